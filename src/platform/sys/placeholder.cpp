@@ -1,0 +1,1 @@
+// The platform layer for files, folders, ini files, processes and clocks.

@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "platform/testing/xvt_test.h"
+
+namespace {
+std::deque<int> answers;
+std::vector<std::string> seen;
+
+int scriptedAnswer(const XvtModalBox& box) {
+  std::string what = std::string(box.title ? box.title : "") + ": " + (box.text ? box.text : "");
+  seen.push_back(what);
+  if (answers.empty()) {
+    ADD_FAILURE() << "unexpected modal box: " << what;
+    return 1;
+  }
+  int a = answers.front();
+  answers.pop_front();
+  return a;
+}
+
+// Resets the script before each test and checks that every queued answer
+// was used, so a missing box fails as surely as an unexpected one.
+class ModalScriptListener : public testing::EmptyTestEventListener {
+  void OnTestStart(const testing::TestInfo&) override {
+    xvt_test_reset_boxes();
+    xvt_dm_set_script(scriptedAnswer);
+  }
+  void OnTestEnd(const testing::TestInfo&) override {
+    if (!answers.empty())
+      ADD_FAILURE() << answers.size() << " scripted answer(s) left unused";
+    answers.clear();
+  }
+};
+}  // namespace
+
+void xvt_test_push_answer(int button) { answers.push_back(button); }
+const std::vector<std::string>& xvt_test_boxes_seen() { return seen; }
+void xvt_test_reset_boxes() {
+  answers.clear();
+  seen.clear();
+}
+size_t xvt_test_pending_answers() { return answers.size(); }
+
+void xvt_test_install_modal_script() {
+  testing::UnitTest::GetInstance()->listeners().Append(new ModalScriptListener);
+}

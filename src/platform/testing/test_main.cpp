@@ -1,0 +1,14 @@
+// Main of every test executable: the toolkit runs offscreen and modal boxes
+// are answered from the test's script.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+void xvt_test_install_modal_script();
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  testing::InitGoogleTest(&argc, argv);
+  xvt_test_install_modal_script();
+  return RUN_ALL_TESTS();
+}

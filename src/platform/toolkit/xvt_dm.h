@@ -1,0 +1,32 @@
+// The toolkit's standard message boxes and the one place where every modal
+// box passes, so tests can script the answers.
+#pragma once
+
+enum class XvtBoxKind { Error, Warning, Note, Message, Fatal, Ask };
+
+struct XvtModalBox {
+  XvtBoxKind kind = XvtBoxKind::Note;
+  const char* title = "";
+  const char* text = "";
+  const char* buttons[3] = {nullptr, nullptr, nullptr};
+  int nbuttons = 0;
+};
+
+// A script answers every modal box in place of the user: it returns the
+// 1-based number of the button pressed. Tests install one that pops answers
+// from a queue and fails the test on a box nobody expected.
+using XvtModalScript = int (*)(const XvtModalBox& box);
+void xvt_dm_set_script(XvtModalScript script);
+XvtModalScript xvt_dm_get_script();
+
+// Runs a box: through the script when one is set, else on screen.
+int xvt_dm_run_box(const XvtModalBox& box);
+
+void xvt_dm_post_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void xvt_dm_post_warning(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void xvt_dm_post_note(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void xvt_dm_post_message(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void xvt_dm_post_fatal_exit(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Asks with up to three buttons (b2, b3 may be null); returns 1, 2 or 3.
+int xvt_dm_post_ask(const char* b1, const char* b2, const char* b3, const char* fmt, ...)
+    __attribute__((format(printf, 4, 5)));
