@@ -1,1 +1,0 @@
-// The platform layer for files, folders, ini files, processes and clocks.
