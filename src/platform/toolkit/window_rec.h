@@ -60,3 +60,10 @@ bool window_is_live(const XvtWindowRec* w);
 // window); `window_destroy_bare` unregisters and frees it.
 XvtWindowRec* window_create_bare(XvtWinKind kind, XvtWindowRec* parent, int width, int height);
 void window_destroy_bare(XvtWindowRec* w);
+
+// Added by the window layer for the drawing layer: after pixels inside `r`
+// moved by (dx, dy), the part of the window's pending invalid region inside
+// `r` moves with them (clipped to `r`), so what was waiting to be drawn is
+// drawn where it now lies. A no-op for pixmaps, the measuring window and dead
+// handles.
+void window_scroll_invalid(XvtWindowRec* w, const QRect& r, int dx, int dy);

@@ -1,0 +1,139 @@
+// The clipboard: Windows-1252 text with CR LF inside, Unicode with LF on
+// the system's clipboard; private formats byte for byte under MIME types of
+// our own.
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+
+#include <cstring>
+#include <list>
+#include <map>
+#include <string>
+
+#include "platform/toolkit/cp1252.h"
+#include "platform/toolkit/win_internal.h"
+#include "platform/toolkit/xvt_cb.h"
+
+namespace {
+
+enum class Mode { Closed, Writing, Reading };
+Mode mode = Mode::Closed;
+std::map<std::string, QByteArray> pending;  // MIME type -> bytes, for the writing session
+bool pendingText = false;
+QString pendingTextValue;
+std::list<std::string> blocks;  // handed out by alloc_data and get_data; freed at close
+
+// "application/x-brelvo-" followed by the format's name; a name must be one
+// to four printable ASCII characters.
+bool PrivateMime(const char* name, std::string* mime) {
+  if (!name) return false;
+  const size_t n = std::strlen(name);
+  if (n == 0 || n > 4) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (name[i] <= 0x20 || name[i] >= 0x7F || name[i] == '/') return false;
+  *mime = std::string("application/x-brelvo-") + name;
+  return true;
+}
+
+QString TextToSystem(const char* data, long size) {
+  // The trailing NUL of a C text is not part of it.
+  while (size > 0 && data[size - 1] == '\0') --size;
+  std::string s(data, static_cast<size_t>(size));
+  std::string lf;
+  lf.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') continue;
+    lf.push_back(s[i]);
+  }
+  return cp1252::ToQString(lf.data(), static_cast<ptrdiff_t>(lf.size()));
+}
+
+std::string TextFromSystem(const QString& text) {
+  const std::string bytes = cp1252::FromQString(text);
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 16);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) out.push_back('\r');
+    out.push_back(bytes[i]);
+  }
+  return out;
+}
+
+char* Keep(std::string bytes) {
+  blocks.push_back(std::move(bytes));
+  return blocks.back().data();
+}
+
+}  // namespace
+
+bool xvtk_cb_open(bool for_writing) {
+  if (mode != Mode::Closed || !app_ensure_qt()) return false;
+  mode = for_writing ? Mode::Writing : Mode::Reading;
+  pending.clear();
+  pendingText = false;
+  pendingTextValue.clear();
+  return true;
+}
+
+void xvtk_cb_close() {
+  if (mode == Mode::Writing && (pendingText || !pending.empty())) {
+    auto* md = new QMimeData;
+    if (pendingText) md->setText(pendingTextValue);
+    for (auto& [mime, bytes] : pending) md->setData(QString::fromStdString(mime), bytes);
+    QGuiApplication::clipboard()->setMimeData(md);
+  }
+  mode = Mode::Closed;
+  pending.clear();
+  pendingText = false;
+  pendingTextValue.clear();
+  blocks.clear();
+}
+
+char* xvtk_cb_alloc_data(long size) {
+  if (mode != Mode::Writing || size < 0) return nullptr;
+  return Keep(std::string(static_cast<size_t>(size) + 1, '\0'));
+}
+
+bool xvtk_cb_put_data(int format, const char* name, long size, const char* data) {
+  if (mode != Mode::Writing || size < 0 || (!data && size > 0)) return false;
+  if (format == CB_TEXT) {
+    pendingText = true;
+    pendingTextValue = TextToSystem(data ? data : "", size);
+    return true;
+  }
+  std::string mime;
+  if (format != CB_APPL || !PrivateMime(name, &mime)) return false;
+  pending[mime] = QByteArray(data ? data : "", static_cast<qsizetype>(size));
+  return true;
+}
+
+bool xvtk_cb_has_format(int format, const char* name) {
+  if (mode != Mode::Reading) return false;
+  const QMimeData* md = QGuiApplication::clipboard()->mimeData();
+  if (!md) return false;
+  if (format == CB_TEXT) return md->hasText();
+  std::string mime;
+  if (format != CB_APPL || !PrivateMime(name, &mime)) return false;
+  return md->hasFormat(QString::fromStdString(mime));
+}
+
+char* xvtk_cb_get_data(int format, const char* name, long* size) {
+  if (size) *size = 0;
+  if (mode != Mode::Reading) return nullptr;
+  const QMimeData* md = QGuiApplication::clipboard()->mimeData();
+  if (!md) return nullptr;
+  std::string bytes;
+  if (format == CB_TEXT) {
+    if (!md->hasText()) return nullptr;
+    bytes = TextFromSystem(md->text());
+  } else {
+    std::string mime;
+    if (format != CB_APPL || !PrivateMime(name, &mime)) return nullptr;
+    const QString m = QString::fromStdString(mime);
+    if (!md->hasFormat(m)) return nullptr;
+    const QByteArray a = md->data(m);
+    bytes.assign(a.constData(), static_cast<size_t>(a.size()));
+  }
+  if (size) *size = static_cast<long>(bytes.size());
+  return Keep(std::move(bytes));
+}

@@ -1,0 +1,307 @@
+// Toolkit images: 8-bit indexed, 32-bit colour and 1-bit pictures held by
+// the layer, their pixels, rows, colour tables and resolution pair, reading
+// Windows bitmap files, and drawing them scaled into any drawable.
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QString>
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/toolkit/draw_internal.h"
+#include "platform/toolkit/xvt_image.h"
+
+struct XvtImageRec {
+  int format = XVT_IMAGE_NONE;
+  int width = 0, height = 0;
+  long rowbytes = 0;
+  std::vector<uint32_t> store;  // rows of rowbytes, word-aligned
+  int ncolors = 0;
+  uint32_t clut[256] = {};
+  long hres = 0, vres = 0;
+
+  unsigned char* row(int y) {
+    return reinterpret_cast<unsigned char*>(store.data()) + static_cast<size_t>(y) * rowbytes;
+  }
+  const unsigned char* row(int y) const {
+    return reinterpret_cast<const unsigned char*>(store.data()) + static_cast<size_t>(y) * rowbytes;
+  }
+  bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+};
+
+namespace {
+
+// Largest image area: 64 M pixels.
+constexpr int64_t kMaxImageArea = int64_t{1} << 26;
+
+std::unordered_set<const XvtImageRec*>& LiveImages() {
+  static std::unordered_set<const XvtImageRec*> live;
+  return live;
+}
+bool ImageIsLive(const XvtImageRec* im) { return im && LiveImages().count(im) != 0; }
+
+long RowBytes(int format, int width) {
+  switch (format) {
+    case XVT_IMAGE_CL8: return width;
+    case XVT_IMAGE_RGB: return static_cast<long>(width) * 4;
+    case XVT_IMAGE_MONO: return (width + 7) / 8;
+    default: return 0;
+  }
+}
+
+// The colour-table entry nearest a colour (the first of equal distance).
+int NearestEntry(const XvtImageRec& im, uint32_t rgb) {
+  int best = 0;
+  int64_t bestDist = INT64_MAX;
+  for (int i = 0; i < im.ncolors; ++i) {
+    const int64_t dr = static_cast<int64_t>((im.clut[i] >> 16) & 0xFF) - ((rgb >> 16) & 0xFF);
+    const int64_t dg = static_cast<int64_t>((im.clut[i] >> 8) & 0xFF) - ((rgb >> 8) & 0xFF);
+    const int64_t db = static_cast<int64_t>(im.clut[i] & 0xFF) - (rgb & 0xFF);
+    const int64_t d = dr * dr + dg * dg + db * db;
+    if (d < bestDist) {
+      bestDist = d;
+      best = i;
+      if (d == 0) break;
+    }
+  }
+  return best;
+}
+
+long RawIndex(const XvtImageRec& im, int x, int y) {
+  const unsigned char* r = im.row(y);
+  switch (im.format) {
+    case XVT_IMAGE_CL8: return r[x];
+    case XVT_IMAGE_RGB: return static_cast<long>(reinterpret_cast<const uint32_t*>(r)[x] & 0xFFFFFFu);
+    case XVT_IMAGE_MONO: return (r[x / 8] >> (7 - x % 8)) & 1;
+    default: return -1;
+  }
+}
+
+void SetRawIndex(XvtImageRec& im, int x, int y, long v) {
+  unsigned char* r = im.row(y);
+  switch (im.format) {
+    case XVT_IMAGE_CL8: r[x] = static_cast<unsigned char>(v); break;
+    case XVT_IMAGE_RGB: reinterpret_cast<uint32_t*>(r)[x] = static_cast<uint32_t>(v) & 0xFFFFFFu; break;
+    case XVT_IMAGE_MONO: {
+      const unsigned char bit = static_cast<unsigned char>(0x80u >> (x % 8));
+      if (v & 1)
+        r[x / 8] |= bit;
+      else
+        r[x / 8] &= static_cast<unsigned char>(~bit);
+      break;
+    }
+    default: break;
+  }
+}
+
+uint32_t ColorAt(const XvtImageRec& im, int x, int y) {
+  const long v = RawIndex(im, x, y);
+  if (im.format == XVT_IMAGE_RGB) return static_cast<uint32_t>(v);
+  return v >= 0 ? im.clut[v & 0xFF] : 0;
+}
+
+}  // namespace
+
+XvtImage xvt_image_create(int format, short width, short height, long /*reserved*/) {
+  if (format != XVT_IMAGE_CL8 && format != XVT_IMAGE_RGB && format != XVT_IMAGE_MONO) return nullptr;
+  if (width < 1 || height < 1) return nullptr;
+  if (int64_t{width} * height > kMaxImageArea) return nullptr;
+  auto* im = new (std::nothrow) XvtImageRec;
+  if (!im) return nullptr;
+  im->format = format;
+  im->width = width;
+  im->height = height;
+  im->rowbytes = RowBytes(format, width);
+  const size_t bytes = static_cast<size_t>(im->rowbytes) * static_cast<size_t>(height);
+  try {
+    im->store.assign((bytes + 3) / 4, 0);
+  } catch (const std::bad_alloc&) {
+    delete im;
+    return nullptr;
+  }
+  if (format == XVT_IMAGE_CL8) {
+    im->ncolors = 256;
+    for (int i = 0; i < 256; ++i) im->clut[i] = static_cast<uint32_t>(i) * 0x010101u;
+  } else if (format == XVT_IMAGE_MONO) {
+    im->ncolors = 2;
+    im->clut[0] = 0x000000;
+    im->clut[1] = 0xFFFFFF;
+  }
+  LiveImages().insert(im);
+  return im;
+}
+
+void xvt_image_destroy(XvtImage image) {
+  if (!ImageIsLive(image)) return;
+  LiveImages().erase(image);
+  delete image;
+}
+
+void xvt_image_get_dimensions(XvtImage image, short* width, short* height) {
+  const bool live = ImageIsLive(image);
+  if (width) *width = live ? static_cast<short>(image->width) : 0;
+  if (height) *height = live ? static_cast<short>(image->height) : 0;
+}
+
+int xvt_image_get_format(XvtImage image) { return ImageIsLive(image) ? image->format : XVT_IMAGE_NONE; }
+
+int xvt_image_get_ncolors(XvtImage image) { return ImageIsLive(image) ? image->ncolors : 0; }
+
+void xvt_image_set_ncolors(XvtImage image, int ncolors) {
+  if (!ImageIsLive(image)) return;
+  if (image->format == XVT_IMAGE_CL8) image->ncolors = std::clamp(ncolors, 2, 256);
+}
+
+int xvt_image_get_clut(XvtImage image, XvtColor* colors, int max) {
+  if (!ImageIsLive(image) || !colors || max <= 0) return 0;
+  const int n = std::min(max, image->ncolors);
+  for (int i = 0; i < n; ++i) colors[i] = image->clut[i];
+  return n;
+}
+
+void xvt_image_set_clut(XvtImage image, const XvtColor* colors, int n) {
+  if (!ImageIsLive(image) || !colors) return;
+  n = std::min(n, image->ncolors);
+  for (int i = 0; i < n; ++i) image->clut[i] = xvt_color_get_rgb(colors[i]);
+}
+
+XvtColor xvt_image_get_clut_entry(XvtImage image, int index) {
+  if (!ImageIsLive(image) || index < 0 || index >= image->ncolors) return 0;
+  return image->clut[index];
+}
+
+void xvt_image_set_clut_entry(XvtImage image, int index, XvtColor color) {
+  if (!ImageIsLive(image) || index < 0 || index >= image->ncolors) return;
+  image->clut[index] = xvt_color_get_rgb(color);
+}
+
+XvtColor xvt_image_get_pixel(XvtImage image, short x, short y) {
+  if (!ImageIsLive(image) || !image->inside(x, y)) return 0;
+  return ColorAt(*image, x, y);
+}
+
+void xvt_image_set_pixel(XvtImage image, short x, short y, XvtColor color) {
+  if (!ImageIsLive(image) || !image->inside(x, y)) return;
+  const uint32_t rgb = xvt_color_get_rgb(color);
+  if (image->format == XVT_IMAGE_RGB)
+    SetRawIndex(*image, x, y, rgb);
+  else
+    SetRawIndex(*image, x, y, NearestEntry(*image, rgb));
+}
+
+long xvt_image_get_index(XvtImage image, short x, short y) {
+  if (!ImageIsLive(image) || !image->inside(x, y)) return -1;
+  return RawIndex(*image, x, y);
+}
+
+void xvt_image_set_index(XvtImage image, short x, short y, long value) {
+  if (!ImageIsLive(image) || !image->inside(x, y)) return;
+  SetRawIndex(*image, x, y, value);
+}
+
+unsigned char* xvt_image_get_scanline(XvtImage image, short row, long* rowbytes) {
+  if (rowbytes) *rowbytes = 0;
+  if (!ImageIsLive(image) || row < 0 || row >= image->height) return nullptr;
+  if (rowbytes) *rowbytes = image->rowbytes;
+  return image->row(row);
+}
+
+long xvt_image_get_rowbytes(XvtImage image) { return ImageIsLive(image) ? image->rowbytes : 0; }
+
+void xvt_image_get_resolution(XvtImage image, long* hres, long* vres) {
+  const bool live = ImageIsLive(image);
+  if (hres) *hres = live ? image->hres : 0;
+  if (vres) *vres = live ? image->vres : 0;
+}
+
+void xvt_image_set_resolution(XvtImage image, long hres, long vres) {
+  if (!ImageIsLive(image)) return;
+  image->hres = hres;
+  image->vres = vres;
+}
+
+namespace {
+uint32_t LittleEndian(const QByteArray& b, int at, int n) {
+  uint32_t v = 0;
+  for (int i = n - 1; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(b[at + i]);
+  return v;
+}
+
+// Whether an uncompressed bitmap holds all the pixel rows its header
+// promises (the reader would fill a short file's missing rows with
+// nothing and call it a picture). Compressed and unknown layouts are left
+// to the reader.
+bool BitmapRowsPresent(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const QByteArray h = file.read(54);
+  if (h.size() < 54 || h[0] != 'B' || h[1] != 'M') return false;
+  const uint32_t offBits = LittleEndian(h, 10, 4);
+  const uint32_t infoSize = LittleEndian(h, 14, 4);
+  if (infoSize < 40) return true;  // old core header: left to the reader
+  const int64_t width = static_cast<int32_t>(LittleEndian(h, 18, 4));
+  const int64_t height = static_cast<int32_t>(LittleEndian(h, 22, 4));
+  const int64_t bpp = LittleEndian(h, 28, 2);
+  const uint32_t compression = LittleEndian(h, 30, 4);
+  if (compression != 0 && compression != 3) return true;
+  if (width <= 0 || height == 0 || bpp <= 0 || bpp > 32) return false;
+  const int64_t rowbytes = ((width * bpp + 31) / 32) * 4;
+  const int64_t need = static_cast<int64_t>(offBits) + rowbytes * (height < 0 ? -height : height);
+  return need <= file.size();
+}
+}  // namespace
+
+XvtImage xvt_image_read(const char* path) {
+  if (!path || !*path) return nullptr;
+  const QString name = QString::fromLocal8Bit(path);
+  if (!BitmapRowsPresent(name)) return nullptr;
+  QImageReader reader(name, "bmp");
+  reader.setDecideFormatFromContent(false);
+  const QSize size = reader.size();
+  if (size.isValid() && (size.width() > XVT_IMAGE_MAX_SIDE || size.height() > XVT_IMAGE_MAX_SIDE ||
+                         int64_t{size.width()} * size.height() > kMaxImageArea))
+    return nullptr;
+  QImage q = reader.read();
+  if (q.isNull() || q.width() > XVT_IMAGE_MAX_SIDE || q.height() > XVT_IMAGE_MAX_SIDE) return nullptr;
+  const bool indexed = (q.format() == QImage::Format_Indexed8 || q.format() == QImage::Format_Mono ||
+                        q.format() == QImage::Format_MonoLSB) &&
+                       q.colorCount() >= 1 && q.colorCount() <= 256;
+  XvtImage im = xvt_image_create(indexed ? XVT_IMAGE_CL8 : XVT_IMAGE_RGB, static_cast<short>(q.width()),
+                                 static_cast<short>(q.height()), 0);
+  if (!im) return nullptr;
+  if (indexed) {
+    q = q.convertToFormat(QImage::Format_Indexed8);
+    const QList<QRgb> table = q.colorTable();
+    im->ncolors = std::clamp(static_cast<int>(table.size()), 2, 256);
+    for (int i = 0; i < static_cast<int>(table.size()) && i < 256; ++i) im->clut[i] = table[i] & 0xFFFFFFu;
+    for (int y = 0; y < im->height; ++y)
+      std::copy_n(q.constScanLine(y), im->width, im->row(y));
+  } else {
+    q = q.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < im->height; ++y) {
+      const auto* from = reinterpret_cast<const uint32_t*>(q.constScanLine(y));
+      auto* to = reinterpret_cast<uint32_t*>(im->row(y));
+      for (int x = 0; x < im->width; ++x) to[x] = from[x] & 0xFFFFFFu;
+    }
+  }
+  return im;
+}
+
+void xvt_dwin_draw_image(XvtWindow win, XvtImage image, const XvtRect* dest_rect,
+                         const XvtRect* src_rect) {
+  XvtSurface* s = DrawSurface(win);
+  if (!s || !ImageIsLive(image)) return;
+  const QRect all(0, 0, image->width, image->height);
+  QRect src = src_rect ? RectToQRect(*src_rect) : all;
+  QRect dst = dest_rect ? RectToQRect(*dest_rect) : QRect(QPoint(0, 0), src.size());
+  if (src.isEmpty() || dst.isEmpty()) return;
+  if (!all.intersects(src)) return;
+  const XvtImageRec& im = *image;
+  DrawBlitScaled(win, *s, dst, src, [&](int x, int y) -> uint32_t {
+    return im.inside(x, y) ? ColorAt(im, x, y) : 0xFFFFFFu;
+  });
+}

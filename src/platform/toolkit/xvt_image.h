@@ -1,0 +1,74 @@
+// Toolkit images: pictures held in memory by the layer, in one of three
+// formats, drawn into any drawable with xvt_dwin_draw_image.
+//
+// Rows are stored top to bottom, each in its own buffer of row bytes:
+//  - XVT_IMAGE_CL8: one byte per pixel, an index into the image's colour
+//    table of ncolors entries (2 to 256);
+//  - XVT_IMAGE_RGB: one 32-bit word 0x00RRGGBB per pixel (native order);
+//  - XVT_IMAGE_MONO: one bit per pixel, (width + 7) / 8 bytes a row, the
+//    leftmost pixel in the most significant bit; 0 and 1 index a two-entry
+//    colour table (black and white unless set).
+// Pixel colours are 0x00RRGGBB. Setting a colour into an indexed image
+// stores the nearest entry of its colour table.
+#pragma once
+#include <cstdint>
+
+#include "platform/toolkit/xvt_types.h"
+
+constexpr int XVT_IMAGE_NONE = 0;
+constexpr int XVT_IMAGE_CL8 = 1;
+constexpr int XVT_IMAGE_RGB = 2;
+constexpr int XVT_IMAGE_MONO = 3;
+
+// Largest width or height of an image.
+constexpr int XVT_IMAGE_MAX_SIDE = 32767;
+
+// A new image, every pixel 0 (index 0, or black). CL8 images start with
+// 256 colours of a grey ramp, MONO with black and white. Returns null for an
+// unknown format or a width or height outside 1..XVT_IMAGE_MAX_SIDE, or
+// when the memory cannot be had.
+XvtImage xvt_image_create(int format, short width, short height, long reserved);
+void xvt_image_destroy(XvtImage image);
+
+void xvt_image_get_dimensions(XvtImage image, short* width, short* height);
+int xvt_image_get_format(XvtImage image);
+
+// The colour table (indexed formats; 0 colours for RGB).
+int xvt_image_get_ncolors(XvtImage image);
+// Sets the number of colours: 2..256 for CL8, 2 for MONO; others ignored.
+void xvt_image_set_ncolors(XvtImage image, int ncolors);
+// Copies out up to `max` entries; returns how many.
+int xvt_image_get_clut(XvtImage image, XvtColor* colors, int max);
+// Sets entries 0..n-1 (n cut to the colour count).
+void xvt_image_set_clut(XvtImage image, const XvtColor* colors, int n);
+XvtColor xvt_image_get_clut_entry(XvtImage image, int index);
+void xvt_image_set_clut_entry(XvtImage image, int index, XvtColor color);
+
+// One pixel's colour (0x00RRGGBB; 0 outside the image).
+XvtColor xvt_image_get_pixel(XvtImage image, short x, short y);
+void xvt_image_set_pixel(XvtImage image, short x, short y, XvtColor color);
+// The raw value of one pixel: the index for indexed formats, the word for
+// RGB; -1 outside the image.
+long xvt_image_get_index(XvtImage image, short x, short y);
+void xvt_image_set_index(XvtImage image, short x, short y, long value);
+
+// A writable pointer to the pixels of one row (null outside the image); its
+// byte count goes to *rowbytes when given.
+unsigned char* xvt_image_get_scanline(XvtImage image, short row, long* rowbytes = nullptr);
+long xvt_image_get_rowbytes(XvtImage image);
+
+// A pair of numbers kept with the image for its owner; (0, 0) at first.
+void xvt_image_get_resolution(XvtImage image, long* hres, long* vres);
+void xvt_image_set_resolution(XvtImage image, long hres, long vres);
+
+// Reads a Windows bitmap file: an indexed picture of up to 256 colours
+// becomes CL8, anything else RGB. Null when the file cannot be read or is
+// not a bitmap the reader accepts.
+XvtImage xvt_image_read(const char* path);
+
+// Draws `src_rect` of the image into `dest_rect` of a drawable, scaled
+// (nearest pixel) when the sizes differ, inside the clip; null rectangles
+// mean the whole image and, for the destination, the source size at 0,0.
+// Every pixel is drawn opaque; the mode is ignored.
+void xvt_dwin_draw_image(XvtWindow win, XvtImage image, const XvtRect* dest_rect,
+                         const XvtRect* src_rect);
