@@ -1,0 +1,33 @@
+// Test support for dialogs and controls: pictures of windows with their
+// controls, and controls worked as a user works them.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/toolkit/xvt_win.h"
+
+// Writes what the window shows (frame contents, controls included) as a PNG
+// file; false when the window is not there or the file cannot be written.
+bool xvt_test_window_png(XvtWindow win, const char* path);
+// Clicks a control (button, check box, radio button) through Qt.
+bool xvt_test_ctl_click(XvtWindow ctl);
+// Types text into an edit field or list edit as keystrokes.
+bool xvt_test_ctl_type(XvtWindow ctl, const char* text);
+// Clicks (or double-clicks) a row of a list box.
+bool xvt_test_ctl_click_row(XvtWindow ctl, int row, bool dbl = false);
+// Sends a key to the control that has the focus in the dialog: Enter,
+// Escape or Tab (with shift for Shift+Tab).
+enum class XvtTestDlgKey { Enter, Escape, Tab };
+bool xvt_test_ctl_key(XvtWindow ctl, XvtTestDlgKey key, bool shift = false);
+// The control that has the keyboard focus, or NULL_WIN.
+XvtWindow xvt_test_focus_ctl();
+
+// Drops local files on a window at a client point, as the desktop does.
+bool xvt_test_drop_files(XvtWindow win, XvtPoint where, const std::vector<std::string>& paths);
+
+// Queues the answer of the next chooser (file, colour or font): the text
+// it returns (a path, "#RRGGBB", "family size"), or null for Cancel. From
+// the first call on, a chooser that finds the queue empty fails the test.
+void xvt_test_push_chooser(const char* answer);
+// The choosers answered so far, as "kind: prompt".
+const std::vector<std::string>& xvt_test_choosers_seen();

@@ -1,0 +1,157 @@
+// Placement, minimum sizes, the window under a point, dropped files.
+#include <QApplication>
+#include <QDropEvent>
+#include <QMdiSubWindow>
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/toolkit/cp1252.h"
+#include "platform/toolkit/ctl_internal.h"
+#include "platform/toolkit/xvt_place.h"
+
+namespace {
+
+// The widget that is the window's frame in its parent (sub-window, frame or main window).
+QWidget* placedWidget(XvtWindow win) {
+  XvtWinExt* x = window_ext(win);
+  if (!x || !x->outer) return nullptr;
+  if (win->kind != XvtWinKind::Task && win->kind != XvtWinKind::Top && win->kind != XvtWinKind::Dialog) return nullptr;
+  return x->outer;
+}
+
+XvtRect toRect(const QRect& r) {
+  return XvtRect{static_cast<short>(r.top()), static_cast<short>(r.left()), static_cast<short>(r.top() + r.height()),
+                 static_cast<short>(r.left() + r.width())};
+}
+
+struct DropTarget {
+  uint64_t serial;
+  XvtDropHandler handler;
+};
+std::unordered_map<const XvtWindowRec*, DropTarget> drops;
+
+class DropFilter : public QObject {
+ public:
+  bool eventFilter(QObject* obj, QEvent* e) override {
+    if (e->type() != QEvent::DragEnter && e->type() != QEvent::DragMove && e->type() != QEvent::Drop) return false;
+    XvtWindowRec* w = window_from_widget(qobject_cast<QWidget*>(obj));
+    auto it = w ? drops.find(w) : drops.end();
+    if (it == drops.end() || it->second.serial != window_serial(w) || !it->second.handler) return false;
+    auto* d = static_cast<QDropEvent*>(e);
+    const QMimeData* mime = d->mimeData();
+    if (!mime || !mime->hasUrls()) return false;
+    std::vector<std::string> paths;
+    for (const QUrl& u : mime->urls())
+      if (u.isLocalFile() && paths.size() < 256) paths.push_back(cp1252::FromQString(u.toLocalFile()));
+    if (paths.empty()) return false;
+    d->acceptProposedAction();
+    if (e->type() != QEvent::Drop) return true;
+    std::vector<const char*> ptrs;
+    for (const std::string& p : paths) ptrs.push_back(p.c_str());
+    QWidget* canvas = window_client_widget(w);
+    const QPoint at = canvas ? canvas->mapFrom(static_cast<QWidget*>(obj), d->position().toPoint()) : QPoint();
+    XvtPoint where;
+    where.v = static_cast<short>(at.y());
+    where.h = static_cast<short>(at.x());
+    XvtDropHandler handler = it->second.handler;
+    handler(w, where, ptrs.data(), static_cast<int>(ptrs.size()));
+    return true;
+  }
+};
+
+// The last rectangle each placed widget had while shown normally: a
+// maximized or minimized window reports it as its normal rectangle.
+std::unordered_map<const QWidget*, QRect> normalRects;
+
+class NormalTracker : public QObject {
+ public:
+  bool eventFilter(QObject* obj, QEvent* e) override {
+    if (e->type() == QEvent::Move || e->type() == QEvent::Resize) {
+      auto* w = static_cast<QWidget*>(obj);
+      if (!w->isMinimized() && !w->isMaximized()) normalRects[w] = w->frameGeometry();
+    } else if (e->type() == QEvent::Destroy) {
+      normalRects.erase(static_cast<QWidget*>(obj));
+    }
+    return false;
+  }
+};
+
+void track(QWidget* w) {
+  static NormalTracker* t = new NormalTracker;
+  if (w->property("xvt_place_tracked").toBool()) return;
+  w->setProperty("xvt_place_tracked", true);
+  w->installEventFilter(t);
+  if (!w->isMinimized() && !w->isMaximized()) normalRects[w] = w->frameGeometry();
+}
+
+DropFilter* dropFilter() {
+  static DropFilter* f = new DropFilter;
+  return f;
+}
+
+}  // namespace
+
+bool xvt_win_get_placement(XvtWindow win, XvtPlacement* out) {
+  QWidget* w = placedWidget(win);
+  if (!w || !out) return false;
+  track(w);
+  out->state = w->isMinimized() ? XvtShowState::Minimized
+               : w->isMaximized() ? XvtShowState::Maximized
+                                  : XvtShowState::Normal;
+  QRect normal = w->frameGeometry();
+  if (out->state != XvtShowState::Normal) {
+    auto it = normalRects.find(w);
+    if (it != normalRects.end()) normal = it->second;
+  }
+  out->normal = toRect(normal);
+  return true;
+}
+
+bool xvt_win_set_placement(XvtWindow win, const XvtPlacement* p) {
+  QWidget* w = placedWidget(win);
+  if (!w || !p) return false;
+  track(w);
+  const XvtRect& r = p->normal;
+  if (r.right > r.left && r.bottom > r.top) {
+    w->showNormal();
+    QRect frame(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    // frameGeometry includes the title bar; setGeometry takes the inside.
+    const QRect fg = w->frameGeometry(), g = w->geometry();
+    w->setGeometry(frame.adjusted(g.left() - fg.left(), g.top() - fg.top(), g.right() - fg.right(),
+                                  g.bottom() - fg.bottom()));
+    normalRects[w] = w->frameGeometry();
+  }
+  if (p->state == XvtShowState::Minimized) w->showMinimized();
+  else if (p->state == XvtShowState::Maximized) w->showMaximized();
+  window_note_client_size(win);
+  return true;
+}
+
+void xvt_win_set_min_size(XvtWindow win, short width, short height) {
+  if (QWidget* w = placedWidget(win)) w->setMinimumSize(std::max<short>(0, width), std::max<short>(0, height));
+}
+
+XvtWindow xvt_win_at_point(XvtPoint p) {
+  QWidget* w = QApplication::widgetAt(QPoint(p.h, p.v));
+  if (!w) return NULL_WIN;
+  if (XvtWindowRec* c = ctl_from_widget(w)) return c;
+  return window_from_widget(w);
+}
+
+void xvt_win_set_drop_handler(XvtWindow win, XvtDropHandler handler) {
+  QWidget* canvas = window_client_widget(win);
+  if (!canvas) return;
+  if (!handler) {
+    drops.erase(win);
+    canvas->setAcceptDrops(false);
+    return;
+  }
+  drops[win] = DropTarget{window_serial(win), handler};
+  canvas->setAcceptDrops(true);
+  canvas->installEventFilter(dropFilter());
+}

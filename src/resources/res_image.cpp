@@ -1,0 +1,37 @@
+// Pictures of the resource tables as toolkit images.
+#include <vector>
+
+#include "platform/toolkit/xvt_image.h"
+#include "platform/toolkit/xvt_win.h"
+#include "resources/res.h"
+
+XvtImage xvt_res_get_image(long id, XvtColor background) {
+  ResPicture pic;
+  if (!ResPictureGet(id, &pic)) return nullptr;
+  XvtImage image = xvt_image_create(XVT_IMAGE_RGB, pic.width, pic.height, 0);
+  if (!image) return nullptr;
+  const XvtColor fill = background & 0x00FFFFFFu;
+  for (short y = 0; y < pic.height; ++y) {
+    for (short x = 0; x < pic.width; ++x) {
+      uint32_t p = pic.pixels[static_cast<size_t>(y) * pic.width + x];
+      xvt_image_set_pixel(image, x, y, p == kResTransparent ? fill : p);
+    }
+  }
+  return image;
+}
+
+int ResCursorsRegister() {
+  int n = 0;
+  for (long id = 1400; id <= 1414; ++id) {
+    ResPicture pic;
+    if (!ResPictureGet(id, &pic) || pic.kind != ResPictureKind::Cursor) continue;
+    std::vector<uint32_t> argb(pic.pixels.size());
+    for (size_t k = 0; k < argb.size(); ++k)
+      argb[k] = pic.pixels[k] == kResTransparent ? 0u : (0xFF000000u | pic.pixels[k]);
+    XvtPoint hot;
+    hot.v = pic.hot_y;
+    hot.h = pic.hot_x;
+    if (xvt_cursor_register(static_cast<int>(id), argb.data(), pic.width, pic.height, hot)) ++n;
+  }
+  return n;
+}
