@@ -1,0 +1,193 @@
+// Developer tool: parses each file and writes it back to standard output;
+// with --check, exits non-zero naming the first file that is not a fixed
+// point of parse and write, or whose written text lost characters.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "html/lhtml.h"
+#include "platform/toolkit/xvt_dm.h"
+
+namespace {
+int StringSink(void* data, int c) {
+  static_cast<std::string*>(data)->push_back(static_cast<char>(c));
+  return c;
+}
+
+std::string Write(HtmlDoc* doc) {
+  std::string out;
+  html_write_doc(doc, 0, kHtmlWriteIndent, 0, StringSink, &out);
+  return out;
+}
+
+std::string RoundTrip(const std::string& in) {
+  HtmlDoc* doc = html_parse_bytes(in.data(), in.size(), nullptr, nullptr);
+  std::string out = Write(doc);
+  html_free_doc(doc);
+  return out;
+}
+
+bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Counts of the characters that carry content: text outside tags (references
+// decoded), attribute text and comment text. Quotes and white space do not
+// count, nor the attributes of HTML and HEAD, which have no place in a parsed
+// document, nor text after the end of HTML, which is not read.
+std::map<int, long> Content(const std::string& s) {
+  std::map<int, long> counts;
+  size_t i = 0, n = s.size();
+  auto decode = [&](size_t& k) -> int {
+    size_t j = k + 1;
+    std::string name;
+    if (j < n && s[j] == '#') {
+      ++j;
+      while (j < n && std::isdigit(static_cast<unsigned char>(s[j])) && name.size() < 19) name += s[j++];
+      if (j < n && s[j] == ';') ++j;
+      k = j;
+      return html_numeric_char(name.c_str());
+    }
+    while (j < n && std::isalpha(static_cast<unsigned char>(s[j])) && name.size() < 79) name += s[j++];
+    int code = name.empty() ? -1 : html_entity_code(name.c_str());
+    if (code < 0) {
+      k = k + 1;
+      return '&';
+    }
+    if (j < n && s[j] == ';') ++j;
+    k = j;
+    return code;
+  };
+  while (i < n) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c == '<') {
+      size_t j = i + 1;
+      if (j < n && s[j] == '!') {
+        size_t e = s.compare(j, 3, "!--") == 0 ? s.find("-->", j + 3) : s.find('>', j);
+        if (e == std::string::npos) e = n;
+        for (size_t k = j + 1; k < e; ++k)
+          if (!IsSpace(static_cast<unsigned char>(s[k])) && s[k] != '-') counts[static_cast<unsigned char>(s[k])]++;
+        i = e + 1;
+        continue;
+      }
+      size_t e = j;
+      while (e < n && s[e] != '>') ++e;
+      std::string tag = s.substr(j, e - j);
+      size_t nameEnd = 0;
+      while (nameEnd < tag.size() && (std::isalnum(static_cast<unsigned char>(tag[nameEnd])) || tag[nameEnd] == '/'))
+        ++nameEnd;
+      std::string name = tag.substr(0, nameEnd);
+      for (auto& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      if (name == "/HTML") return counts;
+      if (name != "HTML" && name != "HEAD") {
+        for (size_t k = nameEnd; k < tag.size();) {
+          unsigned char t = static_cast<unsigned char>(tag[k]);
+          if (t == '&') {
+            int v = decode(k);  // k is relative to tag here
+            (void)v;
+            counts[v]++;
+            continue;
+          }
+          if (!IsSpace(t) && t != '"' && t != '\'') counts[t]++;
+          ++k;
+        }
+      }
+      i = e + 1;
+      continue;
+    }
+    if (c == '&') {
+      int v = decode(i);
+      if (!IsSpace(static_cast<unsigned char>(v))) counts[v]++;
+      continue;
+    }
+    if (!IsSpace(c) && c != 0xA0) counts[c]++;
+    ++i;
+  }
+  return counts;
+}
+
+int AnswerAll(const XvtModalBox&) { return 1; }
+
+// The paragraph tree, one node a line, for looking at what the parser made.
+void DumpTree(const Para* p, int depth) {
+  for (; p; p = p->next) {
+    std::printf("%*s%s#%d%s%s", depth * 2, "", html_tag_name(p->code) ? html_tag_name(p->code) : "?", p->id,
+                (p->flags & kParaImplicit) ? " implicit" : "", p->attrs ? " attrs" : "");
+    if (p->text) {
+      std::printf(" \"");
+      for (const char* t = p->text; *t; t += html_item_len(t)) {
+        if (static_cast<unsigned char>(*t) == kTagByte) {
+          int code = html_item_code(t);
+          if (code == TAG_END)
+            std::printf("</%s>", html_tag_name(static_cast<unsigned char>(t[4])));
+          else
+            std::printf("<%s>", code == TAG_COMMENT ? "!" : html_tag_name(code) ? html_tag_name(code) : "?");
+        } else if (*t == '\n') {
+          std::printf("\\n");
+        } else {
+          std::putchar(*t);
+        }
+      }
+      std::printf("\"");
+    }
+    std::printf("\n");
+    DumpTree(p->child, depth + 1);
+  }
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  xvt_dm_set_script(AnswerAll);
+  bool check = false;
+  bool tree = false;
+  int status = 0;
+  for (int a = 1; a < argc; ++a) {
+    if (std::strcmp(argv[a], "--check") == 0) {
+      check = true;
+      continue;
+    }
+    if (std::strcmp(argv[a], "--tree") == 0) {
+      tree = true;
+      continue;
+    }
+    std::ifstream f(argv[a], std::ios::binary);
+    if (!f) {
+      std::fprintf(stderr, "html_roundtrip: cannot read %s\n", argv[a]);
+      return 2;
+    }
+    std::stringstream ss;
+    ss << f.rdbuf();
+    std::string x = ss.str();
+    std::string w1 = RoundTrip(x);
+    if (tree) {
+      HtmlDoc* doc = html_parse_bytes(x.data(), x.size(), nullptr, nullptr);
+      DumpTree(doc->body, 0);
+      html_free_doc(doc);
+      continue;
+    }
+    if (!check) {
+      std::fwrite(w1.data(), 1, w1.size(), stdout);
+      continue;
+    }
+    std::string w2 = RoundTrip(w1);
+    if (w1 != w2) {
+      size_t k = 0;
+      while (k < w1.size() && k < w2.size() && w1[k] == w2[k]) ++k;
+      std::fprintf(stderr, "%s: not a fixed point at byte %zu\n", argv[a], k);
+      return 1;
+    }
+    auto before = Content(x);
+    auto after = Content(w1);
+    for (auto& [ch, count] : before) {
+      if (after[ch] < count) {
+        std::fprintf(stderr, "%s: lost text: character %d appears %ld times, written %ld\n", argv[a], ch,
+                     count, after[ch]);
+        return 1;
+      }
+    }
+  }
+  return status;
+}

@@ -1,0 +1,44 @@
+// Creating and freeing paragraph nodes: the minimal part of the paragraph
+// tree that the parser and its tests need.
+#include <cstring>
+
+#include "base/mem.h"
+#include "html/lhtml.h"
+
+Para* ParaNew(int code, Para* parent) {
+  Para* p = static_cast<Para*>(myalloc(sizeof(Para)));
+  p->code = static_cast<uint8_t>(code);
+  p->parent = parent;
+  if (code >= 0x50) {
+    p->text = static_cast<char*>(myalloc(10));
+    p->capacity = 9;
+  }
+  return p;
+}
+
+void html_free_list(char** list) {
+  if (!list) return;
+  for (char** p = list; *p; ++p) myfree(*p);
+  myfree(list);
+}
+
+void html_free_paras(Para* first) {
+  // Children are spliced in front of the rest, so no recursion is needed.
+  Para* p = first;
+  while (p) {
+    if (p->child) {
+      Para* last = p->child;
+      while (last->next) last = last->next;
+      last->next = p->next;
+      p->next = p->child;
+      p->child = nullptr;
+    }
+    Para* next = p->next;
+    myfree(p->text);
+    myfree(p->attrs);
+    html_free_list(p->itemsBefore);
+    html_free_list(p->itemsBeforeEnd);
+    myfree(p);
+    p = next;
+  }
+}

@@ -1,0 +1,757 @@
+// The paragraph tree builder: which node each block element becomes, the
+// implicit nodes HTML leaves out, misplaced elements, split texts, one node
+// per preformatted line, open elements carried across nodes, FRAMESET.
+#include <cstring>
+#include <string>
+
+#include "base/internal_error.h"
+#include "base/mem.h"
+#include "html/state.h"
+
+namespace {
+bool IsList(int c) { return c == TAG_DL || c == TAG_OL || c == TAG_UL; }
+bool IsListItem(int c) { return c == TAG_LI || c == TAG_DD || c == TAG_DT; }
+bool IsCell(int c) { return c == TAG_TD || c == TAG_TH; }
+bool IsSection(int c) { return c == TAG_THEAD || c == TAG_TBODY || c == TAG_TFOOT; }
+bool IsTextNode(int c) { return c == TAG_P || c == TAG_CAPTION; }
+bool IsContainer(int c) { return c >= 0x30 && c <= 0x4F; }
+bool IsHeadItem(int c) { return c >= 16 && c <= 24 && (c != TAG_SCRIPT || htmlConform); }
+bool TextLevel(int c) { return c >= 0x54; }
+
+bool In(int c, std::initializer_list<int> set) {
+  for (int v : set)
+    if (v == c) return true;
+  return false;
+}
+
+// The code a node gets in that place.
+int ChildCode(const Para* parent, int want) {
+  if (!parent) return want;
+  switch (parent->code) {
+    case TAG_TABLE:
+      if (In(want, {TAG_THEAD, TAG_TBODY, TAG_TFOOT, TAG_COLGROUP, TAG_CAPTION})) return want;
+      return want == TAG_COL ? TAG_COLGROUP : TAG_TBODY;
+    case TAG_THEAD: case TAG_TBODY: case TAG_TFOOT:
+      return In(want, {TAG_TR, TAG_THEAD, TAG_TBODY, TAG_TFOOT, TAG_COLGROUP, TAG_COL, TAG_CAPTION}) ? want : TAG_TR;
+    case TAG_TR:
+      return In(want, {TAG_TH, TAG_TD, TAG_TR, TAG_THEAD, TAG_TBODY, TAG_TFOOT, TAG_COLGROUP, TAG_CAPTION}) ? want : TAG_TD;
+    case TAG_COLGROUP:
+      return In(want, {TAG_TH, TAG_TD, TAG_TR, TAG_THEAD, TAG_TBODY, TAG_TFOOT, TAG_COL}) ? want : TAG_COL;
+    case TAG_UL: case TAG_OL:
+      return TAG_LI;
+    case TAG_DL:
+      return want == TAG_DD ? TAG_DD : TAG_DT;
+    default:
+      return want;
+  }
+}
+
+int TextCode(const Para* parent) { return ChildCode(parent, TAG_P); }
+
+bool ListItemOk(const Para* parent) {
+  if (!parent) return false;
+  if (IsList(parent->code)) return true;
+  return IsListItem(parent->code) && parent->parent && IsList(parent->parent->code);
+}
+
+bool TablePartOk(const Para* parent) {
+  const Para* p = parent;
+  while (p && !(IsCell(p->code) || p->code == TAG_TR || IsSection(p->code) ||
+                p->code == TAG_CAPTION || p->code == TAG_TABLE))
+    p = p->parent;
+  if (!p) return false;
+  if (IsCell(p->code)) p = p->parent;
+  if (p && p->code == TAG_TR) p = p->parent;
+  if (p && (IsSection(p->code) || p->code == TAG_CAPTION)) p = p->parent;
+  return p && p->code == TAG_TABLE;
+}
+
+bool CellOk(const Para* parent) {
+  const Para* p = parent;
+  while (p && !(IsCell(p->code) || p->code == TAG_TR)) p = p->parent;
+  if (!p) return false;
+  return p->code == TAG_TR || (p->parent && p->parent->code == TAG_TR);
+}
+
+// Whether the element closes this level and belongs to an enclosing one.
+bool BelongsAbove(const Para* parent, int code) {
+  if (!parent) return false;
+  int pc = parent->code;
+  bool row = code == TAG_TR, cell = IsCell(code), cap = code == TAG_CAPTION, sec = IsSection(code);
+  if (IsListItem(code) && IsListItem(pc)) return true;
+  if (IsCell(pc) && (row || cell || cap || sec)) return true;
+  if (pc == TAG_TR && (row || cap || sec)) return true;
+  if (pc == TAG_COLGROUP && (row || cap || sec || cell)) return true;
+  if (IsSection(pc) && (cap || sec)) return true;
+  return false;
+}
+
+// Puts the text code at index B of the stack.
+void SetAtBase(HtmlState* s, int code, int B) {
+  if (!html_tag_has_end(code)) return;
+  if (s->depth() <= B)
+    s->stack.push_back({code, -1});
+  else
+    s->stack[static_cast<size_t>(B)] = {code, -1};
+}
+
+void PushComments(HtmlState* s, char** comments) {
+  if (!comments) return;
+  size_t n = 0;
+  while (comments[n]) ++n;
+  for (size_t i = n; i-- > 0;) {
+    int len = html_item_attr_len(comments[i]);
+    html_push_bytes(s, comments[i] + 4, static_cast<size_t>(len));
+    html_push_item(s, html_item_code(comments[i]), len);
+  }
+  html_free_list(comments);
+}
+
+void AppendList(char*** to, char** from) {
+  if (!from) return;
+  for (size_t i = 0; from[i]; ++i) html_list_add(to, from[i]);
+  myfree(from);
+}
+
+Para* MakeNode(HtmlState* s, int code, Para* parent, Para* prev, const std::string* attrs,
+               bool cont, char** comments) {
+  Para* n = html_new_para(s, code, parent);
+  if (prev) prev->next = n;
+  if (attrs && !attrs->empty()) n->attrs = mystrndup(attrs->data(), attrs->size());
+  if (cont) {
+    n->flags |= kParaImplicit;
+    if (!n->attrs && prev && prev->attrs) n->attrs = mystrdup(prev->attrs);
+  }
+  n->itemsBefore = comments;
+  return n;
+}
+
+void BodyInBody(HtmlState* s, int len) {
+  std::string attrs;
+  html_read_attrs(s, len, &attrs);
+  HtmlDoc* doc = s->doc;
+  if (doc->bodyAttrs) html_list_add(&doc->oldBodyAttrs, doc->bodyAttrs);
+  doc->bodyAttrs = mystrndup(attrs.data(), attrs.size());
+  if (s->flags & kStBodyImplied) {
+    html_report(s, 20, TAG_BODY);
+    s->flags &= ~kStBodyImplied;
+  } else {
+    html_report(s, 15, TAG_BODY);
+  }
+  if (s->depth() && s->top() == TAG_BODY) s->stack.pop_back();
+}
+
+void HtmlHeadInBody(HtmlState* s, int code, int len) {
+  html_skip_attrs(s, len);
+  html_report(s, (s->flags & kStBodyImplied) ? 20 : 15, code);
+  if (s->depth() && s->top() == code) s->stack.pop_back();
+}
+
+// A block start item whose header was read (step 2.3).
+Para* Block(HtmlState* s, int code, int len, Para* parent, Para* prev, bool cont, int B,
+            char** comments) {
+  std::string attrs;
+  if (code == TAG_FORM && parent && parent->code == TAG_TABLE && !parent->child && !prev) {
+    html_read_attrs(s, len, &attrs);
+    Para* table = html_new_para(s, TAG_TABLE, parent);
+    table->attrs = parent->attrs;
+    parent->attrs = attrs.empty() ? nullptr : mystrndup(attrs.data(), attrs.size());
+    parent->code = TAG_FORM;
+    parent->child = table;
+    table->itemsBefore = comments;
+    int t = -1, f = -1;
+    for (int i = s->depth() - 1; i >= 0; --i) {
+      int c = s->stack[static_cast<size_t>(i)].code;
+      if (c == TAG_FORM && f < 0) f = i;
+      if (c == TAG_TABLE && t < 0) t = i;
+    }
+    if (t >= 0 && f >= 0) std::swap(s->stack[static_cast<size_t>(t)].code, s->stack[static_cast<size_t>(f)].code);
+    html_report(s, 19, TAG_FORM);
+    return table;
+  }
+  int cc = ChildCode(parent, code);
+  if (cc != code) {
+    bool swap = (cc == TAG_LI && (code == TAG_DD || code == TAG_DT)) ||
+                ((cc == TAG_DD || cc == TAG_DT) && code == TAG_LI);
+    if (swap)
+      html_skip_attrs(s, len);
+    else
+      html_push_item(s, code, len);
+    return MakeNode(s, cc, parent, prev, nullptr, cont, comments);
+  }
+  bool ok = true;
+  if (IsListItem(code))
+    ok = ListItemOk(parent);
+  else if (In(code, {TAG_TR, TAG_CAPTION, TAG_COLGROUP, TAG_COL, TAG_THEAD, TAG_TBODY, TAG_TFOOT}))
+    ok = TablePartOk(parent) && (code != TAG_COL || (parent && parent->code == TAG_COLGROUP));
+  else if (IsCell(code))
+    ok = CellOk(parent);
+  if (!ok) {
+    html_read_attrs(s, len, &attrs);
+    if (s->depth() > B) s->stack.resize(static_cast<size_t>(B));
+    int tc = TextCode(parent);
+    if (html_tag_has_end(tc)) s->stack.push_back({tc, -1});
+    return MakeNode(s, tc, parent, prev, &attrs, cont, comments);
+  }
+  if (BelongsAbove(parent, code)) {
+    html_push_item(s, code, len);
+    PushComments(s, comments);
+    return prev;
+  }
+  html_read_attrs(s, len, &attrs);
+  if (html_tag_has_end(code)) {
+    OpenEntry e{code, -1};
+    if (s->depth() > B && s->top() == code) e = s->stack.back();
+    if (s->depth() > B) s->stack.resize(static_cast<size_t>(B));
+    s->stack.push_back(e);
+  } else if (s->depth() > B) {
+    s->stack.resize(static_cast<size_t>(B));
+  }
+  return MakeNode(s, code, parent, prev, &attrs, cont, comments);
+}
+
+// The next node of a level, or prev when the level has ended (step 2).
+Para* NextPara(HtmlState* s, Para* parent, Para* prev, bool parentPre, bool cont, int B) {
+  char** comments = nullptr;
+  int textCode = TextCode(parent);
+  bool collect = !(parentPre && textCode == TAG_P);
+  for (;;) {
+    if (collect) {
+      int len = 0;
+      while (html_peek(s, &len, nullptr) == 256 + TAG_COMMENT) {
+        html_next_token(s);
+        html_read_header(s, &len);
+        std::string text;
+        html_read_attrs(s, len, &text);
+        html_list_add(&comments, html_item_string(TAG_COMMENT, text));
+      }
+    }
+    int t = html_next_token(s);
+    if (t < 0) {
+      PushComments(s, comments);
+      return prev;
+    }
+    if (t != kTagByte) {
+      // White space between nodes is layout of the source, not a paragraph.
+      if (!parentPre && html_isspace(t)) continue;
+      html_push_token(s, t);
+      SetAtBase(s, textCode, B);
+      return MakeNode(s, textCode, parent, prev, nullptr, cont, comments);
+    }
+    int len = 0;
+    int code = html_read_header(s, &len);
+    if (code == TAG_A && !cont && !htmlConform && s->pendingAnchor.empty()) {
+      std::string attrs;
+      html_read_attrs(s, len, &attrs);
+      if (html_find_attr(attrs.data(), len, code, nullptr, 0, "HREF", nullptr)) {
+        char* item = html_item_string(TAG_A, attrs);
+        s->pendingAnchor.assign(item, attrs.size() + 4);
+        myfree(item);
+        if (s->depth() && s->top() == TAG_A) s->stack.pop_back();
+        continue;
+      }
+      html_push_bytes(s, attrs.data(), attrs.size());
+      html_push_item(s, code, len);
+      html_next_token(s);
+      html_read_header(s, &len);
+    }
+    if (code == TAG_FRAMESET || code == TAG_NOFRAMES) {
+      html_push_item(s, code, len);
+      PushComments(s, comments);
+      return prev;
+    }
+    if (code == TAG_END) {
+      if (comments) {
+        if (prev) AppendList(&prev->itemsBeforeEnd, comments);
+        else if (parent) AppendList(&parent->itemsBeforeEnd, comments);
+        else {
+          // Nothing to hang them on: they join the comments after the document.
+          for (char** c = comments; *c; ++c)
+            html_list_add(&s->doc->outerComments, mystrndup(*c + 4, static_cast<size_t>(html_item_attr_len(*c))));
+          html_free_list(comments);
+        }
+        comments = nullptr;
+      }
+      // Which level an end item belongs to is told by where its entry lies
+      // on the stack, not by its code alone: nested elements of one code
+      // (a PRE inside a PRE) would be mistaken for each other.
+      int top = s->top();
+      int index = s->depth() - 1;
+      bool up = parent && index < B && top != parent->code;
+      if (up) {
+        html_push_item(s, code, len);
+        return prev;
+      }
+      html_pop_end(s, len, top);
+      if (s->depth() >= B) continue;
+      return prev;
+    }
+    if (code == TAG_ISINDEX) {
+      std::string attrs;
+      html_read_attrs(s, len, &attrs);
+      Para* form = MakeNode(s, TAG_FORM, parent, prev, nullptr, false, comments);
+      html_make_isindex_form(s, form, attrs.c_str());
+      return form;
+    }
+    if (IsHeadItem(code)) {
+      if (s->errorCb) html_report(s, 11, code);
+      html_read_head_item(s, code, len);
+      continue;
+    }
+    if (code == TAG_BODY) {
+      BodyInBody(s, len);
+      continue;
+    }
+    // A block with a start tag of its own never continues the line before it.
+    if (html_is_block(code)) return Block(s, code, len, parent, prev, false, B, comments);
+    // A text-level item (or HTML, HEAD) begins a text node.
+    html_push_item(s, code, len);
+    if (html_tag_has_end(textCode)) {
+      if (html_tag_has_end(code) && s->depth() == B + 1)
+        s->stack.insert(s->stack.end() - 1, OpenEntry{textCode, -1});
+      else
+        SetAtBase(s, textCode, B);
+    }
+    return MakeNode(s, textCode, parent, prev, nullptr, cont, comments);
+  }
+}
+
+// Reads a text node (step 3); true when the next node continues it.
+bool ReadText(HtmlState* s, Para* node, Para* prev, int B, bool cont) {
+  bool pre = html_in_pre(node);
+  s->filling = node;
+  s->fillCount = 0;
+  std::string buf;
+  size_t lastItemEnd = 0;
+  bool lastWs = false;
+  int open = 0;  // entries above the node's own whose start items lie in buf
+  auto fits = [&](size_t n) {
+    return buf.size() + n + 5 * static_cast<size_t>(open) + 1 <= static_cast<size_t>(kMaxTaggedText);
+  };
+  auto appendEnd = [&](int code) {
+    char e[5] = {static_cast<char>(kTagByte), 0, 1, static_cast<char>(TAG_END), static_cast<char>(code)};
+    buf.append(e, 5);
+    lastItemEnd = buf.size();
+  };
+  // 3.2: reopened elements.
+  if (cont && prev && prev->text) {
+    for (int i = B + 1; i < s->depth(); ++i) {
+      OpenEntry& e = s->stack[static_cast<size_t>(i)];
+      if (e.offset < 0) break;
+      const char* item = prev->text + e.offset;
+      bool good = e.offset + 4 <= prev->length && static_cast<unsigned char>(item[0]) == kTagByte &&
+                  e.offset + html_item_len(item) <= prev->length;
+      if (!good || !fits(static_cast<size_t>(html_item_len(item)) + 5)) {
+        s->stack.resize(static_cast<size_t>(i));
+        break;
+      }
+      e.offset = static_cast<int>(buf.size());
+      buf.append(item, static_cast<size_t>(html_item_len(item)));
+      lastItemEnd = buf.size();
+      ++open;
+    }
+  } else if (!s->pendingAnchor.empty()) {
+    int off = static_cast<int>(buf.size());
+    buf += s->pendingAnchor;
+    lastItemEnd = buf.size();
+    if (s->depth() <= B + 1)
+      s->stack.push_back({TAG_A, off});
+    else
+      s->stack.insert(s->stack.end() - 1, OpenEntry{TAG_A, off});
+    ++open;
+  }
+  bool atStart = true;
+  bool lineEnd = false;
+  int keepCode = -1;  // a start item given back whose entry stays open
+  for (;;) {
+    s->fillCount = static_cast<int>(buf.size());
+    int t = html_next_token(s);
+    if (t < 0) break;
+    if (t != kTagByte) {
+      bool crlf = t == '\r' || t == '\n';
+      if (atStart && crlf && !pre && s->top() != TAG_TEXTAREA) continue;
+      if (pre && crlf && !In(s->top(), {TAG_TEXTAREA, TAG_SELECT, TAG_A})) {
+        for (int i = s->depth() - 1; i > B; --i) {
+          const OpenEntry& e = s->stack[static_cast<size_t>(i)];
+          if (e.offset >= 0 && TextLevel(e.code)) appendEnd(e.code);
+        }
+        if (t == '\r') {
+          int u = html_next_token(s);
+          if (u != '\n' && u >= 0) html_push_token(s, u);
+        }
+        lineEnd = true;
+        break;
+      }
+      if (buf.size() > static_cast<size_t>(kParaSplitLength) || !fits(1)) {
+        html_push_token(s, t);
+        break;
+      }
+      buf.push_back(static_cast<char>(t));
+      lastWs = html_isspace(t);
+      atStart = false;
+      continue;
+    }
+    int len = 0;
+    int code = html_read_header(s, &len);
+    if (buf.size() > static_cast<size_t>(kParaSplitLength)) {
+      html_push_item(s, code, len);
+      if (code != TAG_END && html_tag_has_end(code)) keepCode = code;
+      break;
+    }
+    if (code == TAG_END) {
+      int ended = s->pushback.empty() ? -1 : s->pushback.back();
+      if (html_is_block(ended) || s->depth() == B + 1 || s->depth() <= B) {
+        if (s->depth() && ended == s->top()) {
+          html_next_token(s);
+          html_skip_attrs(s, len - 1);
+          s->stack.pop_back();
+        } else {
+          html_push_item(s, code, len);
+        }
+        break;
+      }
+      html_next_token(s);
+      html_skip_attrs(s, len - 1);
+      if (s->stack.back().offset >= 0) --open;
+      s->stack.pop_back();
+      appendEnd(ended);
+      lastWs = false;
+      atStart = false;
+      continue;
+    }
+    if (html_is_block(code) || code == TAG_ISINDEX) {
+      if (s->errorCb && s->depth() >= 2 && s->depth() != B + 2)
+        html_report(s, 3, s->stack[s->stack.size() - 2].code);
+      if (!htmlConform && s->pendingAnchor.empty()) {
+        int inner = -1;
+        for (size_t i = s->stack.size(); i-- > 0;)
+          if (s->stack[i].code != code) {
+            inner = s->stack[i].code;
+            break;
+          }
+        if (inner == TAG_A) {
+          // The last item of this text.
+          size_t pos = 0, last = std::string::npos;
+          while (pos < buf.size()) {
+            if (static_cast<unsigned char>(buf[pos]) == kTagByte) {
+              last = pos;
+              pos += 4 + static_cast<size_t>(html_item_attr_len(buf.data() + pos));
+            } else {
+              ++pos;
+            }
+          }
+          if (last != std::string::npos && static_cast<unsigned char>(buf[last + 3]) == TAG_A)
+            s->pendingAnchor = buf.substr(last, 4 + static_cast<size_t>(html_item_attr_len(buf.data() + last)));
+        }
+      }
+      html_push_item(s, code, len);
+      if (html_tag_has_end(code)) keepCode = code;
+      break;
+    }
+    if (IsHeadItem(code)) {
+      if (s->errorCb) html_report(s, 11, code);
+      html_read_head_item(s, code, len);
+      continue;
+    }
+    if (code == TAG_BODY) {
+      BodyInBody(s, len);
+      continue;
+    }
+    if (code == TAG_HTML || code == TAG_HEAD) {
+      HtmlHeadInBody(s, code, len);
+      continue;
+    }
+    bool hasEnd = html_tag_has_end(code) != 0;
+    if (!fits(4 + static_cast<size_t>(len) + (hasEnd ? 5 : 0))) {
+      html_push_item(s, code, len);
+      if (hasEnd) keepCode = code;
+      html_report(s, 17, 255);
+      break;
+    }
+    int at = static_cast<int>(buf.size());
+    char h[4] = {static_cast<char>(kTagByte), static_cast<char>(len >> 8), static_cast<char>(len & 0xFF),
+                 static_cast<char>(code)};
+    buf.append(h, 4);
+    std::string attrs;
+    html_read_attrs(s, len, &attrs);
+    buf += attrs;
+    lastItemEnd = buf.size();
+    lastWs = false;
+    atStart = false;
+    if (hasEnd) {
+      int start = B + 1;
+      for (int i = s->depth() - 1; i > B; --i)
+        if (s->stack[static_cast<size_t>(i)].offset >= 0) {
+          start = i + 1;
+          break;
+        }
+      bool found = false;
+      for (int i = start; i < s->depth(); ++i)
+        if (s->stack[static_cast<size_t>(i)].code == code && s->stack[static_cast<size_t>(i)].offset < 0) {
+          s->stack[static_cast<size_t>(i)].offset = at;
+          ++open;
+          found = true;
+          break;
+        }
+      if (!found) html_internal(s, "HTML Tag nest offset quite wrong");
+    }
+  }
+  // 3.5: the end of the text.
+  if (!pre && s->top() != TAG_TEXTAREA && lastWs)
+    while (buf.size() > lastItemEnd && html_isspace(static_cast<unsigned char>(buf.back()))) buf.pop_back();
+  if (!lineEnd) {
+    bool keep = keepCode >= 0 && s->depth() > B && s->top() == keepCode && s->stack.back().offset < 0;
+    OpenEntry kept{};
+    if (keep) {
+      kept = s->stack.back();
+      s->stack.pop_back();
+    }
+    while (s->depth() > B) {
+      OpenEntry e = s->stack.back();
+      s->stack.pop_back();
+      if (e.offset >= 0 && TextLevel(e.code)) appendEnd(e.code);
+    }
+    if (keep) s->stack.push_back(kept);
+  }
+  myfree(node->text);
+  node->text = static_cast<char*>(myalloc(buf.size() + 2));
+  if (!buf.empty()) std::memcpy(node->text, buf.data(), buf.size());
+  node->length = static_cast<uint16_t>(buf.size());
+  node->capacity = static_cast<uint16_t>(buf.size() + 1);
+  s->filling = nullptr;
+  return lineEnd;
+}
+
+// Skips the content of a COL up to the next block-level item (given back).
+void SkipCol(HtmlState* s) {
+  for (;;) {
+    int t = html_next_token(s);
+    if (t < 0) return;
+    if (t != kTagByte) continue;
+    int len = 0;
+    int code = html_read_header(s, &len);
+    int ended = code == TAG_END && !s->pushback.empty() ? s->pushback.back() : -1;
+    if ((code != TAG_END && code <= 0x53) || (code == TAG_END && ended >= 0 && ended <= 0x53)) {
+      html_push_item(s, code, len);
+      return;
+    }
+    html_skip_attrs(s, len);
+    if (code == TAG_END && s->depth() && s->top() == ended) s->stack.pop_back();
+  }
+}
+
+Para* AddChild(HtmlState* s, Para* parent, int code) {
+  Para* n = html_new_para(s, code, parent);
+  if (!parent->child) {
+    parent->child = n;
+  } else {
+    Para* last = parent->child;
+    while (last->next) last = last->next;
+    last->next = n;
+  }
+  return n;
+}
+
+void DefaultChildren(HtmlState* s, Para* node) {
+  if (node->child) return;
+  switch (node->code) {
+    case TAG_DL: AddChild(s, AddChild(s, node, TAG_DT), TAG_P); break;
+    case TAG_OL: case TAG_UL: AddChild(s, AddChild(s, node, TAG_LI), TAG_P); break;
+    case TAG_TABLE:
+      AddChild(s, AddChild(s, AddChild(s, AddChild(s, node, TAG_TBODY), TAG_TR), TAG_TD), TAG_P);
+      break;
+    case TAG_TR: case TAG_COLGROUP: case TAG_COL: break;
+    default: AddChild(s, node, TAG_P); break;
+  }
+}
+
+void Renumber(Para* root) {
+  int id = root->id;
+  Para* p = root;
+  for (;;) {
+    p->id = id++;
+    if (p->child) {
+      p = p->child;
+      continue;
+    }
+    while (p != root && !p->next) p = p->parent;
+    if (p == root) return;
+    p = p->next;
+  }
+}
+
+void TableFixes(HtmlState* s, Para* table) {
+  bool onlyHeads = table->child != nullptr;
+  for (Para* c = table->child; c; c = c->next)
+    if (c->code != TAG_COLGROUP && c->code != TAG_CAPTION) onlyHeads = false;
+  if (onlyHeads) AddChild(s, AddChild(s, AddChild(s, AddChild(s, table, TAG_TBODY), TAG_TR), TAG_TD), TAG_P);
+  Para* before = nullptr;
+  for (Para* c = table->child; c; before = c, c = c->next) {
+    if (c->code != TAG_CAPTION) continue;
+    if (before) {
+      before->next = c->next;
+      c->next = table->child;
+      table->child = c;
+      html_report(s, 18, TAG_TABLE);
+      Renumber(table);
+    }
+    break;
+  }
+}
+}  // namespace
+
+Para* html_new_para(HtmlState* s, int code, Para* parent) {
+  Para* p = static_cast<Para*>(myalloc(sizeof(Para)));
+  p->parent = parent;
+  p->code = static_cast<uint8_t>(code);
+  p->id = s->nextId++;
+  if (IsTextNode(code)) {
+    p->text = static_cast<char*>(myalloc(11));
+    p->capacity = 10;
+  }
+  return p;
+}
+
+Para* html_build_paras(HtmlState* s, Para* parent) {
+  ++s->levels;
+  bool parentPre = parent && html_in_pre(parent);
+  if (!parentPre) html_skip_ws_tokens(s);
+  int B = s->depth();
+  int len = 0;
+  int t = html_peek(s, &len, nullptr);
+  if (t >= 256 && t - 256 != TAG_END && t - 256 == s->top()) B = s->depth() - 1;
+  Para* first = nullptr;
+  Para* prev = nullptr;
+  bool cont = false;
+  for (;;) {
+    Para* node = NextPara(s, parent, prev, parentPre, cont, B);
+    if (node == prev) break;
+    Para* before = prev;
+    bool continues = cont;
+    cont = false;
+    if (!first) first = node;
+    prev = node;
+    if (node->code == TAG_COL) {
+      SkipCol(s);
+    } else if (node->flags & kParaFromIsindex) {
+      // Its content is made already.
+    } else if (IsTextNode(node->code)) {
+      cont = ReadText(s, node, before, B, continues && (node->flags & kParaImplicit));
+    } else if (IsContainer(node->code)) {
+      bool stop = false;
+      if (s->levels >= kMaxNestLevels) {
+        if (!(s->flags & kStTooComplex)) {
+          s->flags |= kStTooComplex;
+          ReportInternalError("This page is too complex");
+        }
+        stop = true;
+      } else {
+        Para* children = html_build_paras(s, node);
+        if (!node->child) node->child = children;
+      }
+      DefaultChildren(s, node);
+      if (node->code == TAG_TABLE) TableFixes(s, node);
+      if (stop) break;
+    }
+  }
+  --s->levels;
+  return first;
+}
+
+int html_read_frameset(HtmlState* s, int attrLen) {
+  std::string fs;
+  auto appendItem = [&](int code, const std::string& attrs) -> bool {
+    if (fs.size() + 4 + attrs.size() + 1 > static_cast<size_t>(kMaxTaggedText)) return false;
+    char h[4] = {static_cast<char>(kTagByte), static_cast<char>(attrs.size() >> 8),
+                 static_cast<char>(attrs.size() & 0xFF), static_cast<char>(code)};
+    fs.append(h, 4);
+    fs += attrs;
+    return true;
+  };
+  std::string attrs;
+  html_read_attrs(s, attrLen, &attrs);
+  appendItem(TAG_FRAMESET, attrs);
+  int nesting = 1;
+  while (nesting > 0) {
+    int t = html_next_token(s);
+    if (t < 0) break;
+    if (t != kTagByte) {
+      if (fs.size() + 2 > static_cast<size_t>(kMaxTaggedText)) {
+        html_push_token(s, t);
+        html_report(s, 17, 255);
+        break;
+      }
+      fs.push_back(static_cast<char>(t));
+      continue;
+    }
+    int len = 0;
+    int code = html_read_header(s, &len);
+    if (code == TAG_END) {
+      std::string a;
+      html_read_attrs(s, len, &a);
+      int ended = a.empty() ? -1 : static_cast<unsigned char>(a[0]);
+      if (!appendItem(TAG_END, a)) {
+        html_push_bytes(s, a.data(), a.size());
+        html_push_item(s, code, len);
+        html_report(s, 17, 255);
+        break;
+      }
+      if (s->depth() && s->top() == ended) s->stack.pop_back();
+      if (ended != TAG_FRAMESET && ended != TAG_NOFRAMES && s->errorCb)
+        html_report(s, 3, s->depth() ? s->top() : 255);
+      if (ended == TAG_FRAMESET) --nesting;
+      continue;
+    }
+    if (code == TAG_BODY || code == TAG_NOFRAMES || html_is_block(code)) {
+      // A body inside the frameset: parse it right here.
+      std::string aside;
+      aside.swap(fs);
+      if (code == TAG_NOFRAMES) {
+        s->doc->flags |= kDocNoframes;
+        html_skip_attrs(s, len);
+      } else {
+        html_push_item(s, code, len);
+      }
+      std::vector<OpenEntry> saved = s->stack;
+      int topCode = s->top();
+      s->stack.clear();
+      s->stack.push_back({TAG_HTML, -1});
+      if (topCode != TAG_FRAMESET && topCode >= 0) s->stack.push_back({topCode, -1});
+      unsigned implied = s->flags & kStBodyImplied;
+      s->flags &= ~kStBodyImplied;
+      html_parse_body(s);
+      s->flags = (s->flags & ~kStBodyImplied) | implied;
+      fs.swap(aside);
+      size_t depth = saved.size();
+      if (topCode != TAG_FRAMESET && depth) --depth;
+      saved.resize(depth);
+      for (size_t i = 1; i < saved.size(); ++i) saved[i] = {TAG_FRAMESET, -1};
+      s->stack = saved;
+      int l2 = 0, ended = 0;
+      if (html_peek(s, &l2, &ended) == 256 + TAG_END && ended == TAG_NOFRAMES) {
+        html_next_token(s);
+        html_read_header(s, &l2);
+        html_skip_attrs(s, l2);
+      }
+      continue;
+    }
+    std::string a;
+    html_read_attrs(s, len, &a);
+    if (!appendItem(code, a)) {
+      html_push_bytes(s, a.data(), a.size());
+      html_push_item(s, code, len);
+      html_report(s, 17, 255);
+      break;
+    }
+    if (code == TAG_FRAMESET) ++nesting;
+  }
+  // A second FRAMESET after the first is kept behind it.
+  std::string whole;
+  if (s->doc->frameset) whole.assign(s->doc->frameset, static_cast<size_t>(html_text_len(s->doc->frameset)));
+  whole += fs;
+  if (whole.size() > static_cast<size_t>(kMaxTaggedText - 1)) whole.resize(static_cast<size_t>(html_text_len(s->doc->frameset)));
+  myfree(s->doc->frameset);
+  s->doc->frameset = static_cast<char*>(myalloc(whole.size() + 1));
+  std::memcpy(s->doc->frameset, whole.data(), whole.size());
+  return static_cast<int>(fs.size());
+}

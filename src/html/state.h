@@ -1,0 +1,88 @@
+// Working state of one parse, shared by the tokenizer, the document steps
+// and the paragraph tree builder. Private to the library.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "html/lhtml.h"
+
+// State flag bits.
+constexpr unsigned kStCentring = 1u << 0;
+constexpr unsigned kStHtmlImplied = 1u << 3;
+constexpr unsigned kStBodyImplied = 1u << 4;
+constexpr unsigned kStCapture = 1u << 5;
+constexpr unsigned kStTooComplex = 1u << 7;
+constexpr unsigned kStSsiComment = 1u << 8;
+constexpr unsigned kStInternalReported = 1u << 9;  // one internal-error box per parse
+
+constexpr int kBlockSize = 4096;
+constexpr int kMaxAttrText = 32800;
+constexpr int kMaxCommentText = 61600;
+constexpr int kMaxNameLength = 79;
+constexpr int kMaxDigits = 19;
+
+struct OpenEntry {
+  int code;
+  int offset;  // of its start item in the text being built, or -1
+};
+
+struct HtmlState {
+  HtmlErrorCallback errorCb = nullptr;
+  void* ud = nullptr;
+  std::vector<unsigned char> pushback;  // token bytes given back; the last comes out first
+  std::vector<OpenEntry> stack;         // open elements, innermost last
+  int raw = 0;
+  int nextId = 0;
+  HtmlDoc* doc = nullptr;
+  Para* filling = nullptr;  // text node being filled, for the position-aware reader
+  int fillCount = 0;
+  HtmlCharReader charReader = nullptr;
+  HtmlLineReader lineReader = nullptr;
+  HtmlBlockReader blockReader = nullptr;
+  bool haveChar = false;
+  int pushedChar = 0;
+  std::vector<char> block;
+  int blockPos = 0, blockCount = 0, lastBlockSize = kBlockSize;
+  bool eof = false;
+  std::string pendingAnchor;  // a whole A item, or empty
+  unsigned flags = 0;
+  int levels = 0;  // active html_build_paras calls
+  bool error12 = false;
+
+  int depth() const { return static_cast<int>(stack.size()); }
+  int top() const { return stack.empty() ? -1 : stack.back().code; }
+};
+
+// Tokenizer (tokenizer.cpp).
+int html_read_char(HtmlState* s);
+int html_next_token(HtmlState* s);
+void html_push_token(HtmlState* s, int byte);
+void html_push_item(HtmlState* s, int code, int attrLen);
+void html_push_bytes(HtmlState* s, const char* bytes, size_t n);  // n bytes, first comes out first
+void html_push_open(HtmlState* s, int code);
+bool html_pop_end(HtmlState* s, int attrLen, int expected);
+void html_report(HtmlState* s, int code, int arg);
+void html_internal(HtmlState* s, const char* text);
+// Reads n attribute bytes of an item whose header was read.
+void html_read_attrs(HtmlState* s, int n, std::string* out);
+void html_skip_attrs(HtmlState* s, int n);
+// Reads the header of an item after its 0x7F: returns the code, sets *len.
+int html_read_header(HtmlState* s, int* len);
+// Skips white-space character tokens; the first other token is given back.
+void html_skip_ws_tokens(HtmlState* s);
+// The next token without taking it: -1 end, 0..255 a character, or 256 + code
+// for an item (len and, for an end item, the ended code through *ended).
+int html_peek(HtmlState* s, int* len, int* ended);
+
+// Document steps (parser.cpp).
+void html_record(HtmlState* s, int code, int arg);  // 10, 12, 13, 14
+void html_read_head_item(HtmlState* s, int code, int attrLen);
+void html_parse_body(HtmlState* s);
+void html_make_isindex_form(HtmlState* s, Para* form, const char* isindexAttrs);
+void html_list_add(char*** list, char* item);
+char* html_item_string(int code, const std::string& attrs);
+
+// Tree builder (paras.cpp).
+Para* html_build_paras(HtmlState* s, Para* parent);
+Para* html_new_para(HtmlState* s, int code, Para* parent);
+int html_read_frameset(HtmlState* s, int attrLen);

@@ -1,0 +1,759 @@
+// The HTML writer: a parsed document and its paragraph tree back to HTML
+// text, laid out for people (indentation, filling) with entity escapes.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/mem.h"
+#include "html/lhtml.h"
+
+int htmlNoTrans = 0;
+
+namespace {
+const char kIsindexPrompt[] = "This is a searchable index. Enter search keywords:";
+
+struct Writer {
+  HtmlDoc* doc = nullptr;
+  HtmlSink sink = nullptr;
+  void* data = nullptr;
+  HtmlWriteCallback cb = nullptr;
+  void* ud = nullptr;
+  Para* cur = nullptr;
+  const char* pos = nullptr;
+  int column = 0;
+  bool wrap = true;
+  bool indent = false;
+  bool justWrapped = false;
+  int level = 0;
+  const char* lineEnd = "\n";
+  bool failed = false;
+  bool pOpen = false;  // a P's text was written last and its end is not
+};
+
+inline unsigned char U(const char* p, size_t i = 0) { return static_cast<unsigned char>(p[i]); }
+
+void Raw(Writer& w, int c) {
+  if (w.failed) return;
+  int r = w.sink ? w.sink(w.data, c) : w.cb(w.ud, c, w.cur, w.pos);
+  if (r == -1) w.failed = true;
+}
+
+void Put(Writer& w, int c) {
+  if (w.failed) return;
+  bool nl = c == '\r' || c == '\n';
+  if (w.justWrapped && nl) {
+    w.justWrapped = false;
+    return;
+  }
+  w.justWrapped = false;
+  if (w.indent && w.wrap && w.column == 0) {
+    if (c == ' ' || c == '\t') return;
+    if (!nl) {
+      int n = w.level <= 19 ? w.level * 2 : w.level + 20;
+      for (int i = 0; i < n / 8; ++i) Raw(w, '\t');
+      for (int i = 0; i < n % 8; ++i) Raw(w, ' ');
+    }
+  }
+  if (nl) {
+    w.column = 0;
+    Raw(w, c);
+    return;
+  }
+  ++w.column;
+  if (w.column > 72 && c == ' ' && w.wrap) {
+    for (const char* p = w.lineEnd; *p; ++p) Raw(w, *p);
+    w.column = 0;
+    w.justWrapped = true;
+    return;
+  }
+  Raw(w, c);
+}
+
+void Puts(Writer& w, const char* s) {
+  for (; s && *s; ++s) Put(w, static_cast<unsigned char>(*s));
+}
+
+void LineEnd(Writer& w) { Puts(w, w.lineEnd); }
+
+void Escape(Writer& w, int c) {
+  c &= 0xFF;
+  if (htmlNoTrans == 2 || c == ' ' || c == '-' || c == '"') {
+    Put(w, c);
+    return;
+  }
+  const char* e = html_entity_for_code(c);
+  if (e && e[0] == '&') {
+    Puts(w, e);
+    Put(w, ';');
+    return;
+  }
+  if ((e && e[0] == '@') || c >= 128) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "&#%03d;", c);
+    Puts(w, buf);
+    return;
+  }
+  Put(w, c);
+}
+
+// Escapes a text character; "&" before "{" stays as it is.
+void EscapeAt(Writer& w, const char* p, const char* end) {
+  if (*p == '&' && p + 1 < end && p[1] == '{') {
+    Put(w, '&');
+    return;
+  }
+  Escape(w, U(p));
+}
+
+// A value the writer makes itself, quoted: in single quotes when it holds a
+// double quote and no single one, else in double quotes with &quot;.
+void GenValue(Writer& w, const char* v) {
+  bool dq = v && std::strchr(v, '"');
+  char q = dq && !std::strchr(v, '\'') ? '\'' : '"';
+  Put(w, q);
+  for (const char* p = v; p && *p; ++p) {
+    if (*p == '"' && q == '"')
+      Puts(w, "&quot;");
+    else
+      EscapeAt(w, p, p + std::strlen(p));
+  }
+  Put(w, q);
+}
+
+// Attribute text as stored. White space outside quotes is written as the
+// tokenizer will read it back (one blank), and no line is broken inside quotes.
+void WriteAttrs(Writer& w, const char* a, size_t n) {
+  bool saved = w.wrap;
+  int quote = 0;
+  bool lastBlank = false;
+  for (size_t i = 0; i < n; ++i) {
+    int c = U(a, i);
+    if (quote) {
+      if (c == quote) {
+        quote = 0;
+        Put(w, c);
+        w.wrap = saved;
+      } else {
+        EscapeAt(w, a + i, a + n);
+      }
+      lastBlank = false;
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      quote = c;
+      w.wrap = false;
+      Put(w, c);
+      lastBlank = false;
+      continue;
+    }
+    if (html_isspace(c)) {
+      if (!lastBlank) Put(w, ' ');
+      lastBlank = true;
+      continue;
+    }
+    lastBlank = false;
+    EscapeAt(w, a + i, a + n);
+  }
+  w.wrap = saved;
+}
+
+// What a comment needs before its ">" so that the reader ends it there: a
+// comment cut short by the end of the input is left open by its text.
+const char* CommentCloser(const char* text, size_t n) {
+  enum { Start, OneDash, Open, OpenDash, Closed, ClosedSpace, NotDashed } st = Start;
+  for (size_t i = 0; i < n; ++i) {
+    int c = U(text, i);
+    bool dash = c == '-';
+    bool space = c == '!' || html_isspace(c);
+    switch (st) {
+      case Start: st = dash ? OneDash : NotDashed; break;
+      case OneDash: st = dash ? Open : NotDashed; break;
+      case Open: st = dash ? OpenDash : Open; break;
+      case OpenDash: st = dash ? Closed : Open; break;
+      case Closed: st = dash ? Closed : space ? ClosedSpace : Open; break;
+      case ClosedSpace: st = dash ? OpenDash : space ? Closed : Open; break;
+      case NotDashed: break;
+    }
+  }
+  return st == Open ? "--" : st == OpenDash ? "-" : "";
+}
+
+void WriteComment(Writer& w, const char* text, size_t n) {
+  bool saved = w.wrap;
+  Put(w, '<');
+  Put(w, '!');
+  w.wrap = false;
+  for (size_t i = 0; i < n; ++i) Put(w, U(text, i));
+  Puts(w, CommentCloser(text, n));
+  Put(w, '>');
+  w.wrap = saved;
+}
+
+// One item as a tag (no layout around it).
+void WriteItem(Writer& w, const char* item) {
+  int code = U(item, 3);
+  size_t n = static_cast<size_t>(html_item_attr_len(item));
+  if (code == TAG_COMMENT) {
+    WriteComment(w, item + 4, n);
+    return;
+  }
+  if (code == TAG_END) {
+    const char* name = n ? html_tag_name(U(item, 4)) : nullptr;
+    if (!name) return;
+    Puts(w, "</");
+    Puts(w, name);
+    Put(w, '>');
+    return;
+  }
+  if (code == TAG_INTERNAL) return;
+  if (code == TAG_UNKNOWN) {
+    Put(w, '<');
+    WriteAttrs(w, item + 4, n);
+    Put(w, '>');
+    return;
+  }
+  const char* name = html_tag_name(code);
+  if (!name) return;
+  Put(w, '<');
+  Puts(w, name);
+  WriteAttrs(w, item + 4, n);
+  Put(w, '>');
+}
+
+// A tagged text written item by item, characters escaped, no layout.
+void WriteTagged(Writer& w, const char* t, size_t n) {
+  const char* end = t + n;
+  for (const char* p = t; p < end && *p;) {
+    w.pos = p;
+    if (U(p) == kTagByte) {
+      WriteItem(w, p);
+      p += html_item_len(p);
+    } else {
+      EscapeAt(w, p, end);
+      ++p;
+    }
+  }
+  w.pos = nullptr;
+}
+
+void WriteItemList(Writer& w, char** items) {
+  // A comment right after a paragraph's text would be read back into it.
+  if (!items || !*items) return;
+  if (w.pOpen) Puts(w, "</P>");
+  w.pOpen = false;
+  for (char** p = items; p && *p; ++p) {
+    w.pos = *p;
+    WriteItem(w, *p);
+  }
+  w.pos = nullptr;
+}
+
+// Width of the next word as it will be written. A word also ends where the
+// writer breaks the line itself (before INPUT, SELECT, OPTION and HR, after
+// BR, AREA, HR and MAP), so that a text written and read back breaks alike.
+int WordWidth(const char* p, const char* end, bool layout) {
+  int width = 0;
+  while (p < end && *p && width < 80) {
+    unsigned char c = U(p);
+    if (c == kTagByte) {
+      int code = U(p, 3);
+      if (code == TAG_INPUT || code == TAG_SELECT || code == TAG_OPTION || (layout && code == TAG_HR)) break;
+      bool after = layout && (code == TAG_BR || code == TAG_AREA || code == TAG_MAP ||
+                              (code == TAG_END && html_item_attr_len(p) == 1 && U(p, 4) == TAG_MAP));
+      if (code == TAG_END) {
+        const char* name = html_tag_name(U(p, 4));
+        width += static_cast<int>(name ? std::strlen(name) : 0) + 5;
+      } else {
+        const char* name = code == TAG_COMMENT ? "!" : html_tag_name(code);
+        width += html_item_attr_len(p) + static_cast<int>(name ? std::strlen(name) : 0) + 4;
+        if (code == TAG_COMMENT)
+          width += static_cast<int>(std::strlen(CommentCloser(p + 4, static_cast<size_t>(html_item_attr_len(p)))));
+      }
+      p += html_item_len(p);
+      if (after) break;
+      continue;
+    }
+    if (html_isspace(c)) break;
+    width += (c >= 0x20 && c <= 0x7E && c != '<' && c != '>' && c != '&') ? 1 : 7;
+    ++p;
+  }
+  return width;
+}
+
+// Whether the item at p begins a line of its own when written.
+bool ItemBreaksLine(const Writer& w, const char* p, const char* end) {
+  if (p >= end || U(p) != kTagByte) return false;
+  int code = U(p, 3);
+  if (code == TAG_INPUT || code == TAG_SELECT || code == TAG_OPTION) return w.wrap;
+  return code == TAG_HR && w.wrap && w.indent;
+}
+
+bool LastChildOfCell(const Para* n) {
+  return !n->next && n->parent && (n->parent->code == TAG_TD || n->parent->code == TAG_TH);
+}
+
+void WriteText(Writer& w, Para* node) {
+  const char* t = node->text ? node->text : "";
+  const char* end = t + node->length;
+  bool wrapAtStart = w.wrap;
+  bool raw = html_para_within(node, TAG_LISTING) || html_para_within(node, TAG_PLAINTEXT);
+  w.cur = node;
+  const char* p = t;
+  // The parser drops white space that opens a text outside preformatted
+  // elements, so writing it would not be read back.
+  if (w.wrap && !html_in_pre(node))
+    while (p < end && html_isspace(U(p))) ++p;
+  while (p < end && *p) {
+    w.pos = p;
+    unsigned char c = U(p);
+    if (c == kTagByte) {
+      int code = U(p, 3);
+      if (code == TAG_END) {
+        int ended = html_item_attr_len(p) ? U(p, 4) : -1;
+        if (w.wrap && w.indent && ended == TAG_MAP) --w.level;
+        WriteItem(w, p);
+        w.wrap = wrapAtStart;
+        if (w.wrap && w.indent && ended == TAG_MAP) LineEnd(w);
+      } else if (code == TAG_COMMENT || code == TAG_UNKNOWN || code == TAG_INTERNAL || !html_tag_name(code)) {
+        WriteItem(w, p);
+      } else {
+        if ((code == TAG_INPUT || code == TAG_SELECT || code == TAG_OPTION) && w.column && w.wrap) LineEnd(w);
+        bool lay = w.wrap && w.indent;
+        if (lay && code == TAG_HR) {
+          ++w.level;
+          if (w.column) LineEnd(w);
+        }
+        Put(w, '<');
+        if (code == TAG_TEXTAREA) w.wrap = false;
+        Puts(w, html_tag_name(code));
+        w.level += 2;
+        WriteAttrs(w, p + 4, static_cast<size_t>(html_item_attr_len(p)));
+        w.level -= 2;
+        Put(w, '>');
+        if (lay) {
+          if (code == TAG_HR) {
+            LineEnd(w);
+            --w.level;
+          } else if (code == TAG_MAP) {
+            ++w.level;
+            LineEnd(w);
+          } else if (code == TAG_AREA || code == TAG_BR) {
+            LineEnd(w);
+          }
+        }
+      }
+      p += html_item_len(p);
+      continue;
+    }
+    if (html_isspace(c)) {
+      if (w.wrap && w.indent) {
+        const char* q = p;
+        while (q < end && *q && html_isspace(U(q))) ++q;
+        int width = WordWidth(q, end, true);
+        if (ItemBreaksLine(w, q, end)) {
+          if (w.column) LineEnd(w);
+        } else if (w.column == 0 || w.column + width < 81) {
+          Put(w, ' ');
+        } else {
+          LineEnd(w);
+        }
+        p = q;
+        continue;
+      }
+      if (w.wrap) {
+        int width = WordWidth(p + 1, end, false);
+        if (ItemBreaksLine(w, p + 1, end) && w.column) {
+          LineEnd(w);
+        } else if (w.column + width > 80) {
+          LineEnd(w);
+          w.justWrapped = true;
+        } else if (c == '\r' || c == '\n') {
+          LineEnd(w);
+        } else {
+          Put(w, c);
+        }
+      } else if (c == '\r' || c == '\n') {
+        LineEnd(w);
+      } else {
+        Put(w, c);
+      }
+      if (c == '\r' && p + 1 < end && p[1] == '\n') ++p;
+      ++p;
+      continue;
+    }
+    if (raw)
+      Put(w, c);
+    else
+      EscapeAt(w, p, end);
+    ++p;
+  }
+  w.pos = nullptr;
+  if (!(w.column == 0 && w.wrap) && !LastChildOfCell(node)) LineEnd(w);
+  w.cur = nullptr;
+  w.pOpen = node->code == TAG_P;
+}
+
+struct Frame {
+  Para* node;
+  bool skip = false;     // not written at all
+  bool tagWritten = false;
+  bool raised = false;
+  bool centre = false;   // opened the CENTER of a centred table
+  bool descend = false;
+};
+
+bool IsPreCode(int c) { return c == TAG_PRE || c == TAG_LISTING || c == TAG_PLAINTEXT; }
+
+bool AncestorPre(const Para* n) { return n->parent && html_in_pre(n->parent); }
+
+bool OmitStartTag(const Para* n) {
+  const Para* parent = n->parent;
+  if (n->code == TAG_P) {
+    if (n->flags & kParaImplicit) return true;
+    // Inside preformatted elements a P tag would be read back as text in
+    // LISTING and PLAINTEXT, and stands for nothing in PRE.
+    if (parent && IsPreCode(parent->code)) return true;
+    bool first = parent && parent->child == n;
+    // An empty first P followed by others keeps its tag: without it the
+    // paragraph would not be read back.
+    if (!n->attrs && first && (!n->next || n->length > 0)) {
+      int pc = parent->code;
+      if ((pc >= TAG_H1 && pc <= TAG_H7) || pc == TAG_DT || pc == TAG_CAPTION) return true;
+      if (pc > TAG_TABLE && pc < TAG_P) return true;
+    }
+    return false;
+  }
+  if (n->code == TAG_TBODY && parent && !n->next) {
+    int tbodies = 0;
+    for (const Para* c = parent->child; c; c = c->next) {
+      if (c->code == TAG_THEAD || c->code == TAG_TFOOT) return false;
+      if (c->code == TAG_TBODY) ++tbodies;
+    }
+    return tbodies <= 1;
+  }
+  return false;
+}
+
+struct TreeWriter {
+  Writer& w;
+  Para* centred = nullptr;
+
+  Frame Begin(Para* n) {
+    Frame f{n};
+    HtmlDoc* doc = w.doc;
+    if (n->code == TAG_FORM && (n->flags & kParaFromIsindex)) {
+      f.skip = true;
+      if (doc->flags & kDocIsindex) return f;
+      WriteItemList(w, n->itemsBefore);
+      std::string prompt;
+      if (n->child && n->child->text) {
+        const char* t = n->child->text;
+        const char* end = t + n->child->length;
+        const char* p = t;
+        if (p < end && U(p) == kTagByte) p += html_item_len(p);
+        while (p < end && *p && U(p) != kTagByte) prompt.push_back(*p++);
+      }
+      if (prompt == kIsindexPrompt) {
+        Puts(w, "<ISINDEX>");
+      } else {
+        Puts(w, "<ISINDEX PROMPT=");
+        GenValue(w, prompt.c_str());
+        Put(w, '>');
+      }
+      LineEnd(w);
+      WriteItemList(w, n->itemsBeforeEnd);
+      return f;
+    }
+    if (n->code == TAG_TABLE && (n->flags & kParaCentred) && !centred) {
+      Para* before = nullptr;
+      if (n->parent) {
+        for (Para* c = n->parent->child; c && c != n; c = c->next) before = c;
+      } else {
+        for (Para* c = doc->body; c && c != n; c = c->next) before = c;
+      }
+      if (before && before->code == TAG_P) Puts(w, "</P>");
+      Puts(w, "<CENTER>");
+      centred = n;
+      f.centre = true;
+    }
+    WriteItemList(w, n->itemsBefore);
+    if (!OmitStartTag(n)) {
+      if (IsPreCode(n->code)) w.wrap = false;
+      w.pOpen = false;
+      Put(w, '<');
+      Puts(w, html_tag_name(n->code));
+      if (n->attrs) WriteAttrs(w, n->attrs, std::strlen(n->attrs));
+      Put(w, '>');
+      f.tagWritten = true;
+      if (w.wrap && w.indent && n->code != TAG_TD && n->code != TAG_TH) LineEnd(w);
+    }
+    if (n->code != TAG_P && !(n->code == TAG_TBODY && !f.tagWritten)) {
+      ++w.level;
+      f.raised = true;
+    }
+    if (n->child && n->code != TAG_P && n->code != TAG_CAPTION) {
+      f.descend = true;
+    } else if (n->text) {
+      WriteText(w, n);
+    } else if (f.tagWritten && w.wrap && w.column) {
+      LineEnd(w);
+    }
+    return f;
+  }
+
+  void Finish(const Frame& f) {
+    if (f.skip) return;
+    Para* n = f.node;
+    if (f.raised) --w.level;
+    bool end = n->code != TAG_P && html_tag_has_end(n->code) && !(n->flags & kParaFromIsindex);
+    if (n->code == TAG_TD || n->code == TAG_TH || n->code == TAG_TR || n->code == TAG_THEAD ||
+        n->code == TAG_TFOOT || (n->code == TAG_TBODY && f.tagWritten))
+      end = true;
+    if (end) {
+      w.pOpen = false;
+      Puts(w, "</");
+      Puts(w, html_tag_name(n->code));
+      Put(w, '>');
+      w.wrap = !AncestorPre(n);
+      if (w.wrap && w.indent) LineEnd(w);
+    }
+    WriteItemList(w, n->itemsBeforeEnd);
+    if (f.centre) {
+      Puts(w, "</CENTER>");
+      if (w.wrap) LineEnd(w);
+      centred = nullptr;
+    }
+  }
+
+  void Run(Para* n) {
+    std::vector<Frame> st;
+    while (n) {
+      Frame f = Begin(n);
+      if (f.descend) {
+        st.push_back(f);
+        n = n->child;
+        continue;
+      }
+      Finish(f);
+      for (;;) {
+        if (n->next) {
+          n = n->next;
+          break;
+        }
+        if (st.empty()) {
+          n = nullptr;
+          break;
+        }
+        Frame pf = st.back();
+        st.pop_back();
+        Finish(pf);
+        n = pf.node;
+      }
+    }
+  }
+};
+
+void WriteFrameset(Writer& w, const char* t) {
+  size_t n = static_cast<size_t>(html_text_len(t));
+  const char* end = t + n;
+  for (const char* p = t; p < end && *p;) {
+    w.pos = p;
+    if (U(p) == kTagByte) {
+      int code = U(p, 3);
+      bool isEnd = code == TAG_END;
+      int ended = isEnd && html_item_attr_len(p) ? U(p, 4) : -1;
+      if (isEnd && ended == TAG_FRAMESET) --w.level;
+      WriteItem(w, p);
+      if (code == TAG_FRAMESET) ++w.level;
+      if (w.indent) LineEnd(w);
+      p += html_item_len(p);
+      continue;
+    }
+    if (w.indent && html_isspace(U(p))) {
+      // Runs of white space come back as one blank, none at a line start.
+      while (p < end && *p && html_isspace(U(p))) ++p;
+      if (w.column) Put(w, ' ');
+      continue;
+    }
+    EscapeAt(w, p, end);
+    ++p;
+  }
+  w.pos = nullptr;
+  LineEnd(w);
+}
+
+int WriteDoc(Writer& w, HtmlDoc* doc, int writeBase) {
+  html_init_tables();
+  w.doc = doc;
+  for (char** c = doc->leadingComments; c && *c; ++c) {
+    WriteComment(w, *c, std::strlen(*c));
+    LineEnd(w);
+  }
+  Puts(w, "<HTML>");
+  LineEnd(w);
+  bool head = writeBase || doc->styleSheet || doc->title || doc->links || doc->headItems ||
+              doc->baseHref || doc->baseTarget || (doc->flags & kDocIsindex);
+  if (head) {
+    Puts(w, "<HEAD>");
+    LineEnd(w);
+    ++w.level;
+    for (char** h = doc->headItems; h && *h; ++h) {
+      bool saved = w.wrap;
+      w.wrap = false;
+      WriteTagged(w, *h, static_cast<size_t>(html_text_len(*h)));
+      w.wrap = saved;
+      LineEnd(w);
+    }
+    auto title = [&](const char* t) {
+      Puts(w, "<TITLE>");
+      for (const char* p = t; *p; ++p) EscapeAt(w, p, p + std::strlen(p));
+      Puts(w, "</TITLE>");
+      LineEnd(w);
+    };
+    if (!htmlConform)
+      for (char** t = doc->oldTitles; t && *t; ++t) title(*t);
+    if (doc->title) title(doc->title);
+    if (doc->styleSheet) {
+      Puts(w, "<LINK HREF=");
+      GenValue(w, doc->styleSheet);
+      Puts(w, " REL=STYLE>");
+      LineEnd(w);
+    }
+    for (char** l = doc->links; l && *l; ++l) {
+      Puts(w, "<LINK ");
+      WriteAttrs(w, *l, std::strlen(*l));
+      Put(w, '>');
+      LineEnd(w);
+    }
+    if (doc->baseHref || doc->baseTarget || writeBase) {
+      Puts(w, "<BASE");
+      const char* href = doc->baseHref ? doc->baseHref : doc->url;
+      if (href && (doc->baseHref || writeBase)) {
+        Puts(w, " HREF=");
+        GenValue(w, href);
+      }
+      if (doc->baseTarget) {
+        Puts(w, " TARGET=");
+        GenValue(w, doc->baseTarget);
+      }
+      Put(w, '>');
+      LineEnd(w);
+    }
+    if (doc->flags & kDocIsindex) {
+      Puts(w, "<ISINDEX");
+      const char* a = doc->isindexAttrs;
+      if (a && *a && !html_isspace(U(a))) Put(w, ' ');
+      if (a) WriteAttrs(w, a, std::strlen(a));
+      Put(w, '>');
+      LineEnd(w);
+    }
+    --w.level;
+    Puts(w, "</HEAD>");
+    LineEnd(w);
+  }
+  if (!htmlConform)
+    for (char** b = doc->oldBodyAttrs; b && *b; ++b) {
+      Puts(w, "<BODY");
+      WriteAttrs(w, *b, std::strlen(*b));
+      Put(w, '>');
+      LineEnd(w);
+    }
+  if (doc->frameset) {
+    WriteFrameset(w, doc->frameset);
+    if (doc->flags & kDocNoframes) {
+      Puts(w, "<NOFRAMES>");
+      LineEnd(w);
+    }
+  }
+  Puts(w, "<BODY");
+  if (doc->bodyAttrs) WriteAttrs(w, doc->bodyAttrs, std::strlen(doc->bodyAttrs));
+  Put(w, '>');
+  LineEnd(w);
+  TreeWriter tw{w};
+  tw.Run(doc->body);
+  w.wrap = true;
+  if (doc->frameset && (doc->flags & kDocNoframes)) {
+    Puts(w, "</BODY></NOFRAMES></HTML>");
+    LineEnd(w);
+    LineEnd(w);
+  } else {
+    Puts(w, "</BODY></HTML>");
+    LineEnd(w);
+  }
+  for (char** c = doc->outerComments; c && *c; ++c) {
+    WriteComment(w, *c, std::strlen(*c));
+    LineEnd(w);
+  }
+  return w.failed ? 0 : 1;
+}
+
+int FileSink(void* data, int c) { return std::fputc(c, static_cast<FILE*>(data)) == EOF ? -1 : c; }
+}  // namespace
+
+int html_write_doc(HtmlDoc* doc, int writeBase, int options, int /*lineEnd*/, HtmlSink sink,
+                   void* data) {
+  Writer w;
+  w.sink = sink;
+  w.data = data;
+  w.indent = (options & kHtmlWriteIndent) != 0;
+  return WriteDoc(w, doc, writeBase);
+}
+
+int html_write_cb(HtmlDoc* doc, int writeBase, int options, int /*lineEnd*/, HtmlWriteCallback cb,
+                  void* ud) {
+  Writer w;
+  w.cb = cb;
+  w.ud = ud;
+  w.indent = (options & kHtmlWriteIndent) != 0;
+  return WriteDoc(w, doc, writeBase);
+}
+
+int html_write_file(HtmlDoc* doc, const char* path, int writeBase) {
+  std::string tmp = std::string(path) + ".XXXXXX";
+  std::vector<char> name(tmp.begin(), tmp.end());
+  name.push_back(0);
+  int fd = mkstemp(name.data());
+  if (fd < 0) return -2;
+  struct stat st;
+  if (stat(path, &st) == 0) {
+    fchmod(fd, st.st_mode & 07777);
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+  }
+  FILE* f = fdopen(fd, "w");
+  if (!f) {
+    close(fd);
+    unlink(name.data());
+    return -2;
+  }
+  int r = html_write_doc(doc, writeBase, kHtmlWriteIndent, 0, FileSink, f);
+  bool ok = r == 1 && std::fflush(f) == 0 && !std::ferror(f);
+  if (std::fclose(f) != 0) ok = false;
+  if (ok && std::rename(name.data(), path) != 0) ok = false;
+  if (!ok) {
+    unlink(name.data());
+    return 0;
+  }
+  return 1;
+}
+
+char* html_char_escape(int c, char* buf) {
+  c &= 0xFF;
+  const char* e = htmlNoTrans == 2 || c == ' ' || c == '-' ? nullptr : html_entity_for_code(c);
+  if (e && e[0] == '&')
+    std::snprintf(buf, 16, "%s;", e);
+  else if (e)
+    std::snprintf(buf, 16, "&#%d;", c);
+  else {
+    buf[0] = static_cast<char>(c);
+    buf[1] = 0;
+  }
+  return buf;
+}

@@ -1,0 +1,218 @@
+// The parser: document structure, head, tokenizer states and the tree repairs.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "html/lhtml.h"
+#include "platform/testing/xvt_test.h"
+
+namespace {
+std::vector<std::pair<int, int>> errors;
+void Collect(void*, int code, int arg) { errors.emplace_back(code, arg); }
+
+HtmlDoc* Parse(const std::string& s, bool cb = false) {
+  errors.clear();
+  return html_parse_bytes(s.data(), s.size(), cb ? Collect : nullptr, nullptr);
+}
+
+// One line per node: indentation, name, and the text with items as <X>.
+void Dump(const Para* p, int depth, std::string* out) {
+  for (; p; p = p->next) {
+    out->append(static_cast<size_t>(depth) * 2, ' ');
+    *out += html_tag_name(p->code);
+    if (p->flags & kParaImplicit) *out += "+";
+    if (p->attrs) *out += std::string("[") + p->attrs + "]";
+    if (p->text) {
+      *out += " \"";
+      for (const char* t = p->text; *t; t += html_item_len(t)) {
+        if (static_cast<unsigned char>(*t) == kTagByte) {
+          int c = html_item_code(t);
+          if (c == TAG_END)
+            *out += std::string("</") + html_tag_name(static_cast<unsigned char>(t[4])) + ">";
+          else if (c == TAG_COMMENT)
+            *out += "<!>";
+          else if (c == TAG_UNKNOWN)
+            *out += "<?>";
+          else
+            *out += std::string("<") + html_tag_name(c) + ">";
+        } else {
+          *out += *t == '\n' ? '|' : *t;
+        }
+      }
+      *out += "\"";
+    }
+    *out += "\n";
+    Dump(p->child, depth + 1, out);
+  }
+}
+
+std::string Tree(const std::string& html) {
+  HtmlDoc* d = Parse(html);
+  std::string out;
+  Dump(d->body, 0, &out);
+  html_free_doc(d);
+  return out;
+}
+
+bool Has(int code) {
+  for (auto& e : errors)
+    if (e.first == code) return true;
+  return false;
+}
+}  // namespace
+
+TEST(HtmlParser, TreeRepairs) {
+  struct Case {
+    const char* html;
+    const char* tree;
+  } cases[] = {
+      {"hello", "P \"hello\"\n"},
+      {"<UL>text</UL>", "UL\n  LI\n    P \"text\"\n"},
+      {"<TABLE>x</TABLE>", "TABLE\n  TBODY\n    TR\n      TD\n        P \"x\"\n"},
+      {"<UL><DT CLASS=a>x</UL>", "UL\n  LI\n    P \"x\"\n"},
+      {"<DL><LI>x</DL>", "DL\n  DT\n    P \"x\"\n"},
+      {"<DIV><LI TYPE=disc>x</DIV>", "DIV\n  P[ TYPE=disc] \"x\"\n"},
+      {"<TABLE><TR><TD>a<TD>b</TABLE>",
+       "TABLE\n  TBODY\n    TR\n      TD\n        P \"a\"\n      TD\n        P \"b\"\n"},
+      {"<H1>Title</H1>", "H1\n  P \"Title\"\n"},
+      {"<PRE>\nA <B>b\nc</B>\n</PRE>", "PRE\n  P \"\"\n  P+ \"A <B>b</B>\"\n  P+ \"<B>c</B>\"\n"},
+      {"<A HREF=x><H2>T</H2></A>", "H2\n  P \"<A>T</A>\"\n"},
+      {"<TABLE BORDER=1><FORM ACTION=y><TR><TD>x</TD></TR></FORM></TABLE>",
+       "FORM[ ACTION=y]\n  TABLE[ BORDER=1]\n    TBODY\n      TR\n        TD\n          P \"x\"\n"},
+      {"<TABLE></TABLE>", "TABLE\n  TBODY\n    TR\n      TD\n        P \"\"\n"},
+      {"<LISTING><B>x</B> &amp;</LISTING>", "LISTING\n  P \"<B>x</B> &amp;\"\n"},
+      {"<PLAINTEXT><B>&amp;", "PLAINTEXT\n  P \"<B>&amp;\"\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Tree(c.html), c.tree) << c.html;
+}
+
+TEST(HtmlParser, LateCaptionMovesFirstAndRenumbers) {
+  HtmlDoc* d = Parse("<TABLE><TR><TD>a</TD></TR><CAPTION>c</CAPTION></TABLE>", true);
+  Para* t = d->body;
+  ASSERT_EQ(t->code, TAG_TABLE);
+  EXPECT_EQ(t->child->code, TAG_CAPTION);
+  EXPECT_EQ(t->child->id, t->id + 1);
+  EXPECT_EQ(t->child->next->id, t->id + 2);
+  EXPECT_TRUE(Has(18));
+  html_free_doc(d);
+}
+
+TEST(HtmlParser, LongTextSplits) {
+  std::string s(70000, 'x');
+  HtmlDoc* d = Parse("<B>" + s);
+  ASSERT_TRUE(d->body && d->body->next);
+  EXPECT_EQ(d->body->code, TAG_P);
+  EXPECT_GT(d->body->length, 64035);
+  EXPECT_LT(d->body->length, 65503);
+  EXPECT_FALSE(d->body->next->flags & kParaImplicit);
+  EXPECT_TRUE(html_items_balanced(d->body->text, d->body->length));
+  html_free_doc(d);
+}
+
+TEST(HtmlParser, DeepNestingReportedOnce) {
+  std::string s;
+  for (int i = 0; i < 450; ++i) s += "<DIV>";
+  s += "x";
+  xvt_test_push_answer(1);
+  HtmlDoc* d = Parse(s);
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+  EXPECT_NE(xvt_test_boxes_seen()[0].find("This page is too complex"), std::string::npos);
+  html_free_doc(d);
+}
+
+TEST(HtmlParser, DocumentAndHead) {
+  HtmlDoc* d = Parse("");
+  EXPECT_EQ(d->body, nullptr);
+  EXPECT_EQ(d->flags & kDocErrors, 0u);
+  EXPECT_EQ(d->endErrors, nullptr);
+  html_free_doc(d);
+
+  d = Parse("just text");
+  EXPECT_EQ(d->flags & kDocErrors, 0u);
+  html_free_doc(d);
+
+  d = Parse("<HTML><HEAD><TITLE>One</TITLE><TITLE>Two  words</TITLE>"
+            "<LINK REL=up HREF=u.htm><LINK REL=next HREF=n.htm><LINK REL=STYLE HREF=s.css>"
+            "<BASE HREF=\"http://h/\" TARGET=f><META NAME=x><ISINDEX PROMPT=\"Find\"></HEAD>"
+            "<BODY BGCOLOR=white>x</BODY></HTML>tail");
+  EXPECT_STREQ(d->title, "Two words");
+  ASSERT_TRUE(d->oldTitles);
+  EXPECT_STREQ(d->oldTitles[0], "One");
+  EXPECT_STREQ(d->upUrl, "u.htm");
+  EXPECT_EQ(d->nextUrl, nullptr);  // "NEXT" is compared with its case
+  EXPECT_STREQ(d->styleSheet, "s.css");
+  ASSERT_TRUE(d->links && d->links[0] && d->links[1]);
+  EXPECT_EQ(d->links[2], nullptr);
+  EXPECT_STREQ(d->baseHref, "http://h/");
+  EXPECT_STREQ(d->baseTarget, "f");
+  EXPECT_TRUE(d->flags & kDocIsindex);
+  EXPECT_STREQ(d->bodyAttrs, " BGCOLOR=white");
+  ASSERT_TRUE(d->endErrors);
+  EXPECT_EQ(d->endErrors[0], 12);
+  Para* last = d->body;
+  while (last->next) last = last->next;
+  EXPECT_EQ(last->code, TAG_FORM);
+  EXPECT_TRUE(last->flags & kParaFromIsindex);
+  html_free_doc(d);
+
+  d = Parse("<HEAD>text</HEAD>");
+  ASSERT_TRUE(d->headErrors);
+  EXPECT_EQ(d->headErrors[0], 10);
+  EXPECT_EQ(d->headErrorArgs[0], 255);
+  html_free_doc(d);
+}
+
+TEST(HtmlTokenizer, ReferencesAndAttributes) {
+  struct Case {
+    const char* html;
+    const char* text;
+    int error;  // expected to be reported, 0 for none
+  } cases[] = {
+      {"a &amp b", "a & b", 0},
+      {"a &nosuch; b", "a &nosuch; b", 1},
+      {"a &{x} b", "a &{x} b", 0},
+      {"&frac12;", "&frac12;", 1},
+      {"&#8212;&#65", "\x97" "A", 0},
+  };
+  for (const Case& c : cases) {
+    HtmlDoc* d = Parse(c.html, true);
+    ASSERT_TRUE(d->body) << c.html;
+    EXPECT_STREQ(d->body->text, c.text) << c.html;
+    EXPECT_EQ(Has(1), c.error == 1) << c.html;
+    html_free_doc(d);
+  }
+  HtmlDoc* d = Parse("<IMG ALT=\"&frac12;\">", true);
+  char buf[16];
+  EXPECT_TRUE(html_item_attr(d->body->text, buf, sizeof buf, "ALT"));
+  EXPECT_STREQ(buf, "\xBD");
+  html_free_doc(d);
+
+  d = Parse("<A HREF=\"a>b\">x</A>", true);
+  EXPECT_TRUE(Has(21));
+  html_free_doc(d);
+  htmlConform = 1;
+  d = Parse("<A HREF=\"a>b\">x</A>", true);
+  EXPECT_FALSE(Has(21));
+  EXPECT_TRUE(html_item_attr(d->body->text, buf, sizeof buf, "HREF"));
+  EXPECT_STREQ(buf, "a>b");
+  html_free_doc(d);
+  htmlConform = 0;
+}
+
+TEST(HtmlTokenizer, CommentsAndEndTags) {
+  EXPECT_EQ(Tree("<!-- a > b -->x"), "P \"x\"\n");
+  HtmlDoc* d = Parse("<P>a<!- b >c");
+  EXPECT_EQ(d->body->text[d->body->length - 1], 'c');  // an undashed comment ends at its first ">"
+  html_free_doc(d);
+  EXPECT_EQ(Tree("x</I>y"), "P \"xy\"\n");
+  EXPECT_EQ(Tree("<UL><LI><B>x</UL>"), "UL\n  LI\n    P \"<B>x</B>\"\n");
+  std::string name(85, 'Q');
+  d = Parse("<" + name + ">x");
+  ASSERT_TRUE(d->body);
+  int len = html_item_attr_len(d->body->text);
+  EXPECT_EQ(std::string(d->body->text + 4, 79), std::string(79, 'Q'));
+  EXPECT_EQ(len, 85);
+  html_free_doc(d);
+}

@@ -1,0 +1,129 @@
+// The writer: escapes, wrapping, indentation, omitted tags, generated values
+// and the safe file write.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "html/lhtml.h"
+
+namespace {
+int Sink(void* data, int c) {
+  static_cast<std::string*>(data)->push_back(static_cast<char>(c));
+  return c;
+}
+std::string Write(HtmlDoc* d, int writeBase = 0) {
+  std::string out;
+  html_write_doc(d, writeBase, kHtmlWriteIndent, 0, Sink, &out);
+  return out;
+}
+std::string RoundTrip(const std::string& in) {
+  HtmlDoc* d = html_parse_bytes(in.data(), in.size(), nullptr, nullptr);
+  std::string out = Write(d);
+  html_free_doc(d);
+  return out;
+}
+std::string Body(const std::string& in) {
+  std::string w = RoundTrip(in);
+  size_t a = w.find("<BODY>\n") + 7;
+  if (w.compare(a, 4, "<P>\n") == 0) a += 4;
+  size_t b = w.find("</BODY>");
+  return w.substr(a, b - a);
+}
+}  // namespace
+
+TEST(HtmlWriter, Escapes) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"\xE9", "&eacute;\n"}, {"\x96", "&#150;\n"}, {"\xAD", "&#173;\n"},
+      {"a&lt;b", "a&lt;b\n"},    {"\"q\"", "\"q\"\n"}, {"&{js};", "&{js};\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Body(c.in), c.out) << c.in;
+  htmlNoTrans = 2;
+  EXPECT_EQ(Body("\xE9&lt;"), "\xE9<\n");
+  htmlNoTrans = 0;
+  char buf[16];
+  EXPECT_STREQ(html_char_escape(0xE9, buf), "&eacute;");
+  EXPECT_STREQ(html_char_escape(150, buf), "&#150;");
+  EXPECT_STREQ(html_char_escape('-', buf), "-");
+}
+
+TEST(HtmlWriter, FillsTo80Columns) {
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "word ";
+  std::string body = Body(text);
+  std::istringstream lines(body);
+  std::string line;
+  int n = 0;
+  while (std::getline(lines, line)) {
+    EXPECT_LE(line.size(), 80u) << line;
+    ++n;
+  }
+  EXPECT_GT(n, 5);
+  std::string longWord(120, 'x');
+  EXPECT_NE(Body("a " + longWord + " b").find("\n" + longWord + "\n"), std::string::npos);
+}
+
+TEST(HtmlWriter, TagsAndIndentation) {
+  EXPECT_EQ(Body("<UL><LI>one</UL>"), "<UL>\n  <LI>\n    one\n</UL>\n");
+  EXPECT_EQ(Body("<DIR><LI>x</DIR>"), "<UL>\n  <LI>\n    x\n</UL>\n");
+  EXPECT_EQ(Body("<BQ>q</BQ>"), "<BLOCKQUOTE>\n  q\n</BLOCKQUOTE>\n");
+  EXPECT_EQ(Body("<TABLE><TR><TD>x</TABLE>"), "<TABLE>\n  <TR>\n    <TD>x</TD>\n  </TR>\n</TABLE>\n");
+  EXPECT_EQ(Body("<PRE>a  b\n c</PRE>"), "<PRE>a  b\n c\n</PRE>\n");
+  std::string deep, expect;
+  for (int i = 0; i < 21; ++i) deep += "<DIV>";
+  std::string out = Body(deep + "x");
+  // Level 21: 21 + 20 = 41 columns, five tabs and a blank.
+  EXPECT_NE(out.find("\n\t\t\t\t\t x\n"), std::string::npos) << out;
+}
+
+TEST(HtmlWriter, HeadAndGeneratedValues) {
+  HtmlDoc* d = html_parse_bytes("x", 1, nullptr, nullptr);
+  d->url = strdup("http://h/a \"b\".htm");
+  std::string w = Write(d, 1);
+  EXPECT_NE(w.find("<BASE HREF='http://h/a \"b\".htm'>"), std::string::npos) << w;
+  std::free(d->url);
+  d->url = nullptr;
+  EXPECT_EQ(Write(d).find("<HEAD>"), std::string::npos);
+  html_free_doc(d);
+  std::string page = "<HEAD><LINK REL=STYLE HREF=\"my style.css\"></HEAD>x";
+  EXPECT_NE(RoundTrip(page).find("<LINK HREF=\"my style.css\" REL=STYLE>"), std::string::npos);
+  EXPECT_EQ(RoundTrip(RoundTrip(page)), RoundTrip(page));
+  std::string isindex = "<ISINDEX PROMPT='say \"hi\"'>";
+  EXPECT_NE(RoundTrip(isindex).find("PROMPT='say \"hi\"'"), std::string::npos);
+  EXPECT_EQ(RoundTrip(RoundTrip(isindex)), RoundTrip(isindex));
+}
+
+TEST(HtmlWriter, FileIsReplacedOnlyWhole) {
+  std::string path = std::string(BRELVO_BINARY_DIR) + "/writer_test_page.html";
+  {
+    std::ofstream f(path);
+    f << "old";
+  }
+  HtmlDoc* d = html_parse_bytes("<P>new", 6, nullptr, nullptr);
+  EXPECT_EQ(html_write_file(d, path.c_str(), 0), 1);
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  EXPECT_NE(ss.str().find("new"), std::string::npos);
+  EXPECT_EQ(html_write_file(d, "/nonexistent-dir/x.html", 0), -2);
+  html_free_doc(d);
+  std::remove(path.c_str());
+}
+
+TEST(HtmlWriter, SinkFailureStops) {
+  HtmlDoc* d = html_parse_bytes("x", 1, nullptr, nullptr);
+  int calls = 0;
+  auto failing = [](void* data, int) {
+    return ++*static_cast<int*>(data) > 3 ? -1 : 0;
+  };
+  EXPECT_EQ(html_write_doc(d, 0, 1, 0, failing, &calls), 0);
+  EXPECT_EQ(calls, 4);
+  html_free_doc(d);
+}
