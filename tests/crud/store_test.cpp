@@ -1,0 +1,230 @@
+// The document store: growth and spill, failure pages, lines, references,
+// the URL cache and its expiry.
+#include <cstring>
+
+#include "crud/crud_util.h"
+#include "crud/mime.h"
+#include "crud_test_util.h"
+
+namespace {
+
+int64_t g_clock = 1000000;
+int64_t FakeClock() { return g_clock; }
+
+class StoreTest : public CrudTest {
+ protected:
+  void SetUp() override {
+    CrudTest::SetUp();
+    g_clock = 1000000;
+    crud_set_clock(FakeClock);
+  }
+};
+
+TEST_F(StoreTest, ByteWritesSpillAtTheGrowthPastHalfTheLimit) {
+  DocWriter* w = crud_new_doc(200, "text/plain");
+  for (int i = 0; i < 16384; ++i) crud_putc(w, 'a' + i % 26);
+  EXPECT_EQ(w->document->storage, 0);
+  EXPECT_EQ(w->capacity, 16384);
+  crud_putc(w, 'z');  // asks for 32768: moves to a file
+  EXPECT_EQ(w->document->storage, 1);
+  ASSERT_NE(w->document->path, nullptr);
+  std::string path = w->document->path;
+  int32_t key = crud_finish(w);
+  std::string text = DocText(key);
+  ASSERT_EQ(text.size(), 16385u);
+  EXPECT_EQ(text[16384], 'z');
+  EXPECT_EQ(text[27], 'b');
+  EXPECT_FALSE(PathExists(path));  // the last reader freed it with its file
+}
+
+TEST_F(StoreTest, InfoLengthChoosesMemoryOrFile) {
+  struct Case {
+    int32_t length;
+    int storage_at_open;
+  } cases[] = {{40000, 1}, {20000, 0}};
+  for (const Case& c : cases) {
+    CrudDocInfo info{};
+    info.status = 200;
+    info.mime_type = "text/plain";
+    info.length = c.length;
+    DocWriter* w = crud_new_doc_info(&info);
+    EXPECT_EQ(w->document->storage, c.storage_at_open) << c.length;
+    std::string block(19999, 'x');
+    crud_write(w, block.data(), static_cast<int32_t>(block.size()));
+    EXPECT_EQ(w->document->storage, c.storage_at_open) << c.length;
+    crud_putc(w, 'y');
+    crud_putc(w, 'y');  // reaches the 20000 capacity: asks for 40000
+    EXPECT_EQ(w->document->storage, 1) << c.length;
+    EXPECT_EQ(DocText(crud_finish(w)).size(), 20001u);
+  }
+}
+
+TEST_F(StoreTest, FinishSniffsAnUntypedDocument) {
+  DocWriter* w = crud_new_doc(200, nullptr);
+  const unsigned char gif[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0};
+  crud_write(w, gif, sizeof gif);
+  EXPECT_EQ(DocType(crud_finish(w)), "image/gif");
+}
+
+const char* NoTempName(const char*, char*, size_t) { return nullptr; }
+
+TEST_F(StoreTest, FailedWriterGivesTheOutOfResourcesPageNotThePartialData) {
+  crud_set_tempname_hook(NoTempName);
+  CrudDocInfo info{};
+  info.status = 200;
+  info.mime_type = "text/html";
+  info.length = 50000;
+  xvt_test_push_answer(1);
+  DocWriter* w = crud_new_doc_info(&info);
+  EXPECT_EQ(crud_puts(w, "partial"), -1);
+  int32_t key = crud_finish(w);
+  EXPECT_EQ(DocStatus(key), 500);
+  EXPECT_NE(crud_find_doc(key)->flags & kDocFailedWriter, 0u);
+  std::string text = DocText(key);
+  EXPECT_EQ(text.find("partial"), std::string::npos);
+  EXPECT_NE(text.find("<TITLE>Out of Resources</TITLE>"), std::string::npos);
+  EXPECT_NE(text.find("perhaps you are low on local disk space?"), std::string::npos);
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+  EXPECT_NE(xvt_test_boxes_seen()[0].find("can't access disk?"), std::string::npos);
+}
+
+TEST_F(StoreTest, ReadlineHandlesEveryLineEnd) {
+  DocWriter* w = crud_new_doc(200, "text/plain");
+  crud_puts(w, "one  \r\ntwo\rthree\n   \n\n");
+  DocStream* s = crud_open(crud_finish(w), nullptr);
+  char buf[64];
+  std::vector<std::string> lines;
+  int32_t n;
+  while ((n = crud_readline(s, buf, sizeof buf)) >= 0) {
+    EXPECT_EQ(static_cast<size_t>(n), strlen(buf));
+    lines.push_back(buf);
+  }
+  crud_close(s);
+  EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "three", "", ""}));
+}
+
+TEST_F(StoreTest, OverlongLineIsTerminatedAndReportsItsFullLength) {
+  DocWriter* w = crud_new_doc(200, "text/plain");
+  crud_puts(w, "abcdefghij\r\nnext\n");
+  DocStream* s = crud_open(crud_finish(w), nullptr);
+  char buf[4];
+  EXPECT_EQ(crud_readline(s, buf, sizeof buf), 12);  // 10 letters and CR LF
+  EXPECT_STREQ(buf, "abc");
+  EXPECT_EQ(crud_readline(s, buf, sizeof buf), 5);  // no room for the NUL: cut too
+  EXPECT_STREQ(buf, "nex");
+  crud_close(s);
+}
+
+TEST_F(StoreTest, ReferencesDecideLifetimeUnlessCached) {
+  DocWriter* w = crud_new_doc(200, "text/html");
+  crud_puts(w, "x");
+  int32_t key = crud_finish(w);
+  DocStream* a = crud_open(key, nullptr);
+  DocStream* b = crud_open(key, nullptr);
+  crud_close(a);
+  EXPECT_NE(crud_find_doc(key), nullptr);
+  crud_close(b);
+  EXPECT_EQ(crud_find_doc(key), nullptr);
+
+  w = crud_new_doc(200, "text/html");
+  crud_puts(w, "y");
+  key = crud_finish(w);
+  crud_find_doc(key)->expires = g_clock + 10;
+  crud_cache_doc(key, "http://h/p", nullptr);
+  crud_close(crud_open(key, nullptr));
+  crud_close(crud_open(key, nullptr));
+  EXPECT_NE(crud_find_doc(key), nullptr);
+  crud_expire();
+  EXPECT_NE(crud_find_doc(key), nullptr);  // not expired yet
+  g_clock += 11;
+  crud_expire();
+  EXPECT_EQ(crud_find_doc(key), nullptr);
+}
+
+TEST_F(StoreTest, UnreadCachedDocumentIsNeverSwept) {
+  DocWriter* w = crud_new_doc(200, "text/html");
+  int32_t key = crud_finish(w);
+  crud_cache_doc(key, "http://h/old", nullptr);
+  g_clock += 1000000;
+  crud_expire();
+  EXPECT_NE(crud_find_doc(key), nullptr);
+}
+
+TEST_F(StoreTest, CacheLookupHonoursCredentialAndDroppedData) {
+  Credential* mine = credential_new("Basic", "abc");
+  Credential* other = credential_new("Basic", "def");
+  DocWriter* w = crud_new_doc(200, "text/html");
+  crud_puts(w, "z");
+  int32_t key = crud_cache_doc(crud_finish(w), "http://h/a", mine);
+  EXPECT_EQ(crud_cached_key("http://h/a", other, 0), 0);
+  EXPECT_EQ(crud_cached_key("http://h/a", nullptr, 0), key);
+  EXPECT_EQ(crud_cached_key("http://h/a", mine, 0), key);
+
+  CrudDocInfo info{};
+  info.status = 200;
+  info.mime_type = "text/html";
+  info.length = 1234;
+  DocWriter* h = crud_new_doc_info(&info);
+  int32_t dropped = crud_cache_doc(crud_finish_dropped(h), "http://h/b", nullptr);
+  EXPECT_EQ(crud_cached_key("http://h/b", nullptr, 0), 0);
+  EXPECT_EQ(crud_cached_key("http://h/b", nullptr, 1), dropped);
+  EXPECT_EQ(crud_find_doc(dropped)->length, 1234);
+  DocStream* s = crud_open(dropped, nullptr);
+  EXPECT_EQ(crud_getc(s), -1);
+  EXPECT_EQ(crud_remaining(s), 0);
+  crud_close(s);
+  EXPECT_EQ(crud_flush_url(nullptr), 2);
+  credential_free(mine);
+  credential_free(other);
+}
+
+TEST_F(StoreTest, OnlyStatus200IsCached) {
+  DocWriter* w = crud_new_doc(404, "text/html");
+  int32_t key = crud_finish(w);
+  crud_cache_doc(key, "http://h/x", nullptr);
+  EXPECT_EQ(crud_cached_key("http://h/x", nullptr, 1), 0);
+}
+
+TEST_F(StoreTest, ExpiryHeuristicFromLastModified) {
+  CrudDocument d{};
+  d.date = 2000;
+  d.last_modified = 1000;
+  EXPECT_EQ(crud_expiry_time(&d), 3000);
+  d.date = 0;  // no date: now stands in
+  EXPECT_EQ(crud_expiry_time(&d), g_clock + (g_clock - 1000));
+  d.last_modified = 0;
+  d.date = 5;
+  EXPECT_EQ(crud_expiry_time(&d), 5);
+  d.expires = 4102444800;  // 2100: 64-bit times throughout
+  EXPECT_EQ(crud_expiry_time(&d), 4102444800);
+}
+
+TEST_F(StoreTest, DocFileMovesMemoryDataAndKeepsReadingPosition) {
+  DocWriter* w = crud_new_doc(200, "text/plain");
+  crud_puts(w, "hello world");
+  DocStream* s = crud_open(crud_finish(w), nullptr);
+  char buf[6] = {};
+  crud_read(s, buf, 5);
+  const char* path = crud_doc_file(s, 1);
+  ASSERT_NE(path, nullptr);
+  std::string kept = path;
+  EXPECT_EQ(ReadFile(kept), "hello world");
+  char rest[16] = {};
+  EXPECT_EQ(crud_read(s, rest, sizeof rest), 6);
+  EXPECT_STREQ(rest, " world");
+  crud_close(s);
+  EXPECT_TRUE(PathExists(kept));  // the keep flag spares the file
+  unlink(kept.c_str());
+}
+
+TEST_F(StoreTest, NullHandlesAreTolerated) {
+  EXPECT_EQ(crud_putc(nullptr, 'a'), 0);
+  EXPECT_EQ(crud_puts(nullptr, "a"), 0);
+  EXPECT_EQ(crud_getc(nullptr), -1);
+  EXPECT_EQ(crud_read(nullptr, nullptr, 3), 0);
+  EXPECT_EQ(crud_finish(nullptr), 0);
+  EXPECT_EQ(crud_open(12345, nullptr), nullptr);
+  EXPECT_EQ(crud_find_doc(0), nullptr);
+}
+
+}  // namespace
