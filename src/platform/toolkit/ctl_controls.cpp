@@ -26,6 +26,7 @@
 
 #include "platform/toolkit/cp1252.h"
 #include "platform/toolkit/ctl_internal.h"
+#include "platform/toolkit/draw_internal.h"
 #include "platform/toolkit/win_internal.h"
 #include "platform/toolkit/xvt_ctl.h"
 #include "platform/toolkit/xvt_image.h"
@@ -655,9 +656,11 @@ void xvt_ctl_get_text_sel(XvtWindow ctl, int* first, int* last) {
 void xvt_ctl_set_font(XvtWindow ctl, XvtFont font) {
   CtlState* s = get(ctl);
   if (!s || !s->widget || !font) return;
-  char family[128] = "";
-  if (!xvt_font_get_family_mapped(font, family, sizeof family)) xvt_font_get_family(font, family, sizeof family);
-  QFont f(QString::fromUtf8(family));
+  if (!FontIsLive(font)) return;
+  // The installed family that draws the font, not the name reported to the
+  // program, so controls show the same face as the page on every machine.
+  QFont f;
+  f.setFamilies({FontFaceFor(*font).family});
   const long points = xvt_font_get_size(font);
   if (points > 0) f.setPixelSize(static_cast<int>((points * 96 + 36) / 72));
   const uint32_t style = xvt_font_get_style(font);
