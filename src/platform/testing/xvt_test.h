@@ -19,6 +19,11 @@ const std::vector<std::string>& xvt_test_boxes_seen();
 void xvt_test_reset_boxes();
 // Number of answers still queued.
 size_t xvt_test_pending_answers();
+// Queue the text typed into the answer field of the next box that has one
+// (a prompt); a prompt with no text queued keeps the text it started with.
+void xvt_test_push_prompt_text(const char* text);
+// Number of prompt texts still queued.
+size_t xvt_test_pending_prompt_texts();
 
 // ---- The toolkit under test
 //

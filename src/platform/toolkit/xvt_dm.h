@@ -10,6 +10,11 @@ struct XvtModalBox {
   const char* text = "";
   const char* buttons[3] = {nullptr, nullptr, nullptr};
   int nbuttons = 0;
+  // A one-line answer field: the text it starts with, which the box (or the
+  // script) replaces with the answer, at most edit_size - 1 bytes. Null when
+  // the box asks for no text.
+  char* edit_text = nullptr;
+  long edit_size = 0;
 };
 
 // A script answers every modal box in place of the user: it returns the
