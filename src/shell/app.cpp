@@ -1,6 +1,7 @@
 #include "shell/app.h"
 
 #include "platform/toolkit/xvt_app.h"
+#include "shell/startup.h"
 
 namespace {
 constexpr long kTickInterval = 50;
@@ -43,6 +44,10 @@ int AppMain(int argc, char** argv) {
   config.base_appl_name = "Brelvo";
   config.appl_name = "Brelvo";
   config.taskwin_title = "Brelvo";
+  AppPreInit();
+  AppSetTickHook(AppTick);
   xvt_app_create(argc, argv, 0, TaskWinEvent, &config);
+  AppSetTickHook(nullptr);
+  AppPreInitUndo();
   return 0;
 }
