@@ -138,6 +138,16 @@ char* path_join(const char* folder, const char* name, char* buf, size_t size) {
   return copy_out(out, buf, size);
 }
 
+std::string path_join(const char* folder, const char* name) {
+  if (!name) name = "";
+  if (!folder || !*folder) return name;
+  char sep = is_url(folder) ? '/' : kLocalSep;
+  std::string out(folder);
+  if (out.back() != sep) out += sep;
+  out += name;
+  return out;
+}
+
 char* url_join(const char* base, const char* name, char* buf, size_t size) {
   if (!buf || size == 0) return buf;
   if (!name) name = "";
@@ -277,6 +287,7 @@ int path_is_under(const char* path, const char* folder) {
   if (std::strcmp(folder, ".") == 0) return path_basename(path) == path;
   std::string f = drop_trailing_sep(folder);
   std::string p = drop_trailing_sep(path);
+  if (f.empty()) return 0;  // no folder named: nothing lies under it
   if (p.compare(0, f.size(), f) != 0) return 0;
   char sep = is_url(path) ? '/' : kLocalSep;
   // Whole components only: "/home/ab" does not lie under "/home/a".

@@ -7,6 +7,7 @@
 // terminated; a size of 0 writes nothing.
 #pragma once
 #include <cstddef>
+#include <string>
 
 // The separator of local paths.
 constexpr char kLocalSep = '/';
@@ -58,6 +59,8 @@ inline char* path_lastname(char* s) {
 // folder + separator (unless it already ends with one) + name; just the name
 // for a null or empty folder. The folder keeps at most size - 3 characters.
 char* path_join(const char* folder, const char* name, char* buf, size_t size);
+// The same, of any length.
+std::string path_join(const char* folder, const char* name);
 // The same, always with "/".
 char* url_join(const char* base, const char* name, char* buf, size_t size);
 // The path up to and including its last separator, then the name.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/encoding.h"
 #include "base/mem.h"
 #include "crud/crud_util.h"
 #include "crud/request.h"
@@ -111,7 +112,11 @@ void credential_free(Credential* c) {
 }
 
 Credential* credential_basic(const char* text) {
-  std::string enc = crud_base64(text ? text : "");
+  if (!text) text = "";
+  size_t len = strlen(text);
+  std::string enc(4 * ((len + 2) / 3) + 1, '\0');
+  int n = base64_encode(reinterpret_cast<const unsigned char*>(text), static_cast<int>(len), enc.data());
+  enc.resize(n > 0 ? static_cast<size_t>(n) : 0);
   Credential* c = credential_new("Basic", enc.c_str());
   std::fill(enc.begin(), enc.end(), '\0');
   return c;

@@ -7,11 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/encoding.h"
 #include "base/mem.h"
 #include "base/url.h"
-
-const char* crud_skip_prefix(const char* prefix, const char* text) { return skip_prefix(prefix, text); }
 
 const char* str_tail(const char* text, size_t n) {
   if (!text) return "";
@@ -52,7 +49,7 @@ std::string crud_url_host_part(const char* url) {
 }
 
 bool crud_is_web_url(const char* url) {
-  return url && (crud_skip_prefix("http://", url) || crud_skip_prefix("ftp://", url));
+  return url && (skip_prefix("http://", url) || skip_prefix("ftp://", url));
 }
 
 // Whether the text starts with a scheme ("letters:") before any "/".
@@ -187,21 +184,6 @@ std::string crud_href_escape(const char* name) {
   return crud_html_escape(out.c_str());
 }
 
-std::string crud_base64(const std::string& in) {
-  std::string out(4 * ((in.size() + 2) / 3) + 1, '\0');
-  int n = base64_encode(reinterpret_cast<const unsigned char*>(in.data()), static_cast<int>(in.size()), out.data());
-  out.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  return out;
-}
-
-std::string crud_path_join(const char* folder, const char* name) {
-  std::string out = folder ? folder : "";
-  if (out.empty()) return name ? name : "";
-  if (out.back() != '/') out += '/';
-  out += name ? name : "";
-  return out;
-}
-
 bool crud_normalize_path(const std::string& path, std::string* out) {
   bool absolute = !path.empty() && path[0] == '/';
   std::vector<std::string> segs;
@@ -231,9 +213,8 @@ bool crud_normalize_path(const std::string& path, std::string* out) {
 bool crud_path_within(const std::string& base, const std::string& path) {
   std::string b, p;
   if (!crud_normalize_path(base, &b) || !crud_normalize_path(path, &p)) return false;
-  if (b == "/") return !p.empty() && p[0] == '/';
-  if (p.size() < b.size() || p.compare(0, b.size(), b) != 0) return false;
-  return p.size() == b.size() || p[b.size()] == '/';
+  if (b == ".") return p == ".";  // path_is_under would take "." as "any bare name"
+  return path_is_under(p.c_str(), b.c_str()) == 1;
 }
 
 bool crud_safe_relative_name(const char* name) {

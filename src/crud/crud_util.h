@@ -1,13 +1,9 @@
 // Small text and path helpers private to the resource-access layer: the
 // safe path forms (decoding that refuses encoded NUL and separators,
-// containment by components) and std::string versions of base routines.
+// containment by components) and the page texts the handlers generate.
 #pragma once
 #include <cstdint>
 #include <string>
-
-// The text after `prefix` when `text` begins with it (ASCII case folded),
-// else null; the text itself when either is null (skip_prefix).
-const char* crud_skip_prefix(const char* prefix, const char* text);
 
 // The last n characters of the text (the whole text when shorter).
 const char* str_tail(const char* text, size_t n);
@@ -19,8 +15,10 @@ bool crud_unescape_path(const char* text, std::string* out, bool refuse_separato
 
 // Resolves `rel` against `base` (URL or POSIX path) and removes "." and ".."
 // segments; never climbs above a URL's host or a path's root. The fragment
-// of `rel` is kept. The layer's own resolution, so that it needs nothing of
-// the document core above it.
+// of `rel` is kept. Not the page's link resolution: here a query-only
+// reference keeps the base's file, a "file:" target is left as it is (so a
+// redirect to it is refused rather than turned into another scheme), and a
+// relative base is never made absolute against the current folder.
 std::string crud_url_resolve(const char* base, const char* rel);
 
 // "scheme://host[:port]" of a URL, or "" when it has no "://".
@@ -33,12 +31,6 @@ bool crud_is_web_url(const char* url);
 std::string crud_html_escape(const char* text);
 // Percent escape for a file name put into an HREF (then entity-escaped).
 std::string crud_href_escape(const char* name);
-
-// Standard base64 without line breaks (base64_encode).
-std::string crud_base64(const std::string& bytes);
-
-// folder + "/" + name, without a doubled "/", of any length.
-std::string crud_path_join(const char* folder, const char* name);
 
 // Lexical normalisation of a POSIX path: "." and empty segments dropped,
 // ".." removes the previous segment (never above "/"). Returns false when

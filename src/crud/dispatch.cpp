@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/mem.h"
+#include "base/url.h"
 #include "crud/crud_util.h"
 #include "crud/form_access.h"
 #include "crud/local.h"
@@ -84,7 +85,7 @@ int32_t MailCompose(const char* address) {
 }
 
 int32_t MailHandler(CrudRequest* r, const char* target) {
-  const char* address = crud_skip_prefix("mailto:", target);
+  const char* address = skip_prefix("mailto:", target);
   if ((r->type == kCrudGet && (r->flags & kReqHead)) || r->type == kCrudDelete || r->type == kCrudBrowse ||
       r->type == kCrudMkdir)
     return crud_error_page("error in mailto");
@@ -119,16 +120,16 @@ char g_message[256];
 int32_t crud_dispatch(CrudRequest* r) {
   const char* target = crud_request_target(r);
   if (!target) return crud_error_page("null URL");
-  if (const char* rest = crud_skip_prefix("internal://resource/", target)) return BuiltinPage(rest);
-  if (crud_skip_prefix("mailto:", target)) return MailHandler(r, target);
-  if (crud_skip_prefix("pop:", target)) return popcrud(r);
+  if (const char* rest = skip_prefix("internal://resource/", target)) return BuiltinPage(rest);
+  if (skip_prefix("mailto:", target)) return MailHandler(r, target);
+  if (skip_prefix("pop:", target)) return popcrud(r);
   // file: URLs name local files; they never go to a server or a proxy.
-  if (const char* path = crud_skip_prefix("file://", target)) {
-    if (const char* rest = crud_skip_prefix("localhost/", path)) path = rest - 1;
+  if (const char* path = skip_prefix("file://", target)) {
+    if (const char* rest = skip_prefix("localhost/", path)) path = rest - 1;
     if (*path != '/') return crud_status_page(501, "file: URLs naming another host are not supported");
     return localcrud(r, path, target);
   }
-  if (crud_skip_prefix("news:", target)) return crud_status_page(501, "news: URLs are not supported");
+  if (skip_prefix("news:", target)) return crud_status_page(501, "news: URLs are not supported");
   if (!strstr(target, "://")) return localcrud_request(r);
   return webcrud(r);
 }

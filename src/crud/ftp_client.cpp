@@ -7,6 +7,7 @@
 
 #include "base/encoding.h"
 #include "base/mem.h"
+#include "base/url.h"
 #include "crud/connection_task.h"
 #include "crud/credential.h"
 #include "crud/crud_util.h"
@@ -600,7 +601,7 @@ int32_t ftp_request_start(CrudRequest* r, const char* rest) {
   t->has_password = has_password;
   t->user = user;
   t->password = password;
-  if (r->url && crud_skip_prefix("aftp://", r->url) && !has_user) t->flags |= kFtpNeedCredentials;
+  if (r->url && skip_prefix("aftp://", r->url) && !has_user) t->flags |= kFtpNeedCredentials;
   r->task = t;
   return 0;
 }

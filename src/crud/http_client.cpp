@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/mem.h"
+#include "base/url.h"
 #include "crud/connection_task.h"
 #include "crud/credential.h"
 #include "crud/crud_util.h"
@@ -341,8 +342,8 @@ class HttpTask : public Task {
 
   std::string UrlPath() const {
     const char* u = request->url ? request->url : "";
-    const char* rest = crud_skip_prefix("http://", u);
-    if (!rest || rest == u) rest = crud_skip_prefix("https://", u);
+    const char* rest = skip_prefix("http://", u);
+    if (!rest || rest == u) rest = skip_prefix("https://", u);
     if (!rest || rest == u) return path;
     const char* slash = strchr(rest, '/');
     return slash ? std::string(slash) : std::string("/");
@@ -431,7 +432,7 @@ bool http_parse_header(const char* line, HttpHeaderState* s) {
 }
 
 bool http_same_resource(const char* host, const char* path, const char* location) {
-  const char* rest = crud_skip_prefix("http://", location);
+  const char* rest = skip_prefix("http://", location);
   if (!rest || rest == location) return false;
   size_t hl = strlen(host);
   if (mystrnicmp(rest, host, hl) != 0) return false;
@@ -447,14 +448,14 @@ int32_t http_request_start(CrudRequest* r, const char* method, const char* url) 
   int port = 80;
   bool refuse = false;
   const char* rest = nullptr;
-  if (const char* t = crud_skip_prefix("http://", url); t && t != url) {
+  if (const char* t = skip_prefix("http://", url); t && t != url) {
     rest = t;
-  } else if (const char* t2 = crud_skip_prefix("https://", url); t2 && t2 != url) {
+  } else if (const char* t2 = skip_prefix("https://", url); t2 && t2 != url) {
     rest = t2;
     port = 443;
     refuse = true;
   }
-  if (crud_skip_prefix("file:", url)) return crud_error_page("file: URLs are local files, not fetched from the web");
+  if (skip_prefix("file:", url)) return crud_error_page("file: URLs are local files, not fetched from the web");
   std::string host_written, host, path = url;
   bool proxied = false;
   if (rest) {

@@ -14,6 +14,7 @@
 
 #include "base/internal_error.h"
 #include "base/mem.h"
+#include "base/url.h"
 #include "crud/credential.h"
 #include "crud/crud_util.h"
 #include "crud/dispatch.h"
@@ -53,7 +54,7 @@ bool FolderWritable(const std::string& path) { return access(FolderOf(path).c_st
 int WriteAtomic(const std::string& path, DocStream* s, int64_t count, bool no_replace) {
   std::string dir = FolderOf(path);
   std::string base = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
-  std::string tmp = crud_path_join(dir.c_str(), ("." + base + ".XXXXXX").c_str());
+  std::string tmp = path_join(dir.c_str(), ("." + base + ".XXXXXX").c_str());
   int fd = mkstemp(tmp.data());
   if (fd < 0) return 1;
   struct stat st;
@@ -132,18 +133,18 @@ int32_t HtmlListing(const std::string& path, const char* url) {
 // Whether a folder holds a MiniWeb manifest.
 bool HasManifest(const std::string& folder) {
   struct stat st;
-  return StatPath(crud_path_join(folder.c_str(), kManifest), &st) && S_ISREG(st.st_mode);
+  return StatPath(path_join(folder.c_str(), kManifest), &st) && S_ISREG(st.st_mode);
 }
 
 int32_t LocalGet(CrudRequest* r, std::string path, const char* url) {
   bool no_data = (r->flags & (kReqHead | kReqOptions)) != 0;
   NameValueList* form = r->url ? r->form : nullptr;
-  if (r->form && !crud_skip_prefix("application/x-wendmap", mime_type_of(path.c_str())))
+  if (r->form && !skip_prefix("application/x-wendmap", mime_type_of(path.c_str())))
     return crud_status_page_fmt(501, "No local form submission or searching",
                                 "can't submit forms or search locally (yet!)", "");
   if (IsDir(path)) {
     if (!HasManifest(path)) return HtmlListing(path, url);
-    path = crud_path_join(path.c_str(), kManifest);
+    path = path_join(path.c_str(), kManifest);
   }
   std::string ext;
   {
@@ -204,7 +205,7 @@ int32_t LocalGet(CrudRequest* r, std::string path, const char* url) {
     crud_page_tail(w);
     key = crud_finish(w);
   }
-  if (!r->form || !crud_skip_prefix("application/x-wendmap", mime_type_of(path.c_str()))) return key;
+  if (!r->form || !skip_prefix("application/x-wendmap", mime_type_of(path.c_str()))) return key;
   (void)form;
   const char* v = crud_form_count(r->form) == 1 ? crud_form_value_at(r->form, 0) : nullptr;
   int x, y;
@@ -229,7 +230,7 @@ int32_t LocalPut(CrudRequest* r, const std::string& path, const char* url, const
   if (body->document->flags & kDocFailedWriter) {
     // The page could not be prepared; its error page is not the user's page.
     key = crud_status_page_fmt(500, "Update Failed", "nothing was written to %s", url);
-  } else if (info.mime_type && crud_skip_prefix("application/x-wendwad", info.mime_type)) {
+  } else if (info.mime_type && skip_prefix("application/x-wendwad", info.mime_type)) {
     if (Exists(path) && !IsDir(path)) {
       key = crud_status_page_fmt(403, "Create Failed", "%s already exists", url);
     } else {
@@ -286,7 +287,7 @@ int32_t LocalBrowse(const std::string& path, const char* url) {
   for (const std::string& n : names) {
     // One entry a line: a name holding a line end cannot be listed.
     if (n.find_first_of("\r\n") != std::string::npos) continue;
-    std::string full = crud_path_join(path.c_str(), n.c_str());
+    std::string full = path_join(path.c_str(), n.c_str());
     const char* type;
     if (IsDir(full)) type = (n != "." && n != ".." && HasManifest(full)) ? "application/x-wenddoc" : "application/x-wenddir";
     else type = mime_type_of(n.c_str());
@@ -371,10 +372,10 @@ std::string imagemap_target(DocStream* map, int x, int y) {
     if (n >= static_cast<int32_t>(sizeof line)) continue;  // an overlong line is no shape
     const char* rest;
     int kind;
-    if ((rest = crud_skip_prefix("rect", line))) kind = 0;
-    else if ((rest = crud_skip_prefix("circle", line))) kind = 1;
-    else if ((rest = crud_skip_prefix("poly", line))) kind = 2;
-    else if ((rest = crud_skip_prefix("default", line))) kind = 3;
+    if ((rest = skip_prefix("rect", line))) kind = 0;
+    else if ((rest = skip_prefix("circle", line))) kind = 1;
+    else if ((rest = skip_prefix("poly", line))) kind = 2;
+    else if ((rest = skip_prefix("default", line))) kind = 3;
     else continue;
     if (*rest != ' ') continue;
     ++rest;
@@ -435,12 +436,12 @@ int32_t wad_unpack(DocStream* body, const char* folder, const char* url) {
   while ((n = crud_readline(body, line, sizeof line)) >= 0) {
     if (n >= static_cast<int32_t>(sizeof line)) return corrupt("overlong header line");
     if (n > 0) {
-      if (const char* v = crud_skip_prefix("Content-Name: ", line)) {
+      if (const char* v = skip_prefix("Content-Name: ", line)) {
         name = v;
         have_name = true;
-      } else if (const char* v = crud_skip_prefix("Content-Type: ", line)) {
+      } else if (const char* v = skip_prefix("Content-Type: ", line)) {
         type = v;
-      } else if (const char* v = crud_skip_prefix("Content-Length: ", line)) {
+      } else if (const char* v = skip_prefix("Content-Length: ", line)) {
         char* end = nullptr;
         long long len = strtoll(v, &end, 10);
         length = (end != v && *end == '\0' && len >= 0) ? len : -2;
@@ -454,11 +455,11 @@ int32_t wad_unpack(DocStream* body, const char* folder, const char* url) {
     std::string decoded;
     if (!crud_unescape_path(name.c_str(), &decoded, true) || !crud_safe_relative_name(decoded.c_str()))
       return corrupt(name);
-    std::string path = crud_path_join(folder, decoded.c_str());
+    std::string path = path_join(folder, decoded.c_str());
     if (!crud_path_within(folder, path)) return corrupt(name);
     // Folders of nested parts are made below the target as needed.
     for (size_t s = decoded.find('/'); s != std::string::npos; s = decoded.find('/', s + 1)) {
-      std::string sub = crud_path_join(folder, decoded.substr(0, s).c_str());
+      std::string sub = path_join(folder, decoded.substr(0, s).c_str());
       if (!IsDir(sub) && mkdir(sub.c_str(), 0777) != 0) return corrupt(name);
     }
     if (IsDir(path) || WriteAtomic(path, body, length, false) != 0) return corrupt(name);
@@ -484,7 +485,7 @@ bool local_list_folder(const char* folder, std::vector<std::string>* names) {
 
 void local_write_html_listing(DocWriter* w, const char* url, const std::vector<std::string>& names) {
   std::string u = crud_html_escape(url);
-  std::string base = crud_html_escape(crud_path_join(url, "listing").c_str());
+  std::string base = crud_html_escape(path_join(url, "listing").c_str());
   crud_puts(w, "<HTML><HEAD><TITLE>\n");
   crud_printf(w, "directory listing of '%s'", u.c_str());
   crud_printf(w, "</TITLE><BASE HREF=\"%s\">", base.c_str());
@@ -520,7 +521,7 @@ int local_version_ok(const char* path, const char* expected) {
 const char* folder_manifest(const char* path) {
   static char buf[1024];
   if (!path || !IsDir(path) || !HasManifest(path)) return nullptr;
-  snprintf(buf, sizeof buf, "%s", crud_path_join(path, kManifest).c_str());
+  snprintf(buf, sizeof buf, "%s", path_join(path, kManifest).c_str());
   return buf;
 }
 
@@ -539,7 +540,7 @@ int folder_delete_files(const char* folder) {
   if (!local_list_folder(folder, &names)) return -1;
   for (const std::string& n : names) {
     if (n == "." || n == "..") continue;
-    std::string full = crud_path_join(folder, n.c_str());
+    std::string full = path_join(folder, n.c_str());
     struct stat st;
     if (lstat(full.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) unlink(full.c_str());
   }
@@ -566,7 +567,7 @@ bool local_map_path(const char* rest, const char* base_c, std::string* out) {
   // Query and fragment are no part of a file name.
   size_t cut = decoded.find_first_of("?#");
   if (cut != std::string::npos) decoded.resize(cut);
-  std::string joined = crud_path_join(base.c_str(), decoded.c_str());
+  std::string joined = path_join(base.c_str(), decoded.c_str());
   std::string norm;
   if (!crud_normalize_path(joined, &norm) || !crud_path_within(base, norm)) {
     *out = base;

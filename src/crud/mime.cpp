@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/mem.h"
+#include "base/url.h"
 #include "crud/crud_util.h"
 
 namespace {
@@ -66,7 +67,7 @@ const char* mime_type_of(const char* path) {
   for (const MimeExt* r = g_ext; r->ext; ++r)
     if (mystricmp(dot, r->ext) == 0) return r->type;
   for (const MimeExt* r = g_ext; r->ext; ++r)
-    if (crud_skip_prefix(r->ext, dot)) return r->type;
+    if (skip_prefix(r->ext, dot)) return r->type;
   return "*/*";
 }
 
@@ -161,7 +162,7 @@ void mime_file_type_table_set(const MimeFileType* table) { g_file_types = table 
 const char* mime_to_file_type(const char* path, const char* type) {
   if (type) {
     for (const MimeFileType* r = g_file_types; r->prefix; ++r)
-      if (crud_skip_prefix(r->prefix, type)) return r->code;
+      if (skip_prefix(r->prefix, type)) return r->code;
     static const MimeFileType kMap[] = {
         {"text", "TEXT"}, {"application/postscript", "TEXT"}, {"application/rtf", "TEXT"},
         {"image/x-bitmap", "TEXT"}, {"image/x-portable-", "TEXT"}, {"image/x-pixmap", "TEXT"},
@@ -173,10 +174,10 @@ const char* mime_to_file_type(const char* path, const char* type) {
         {"audio/basic", "ULAW"}, {"audio/au", "ULAW"}, {"application/x-stuffit", "SIT!"},
         {"application/mac-binhex40", "disk"}, {nullptr, nullptr}};
     for (const MimeFileType* r = kMap; r->prefix; ++r)
-      if (crud_skip_prefix(r->prefix, type)) return r->code;
+      if (skip_prefix(r->prefix, type)) return r->code;
   }
   const char* dot = path ? strrchr(path, '.') : nullptr;
-  if (dot && crud_skip_prefix(".sit", dot)) return "SIT!";
+  if (dot && skip_prefix(".sit", dot)) return "SIT!";
   return "????";
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/encoding.h"
 #include "base/mem.h"
+#include "base/url.h"
 #include "crud/connection_task.h"
 #include "crud/credential.h"
 #include "crud/crud_util.h"
@@ -189,7 +190,7 @@ std::string pop_reply_address(const char* from) {
 
 int32_t pop_request_start(CrudRequest* r) {
   if (r->type != kCrudGet || !r->url) return crud_error_page("not yet implemented");
-  const char* rest = crud_skip_prefix("pop:", r->url);
+  const char* rest = skip_prefix("pop:", r->url);
   const char* at = rest ? strchr(rest, '@') : nullptr;
   if (!at) return crud_error_page("use as pop:user@host");
   std::string user(rest, static_cast<size_t>(at - rest));

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/internal_error.h"
+#include "base/url.h"
 #include "crud/credential.h"
 #include "crud/crud_util.h"
 #include "crud/request.h"
@@ -238,7 +239,7 @@ int IsURLPrefixBusy(const char* text) {
            if (job.kind == CrudJobKind::WadUpload) u = job.url;
            else if (job.kind == CrudJobKind::Delete) u = r->url;
            else if (job.kind == CrudJobKind::PageFetch && !job.completed) u = r->url;
-           return u && crud_skip_prefix(text, u) != nullptr;
+           return u && skip_prefix(text, u) != nullptr;
          }) != nullptr;
 }
 

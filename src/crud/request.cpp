@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/mem.h"
+#include "base/url.h"
 #include "crud/credential.h"
 #include "crud/crud_util.h"
 #include "crud/dispatch.h"
@@ -67,7 +68,7 @@ bool SameHost(const char* a, const char* b) {
 }
 
 bool IsNetworkUrl(const char* url) {
-  return url && strstr(url, "://") && !crud_skip_prefix("internal://", url) && !crud_skip_prefix("file://", url);
+  return url && strstr(url, "://") && !skip_prefix("internal://", url) && !skip_prefix("file://", url);
 }
 
 class RequestTask : public Task {
@@ -120,7 +121,7 @@ class RequestTask : public Task {
     } else if (from_wire) {
       allowed = crud_is_web_url(target.c_str());
     } else if (IsNetworkUrl(from)) {
-      allowed = crud_is_web_url(target.c_str()) || crud_skip_prefix("internal://resource/", target.c_str());
+      allowed = crud_is_web_url(target.c_str()) || skip_prefix("internal://resource/", target.c_str());
     } else {
       allowed = true;
     }

@@ -5,6 +5,7 @@
 
 #include "base/encoding.h"
 #include "base/mem.h"
+#include "base/url.h"
 #include "crud/credential.h"
 #include "crud/crud_util.h"
 #include "crud/dispatch.h"
@@ -70,11 +71,11 @@ int32_t web_request(CrudRequest* r) {
   const NetSettings* s = crud_net_settings();
   if (const char* url = r->url) {
     for (const char* prefix : {"ftp://", "aftp://"}) {
-      const char* rest = crud_skip_prefix(prefix, url);
+      const char* rest = skip_prefix(prefix, url);
       if (rest && rest != url) return ftp_request_start(r, rest);
     }
     if (!s->local_server.empty() && !s->local_base.empty()) {
-      const char* rest = crud_skip_prefix(s->local_server.c_str(), url);
+      const char* rest = skip_prefix(s->local_server.c_str(), url);
       if (rest && rest != url) {
         if (*rest == '/') rest++;
         return localcrud_mapped(r, rest, s->local_base.c_str(), url);

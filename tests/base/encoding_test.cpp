@@ -61,6 +61,17 @@ TEST(Encoding, Base64) {
   char out[32];
   EXPECT_EQ(base64_encode(reinterpret_cast<const unsigned char*>("user:pw"), 7, out), 12);
   EXPECT_STREQ(out, "dXNlcjpwdw==");
+  // Every tail length pads correctly (the Basic credential of the web clients).
+  struct Case {
+    const char* in;
+    const char* want;
+  } cases[] = {{"", ""}, {"A", "QQ=="}, {"AB", "QUI="}, {"ABC", "QUJD"},
+               {"Aladdin:open sesame", "QWxhZGRpbjpvcGVuIHNlc2FtZQ=="}};
+  for (const Case& c : cases) {
+    int n = static_cast<int>(strlen(c.in));
+    EXPECT_EQ(base64_encode(reinterpret_cast<const unsigned char*>(c.in), n, out), static_cast<int>(strlen(c.want)));
+    EXPECT_STREQ(out, c.want) << c.in;
+  }
   unsigned char buf[16];
   EXPECT_EQ(base64_decode("  QQ==", buf, 16), 1);
   EXPECT_EQ(buf[0], 'A');

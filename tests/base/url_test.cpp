@@ -113,6 +113,16 @@ TEST(UrlTests, Joins) {
   EXPECT_STREQ(small, "/abcd/i");  // the folder keeps size - 3 characters
 }
 
+TEST(UrlTests, JoinOfAnyLength) {
+  std::string deep = "/" + std::string(5000, 'd');
+  EXPECT_EQ(path_join(deep.c_str(), "x.html"), deep + "/x.html");  // never cut
+  EXPECT_EQ(path_join("/home/u/", "x.html"), "/home/u/x.html");
+  EXPECT_EQ(path_join("http://h", "x"), "http://h/x");
+  EXPECT_EQ(path_join("", "x.html"), "x.html");
+  EXPECT_EQ(path_join(nullptr, nullptr), "");
+  EXPECT_EQ(path_join("/a", nullptr), "/a/");
+}
+
 TEST(UrlTests, Append) {
   struct Case {
     const char* base;
@@ -191,6 +201,10 @@ TEST(UrlTests, FoldersOfTwoPaths) {
   EXPECT_EQ(path_is_under("http://h/wx", "http://h/w"), 0);
   EXPECT_EQ(path_is_under("x.html", "."), 1);
   EXPECT_EQ(path_is_under("/a/x", "http://h/a"), 0);
+  EXPECT_EQ(path_is_under("/any/x", "/"), 1);
+  EXPECT_EQ(path_is_under("any", "/"), 0);
+  EXPECT_EQ(path_is_under("x.html", ""), 0);  // an empty folder holds nothing
+  EXPECT_EQ(path_is_under("", ""), 0);
 }
 
 TEST(UrlTests, FullPaths) {

@@ -16,7 +16,7 @@ int32_t AuthWeb(CrudRequest* r) {
   std::string cred = r->credential && r->credential->value ? r->credential->value : "";
   g_web_seen.push_back(url + " " + cred);
   bool secret = url.find("/secret/") != std::string::npos;
-  if (secret && cred != crud_base64("u:p")) return crud_status_page(401, "Unauthorized");
+  if (secret && cred != std::string("dTpw")) return crud_status_page(401, "Unauthorized");
   DocWriter* w = crud_new_doc(200, "text/plain");
   crud_puts(w, "ok");
   return crud_finish(w);
@@ -33,6 +33,16 @@ class CredentialTest : public CrudTest {
     AuthHooksGet()->close = [] { ++g_dialog_closes; };
   }
 };
+
+TEST_F(CredentialTest, BasicCredentialIsTheEncodedPair) {
+  Credential* c = credential_basic("Aladdin:open sesame");
+  EXPECT_STREQ(c->scheme, "Basic");
+  EXPECT_STREQ(c->value, "QWxhZGRpbjpvcGVuIHNlc2FtZQ==");
+  credential_free(c);
+  c = credential_basic(nullptr);  // no text: an empty pair, not a crash
+  EXPECT_STREQ(c->value, "");
+  credential_free(c);
+}
 
 TEST_F(CredentialTest, FolderMatchesOnlyAtSlashBoundariesWithinOneHost) {
   Credential* a = credential_store("http://h/a/page.html", credential_basic("a:1"));
@@ -182,7 +192,7 @@ TEST_F(CredentialTest, ProxyAnswerStoresUnderTheProxyLabel) {
   EXPECT_STREQ(t.title, "Security for your HTTP proxy");
   AuthDialogOk("proxyuser", "pw");
   EXPECT_NE(credential_for_url("your HTTP proxy"), credential_default(nullptr));
-  EXPECT_EQ(credential_for_url("your HTTP proxy")->value, crud_base64("proxyuser:pw"));
+  EXPECT_EQ(credential_for_url("your HTTP proxy")->value, std::string("cHJveHl1c2VyOnB3"));
 }
 
 int LogHook(const char* text);
@@ -203,7 +213,7 @@ TEST_F(CredentialTest, NoCredentialReachesTheLog) {
   AuthDialogFill(&t);
   AuthDialogOk("u", "p");
   TickUntilIdle();
-  EXPECT_EQ(g_logged.find(crud_base64("u:p")), std::string::npos);
+  EXPECT_EQ(g_logged.find(std::string("dTpw")), std::string::npos);
   EXPECT_EQ(g_logged.find("u:p"), std::string::npos);
 }
 

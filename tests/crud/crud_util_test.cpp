@@ -40,6 +40,8 @@ TEST(CrudUtilTest, ContainmentIsByComponents) {
       {"/srv/base/", "/srv/base/a", true},     {"/srv/base", "/srv/base2/a", false},
       {"/srv/base", "/srv/base/../x", false},  {"/srv/base", "/srv/base/a/../../base/b", true},
       {"/srv/base", "/srv", false},            {"/", "/anything", true},
+      {"/srv/base", "/srv/base/a:b/c", true},  {"/", "relative", false},
+      {"site", "site/a:b", true},              {"site", "sitex", false},
   };
   for (const Case& c : cases) EXPECT_EQ(crud_path_within(c.base, c.path), c.within) << c.base << " " << c.path;
 }
@@ -66,7 +68,6 @@ TEST(CrudUtilTest, UnescapeRefusesNulAndEncodedSeparators) {
 TEST(CrudUtilTest, EscapesForPages) {
   EXPECT_EQ(crud_html_escape("<a href=\"x\">&</a>"), "&lt;a href=&quot;x&quot;&gt;&amp;&lt;/a&gt;");
   EXPECT_EQ(crud_href_escape("a b#c?.html"), "a%20b%23c%3F.html");
-  EXPECT_EQ(crud_base64("Aladdin:open sesame"), "QWxhZGRpbjpvcGVuIHNlc2FtZQ==");
 }
 
 }  // namespace

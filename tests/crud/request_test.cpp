@@ -293,7 +293,7 @@ TEST_F(RequestTest, RedirectLooksCredentialsUpAgain) {
   Submit(crud_get("http://h/private/page", nullptr), &o);
   TickUntilIdle();
   ASSERT_EQ(g_credentials_seen.size(), 2u);
-  EXPECT_EQ(g_credentials_seen[0], crud_base64("u:p"));
+  EXPECT_EQ(g_credentials_seen[0], std::string("dTpw"));
   EXPECT_EQ(g_credentials_seen[1], "");  // never carried to the other host
 }
 
