@@ -46,6 +46,8 @@ void SetColour(View* view, int32_t rgb) {
 
 }  // namespace
 
+void ViewForgetMeasureCaches() { ForgetCaches(); }
+
 void ViewReportLayoutError(View* view, const char* text) {
   if (view && view->layoutErrorReported) {
     DebugLog("layout: %s\n", text);

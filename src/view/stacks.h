@@ -29,6 +29,8 @@ int ViewSizeStep(int points, int n);
 // Cached measurements of the window's current font.
 int ViewBlankWidth(View* view);
 void ViewFontMetrics(View* view, int* leading, int* ascent, int* descent);
+// Forgets both cached measurements (after the window's font changed).
+void ViewForgetMeasureCaches();
 
 // An internal error caused by page content: reported on the first call
 // after each ViewLayoutErrorsReset (at page load), logged after that.

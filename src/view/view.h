@@ -1,5 +1,6 @@
-// The page view record: the part of it the style, font-stack and layout
-// code reads so far.
+// The page view record: one displayed copy of a page document (a page
+// window's content pane, or one frame of a frameset page), with its windows,
+// layout, stacks, link and anchor tables, selection, mouse and frame state.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -7,23 +8,94 @@
 #include "platform/toolkit/xvt_types.h"
 
 struct StyleSheet;
+struct DocInfo;
+struct Para;
+struct TopWindowState;
+struct vpara;
+struct LinkArea;
+struct FrameNode;
+struct FrameBorder;
+struct InlineObject;
+struct NameValueList;
+
+constexpr int32_t kViewKind = 6657;
+
+// A place in the laid-out page: a paragraph, a byte offset in its text and
+// the metrics of the line it lies on.
+struct ViewPosition {
+  Para* para = nullptr;
+  int32_t offset = 0;
+  int32_t x = 0;
+  int32_t y = 0;
+  int16_t lineHeight = 0;
+  int16_t ascent = 0;
+  uint32_t flags = 0;  // kViewPosCaret on a selection start makes it a caret
+};
+constexpr uint32_t kViewPosCaret = 1u << 0;
+constexpr uint32_t kViewPosFindAgain = 1u << 1;  // to be found again from x, y
+
+struct ViewSelection {
+  ViewPosition start;
+  ViewPosition end;
+};
+
+// A named anchor of the page: its name (owned), text position and place.
+struct ViewAnchor {
+  char* name = nullptr;
+  int32_t position = 0;
+  int32_t x = 0;
+  int32_t y = 0;
+};
+
+// The selection saved before a document change; `paraId` -2 when none.
+struct ViewSavedSelection {
+  int32_t paraId = -2;
+  int32_t offset = 0;
+  int32_t endParaId = -2;
+  int32_t endOffset = 0;
+};
+
+struct ViewPoint16 {
+  int16_t x = 0;
+  int16_t y = 0;
+};
 
 struct View {
-  XvtWindow win = NULL_WIN;
+  int32_t kind = kViewKind;
+  XvtWindow window = NULL_WIN;      // the top-level page window
+  XvtWindow win = NULL_WIN;         // the content pane the view draws in
+  XvtWindow framePane = NULL_WIN;   // where a frame's pane is created (frames only)
   XvtWindow drawWindow = NULL_WIN;  // where text is measured and drawn; holds the current font
-  StyleSheet* styleSheet = nullptr;
-  int32_t dpiX = 96;
+  TopWindowState* topState = nullptr;
+  View* nextView = nullptr;         // next view of the same document
+  DocInfo* doc = nullptr;
+  vpara* vparaRoot = nullptr;       // owned laid-out paragraph tree
+  View* back = nullptr;             // history chain of the window
+  View* forward = nullptr;
+  int16_t paneWidth = 0;
+  int16_t paneHeight = 0;
+  int32_t dpiX = 96;                // screen (or printer) resolution
   int32_t dpiY = 96;
-  int32_t windowWidth = 0;  // pixels; the base of CSS percentages
-  uint32_t layoutFlags = 0;  // bit 21 print mode
-  int32_t textColour = 0;    // the page's text colour (0x00RRGGBB)
+  int16_t printScaleX = 1;
+  int16_t printScaleY = 1;
+  int32_t layoutWord = 0;           // read by Select All
+  int32_t scrollY = 0;
+  int32_t layoutWidth = 0;
+  int32_t scrollX = 0;
+  int32_t layoutHeight = 0;
+  int32_t headerHeight = 0;         // print views
+  StyleSheet* styleSheet = nullptr; // not owned
+  int32_t windowWidth = 0;          // pixels; the base of CSS percentages
+  uint32_t layoutFlags = 0;         // bit 21 print mode
+  int32_t textColour = 0;           // the page's text colour (0x00RRGGBB)
   const char* linkText = nullptr;   // the page's link colour text, or null
   const char* vlinkText = nullptr;  // the page's visited-link colour text, or null
   const char* pageUrl = nullptr;    // for resolving links
 
-  // Font and style stacks.
-  std::vector<XvtFont> fontStack;  // owned copies of the window's font at each push
+  // Font and style stacks (owned).
+  std::vector<XvtFont> fontStack;   // copies of the window's font at each push
   int16_t fontDepth = 0;
+  int32_t currentFont = 0;
   std::vector<int32_t> styleBitsStack;
   std::vector<int32_t> colourStack;
   std::vector<int16_t> htmlSizeStack;
@@ -31,7 +103,7 @@ struct View {
   std::vector<int16_t> subSupBaseStack;
   std::vector<uint8_t> fontPushedStack;
   int16_t styleDepth = 0;
-  uint32_t baseStyleBits = 0;  // the window's style before the first push
+  uint32_t baseStyleBits = 0;       // the window's style before the first push
   int16_t paraFontDepth = 0;
   int16_t paraStyleDepth = 0;
   int32_t centreDepth = 0;
@@ -39,7 +111,96 @@ struct View {
   // Pushes refused past the depth limit, answered by no-op pops.
   int32_t fontOverflow = 0;
   int32_t styleOverflow = 0;
+  int16_t leftIndent = 0;
+  int16_t rightIndent = 0;
+
+  // Links and anchors (owned).
+  int32_t hoveredLink = -1;
+  LinkArea* linkAreas = nullptr;
+  int16_t linkCount = 0;
+  int16_t linkCapacity = 0;
+  ViewAnchor* anchors = nullptr;
+  int16_t anchorCount = 0;
+  int16_t anchorCapacity = 0;
+  char* clickedUrl = nullptr;       // owned
+  const char* mapBaseUrl = nullptr;
+  const char* mapAreaUrl = nullptr;
+  int32_t mouseDownX = 0;
+  int32_t mouseDownY = 0;
+
+  // Selection, caret and dragging.
+  ViewSelection sel;
+  ViewPosition caret;
+  int32_t resizeState = 0;
+  int32_t goalX = 0;
+  int16_t goalFlags = 0;
+  int32_t lineMetrics = 0;
+  vpara* paraCache = nullptr;
+  uint32_t flags = 0;
+  uint32_t flags2 = 0;
+  ViewPoint16 dragOutline[9];
+  ViewPoint16 dragRect[2];
+  int16_t hoveredFrameBorder = -1;
+  int32_t dragOriginX = 0;
+  int32_t dragOriginY = 0;
+  ViewSavedSelection savedSel;
+  int32_t* savedLineStarts = nullptr;  // owned
+  int16_t savedLineStartCount = 0;
+
+  // Window parts and pending work.
+  XvtWindow statusLine = NULL_WIN;
+  NameValueList* pendingSubmit = nullptr;
+  void* pendingSubmitForm = nullptr;
+  XvtWindow focusMemory = NULL_WIN;
+  void* currentForm = nullptr;
+  int32_t hotAreaState = 0;
+  void* glyphBar = nullptr;
+  InlineObject* leftFloats = nullptr;
+  InlineObject* rightFloats = nullptr;
+  void* applets = nullptr;
+  char* pendingFragment = nullptr;  // owned
+  int32_t hoveredBorder = -1;
+  void* animations = nullptr;
+
+  // Frames.
+  View* frameParent = nullptr;
+  View* activeFrame = nullptr;
+  FrameNode* frameTree = nullptr;
+  FrameBorder* frameBorders = nullptr;
+  int16_t frameBorderCount = 0;
+  int32_t marginWidth = 18;
+  int32_t marginHeight = 15;
+  uint32_t frameFlags = 0;
+  XvtWindow plainPane = NULL_WIN;
+  XvtWindow scrolledPane = NULL_WIN;
+
+  int32_t formatState = 0;
+  View* targetView = nullptr;
+  int32_t pointerKind = -1;
+  int16_t inlineTagState = 0;
+  int32_t animTime = 0;
+  int32_t animFrame = 0;
+  int32_t objectCount = 0;
 
   // Internal errors raised by page content are shown once per page load.
   bool layoutErrorReported = false;
 };
+
+// Frame flags.
+constexpr uint32_t kViewFrameInit = 1u << 0;
+constexpr uint32_t kViewShowFrames = 1u << 2;
+
+// Whether the user's preference shows frames; set by the shell at start-up.
+extern bool ViewShowFramesPref;
+
+// A new view of `doc` (or of no document), linked first into its list of
+// views and given the creation defaults; null when memory runs out.
+View* ViewNew(DocInfo* doc);
+// Unlinks the view from its document and frees it with what it owns.
+void ViewFree(View* view);
+// Empties the tables the view owns (links, anchors, saved line starts,
+// texts, stacks); the record stays usable.
+void ViewFreeTables(View* view);
+// The view of untyped window data, or null when its first word is not the
+// view kind.
+View* ViewFromData(void* data);

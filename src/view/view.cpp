@@ -1,0 +1,76 @@
+// Creating and freeing view records.
+#include "view/view.h"
+
+#include <new>
+
+#include "base/mem.h"
+#include "document/page.h"
+#include "platform/toolkit/xvt_win.h"
+#include "view/line_state.h"
+#include "view/stacks.h"
+#include "view/style.h"
+
+bool ViewShowFramesPref = false;
+
+View* ViewNew(DocInfo* doc) {
+  View* view = new (std::nothrow) View();
+  if (!view) return nullptr;
+  view->doc = doc;
+  if (doc) {
+    view->nextView = doc->views;
+    doc->views = view;
+  }
+  view->styleSheet = (doc && doc->styleSheet) ? doc->styleSheet : DefaultStyleSheet;
+  if (!view->styleSheet) view->styleSheet = BuiltinStyleSheet();
+  view->sel.start.flags |= kViewPosCaret;
+  long dx = xvt_vobj_get_attr(NULL_WIN, ATTR_PPI_HORZ);
+  long dy = xvt_vobj_get_attr(NULL_WIN, ATTR_PPI_VERT);
+  if (dx > 0) view->dpiX = static_cast<int32_t>(dx);
+  if (dy > 0) view->dpiY = static_cast<int32_t>(dy);
+  view->frameFlags = kViewFrameInit;
+  bool framesetPage = doc && (doc->flags2 & kDoc2Frameset) && doc->framesetText;
+  if (ViewShowFramesPref || framesetPage) view->frameFlags |= kViewShowFrames;
+  return view;
+}
+
+void ViewFreeTables(View* view) {
+  if (!view) return;
+  myfree(view->linkAreas);
+  view->linkAreas = nullptr;
+  view->linkCount = view->linkCapacity = 0;
+  view->hoveredLink = -1;
+  for (int i = 0; i < view->anchorCount; i++) myfree(view->anchors[i].name);
+  myfree(view->anchors);
+  view->anchors = nullptr;
+  view->anchorCount = view->anchorCapacity = 0;
+  myfree(view->savedLineStarts);
+  view->savedLineStarts = nullptr;
+  view->savedLineStartCount = 0;
+  myfree(view->clickedUrl);
+  view->clickedUrl = nullptr;
+  myfree(view->pendingFragment);
+  view->pendingFragment = nullptr;
+  ViewStacksFree(view);
+}
+
+void ViewFree(View* view) {
+  if (!view) return;
+  if (view->doc) {
+    for (View** p = &view->doc->views; *p; p = &(*p)->nextView) {
+      if (*p == view) {
+        *p = view->nextView;
+        break;
+      }
+    }
+  }
+  ViewLineStateForgetView(view);
+  ViewFreeTables(view);
+  view->kind = 0;
+  delete view;
+}
+
+View* ViewFromData(void* data) {
+  if (!data) return nullptr;
+  View* view = static_cast<View*>(data);
+  return view->kind == kViewKind ? view : nullptr;
+}
