@@ -3,13 +3,16 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/testing/xvt_test.h"
+#include "platform/toolkit/xvt_app.h"
+#include "platform/toolkit/xvt_dm.h"
 #include "platform/toolkit/xvt_font.h"
 #include "view/css.h"
 #include "view/view.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool started = (xvt_test_app(), true);
+  // Fonts need the toolkit; every box the reader shows is answered at once.
+  static bool started = (xvtk_app_open([](XvtWindow, XvtEvent*) -> long { return 0; }, "fuzz"),
+                         xvt_dm_set_script([](const XvtModalBox&) { return 1; }), true);
   (void)started;
   const std::string text(reinterpret_cast<const char*>(data), size);
   View v;

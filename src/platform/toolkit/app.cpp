@@ -295,3 +295,8 @@ int xvt_dm_show_box(const XvtModalBox& box) {
     if (mb.clickedButton() == buttons[i]) return static_cast<int>(i) + 1;
   return static_cast<int>(buttons.size());  // closed without a button: as Escape
 }
+
+XvtWindow xvtk_app_open(XvtEventHandler task_handler, const char* title) {
+  if (XvtWindow task = xvt_app_get_task_win()) return task;
+  return app_create_task_window(task_handler, title ? title : "");
+}

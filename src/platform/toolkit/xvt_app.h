@@ -17,6 +17,10 @@ struct XvtConfig {
 // destroyed, or an allowed quit). `flags` is 0.
 void xvt_app_create(int argc, char** argv, unsigned long flags, XvtEventHandler task_handler,
                     XvtConfig* config);
+// Creates the application object and the task window without running the
+// event loop, for tools that drive the toolkit themselves (fuzz targets,
+// developer tools); returns the task window, or the existing one.
+XvtWindow xvtk_app_open(XvtEventHandler task_handler, const char* title);
 // Ends the application: every window is destroyed (the task window last)
 // and the event loop returns, also from inside nested loops.
 void xvt_app_destroy();
