@@ -25,7 +25,27 @@ struct AttrScan {
   const char* value = nullptr;  // value bytes without quotes
   size_t valueLen = 0;
   const char* after = nullptr;  // just after the value (after its closing quote)
+  char quote = 0;               // the value's quote character, 0 when bare
 };
+
+// A quoted value holds its own quote character as a reference ("&quot;" or
+// "&#39;"), the one escape that quoted values have: the tokenizer keeps such
+// a reference as written, since decoding it would end the value early.
+std::string ValueText(const AttrScan& a) {
+  std::string v;
+  if (!a.hasValue) return v;
+  const char* ref = a.quote == '"' ? "&quot;" : a.quote == '\'' ? "&#39;" : nullptr;
+  size_t refLen = ref ? std::strlen(ref) : 0;
+  for (size_t i = 0; i < a.valueLen;) {
+    if (ref && a.valueLen - i >= refLen && std::memcmp(a.value + i, ref, refLen) == 0) {
+      v.push_back(a.quote);
+      i += refLen;
+    } else {
+      v.push_back(a.value[i++]);
+    }
+  }
+  return v;
+}
 
 // Reads the attribute at p (white space before it skipped); false at the end.
 bool ScanAttr(const char*& p, const char* end, size_t maxName, AttrScan& a) {
@@ -36,6 +56,7 @@ bool ScanAttr(const char*& p, const char* end, size_t maxName, AttrScan& a) {
   a.hasValue = false;
   a.value = nullptr;
   a.valueLen = 0;
+  a.quote = 0;
   while (p < end && NameChar(static_cast<unsigned char>(*p)) && a.name.size() < maxName)
     a.name.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(*p++))));
   if (a.name.empty()) a.name.push_back(*p++);  // always advance
@@ -47,6 +68,7 @@ bool ScanAttr(const char*& p, const char* end, size_t maxName, AttrScan& a) {
     a.hasValue = true;
     if (q < end && (*q == '"' || *q == '\'')) {
       char quote = *q++;
+      a.quote = quote;
       a.value = q;
       while (q < end && *q != quote) ++q;
       a.valueLen = static_cast<size_t>(q - a.value);
@@ -64,9 +86,10 @@ bool ScanAttr(const char*& p, const char* end, size_t maxName, AttrScan& a) {
 
 void CopyValue(const AttrScan& a, char* buf, int size) {
   if (!buf || size <= 0) return;
-  size_t n = a.hasValue ? a.valueLen : 0;
+  std::string v = ValueText(a);
+  size_t n = v.size();
   if (n > static_cast<size_t>(size - 1)) n = static_cast<size_t>(size - 1);
-  if (n) std::memcpy(buf, a.value, n);
+  if (n) std::memcpy(buf, v.data(), n);
   buf[n] = 0;
 }
 
@@ -164,7 +187,7 @@ void html_attr_list_fill(NameValueList* list, const char* attrs, int length) {
   const char* end = attrs + length;
   AttrScan a;
   while (ScanAttr(p, end, 1023, a)) {
-    std::string v = a.hasValue ? std::string(a.value, a.valueLen) : std::string();
+    std::string v = ValueText(a);
     nvlist_add(list, a.name.c_str(), a.hasValue ? v.c_str() : nullptr, 0, 1);
   }
 }

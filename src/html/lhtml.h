@@ -121,6 +121,8 @@ int html_para_within(const Para* p, int code);
 int html_tagged_valid(const char* text, size_t len);
 
 // ---- Attributes (and attribute lists) ---------------------------------------
+// A quoted value holds its own quote character as "&quot;" (or "&#39;" in
+// single quotes); the readers below give it back decoded.
 
 const char* html_find_attr(const char* attrs, int length, int code, char* buf, int size,
                            const char* name, const char** after);

@@ -16,7 +16,6 @@ bool IsSection(int c) { return c == TAG_THEAD || c == TAG_TBODY || c == TAG_TFOO
 bool IsTextNode(int c) { return c == TAG_P || c == TAG_CAPTION; }
 bool IsContainer(int c) { return c >= 0x30 && c <= 0x4F; }
 bool IsHeadItem(int c) { return c >= 16 && c <= 24 && (c != TAG_SCRIPT || htmlConform); }
-bool TextLevel(int c) { return c >= 0x54; }
 
 bool In(int c, std::initializer_list<int> set) {
   for (int v : set)
@@ -287,6 +286,13 @@ Para* NextPara(HtmlState* s, Para* parent, Para* prev, bool parentPre, bool cont
       return prev;
     }
     if (code == TAG_ISINDEX) {
+      // The form takes its place as a FORM would: inside a table or a list
+      // in the cell or item made for it, which the writer can write.
+      int cc = ChildCode(parent, TAG_FORM);
+      if (cc != TAG_FORM) {
+        html_push_item(s, code, len);
+        return MakeNode(s, cc, parent, prev, nullptr, cont, comments);
+      }
       std::string attrs;
       html_read_attrs(s, len, &attrs);
       Para* form = MakeNode(s, TAG_FORM, parent, prev, nullptr, false, comments);
@@ -334,7 +340,8 @@ bool ReadText(HtmlState* s, Para* node, Para* prev, int B, bool cont) {
     lastItemEnd = buf.size();
   };
   // 3.2: reopened elements.
-  if (cont && prev && prev->text) {
+  bool reopen = cont && prev && prev->text;
+  if (reopen) {
     for (int i = B + 1; i < s->depth(); ++i) {
       OpenEntry& e = s->stack[static_cast<size_t>(i)];
       if (e.offset < 0) break;
@@ -350,7 +357,13 @@ bool ReadText(HtmlState* s, Para* node, Para* prev, int B, bool cont) {
       lastItemEnd = buf.size();
       ++open;
     }
-  } else if (!s->pendingAnchor.empty()) {
+  } else {
+    // Elements left open by a preformatted line that nothing continued
+    // were closed in that line's text already.
+    for (int i = s->depth() - 1; i > B; --i)
+      if (s->stack[static_cast<size_t>(i)].offset >= 0) s->stack.erase(s->stack.begin() + static_cast<long>(i));
+  }
+  if (!reopen && !s->pendingAnchor.empty()) {
     int off = static_cast<int>(buf.size());
     buf += s->pendingAnchor;
     lastItemEnd = buf.size();
@@ -360,6 +373,9 @@ bool ReadText(HtmlState* s, Para* node, Para* prev, int B, bool cont) {
       s->stack.insert(s->stack.end() - 1, OpenEntry{TAG_A, off});
     ++open;
   }
+  // A TEXTAREA of this text (one left open outside it, as a body read
+  // inside a frameset can find, does not count).
+  auto inTextarea = [&] { return s->top() == TAG_TEXTAREA && s->stack.back().offset >= 0; };
   bool atStart = true;
   bool lineEnd = false;
   int keepCode = -1;  // a start item given back whose entry stays open
@@ -369,11 +385,11 @@ bool ReadText(HtmlState* s, Para* node, Para* prev, int B, bool cont) {
     if (t < 0) break;
     if (t != kTagByte) {
       bool crlf = t == '\r' || t == '\n';
-      if (atStart && crlf && !pre && s->top() != TAG_TEXTAREA) continue;
-      if (pre && crlf && !In(s->top(), {TAG_TEXTAREA, TAG_SELECT, TAG_A})) {
+      if (atStart && crlf && !pre && !inTextarea()) continue;
+      if (pre && crlf && !In(s->top(), {TAG_TEXTAREA, TAG_SELECT, TAG_A, TAG_SCRIPT, TAG_STYLE})) {
         for (int i = s->depth() - 1; i > B; --i) {
           const OpenEntry& e = s->stack[static_cast<size_t>(i)];
-          if (e.offset >= 0 && TextLevel(e.code)) appendEnd(e.code);
+          if (e.offset >= 0) appendEnd(e.code);
         }
         if (t == '\r') {
           int u = html_next_token(s);
@@ -448,6 +464,13 @@ bool ReadText(HtmlState* s, Para* node, Para* prev, int B, bool cont) {
       if (html_tag_has_end(code)) keepCode = code;
       break;
     }
+    if (code == TAG_FRAMESET || code == TAG_NOFRAMES) {
+      // These end the body's levels wherever they stand, as they do between
+      // nodes; kept inside a text they would not be read back there.
+      html_push_item(s, code, len);
+      keepCode = code;
+      break;
+    }
     if (IsHeadItem(code)) {
       if (s->errorCb) html_report(s, 11, code);
       html_read_head_item(s, code, len);
@@ -497,7 +520,7 @@ bool ReadText(HtmlState* s, Para* node, Para* prev, int B, bool cont) {
     }
   }
   // 3.5: the end of the text.
-  if (!pre && s->top() != TAG_TEXTAREA && lastWs)
+  if (!pre && !inTextarea() && lastWs)
     while (buf.size() > lastItemEnd && html_isspace(static_cast<unsigned char>(buf.back()))) buf.pop_back();
   if (!lineEnd) {
     bool keep = keepCode >= 0 && s->depth() > B && s->top() == keepCode && s->stack.back().offset < 0;
@@ -509,7 +532,7 @@ bool ReadText(HtmlState* s, Para* node, Para* prev, int B, bool cont) {
     while (s->depth() > B) {
       OpenEntry e = s->stack.back();
       s->stack.pop_back();
-      if (e.offset >= 0 && TextLevel(e.code)) appendEnd(e.code);
+      if (e.offset >= 0) appendEnd(e.code);
     }
     if (keep) s->stack.push_back(kept);
   }
@@ -559,6 +582,11 @@ void DefaultChildren(HtmlState* s, Para* node) {
     case TAG_OL: case TAG_UL: AddChild(s, AddChild(s, node, TAG_LI), TAG_P); break;
     case TAG_TABLE:
       AddChild(s, AddChild(s, AddChild(s, AddChild(s, node, TAG_TBODY), TAG_TR), TAG_TD), TAG_P);
+      break;
+    // A section holds rows: a P directly in it would be written as nothing
+    // and read back as a row, a cell and a P.
+    case TAG_THEAD: case TAG_TBODY: case TAG_TFOOT:
+      AddChild(s, AddChild(s, AddChild(s, node, TAG_TR), TAG_TD), TAG_P);
       break;
     case TAG_TR: case TAG_COLGROUP: case TAG_COL: break;
     default: AddChild(s, node, TAG_P); break;
@@ -690,6 +718,21 @@ int html_read_frameset(HtmlState* s, int attrLen) {
       std::string a;
       html_read_attrs(s, len, &a);
       int ended = a.empty() ? -1 : static_cast<unsigned char>(a[0]);
+      if (ended != s->top()) {
+        // An end tag for an element further down the stack closes the ones
+        // above it first, as the tokenizer does when it reads such a tag; one
+        // for an element not open at all (the tokenizer would make nothing of
+        // it when the text is read again) is dropped.
+        int at = -1;
+        for (int i = s->depth() - 1; i >= 0 && at < 0; --i)
+          if (s->stack[static_cast<size_t>(i)].code == ended) at = i;
+        if (at >= 0)
+          for (int i = at; i < s->depth(); ++i) {
+            html_push_token(s, s->stack[static_cast<size_t>(i)].code);
+            html_push_item(s, TAG_END, 1);
+          }
+        continue;
+      }
       if (!appendItem(TAG_END, a)) {
         html_push_bytes(s, a.data(), a.size());
         html_push_item(s, code, len);

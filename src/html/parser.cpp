@@ -119,7 +119,8 @@ void ReadTitle(HtmlState* s) {
   s->doc->title = mystrndup(title.data(), title.size());
 }
 
-// SCRIPT or STYLE read whole: start item, content tokens, end item.
+// SCRIPT or STYLE read whole: start item, content (characters exactly as
+// the page had them, see the tokenizer), end item.
 std::string Capture(HtmlState* s, int code, const std::string& attrs) {
   std::string out;
   char head[4] = {static_cast<char>(kTagByte), static_cast<char>(attrs.size() >> 8),

@@ -172,7 +172,7 @@ inline int U(const char* p, int i) { return static_cast<unsigned char>(p[i]); }
 void html_init_tables() {
   if (tablesReady) return;
   for (int i = 0; i < kHtmlEntityCount; ++i) entityByCode[HtmlEntityTable[i].code] = HtmlEntityTable[i].name;
-  entityByCode['"'] = nullptr;
+  entityByCode[static_cast<unsigned char>('"')] = nullptr;
   for (int i = 0; i < kHtmlElementCount; ++i) elementByCode[HtmlElementTable[i].code] = &HtmlElementTable[i];
   for (int i = 0; i < 256; ++i) HtmlCharClass[i] = 0;
   HtmlCharClass[0] = HtmlCharClass[127] = HtmlCharClass[173] = 2;

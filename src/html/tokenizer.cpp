@@ -75,12 +75,23 @@ void ReadAttrText(HtmlState* s, std::string* out) {
   int quote = 0;
   size_t refStart = std::string::npos;  // position of a pending "&" reference
   bool truncated = false;
-  auto put = [&](int c) {
-    if (out->size() >= static_cast<size_t>(kMaxAttrText)) {
+  // A reference being read may run past the limit for a moment: the limit
+  // applies to the text it decodes to, so that a value written back with
+  // escapes is read back whole.
+  auto put = [&](int c) -> bool {
+    size_t cap = static_cast<size_t>(kMaxAttrText);
+    if (refStart != std::string::npos) cap += static_cast<size_t>(kMaxNameLength) + 8;
+    if (out->size() >= cap) {
       truncated = true;
-      return;
+      return false;
     }
     out->push_back(static_cast<char>(c));
+    return true;
+  };
+  auto clip = [&] {
+    if (out->size() <= static_cast<size_t>(kMaxAttrText)) return;
+    out->resize(static_cast<size_t>(kMaxAttrText));
+    truncated = true;
   };
   // Decodes the reference that began at refStart; true when c (";") was eaten.
   auto finishRef = [&](int c) -> bool {
@@ -99,6 +110,12 @@ void ReadAttrText(HtmlState* s, std::string* out) {
     }
     if (code < 0) return false;
     out->resize(start);
+    if (quote && code == quote) {
+      // Decoded, the value's own quote would end it: the reference stays,
+      // in the one form the attribute readers decode.
+      *out += quote == '"' ? "&quot;" : "&#39;";
+      return c == ';';
+    }
     out->push_back(static_cast<char>(code));
     return c == ';';
   };
@@ -106,6 +123,7 @@ void ReadAttrText(HtmlState* s, std::string* out) {
     int c = html_read_char(s);
     if (c < 0) {
       if (refStart != std::string::npos) finishRef(-1);
+      clip();
       html_report(s, 4, s->depth() ? s->top() : 255);
       if (quote) {
         put(quote);
@@ -120,7 +138,9 @@ void ReadAttrText(HtmlState* s, std::string* out) {
         put(c);
         continue;
       }
-      if (finishRef(c)) continue;
+      bool ate = finishRef(c);
+      clip();
+      if (ate) continue;
     }
     if (quote) {
       if (c == quote) {
@@ -137,8 +157,7 @@ void ReadAttrText(HtmlState* s, std::string* out) {
         continue;
       }
       if (c == '&') {
-        put(c);
-        refStart = out->size() - 1;
+        if (put(c)) refStart = out->size() - 1;
         continue;
       }
       put(c);
@@ -156,8 +175,7 @@ void ReadAttrText(HtmlState* s, std::string* out) {
       continue;
     }
     if (c == '&') {
-      put(c);
-      refStart = out->size() - 1;
+      if (put(c)) refStart = out->size() - 1;
       continue;
     }
     put(c);
@@ -198,6 +216,52 @@ void ReadComment(HtmlState* s, std::string* out) {
 // Skips input up to and including the next ">".
 void SkipToClose(HtmlState* s) {
   for (int c = html_read_char(s); c >= 0 && c != '>'; c = html_read_char(s)) {
+  }
+}
+
+// The content of SCRIPT or STYLE, byte for byte, up to its end tag: "</"
+// and the element's name in any case, not followed by a letter or digit,
+// then anything up to ">". Scripts are full of "<" and "&" that are not
+// markup; reading them as HTML would break them when the page is saved.
+void ReadRawContent(HtmlState* s, int code, std::string* out) {
+  const char* name = html_tag_name(code);
+  size_t n = std::strlen(name);
+  for (;;) {
+    int c = html_read_char(s);
+    if (c < 0) return;
+    out->push_back(static_cast<char>(c));
+    if (c != '<') continue;
+    size_t start = out->size() - 1;
+    c = html_read_char(s);
+    if (c != '/') {
+      if (c >= 0) {
+        s->haveChar = true;
+        s->pushedChar = c;
+      }
+      continue;
+    }
+    out->push_back('/');
+    size_t k = 0;
+    for (; k < n; ++k) {
+      c = html_read_char(s);
+      if (c < 0 || std::toupper(c) != static_cast<unsigned char>(name[k])) break;
+      out->push_back(static_cast<char>(c));
+    }
+    if (k == n) {
+      c = html_read_char(s);
+      if (c < 0 || !(IsLetter(c) || IsDigit(c))) {
+        out->resize(start);
+        while (c >= 0 && html_isspace(c)) c = html_read_char(s);
+        if (c >= 0 && c != '>') {
+          html_report(s, 2, code);
+          SkipToClose(s);
+        }
+        return;
+      }
+    }
+    if (c < 0) return;
+    s->haveChar = true;
+    s->pushedChar = c;
   }
 }
 
@@ -299,6 +363,16 @@ int ReadTag(HtmlState* s) {
       ReadComment(s, &attrs);
     else
       ReadAttrText(s, &attrs);
+    if ((code == TAG_SCRIPT || code == TAG_STYLE) && !capture) {
+      // Start item, content as characters and the end item come out in
+      // that order; the element is closed by the end of the input too.
+      std::string content;
+      ReadRawContent(s, code, &content);
+      PushEnd(s, code);
+      html_push_bytes(s, content.data(), content.size());
+      PushItemWhole(s, code, attrs);
+      return html_next_token(s);
+    }
     PushItemWhole(s, code, attrs);
     // Inside SCRIPT and STYLE tags are only tokens: no element closes or raw mode.
     if (!capture) {

@@ -33,6 +33,7 @@ struct Writer {
   const char* lineEnd = "\n";
   bool failed = false;
   bool pOpen = false;  // a P's text was written last and its end is not
+  bool quoteOpen = false;  // the attribute text just written left a quote open
 };
 
 inline unsigned char U(const char* p, size_t i = 0) { return static_cast<unsigned char>(p[i]); }
@@ -134,10 +135,16 @@ void WriteAttrs(Writer& w, const char* a, size_t n) {
   for (size_t i = 0; i < n; ++i) {
     int c = U(a, i);
     if (quote) {
+      const char* ref = quote == '"' ? "&quot;" : "&#39;";
+      size_t refLen = std::strlen(ref);
       if (c == quote) {
         quote = 0;
         Put(w, c);
         w.wrap = saved;
+      } else if (c == '&' && n - i >= refLen && std::memcmp(a + i, ref, refLen) == 0) {
+        // The value's own quote character, kept as a reference.
+        Puts(w, ref);
+        i += refLen - 1;
       } else {
         EscapeAt(w, a + i, a + n);
       }
@@ -159,6 +166,18 @@ void WriteAttrs(Writer& w, const char* a, size_t n) {
     lastBlank = false;
     EscapeAt(w, a + i, a + n);
   }
+  w.wrap = saved;
+  w.quoteOpen = quote != 0;
+}
+
+// The ">" that ends a tag. After a quote left open (a ">" ended the tag
+// inside a value) the reader keeps every byte up to it, so no indentation
+// may come before it.
+void CloseTag(Writer& w) {
+  bool saved = w.wrap;
+  if (w.quoteOpen) w.wrap = false;
+  w.quoteOpen = false;
+  Put(w, '>');
   w.wrap = saved;
 }
 
@@ -190,7 +209,7 @@ void WriteComment(Writer& w, const char* text, size_t n) {
   w.wrap = false;
   for (size_t i = 0; i < n; ++i) Put(w, U(text, i));
   Puts(w, CommentCloser(text, n));
-  Put(w, '>');
+  CloseTag(w);
   w.wrap = saved;
 }
 
@@ -207,14 +226,14 @@ void WriteItem(Writer& w, const char* item) {
     if (!name) return;
     Puts(w, "</");
     Puts(w, name);
-    Put(w, '>');
+    CloseTag(w);
     return;
   }
   if (code == TAG_INTERNAL) return;
   if (code == TAG_UNKNOWN) {
     Put(w, '<');
     WriteAttrs(w, item + 4, n);
-    Put(w, '>');
+    CloseTag(w);
     return;
   }
   const char* name = html_tag_name(code);
@@ -222,7 +241,34 @@ void WriteItem(Writer& w, const char* item) {
   Put(w, '<');
   Puts(w, name);
   WriteAttrs(w, item + 4, n);
-  Put(w, '>');
+  CloseTag(w);
+}
+
+bool IsRawElement(int code) { return code == TAG_SCRIPT || code == TAG_STYLE; }
+
+// The content of SCRIPT or STYLE after its start item, as it was read: no
+// escapes, no filling, no indentation (not even before its end tag, which
+// is written here too); line ends become the line-end text.
+const char* WriteRawContent(Writer& w, int code, const char* p, const char* end) {
+  bool saved = w.wrap;
+  w.wrap = false;
+  for (; p < end && *p && U(p) != kTagByte; ++p) {
+    w.pos = p;
+    if (*p == '\r' || *p == '\n') {
+      LineEnd(w);
+      if (*p == '\r' && p + 1 < end && p[1] == '\n') ++p;
+    } else {
+      Put(w, U(p));
+    }
+  }
+  // The end tag is written even when the text lacks it: without one the
+  // rest of the page would be read back as content.
+  if (p < end && U(p) == kTagByte && U(p, 3) == TAG_END) p += html_item_len(p);
+  Puts(w, "</");
+  Puts(w, html_tag_name(code));
+  CloseTag(w);
+  w.wrap = saved;
+  return p;
 }
 
 // A tagged text written item by item, characters escaped, no layout.
@@ -232,7 +278,9 @@ void WriteTagged(Writer& w, const char* t, size_t n) {
     w.pos = p;
     if (U(p) == kTagByte) {
       WriteItem(w, p);
+      int code = U(p, 3);
       p += html_item_len(p);
+      if (IsRawElement(code)) p = WriteRawContent(w, code, p, end);
     } else {
       EscapeAt(w, p, end);
       ++p;
@@ -293,8 +341,13 @@ bool ItemBreaksLine(const Writer& w, const char* p, const char* end) {
   return code == TAG_HR && w.wrap && w.indent;
 }
 
-bool LastChildOfCell(const Para* n) {
-  return !n->next && n->parent && (n->parent->code == TAG_TD || n->parent->code == TAG_TH);
+bool SkippedNode(const Para* n, const HtmlDoc* doc);
+
+// Nodes left out of the written page (a form the head carries) do not count.
+bool LastChildOfCell(const Para* n, const HtmlDoc* doc) {
+  for (const Para* c = n->next; c; c = c->next)
+    if (!SkippedNode(c, doc)) return false;
+  return n->parent && (n->parent->code == TAG_TD || n->parent->code == TAG_TH);
 }
 
 void WriteText(Writer& w, Para* node) {
@@ -334,7 +387,7 @@ void WriteText(Writer& w, Para* node) {
         w.level += 2;
         WriteAttrs(w, p + 4, static_cast<size_t>(html_item_attr_len(p)));
         w.level -= 2;
-        Put(w, '>');
+        CloseTag(w);
         if (lay) {
           if (code == TAG_HR) {
             LineEnd(w);
@@ -345,6 +398,10 @@ void WriteText(Writer& w, Para* node) {
           } else if (code == TAG_AREA || code == TAG_BR) {
             LineEnd(w);
           }
+        }
+        if (IsRawElement(code)) {
+          p = WriteRawContent(w, code, p + html_item_len(p), end);
+          continue;
         }
       }
       p += html_item_len(p);
@@ -393,7 +450,10 @@ void WriteText(Writer& w, Para* node) {
     ++p;
   }
   w.pos = nullptr;
-  if (!(w.column == 0 && w.wrap) && !LastChildOfCell(node)) LineEnd(w);
+  // An empty preformatted line exists only through the line end after it,
+  // so it keeps that line end even as the last child of a cell.
+  bool emptyLine = node->length == 0 && (node->flags & kParaImplicit) && html_in_pre(node);
+  if (!(w.column == 0 && w.wrap) && (!LastChildOfCell(node, w.doc) || emptyLine)) LineEnd(w);
   w.cur = nullptr;
   w.pOpen = node->code == TAG_P;
 }
@@ -411,14 +471,50 @@ bool IsPreCode(int c) { return c == TAG_PRE || c == TAG_LISTING || c == TAG_PLAI
 
 bool AncestorPre(const Para* n) { return n->parent && html_in_pre(n->parent); }
 
-bool OmitStartTag(const Para* n) {
+// Whether a text read back without its P tag would lose its start: comments
+// before a node's first text go to the node's comment list, FRAMESET and
+// NOFRAMES there end the level, and an anchor
+// that opens a node is carried over to the next text, so an anchor with
+// nothing in it would vanish.
+bool TextNeedsStartTag(const Para* n) {
+  const char* t = n->text ? n->text : "";
+  const char* end = t + n->length;
+  const char* p = t;
+  while (p < end && html_isspace(U(p))) ++p;
+  // An empty text makes no node of its own: comments before it would go to
+  // the parent.
+  if (p >= end) return n->itemsBefore && *n->itemsBefore;
+  if (U(p) != kTagByte) return false;
+  int code = U(p, 3);
+  // FRAMESET and NOFRAMES would end the level instead.
+  if (code == TAG_COMMENT || code == TAG_FRAMESET || code == TAG_NOFRAMES) return true;
+  if (code != TAG_A || !html_item_attr(p, nullptr, 0, "HREF")) return false;
+  p += html_item_len(p);
+  if (p >= end) return true;
+  // White space after it would be dropped between nodes as well.
+  if (U(p) != kTagByte) return html_isspace(U(p)) != 0;
+  // So would a comment (it would go before the node) or an end.
+  return U(p, 3) == TAG_COMMENT || U(p, 3) == TAG_END;
+}
+
+// A FORM made from ISINDEX is not written when the head carries the ISINDEX.
+bool SkippedNode(const Para* n, const HtmlDoc* doc) {
+  return n->code == TAG_FORM && (n->flags & kParaFromIsindex) && (doc->flags & kDocIsindex);
+}
+
+bool OmitStartTag(const Para* n, const HtmlDoc* doc) {
   const Para* parent = n->parent;
   if (n->code == TAG_P) {
     if (n->flags & kParaImplicit) return true;
-    // Inside preformatted elements a P tag would be read back as text in
-    // LISTING and PLAINTEXT, and stands for nothing in PRE.
-    if (parent && IsPreCode(parent->code)) return true;
-    bool first = parent && parent->child == n;
+    // Inside LISTING and PLAINTEXT a P tag would be read back as text.
+    if (parent && (parent->code == TAG_LISTING || parent->code == TAG_PLAINTEXT)) return true;
+    if (TextNeedsStartTag(n)) return false;
+    // In PRE it stands for nothing.
+    if (parent && parent->code == TAG_PRE) return true;
+    // The first child as written: nodes left out before it do not count.
+    bool first = parent != nullptr;
+    for (const Para* c = parent ? parent->child : nullptr; c && c != n; c = c->next)
+      if (!SkippedNode(c, doc)) first = false;
     // An empty first P followed by others keeps its tag: without it the
     // paragraph would not be read back.
     if (!n->attrs && first && (!n->next || n->length > 0)) {
@@ -463,9 +559,10 @@ struct TreeWriter {
       } else {
         Puts(w, "<ISINDEX PROMPT=");
         GenValue(w, prompt.c_str());
-        Put(w, '>');
+        CloseTag(w);
       }
-      LineEnd(w);
+      // Inside preformatted text a line end would be read back as a line.
+      if (w.wrap) LineEnd(w);
       WriteItemList(w, n->itemsBeforeEnd);
       return f;
     }
@@ -482,13 +579,13 @@ struct TreeWriter {
       f.centre = true;
     }
     WriteItemList(w, n->itemsBefore);
-    if (!OmitStartTag(n)) {
+    if (!OmitStartTag(n, doc)) {
       if (IsPreCode(n->code)) w.wrap = false;
       w.pOpen = false;
       Put(w, '<');
       Puts(w, html_tag_name(n->code));
       if (n->attrs) WriteAttrs(w, n->attrs, std::strlen(n->attrs));
-      Put(w, '>');
+      CloseTag(w);
       f.tagWritten = true;
       if (w.wrap && w.indent && n->code != TAG_TD && n->code != TAG_TH) LineEnd(w);
     }
@@ -518,7 +615,7 @@ struct TreeWriter {
       w.pOpen = false;
       Puts(w, "</");
       Puts(w, html_tag_name(n->code));
-      Put(w, '>');
+      CloseTag(w);
       w.wrap = !AncestorPre(n);
       if (w.wrap && w.indent) LineEnd(w);
     }
@@ -558,18 +655,53 @@ struct TreeWriter {
   }
 };
 
+// The frameset text is written well nested, the way the tokenizer will
+// read it back: an end item closes the elements opened after its own
+// element first, one for an element that is not open is left out, and
+// whatever is still open at the end is closed there (a frameset cut short
+// by the end of its page would otherwise swallow the body written after it).
 void WriteFrameset(Writer& w, const char* t) {
   size_t n = static_cast<size_t>(html_text_len(t));
   const char* end = t + n;
+  std::vector<int> open;  // elements opened in the text, innermost last
+  bool blank = false;     // a blank was written last: runs that meet are read back as one
+  auto close = [&](int code) {
+    if (code == TAG_FRAMESET) --w.level;
+    Puts(w, "</");
+    Puts(w, html_tag_name(code));
+    CloseTag(w);
+    blank = false;
+    if (w.indent) LineEnd(w);
+  };
   for (const char* p = t; p < end && *p;) {
     w.pos = p;
     if (U(p) == kTagByte) {
       int code = U(p, 3);
-      bool isEnd = code == TAG_END;
-      int ended = isEnd && html_item_attr_len(p) ? U(p, 4) : -1;
-      if (isEnd && ended == TAG_FRAMESET) --w.level;
+      if (code == TAG_END) {
+        int ended = html_item_attr_len(p) ? U(p, 4) : -1;
+        size_t at = open.size();
+        while (at > 0 && open[at - 1] != ended) --at;
+        if (at > 0) {
+          while (open.size() >= at) {
+            close(open.back());
+            open.pop_back();
+          }
+        }
+        p += html_item_len(p);
+        continue;
+      }
       WriteItem(w, p);
+      blank = false;
+      bool opens = code != TAG_COMMENT && code != TAG_UNKNOWN && code != TAG_INTERNAL &&
+                   html_tag_name(code) && html_tag_has_end(code);
+      if (opens) open.push_back(code);
       if (code == TAG_FRAMESET) ++w.level;
+      if (IsRawElement(code)) {
+        p = WriteRawContent(w, code, p + html_item_len(p), end);
+        open.pop_back();
+        if (w.indent) LineEnd(w);
+        continue;
+      }
       if (w.indent) LineEnd(w);
       p += html_item_len(p);
       continue;
@@ -577,13 +709,19 @@ void WriteFrameset(Writer& w, const char* t) {
     if (w.indent && html_isspace(U(p))) {
       // Runs of white space come back as one blank, none at a line start.
       while (p < end && *p && html_isspace(U(p))) ++p;
-      if (w.column) Put(w, ' ');
+      if (w.column && !blank) Put(w, ' ');
+      blank = true;
       continue;
     }
     EscapeAt(w, p, end);
+    blank = false;
     ++p;
   }
   w.pos = nullptr;
+  while (!open.empty()) {
+    close(open.back());
+    open.pop_back();
+  }
   LineEnd(w);
 }
 
@@ -627,7 +765,7 @@ int WriteDoc(Writer& w, HtmlDoc* doc, int writeBase) {
     for (char** l = doc->links; l && *l; ++l) {
       Puts(w, "<LINK ");
       WriteAttrs(w, *l, std::strlen(*l));
-      Put(w, '>');
+      CloseTag(w);
       LineEnd(w);
     }
     if (doc->baseHref || doc->baseTarget || writeBase) {
@@ -641,7 +779,7 @@ int WriteDoc(Writer& w, HtmlDoc* doc, int writeBase) {
         Puts(w, " TARGET=");
         GenValue(w, doc->baseTarget);
       }
-      Put(w, '>');
+      CloseTag(w);
       LineEnd(w);
     }
     if (doc->flags & kDocIsindex) {
@@ -649,7 +787,7 @@ int WriteDoc(Writer& w, HtmlDoc* doc, int writeBase) {
       const char* a = doc->isindexAttrs;
       if (a && *a && !html_isspace(U(a))) Put(w, ' ');
       if (a) WriteAttrs(w, a, std::strlen(a));
-      Put(w, '>');
+      CloseTag(w);
       LineEnd(w);
     }
     --w.level;
@@ -660,7 +798,7 @@ int WriteDoc(Writer& w, HtmlDoc* doc, int writeBase) {
     for (char** b = doc->oldBodyAttrs; b && *b; ++b) {
       Puts(w, "<BODY");
       WriteAttrs(w, *b, std::strlen(*b));
-      Put(w, '>');
+      CloseTag(w);
       LineEnd(w);
     }
   if (doc->frameset) {
@@ -672,7 +810,7 @@ int WriteDoc(Writer& w, HtmlDoc* doc, int writeBase) {
   }
   Puts(w, "<BODY");
   if (doc->bodyAttrs) WriteAttrs(w, doc->bodyAttrs, std::strlen(doc->bodyAttrs));
-  Put(w, '>');
+  CloseTag(w);
   LineEnd(w);
   TreeWriter tw{w};
   tw.Run(doc->body);
