@@ -180,8 +180,9 @@ int CssFontSize(const char* value, XvtFont font, int dpi, int keywordsOnly) {
     points = px * 72 / dpi;
     if (sign) points = current + sign * points;
   } else {
-    long idx = sign ? NearestIndex(current) + sign * static_cast<long>(v) : static_cast<long>(v);
-    if (v > 100) idx = sign < 0 ? 0 : 11;
+    // A huge number goes to the end of the ladder before any conversion.
+    long idx = v > 100 ? (sign < 0 ? 0 : 11)
+                       : sign ? NearestIndex(current) + sign * static_cast<long>(v) : static_cast<long>(v);
     if (idx < 0) idx = 0;
     if (idx > 11) idx = 11;
     points = kLadder[idx];

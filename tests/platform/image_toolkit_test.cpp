@@ -183,7 +183,7 @@ TEST(ImageTest, ReadsIndexedAndTrueColourBitmaps) {
 
 TEST(ImageTest, UnreadableFilesGiveNoImage) {
   xvt_test_app();
-  for (const char* name : {"truncated.bmp", "huge-header.bmp", "not-a-bitmap.bmp", "missing.bmp"})
+  for (const char* name : {"truncated.bmp", "huge-header.bmp", "not-a-bitmap.bmp", "missing.bmp", "overflow-size.bmp"})
     EXPECT_EQ(xvt_image_read(Fixture(name).c_str()), nullptr) << name;
   EXPECT_EQ(xvt_image_read(nullptr), nullptr);
   EXPECT_EQ(xvt_image_read(""), nullptr);

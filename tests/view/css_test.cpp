@@ -36,6 +36,8 @@ TEST_F(CssTest, FontSizes) {
       {12, "font-size: 24px", 18},    {12, "font-size: 1in", 72},  {12, "font-size: 2pt", 6},
       {12, "font-size: +6pt", 18},    {12, "font-size: -6pt", 6},  {12, "font-size: 2em", 18},
       {12, "font-size: 99999999in", 1000},  // a page cannot ask for a font without bound
+      {12, "font-size: 9999999999999999999999999999999", 36},  // beyond any integer: the top of the ladder
+      {12, "font-size: -9999999999999999999999999999999", 6},
   };
   for (const Case& c : cases) {
     Font f(c.start);

@@ -249,6 +249,8 @@ bool BitmapRowsPresent(const QString& path) {
   const uint32_t compression = LittleEndian(h, 30, 4);
   if (compression != 0 && compression != 3) return true;
   if (width <= 0 || height == 0 || bpp <= 0 || bpp > 32) return false;
+  // Sizes no image may have are refused before the arithmetic below.
+  if (width > XVT_IMAGE_MAX_SIDE || height > XVT_IMAGE_MAX_SIDE || height < -XVT_IMAGE_MAX_SIDE) return false;
   const int64_t rowbytes = ((width * bpp + 31) / 32) * 4;
   const int64_t need = static_cast<int64_t>(offBits) + rowbytes * (height < 0 ? -height : height);
   return need <= file.size();
