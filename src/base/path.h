@@ -8,8 +8,8 @@
 // Room for a local path in the buffers these routines fill.
 constexpr size_t kFsysPathMax = 1024;
 
-// A file named by its folder and its name (the toolkit's file
-// specification). An empty folder means the current folder.
+// A file named by its folder and its name, as the toolkit's file calls
+// take it. An empty folder means the current folder.
 struct FsysSpec {
   std::string dir;
   std::string name;

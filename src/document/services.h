@@ -111,7 +111,7 @@ struct DocServices {
   bool (*imageCacheKnows)(const char* url) = nullptr;
   void (*imageCacheAgeAll)() = nullptr;
   bool (*imageCachePurge)() = nullptr;
-  void (*pageAttrRefresh)(DocInfo* doc) = nullptr;  // PageCopy's refresh of Part 0.5
+  void (*pageAttrRefresh)(DocInfo* doc) = nullptr;  // PageCopy's refresh of the page attributes dialog
   void (*spellReloadWordList)(const char* path) = nullptr;
   void (*docApplyImageRenames)(DocInfo* doc) = nullptr;
   void (*printDestroy)(void* printRecord) = nullptr;
