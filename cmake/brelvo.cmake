@@ -42,7 +42,8 @@ endfunction()
 
 # brelvo_fuzz(<name> SOURCES ... DEPS ...)
 #   A libFuzzer target, built only in the clang fuzz build. scripts/test runs
-#   each for a bounded time, seeded from tests/fixtures/fuzz/<name>/ when present.
+#   each for a bounded time, seeded from tests/fixtures/fuzz/<name>/ and
+#   tests/fixtures/<name>/ when present.
 function(brelvo_fuzz name)
   if(NOT BRELVO_FUZZ)
     return()
