@@ -20,6 +20,10 @@ struct NameValueList;
 
 constexpr int32_t kViewKind = 6657;
 
+// windowFlags bits.
+constexpr uint32_t kViewWinScrolling = 1u << 0;  // shows in the scrolled pane
+constexpr uint32_t kViewWinFramesShown = 1u << 2;
+
 // A place in the laid-out page: a paragraph, a byte offset in its text and
 // the metrics of the line it lies on.
 struct ViewPosition {
@@ -184,7 +188,55 @@ struct View {
 
   // Internal errors raised by page content are shown once per page load.
   bool layoutErrorReported = false;
+
+  // Layout and drawing state of the page view.
+  XvtWindow screenWindow = NULL_WIN;  // the pane window the view shows in now
+  uint32_t windowFlags = kViewWinScrolling;  // kViewWin* bits
+  int32_t windowHeight = 0;         // client size of the pane (windowWidth above)
+  int32_t layoutTop = 0;            // y where the layout starts
+  int32_t documentHeight = 0;       // layoutTop plus the top-level vparas' heights
+  int32_t contentWidth = 0;         // widest laid-out x
+  int32_t pageMargin = 18;          // horizontal margin when the page sets none
+  uint32_t viewFlags = 0;           // kViewFlag* bits
+  int32_t floatBottom = 0;          // lowest page float bottom noted
+  int32_t floatBottomIsLeft = 0;
+  InlineObject* marquees = nullptr;      // through nextFloat
+  InlineObject* animatedImages = nullptr;
+  InlineObject* liveObjects = nullptr;
+  int32_t pointerX = 0;             // document point of the last mouse-down
+  int32_t pointerY = 0;
+  // The link open while a laid-out line is walked.
+  char* openLinkUrl = nullptr;      // owned
+  Para* openLinkPara = nullptr;
+  const char* openLinkItem = nullptr;
+  int32_t openLinkX = 0;
+  int32_t openLinkTop = 0;
+  int32_t openLinkBottom = 0;
+  const char* measuredLine = nullptr;  // the line the measuring cache describes
+  bool linksStale = false;          // link areas must be collected again
+  bool needsFormat = false;         // must be laid out before it is drawn
 };
+
+
+// layoutFlags bits.
+constexpr uint32_t kLayoutMeasuringTables = 1u << 8;
+constexpr uint32_t kLayoutPlacingTables = 1u << 9;
+constexpr uint32_t kLayoutIncrementalTables = 1u << 10;
+constexpr uint32_t kLayoutPendingRedraw = 1u << 15;
+constexpr uint32_t kLayoutAreaOutlined = 1u << 19;
+constexpr uint32_t kLayoutFloatsMoved = 1u << 20;
+constexpr uint32_t kLayoutPrintMode = 1u << 21;
+constexpr uint32_t kLayoutDropNestedRedraws = 1u << 24;
+constexpr uint32_t kLayoutInMarquee = 1u << 25;
+
+// viewFlags bits.
+constexpr uint32_t kViewFlagMouseDown = 1u << 0;
+constexpr uint32_t kViewFlagEditHook = 1u << 4;
+constexpr uint32_t kViewFlagNoDraw = 1u << 13;
+constexpr uint32_t kViewFlagStructure = 1u << 14;
+constexpr uint32_t kViewFlagInUpdate = 1u << 17;
+constexpr uint32_t kViewFlagSingleLine = 1u << 28;
+constexpr uint32_t kViewFlagControlsFixed = 1u << 31;
 
 // Frame flags.
 constexpr uint32_t kViewFrameInit = 1u << 0;

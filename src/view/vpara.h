@@ -6,6 +6,9 @@
 
 struct Para;
 struct InlineObject;
+struct TableMetrics;
+struct EmbedObject;
+struct View;
 
 struct vpara {
   vpara* next = nullptr;
@@ -34,7 +37,45 @@ struct vpara {
   InlineObject* objects = nullptr;
   int16_t objectCount = 0;
   int16_t objectCapacity = 0;
-  int32_t itemNumber = 0;
+  int32_t itemNumber = 0;   // the list number last drawn for this item
+  uint32_t flags = 0;       // kVpara* bits
+  EmbedObject* embeds = nullptr;
+  int16_t embedCount = 0;
+  int16_t embedCapacity = 0;
+  InlineObject* leftFloats = nullptr;     // placed floats of a table cell
+  InlineObject* rightFloats = nullptr;
+  InlineObject* pendingFloats = nullptr;  // met on the line being broken, newest first
+  TableMetrics* table = nullptr;          // layout record of a TABLE (owned)
+  int16_t column = 0;
+  int16_t row = 0;
+  int16_t valignOffset = 0;
+  int16_t prevValignOffset = 0;
+  int32_t background = -1;                // BGCOLOR, -1 none
+  int32_t borderColour = -1;
+  int32_t borderLight = -1;
+  int32_t borderDark = -1;
+  int32_t barTopY = 0;
+  int32_t barBottomY = 0;
+};
+
+// vpara flags.
+constexpr uint32_t kVparaCentring = 1u << 0;  // holds a centring item
+constexpr uint32_t kVparaNowrap = 1u << 1;
+constexpr uint32_t kVparaRemeasure = 1u << 3;
+constexpr uint32_t kVparaRedraw = 1u << 4;
+
+// lineFlags bits.
+constexpr uint8_t kLineChangeBar = 1u << 0;
+constexpr uint8_t kLineChangeBarDrawn = 1u << 1;  // kept by the drawing code
+
+// The minimal layout record of a TABLE vpara: where the table stands and its
+// columns. The table layout fills it; floats and cell margins read it.
+struct TableMetrics {
+  int32_t x = 0;
+  int16_t width = 0;
+  int16_t columns = 0;
+  std::vector<int16_t> columnX;      // left of each column, relative to x
+  std::vector<int16_t> columnWidth;
 };
 
 // Most lines one view paragraph holds; the 16-bit count never wraps.
@@ -43,3 +84,11 @@ constexpr int kVparaMaxLines = 32000;
 // Appends a line beginning at `start` at height `lineY`; false (and nothing
 // added) when the paragraph already holds the most lines.
 bool VparaAddLine(vpara* vp, const char* start, int32_t lineY);
+// Both ends of line k (0-based): its start and the next line's start, or
+// the end of the paragraph's text for the last line.
+void VparaLineSpan(const vpara* vp, int line, const char** start, const char** end);
+// Grows every line array together by 10 when `line` reached lineCapacity;
+// false when the paragraph already holds the most lines.
+bool VparaGrowLines(int line, vpara* vp);
+// Frees a vpara chain with its children, inline objects and tables.
+void VparaFreeList(View* view, vpara* first);

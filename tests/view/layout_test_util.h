@@ -1,0 +1,105 @@
+// Shared set-up of the layout and drawing tests: a page parsed from HTML
+// and shown in a view whose windows are off-screen pixmaps of a given size,
+// measured with the hand-checkable test font unless a test turns it off.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "document/page.h"
+#include "html/lhtml.h"
+#include "html/para.h"
+#include "platform/toolkit/xvt_draw.h"
+#include "platform/toolkit/xvt_win.h"
+#include "view/layout.h"
+#include "view/line_state.h"
+#include "view/stacks.h"
+#include "view/top_state.h"
+#include "view/view.h"
+#include "view/vpara.h"
+#include "view_test_util.h"
+
+class LayoutTest : public ViewTest {
+ protected:
+  void SetUp() override {
+    ViewTest::SetUp();
+    xvtk_font_set_test_override(true);
+    ViewLineStateForgetAll();
+  }
+  void TearDown() override {
+    for (View* v : views) FreeView(v);
+    views.clear();
+    ViewLineStateForgetAll();
+    ViewTest::TearDown();
+  }
+
+  // A page of `html` in a view `width` x `height` pixels (not laid out yet).
+  View* MakePage(const std::string& html, int width = 600, int height = 400) {
+    HtmlDoc* h = html_parse_bytes(html.data(), html.size(), nullptr, nullptr);
+    DocInfo* doc = PageFromHtmlDoc(nullptr, h, true);
+    html_free_doc(h);
+    doc->next = nullptr;
+    doc->flags |= kDocHasContent;
+    View* v = ViewNew(doc);
+    auto* top = new TopWindowState();
+    v->topState = top;
+    XvtWindow pane = xvtk_pmap_create(NULL_WIN, 1, width, height, 0);
+    v->win = v->scrolledPane = v->screenWindow = v->drawWindow = pane;
+    v->paneWidth = static_cast<int16_t>(width);
+    v->paneHeight = static_cast<int16_t>(height);
+    v->windowWidth = width;
+    v->windowHeight = height;
+    views.push_back(v);
+    return v;
+  }
+  // The same, laid out.
+  View* Layout(const std::string& html, int width = 600, int height = 400) {
+    View* v = MakePage(html, width, height);
+    ViewRelayout(v);
+    return v;
+  }
+  // The leaf vparas of the view in document order.
+  static std::vector<vpara*> Leaves(View* v) {
+    std::vector<vpara*> out;
+    Collect(v->vparaRoot, out);
+    return out;
+  }
+  static void Collect(vpara* vp, std::vector<vpara*>& out) {
+    for (; vp; vp = vp->next) {
+      if (vp->firstChild) Collect(vp->firstChild, out);
+      else out.push_back(vp);
+    }
+  }
+  // The text of line k of a vpara, with tag items shown as "<>".
+  static std::string LineText(vpara* vp, int k) {
+    const char* s = vp->lineStart[k];
+    const char* e = k + 1 < vp->lineCount ? vp->lineStart[k + 1] : vp->para->text + vp->para->length;
+    std::string out;
+    while (s < e && *s) {
+      if (static_cast<unsigned char>(*s) == kTagByte) {
+        out += "<>";
+        s += html_item_len(s);
+      } else {
+        out += *s++;
+      }
+    }
+    return out;
+  }
+
+  std::vector<View*> views;
+
+ private:
+  static void FreeView(View* v) {
+    DocInfo* doc = v->doc;
+    ViewFreeLayout(v);
+    XvtWindow pane = v->screenWindow;
+    TopWindowState* top = v->topState;
+    ViewFree(v);
+    if (top) {
+      if (top->offscreen) xvt_vobj_destroy(top->offscreen);
+      if (top->tilePixmap) xvt_vobj_destroy(top->tilePixmap);
+      delete top;
+    }
+    if (pane) xvt_vobj_destroy(pane);
+    if (doc) PageFree(doc);
+  }
+};
