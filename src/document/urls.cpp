@@ -199,6 +199,11 @@ std::string UrlResolveString(const char* address, const char* base, const char* 
         }
         if (ownHost && rest.empty()) {
           r += '/';  // "//host" alone names the host's root
+        } else if (!rest.empty() && rest[0] == '?' && hasHost) {
+          // A query alone asks the base's own document.
+          std::string path = bp.substr(0, bp.find('?'));
+          if (path.empty()) path = "/";
+          r += path + rest;
         } else if (!rest.empty() && rest[0] == '/') {
           r += rest;
         } else if (r.empty() && bp.empty()) {
@@ -320,6 +325,8 @@ char* UrlMakeRelative(const char* target, const char* base, const char* preferre
   if (out.empty() && !rest.empty()) {
     size_t colon = rest.find(':'), slash = rest.find('/');
     if (colon != std::string::npos && colon < slash) out = "./";
+    // A leading "?" would read as a query on the base's own document.
+    if (rest[0] == '?' && is_url(target)) out = "./";
   }
   out += rest;
   if (out.empty()) out = "./";  // the base's own folder

@@ -62,6 +62,9 @@ TEST(UrlResolve, AgainstAWebBase) {
       {"x\r\n.html", "http://h/a/b/x.html", ""},
       {"mailto:a@b", "mailto:a@b", ""},
       {"http:x.html", "http://h/a/b/x.html", ""},
+      // A query alone keeps the base's document (and drops the base's query).
+      {"?q=2", "http://h/a/b/c.html?q=2", ""},
+      {"?q=2#s", "http://h/a/b/c.html?q=2", "s"},
       // A page from the web never reaches a local file through a link.
       {"file:///etc/passwd", "file:///etc/passwd", ""},
   };
@@ -169,7 +172,7 @@ TEST(UrlMakeRelative, Cases) {
       {"rel/a.html", "/home/u/a.html", "rel/a.html"},
       {"http://h/a/x:y.html", "http://h/a/b.html", "./x:y.html"},
       {"http://h/y", "http://h/y/z", "../y"},  // a file named like the base's folder
-      {"http://h/c/?q", "http://h/c/?q/", "?q"},  // a "/" inside a query names no folder
+      {"http://h/c/?q", "http://h/c/?q/", "./?q"},  // a "/" inside a query names no folder
       {"http://h/a?x=1/2", "http://h/b.html", "a?x=1/2"},
       {"/y?/yx/", "/y?/a/b", "../yx/"},  // "?" is a file-name character locally
   };
