@@ -136,6 +136,23 @@ TEST_F(SurfaceTest, PixmapCopyRespectsTheDestinationClipAndScales) {
   EXPECT_EQ(xvt_dwin_get_pixel(w, 5, 2), 0xFFFFFFu);  // clipped
 }
 
+TEST_F(SurfaceTest, UnscaledPixmapCopyKeepsToClipAndSource) {
+  Drawable pm = Make(Kind::Pixmap, 10, 10);
+  PaintPositions(pm, 10, 10);
+  Drawable w = Make(Kind::Window, 30, 30);
+  xvt_dwin_clear(w, XVT_COLOR_WHITE);
+  XvtRect clip = Rect(0, 0, 12, 30);  // rows 0..11
+  xvt_dwin_set_clip(w, &clip);
+  // Source reaches 5 pixels past the pixmap's right and bottom edges.
+  XvtRect src = Rect(5, 5, 15, 15), dst = Rect(8, 8, 18, 18);
+  xvt_dwin_draw_pmap(w, pm, &dst, &src);
+  EXPECT_EQ(xvt_dwin_get_pixel(w, 8, 8), PosColour(5, 5));
+  EXPECT_EQ(xvt_dwin_get_pixel(w, 12, 11), PosColour(9, 8));
+  EXPECT_EQ(xvt_dwin_get_pixel(w, 12, 12), 0xFFFFFFu);  // below the clip
+  EXPECT_EQ(xvt_dwin_get_pixel(w, 13, 9), 0xFFFFFFu);   // beyond the source pixmap
+  EXPECT_EQ(xvt_dwin_get_pixel(w, 7, 8), 0xFFFFFFu);
+}
+
 TEST_F(SurfaceTest, PixmapDrawnIntoItselfReadsTheOldPixels) {
   Drawable pm = Make(Kind::Pixmap, 10, 4);
   PaintPositions(pm, 10, 4);

@@ -54,6 +54,20 @@ void xvt_dwin_draw_pmap(XvtWindow dest, XvtWindow pixmap, const XvtRect* dest_re
   // Drawing a pixmap into itself reads from a copy.
   const QImage copy = (pixmap == dest) ? from.copy() : QImage();
   const QImage& img = (pixmap == dest) ? copy : from;
+  if (src.size() == dst.size()) {
+    // Unscaled: whole rows, the hot path of composing redraws off screen.
+    const QRect area = dst & DrawClipRect(*d);
+    if (area.isEmpty()) return;
+    const int dx = src.left() - dst.left(), dy = src.top() - dst.top();
+    const int n = area.width();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+      const uint32_t* in = reinterpret_cast<const uint32_t*>(img.constScanLine(y + dy)) + area.left() + dx;
+      uint32_t* out = reinterpret_cast<uint32_t*>(d->image.scanLine(y)) + area.left();
+      for (int i = 0; i < n; ++i) out[i] = 0xFF000000u | (in[i] & 0xFFFFFFu);
+    }
+    DrawTouched(dest, area);
+    return;
+  }
   const QRect valid = img.rect();
   DrawBlitScaled(dest, *d, dst, src, [&](int x, int y) -> uint32_t {
     if (!valid.contains(x, y)) return 0xFFFFFF;
