@@ -22,8 +22,29 @@ int32_t ViewDrawVparaLines(View* view, vpara* vp, int32_t top, int32_t bottom, i
 void ViewDrawTextLine(View* view, vpara* vp, int line, int left, int right);
 void ViewDrawBackground(View* view);
 int ViewMakeTilePixmap(View* view);
+// On a palette display gives the window (or the task window) the shared
+// 216-colour cube; on a true-colour display nothing needs doing.
 void WindowSetCubePalette(XvtWindow win);
 void TaskWindowSetCubePalette();
+// Prints one band of a printed page: the page starts at document y `pageY`,
+// the band lies `bandOffset` pixels into the page, `xOffset` is the page's
+// horizontal offset. Returns the band's height.
+int ViewPrintBand(View* view, int32_t pageY, int32_t bandOffset, int32_t xOffset, const XvtRect* band);
+
+// Set while ViewDrawRect runs.
+extern bool redrawRunning;
+// Set by the shell while a window scroll lets the pane repaint.
+extern bool windowScrolling;
+// Pane update events being handled (ViewInvalidateRect counts itself in);
+// the background tile is never rebuilt while it is above 0.
+extern int viewUpdateDepth;
+
+// Services of subsystems not built yet that drawing calls; unset, a TABLE
+// draws its rows and cells as the stacked blocks layout made of them.
+struct ViewDrawHooks {
+  int32_t (*tableDraw)(View* view, vpara* table, int32_t top, int32_t bottom) = nullptr;
+};
+void ViewDrawHooksInstall(const ViewDrawHooks& hooks);
 
 // Rules, list markers, marquees.
 void ViewDrawRule(View* view, int top, const char* item, vpara* vp);
@@ -32,6 +53,9 @@ void DrawCornerLine(XvtWindow win, int x1, int y1, int x2, int y2);
 int ViewDrawListMarker(View* view, vpara* vp, int x, int32_t topLimit, int lineLeft);
 int ListBulletLevel(const struct Para* para);
 int ListNumberLevel(const struct Para* para);
+// Redraws the visible numbers of ordered-list items that changed after an
+// edit whose range ended in `last` (and of the lists enclosing them).
+void ViewRenumberListItems(View* view, vpara* last);
 void ViewDrawMarquee(View* view, vpara* vp, InlineObject* marquee);
 void MarqueeInit(View* view, InlineObject* marquee);
 void ViewMarqueeStep(View* view, InlineObject* marquee);

@@ -140,10 +140,22 @@ InlineObject* InlineObjectAdd(View* view, vpara* vp, XvtWindow control, int cont
 void InlineObjectSetBox(vpara* tagVp, InlineObject* obj, const char* item, View* view);
 InlineObject* InlineObjectFind(vpara* vp, int32_t offset);
 InlineObject* ImgObjectCreate(View* view, vpara* vp, const char* item, const char* src, bool noLoad);
+// An image object of `kind` (9 IMG, 8 image INPUT) for the resolved URL,
+// added to vp's array for the tag of tagVp: its image entry comes from the
+// image hooks (none when unset: a placeholder of 20 x 20 pixels, or the
+// WIDTH and HEIGHT given).
+InlineObject* InlineImageCreate(View* view, vpara* vp, const char* item, const char* url,
+                                const char* name, InlineObjectKind kind, bool noLoad, vpara* tagVp);
 InlineObject* SpacerObjectCreate(View* view, vpara* vp, const char* item);
 InlineObject* MarqueeObjectCreate(View* view, vpara* vp, const char* item);
-// Frees what every object of vp owns and empties its array.
+// Frees what every object of vp owns and empties its array; takes the
+// objects off the page's chains and vp's own float lists first (it never
+// reads vp's ancestors, which may already be gone).
 void VparaReleaseObjects(View* view, vpara* vp);
+// Takes vp's objects off the float lists of its container cell (found
+// through vp's ancestors, which must still be live): for a vpara released
+// while the table cell around it stays.
+void VparaUnlinkCellFloats(View* view, vpara* vp);
 
 void ViewDrawImage(View* view, InlineObject* obj);
 void ViewDrawObjectBorder(View* view, const XvtRect* rect, uint32_t styleBits, int32_t colour,
@@ -189,6 +201,13 @@ constexpr uint32_t kImageQueued = 0x4;
 constexpr uint32_t kImagePurged = 0x8;
 
 // ---- Link areas and anchors -------------------------------------------------
+
+// The link-area table grows by 20 entries while capacity x 28 + 560 stays
+// within 65534 bytes; areas beyond that are dropped.
+constexpr int kLinkAreaGrowth = 20;
+constexpr int kLinkAreaMaxCapacity = (65534 - 560) / 28 / kLinkAreaGrowth * kLinkAreaGrowth;
+// Content size of an image shown as a placeholder (no image entry, no size).
+constexpr int kPlaceholderSize = 20;
 
 void LinkAreaAdd(View* view, const char* url, const char* item, Para* para, bool image, int left,
                  int right, int32_t top, int32_t bottom);

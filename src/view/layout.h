@@ -37,6 +37,10 @@ int ViewPreTabStop(View* view, vpara* vp, int x);
 // Character classes of the line walks: 0 end (NUL), 1 blank (space, tab,
 // line feed, return), 2 tag item (0x7F), 3 text (every other byte).
 int LineCharClass(unsigned char c);
+// How far sub- or superscript at the top of the style stack moves the
+// baseline, in pixels: positive down (subscript), negative up. The one rule
+// of measuring and drawing: the base size minus the shrunken size.
+int ViewBaselineShift(View* view);
 
 // Fills the line whose 1-based number is *lineCount (start, y and initial
 // metrics already stored) from `text`; returns where the next line starts.
@@ -77,6 +81,9 @@ struct LayoutHooks {
   bool (*tableLayout)(View* view, vpara* vp, int32_t y, int mode) = nullptr;
   void (*scrollVertical)(View* view, int32_t y) = nullptr;
   void (*updateScrollbars)(View* view) = nullptr;
+  // Creates the view's missing pane window (scrolled or plain) and returns
+  // it; unset, the view stays with the window it has.
+  XvtWindow (*makePaneWindow)(View* view, bool scrolled) = nullptr;
 };
 void LayoutHooksInstall(const LayoutHooks& hooks);
 const LayoutHooks& LayoutHooksGet();

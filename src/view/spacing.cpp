@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/mem.h"
+#include "platform/toolkit/xvt_mem.h"
 #include "html/lhtml.h"
 #include "html/para.h"
 #include "view/stacks.h"
@@ -12,8 +13,6 @@
 #include "view/vpara.h"
 
 namespace {
-
-constexpr int kMaxAnchors = 32000;
 
 // A page number attribute, clamped so no walk can wrap a 16-bit width.
 bool IntAttr(const char* item, const char* name, int* out) {
@@ -26,6 +25,12 @@ bool IntAttr(const char* item, const char* name, int* out) {
   return true;
 }
 
+// Grows a table whose entry count the layout bounds; its bytes may pass
+// the 64 KB of one ordinary block (freed with myfree all the same).
+void* GrowTable(void* block, size_t bytes) {
+  return block ? xvtv_mem_realloc(block, bytes) : xvtv_mem_zalloc(bytes);
+}
+
 int Clamp16(long v) {
   if (v > 32767) return 32767;
   if (v < -32768) return -32768;
@@ -34,42 +39,53 @@ int Clamp16(long v) {
 
 }  // namespace
 
-int AnchorFind(const View* view, const char* name) {
+int ViewFindAnchor(const View* view, const char* name) {
   if (!view || !name) return -1;
   for (int i = 0; i < view->anchorCount; i++)
     if (view->anchors[i].name && std::strcmp(view->anchors[i].name, name) == 0) return i;
   return -1;
 }
 
-int AnchorAdd(View* view, const char* name, int32_t position, int32_t x, int32_t y) {
-  if (!view || !name) return -1;
-  int found = AnchorFind(view, name);
-  if (found >= 0) return found;
-  if (view->anchorCount >= kMaxAnchors) return -1;
-  if (view->anchorCount >= view->anchorCapacity) {
-    int cap = view->anchorCapacity + 20;
-    if (cap > kMaxAnchors) cap = kMaxAnchors;
-    void* grown = myrealloc(view->anchors, static_cast<size_t>(cap) * sizeof(ViewAnchor));
-    if (!grown) return -1;
-    view->anchors = static_cast<ViewAnchor*>(grown);
-    view->anchorCapacity = static_cast<int16_t>(cap);
+int AnchorAdd(View* view, const char* name, const char* item, int32_t y, Para* para, int x) {
+  if (!view || !name || !name[0]) return -1;
+  // The item's offset is kept in 16 bits; an item further on has none.
+  int16_t offset = -1;
+  if (item && para && para->text && item >= para->text && item - para->text <= 32767)
+    offset = static_cast<int16_t>(item - para->text);
+  int i = ViewFindAnchor(view, name);
+  if (i < 0) {
+    if (view->anchorCount >= kMaxAnchors) return -1;
+    if (view->anchorCount >= view->anchorCapacity) {
+      int cap = view->anchorCapacity + 5;
+      if (cap > kMaxAnchors) cap = kMaxAnchors;
+      void* grown = GrowTable(view->anchors, static_cast<size_t>(cap) * sizeof(AnchorEntry));
+      if (!grown) return -1;
+      view->anchors = static_cast<AnchorEntry*>(grown);
+      view->anchorCapacity = static_cast<int16_t>(cap);
+    }
+    char* copy = mystrdup(name);
+    if (!copy) return -1;
+    i = view->anchorCount++;
+    view->anchors[i] = AnchorEntry{};
+    view->anchors[i].name = copy;
   }
-  char* copy = mystrdup(name);
-  if (!copy) return -1;
-  const int i = view->anchorCount++;
-  view->anchors[i] = ViewAnchor{copy, position, x, y};
+  AnchorEntry& a = view->anchors[i];
+  a.y = y;
+  a.para = para;
+  a.offset = offset;
+  a.x = static_cast<int16_t>(Clamp16(x));
+  view->viewFlags |= kViewFlagEditHook;
   return i;
 }
 
 int TabStop(View* view, vpara* vp, const char* item, int x, int bandLeft) {
   if (!view || !vp || !item) return -1;
   char name[256];
-  if (html_item_attr(item, name, sizeof name, "ID") && name[0]) {
-    const int32_t pos = vp->para && vp->para->text ? static_cast<int32_t>(item - vp->para->text) : 0;
-    AnchorAdd(view, name, pos, x, vp->y);
-  }
+  // A TAB ID names a stop for later TABs; the first of a name is kept.
+  if (html_item_attr(item, name, sizeof name, "ID") && name[0] && ViewFindAnchor(view, name) < 0)
+    AnchorAdd(view, name, item, vp->y, vp->para, x);
   if (html_item_attr(item, name, sizeof name, "TO")) {
-    const int i = AnchorFind(view, name);
+    const int i = ViewFindAnchor(view, name);
     if (i >= 0) return Clamp16(view->anchors[i].x);
   }
   int n = 0;

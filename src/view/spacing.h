@@ -5,11 +5,18 @@
 struct View;
 struct vpara;
 
-// Adds a named anchor at (x, y) unless one of that name exists; its index,
-// or -1 when the table is full or memory runs out.
-int AnchorAdd(View* view, const char* name, int32_t position, int32_t x, int32_t y);
-// The index of the anchor named `name`, or -1.
-int AnchorFind(const View* view, const char* name);
+struct Para;
+
+// Names an anchor at (x, y) for the item at `item` of para's text: an
+// anchor of that name already in the table moves to the new place, else one
+// is appended. An empty name is ignored. Sets the view's edit-hook bit.
+// Returns its index, or -1 (empty name, table full, memory out).
+int AnchorAdd(View* view, const char* name, const char* item, int32_t y, Para* para, int x);
+// The index of the anchor whose name equals `name` exactly (case counts),
+// or -1 when none or no name is given.
+int ViewFindAnchor(const View* view, const char* name);
+// Most anchors one view keeps.
+constexpr int kMaxAnchors = 32000;
 
 // The x a TAB item moves to, or -1 for no tab stop.
 int TabStop(View* view, vpara* vp, const char* item, int x, int bandLeft);

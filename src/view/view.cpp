@@ -6,6 +6,8 @@
 #include "base/mem.h"
 #include "document/page.h"
 #include "platform/toolkit/xvt_win.h"
+#include "view/layout.h"
+#include "view/inline_object.h"
 #include "view/line_state.h"
 #include "view/stacks.h"
 #include "view/style.h"
@@ -35,14 +37,7 @@ View* ViewNew(DocInfo* doc) {
 
 void ViewFreeTables(View* view) {
   if (!view) return;
-  myfree(view->linkAreas);
-  view->linkAreas = nullptr;
-  view->linkCount = view->linkCapacity = 0;
-  view->hoveredLink = -1;
-  for (int i = 0; i < view->anchorCount; i++) myfree(view->anchors[i].name);
-  myfree(view->anchors);
-  view->anchors = nullptr;
-  view->anchorCount = view->anchorCapacity = 0;
+  ViewClearLinksAndAnchors(view);
   myfree(view->savedLineStarts);
   view->savedLineStarts = nullptr;
   view->savedLineStartCount = 0;
@@ -63,6 +58,7 @@ void ViewFree(View* view) {
       }
     }
   }
+  ViewFreeLayout(view);
   ViewLineStateForgetView(view);
   ViewFreeTables(view);
   view->kind = 0;

@@ -43,12 +43,14 @@ struct ViewSelection {
   ViewPosition end;
 };
 
-// A named anchor of the page: its name (owned), text position and place.
-struct ViewAnchor {
+// A named anchor of the page (A NAME, MAP NAME, TAB ID): its name (owned),
+// the y of its line, and the paragraph and text offset of the naming item.
+struct AnchorEntry {
   char* name = nullptr;
-  int32_t position = 0;
-  int32_t x = 0;
   int32_t y = 0;
+  Para* para = nullptr;
+  int16_t offset = -1;  // of the naming item in para's text; -1 none
+  int16_t x = 0;
 };
 
 // The selection saved before a document change; `paraId` -2 when none.
@@ -123,7 +125,7 @@ struct View {
   LinkArea* linkAreas = nullptr;
   int16_t linkCount = 0;
   int16_t linkCapacity = 0;
-  ViewAnchor* anchors = nullptr;
+  AnchorEntry* anchors = nullptr;
   int16_t anchorCount = 0;
   int16_t anchorCapacity = 0;
   char* clickedUrl = nullptr;       // owned

@@ -4,6 +4,7 @@
 
 #include "base/mem.h"
 #include "document/page.h"
+#include "view/inline_object.h"
 #include "view/style.h"
 #include "view/view.h"
 #include "view_test_util.h"
@@ -111,11 +112,15 @@ TEST_F(ViewRecordTest, ShowFramesFromPreferenceOrFramesetText) {
 TEST_F(ViewRecordTest, FreeingReleasesOwnedTables) {
   View* v = ViewNew(&doc);
   ASSERT_NE(v, nullptr);
-  v->anchors = static_cast<ViewAnchor*>(myalloc(2 * sizeof(ViewAnchor)));
+  v->anchors = static_cast<AnchorEntry*>(myalloc(2 * sizeof(AnchorEntry)));
   ASSERT_NE(v->anchors, nullptr);
   v->anchors[0] = {mystrdup("top"), 0};
   v->anchors[1] = {mystrdup("end"), 40};
   v->anchorCount = v->anchorCapacity = 2;
+  v->linkAreas = static_cast<LinkArea*>(myalloc(sizeof(LinkArea)));
+  v->linkAreas[0].url = mystrdup("http://h/b.html");
+  v->linkCount = v->linkCapacity = 1;
+  v->openLinkUrl = mystrdup("http://h/c.html");
   v->clickedUrl = mystrdup("http://h/a.html");
   v->pendingFragment = mystrdup("end");
   v->savedLineStarts = static_cast<int32_t*>(myalloc(4 * sizeof(int32_t)));
@@ -123,6 +128,9 @@ TEST_F(ViewRecordTest, FreeingReleasesOwnedTables) {
   ViewFreeTables(v);  // the record stays usable
   EXPECT_EQ(v->anchors, nullptr);
   EXPECT_EQ(v->anchorCount, 0);
+  EXPECT_EQ(v->linkAreas, nullptr);
+  EXPECT_EQ(v->linkCount, 0);
+  EXPECT_EQ(v->openLinkUrl, nullptr);
   EXPECT_EQ(v->clickedUrl, nullptr);
   EXPECT_EQ(v->pendingFragment, nullptr);
   EXPECT_EQ(v->savedLineStarts, nullptr);
