@@ -2,6 +2,7 @@
 #include "document/page.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -390,10 +391,15 @@ void PageApplyBodyAttrs(DocInfo* doc) {
   }
   if (html_attr(a, TAG_BODY, v, sizeof v, "BGPROPERTIES") && mystricmp(v, "fixed") == 0)
     doc->flags2 |= kDoc2BgFixed;
+  // Margins saturate: a page's digits never overflow the conversion.
+  auto margin = [](const char* text) {
+    long n = std::strtol(text, nullptr, 10);
+    return static_cast<int32_t>(n > 32767 ? 32767 : n);
+  };
   if (html_attr(a, TAG_BODY, v, sizeof v, "LEFTMARGIN") && v[0] >= '0' && v[0] <= '9')
-    doc->leftMargin = std::atoi(v);
+    doc->leftMargin = margin(v);
   if (html_attr(a, TAG_BODY, v, sizeof v, "TOPMARGIN") && v[0] >= '0' && v[0] <= '9')
-    doc->topMargin = std::atoi(v);
+    doc->topMargin = margin(v);
 }
 
 void PageStampModified(DocInfo* doc) {

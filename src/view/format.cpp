@@ -907,6 +907,18 @@ int ViewTryQuickRewrap(View* view, vpara* vp, Para* para, int32_t from, int32_t 
 // ---- Release -----------------------------------------------------------------
 
 void VparaFreeList(View* view, vpara* first) {
+  // Floats of these vparas may stand in the lists of a table cell that
+  // stays: take them out first, while every parent is still there.
+  if (view) {
+    std::vector<vpara*> pending;
+    for (vpara* v = first; v; v = v->next) pending.push_back(v);
+    while (!pending.empty()) {
+      vpara* v = pending.back();
+      pending.pop_back();
+      if (v->objects) VparaUnlinkCellFloats(view, v);
+      for (vpara* c = v->firstChild; c; c = c->next) pending.push_back(c);
+    }
+  }
   // Children are spliced in front of the rest of the chain, so any depth
   // is freed without recursion.
   vpara* cur = first;
@@ -933,6 +945,11 @@ void VparaFreeList(View* view, vpara* first) {
 
 void ViewFreeLayout(View* view) {
   if (!view) return;
+  // The page's chains go with the whole tree; emptied first, nothing walks them.
+  view->leftFloats = view->rightFloats = nullptr;
+  view->marquees = nullptr;
+  view->animatedImages = nullptr;
+  view->liveObjects = nullptr;
   VparaFreeList(view, view->vparaRoot);
   view->vparaRoot = nullptr;
   view->paraCache = nullptr;

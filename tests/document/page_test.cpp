@@ -103,6 +103,7 @@ TEST_F(PageRecord, BodyAttributes) {
       {"BGCOLOR=red TEXT=\"12 34 56\"", 0xFF0000, 0x0C2238, -1, false},
       {"BGCOLOR=\"\" LEFTMARGIN=x5", docDefaultBgColor, docDefaultTextColor, -1, false},
       {"LEFTMARGIN=10 BGPROPERTIES=FIXED", docDefaultBgColor, docDefaultTextColor, 10, true},
+      {"LEFTMARGIN=99999999999999999999", docDefaultBgColor, docDefaultTextColor, 32767, false},
   };
   for (const auto& c : cases) {
     DocInfo* doc = PageNew("/site/p.html", "", nullptr, nullptr);

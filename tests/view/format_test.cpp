@@ -693,3 +693,23 @@ TEST_F(FormatTest, LineStateCacheEqualsReplay) {
 }
 
 }  // namespace
+
+// A paragraph freed while its table cell stays takes its floats out of the
+// cell's lists (they would point into the freed object array).
+TEST_F(FormatTest, FreeingACellParagraphUnlinksItsFloatsFromTheCell) {
+  View* v = Layout("<table><tr><td><p><img align=left width=30 height=30>text</p><p>more</p></td></tr></table>", 400,
+                   300);
+  std::vector<vpara*> leaves = Leaves(v);
+  ASSERT_GE(leaves.size(), 2u);
+  vpara* leaf = leaves[0];
+  vpara* cell = leaf->parent;
+  while (cell && cell->para->code != TAG_TD) cell = cell->parent;
+  ASSERT_NE(cell, nullptr);
+  ASSERT_NE(cell->leftFloats, nullptr);
+  ASSERT_EQ(leaf->parent->firstChild, leaf);
+  leaf->parent->firstChild = leaf->next;
+  leaf->next = nullptr;
+  VparaFreeList(v, leaf);
+  EXPECT_EQ(cell->leftFloats, nullptr);
+  v->leftFloats = v->rightFloats = nullptr;
+}
