@@ -431,6 +431,12 @@ void ViewRedrawArea(View* view, int32_t top, int32_t bottom, int left, int right
 
 int32_t ViewDrawVparas(View* view, vpara* first, int32_t top, int32_t bottom) {
   if (!first) return top;
+  // Top-level vparas are stacked: a redraw further down the page starts at
+  // the one the last redraw began at when that lies wholly above this one's
+  // top, so drawing a long page band by band does not walk it from the start.
+  const bool topLevel = first == view->vparaRoot;
+  if (topLevel && view->drawHint && view->drawHint->y < top) first = view->drawHint;
+  bool hinted = false;
   int32_t y = first->y;
   for (vpara* vp = first; vp && y < bottom; vp = vp->next) {
     y = vp->y;
@@ -438,6 +444,10 @@ int32_t ViewDrawVparas(View* view, vpara* first, int32_t top, int32_t bottom) {
     if (end < top) {
       y = end;
       continue;
+    }
+    if (topLevel && !hinted) {
+      view->drawHint = vp;
+      hinted = true;
     }
     const int fontDepth = view->fontDepth, styleDepth = view->styleDepth;
     const bool table = vp->para && vp->para->code == TAG_TABLE;

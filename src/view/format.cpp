@@ -934,6 +934,7 @@ void VparaFreeList(View* view, vpara* first) {
     if (view) {
       VparaReleaseOwned(view, cur);
       if (view->paraCache == cur) view->paraCache = nullptr;
+      if (view->drawHint == cur) view->drawHint = nullptr;
     } else {
       delete cur->table;
       myfree(cur->embeds);
@@ -952,6 +953,7 @@ void ViewFreeLayout(View* view) {
   view->liveObjects = nullptr;
   VparaFreeList(view, view->vparaRoot);
   view->vparaRoot = nullptr;
+  view->drawHint = nullptr;
   view->paraCache = nullptr;
   view->leftFloats = view->rightFloats = nullptr;
   view->marquees = nullptr;

@@ -239,91 +239,6 @@ bool MarqueeContent(const InlineObject* m, const char** start, const char** end)
   return true;
 }
 
-// Underline, dashed underline and strike-through of a run, by the style on
-// top of the stack.
-void DrawDecorations(View* view, int x, int baseline, int width) {
-  if (width <= 0 || view->styleDepth < 1 || view->styleBitsStack.empty()) return;
-  const uint32_t bits = static_cast<uint32_t>(view->styleBitsStack[static_cast<size_t>(view->styleDepth - 1)]);
-  if (!(bits & (kStyleUnderline | kStyleDashedUnderline | kStyleStrike))) return;
-  XvtWindow win = view->drawWindow;
-  int leading = 0, ascent = 0, descent = 0;
-  ViewFontMetrics(view, &leading, &ascent, &descent);
-  XvtDrawTools saved;
-  xvt_dwin_get_draw_ctools(win, &saved);
-  auto line = [&](int y, int style) {
-    XvtCPen pen = saved.pen;
-    pen.style = style;
-    pen.color = saved.fore_color;
-    xvt_dwin_set_cpen(win, &pen);
-    xvt_dwin_draw_set_pos(win, XvtPoint{Coord(y), Coord(x)});
-    xvt_dwin_draw_line(win, XvtPoint{Coord(y), Coord(int64_t{x} + width)});
-  };
-  const int under = baseline + (descent <= 1 ? 1 : 2);
-  if (bits & kStyleUnderline) line(under, XVT_PEN_SOLID);
-  else if (bits & kStyleDashedUnderline) line(under, XVT_PEN_DASH);
-  if (bits & kStyleStrike) line(baseline - ascent / 3, XVT_PEN_SOLID);
-  xvt_dwin_set_cpen(win, &saved.pen);
-}
-
-// Draws the marquee's text like one line, from document x and baseline:
-// invisible items change the style, a blank run is one blank, words are
-// drawn where they reach into the clip, objects are placed and drawn.
-void DrawMarqueeText(View* view, vpara* vp, const char* p, const char* end, int64_t x, int64_t baseline,
-                     const XvtRect& clip) {
-  XvtWindow win = view->drawWindow;
-  const int64_t wy = baseline - view->scrollY;
-  while (p < end && *p) {
-    const int cls = LineCharClass(static_cast<unsigned char>(*p));
-    if (cls == 0) break;
-    if (cls == 1) {
-      while (p < end && LineCharClass(static_cast<unsigned char>(*p)) == 1) ++p;
-      x += ViewBlankWidth(view);
-      continue;
-    }
-    if (cls == 2) {
-      if (ParaItemVisible(p)) {
-        const int code = html_item_code(p);
-        int spacer = -1;
-        if (code == TAG_SPACER) spacer = SpacerMeasure(vp, p, 0, false);
-        if (spacer >= 0) {
-          x += spacer;
-        } else if (code != TAG_BR && code != TAG_HR && code != TAG_TAB && vp) {
-          int16_t a = 0, d = 0;
-          const int ix = static_cast<int>(Clamp64(x, INT32_MIN / 2, INT32_MAX / 2));
-          const int ib = static_cast<int>(Clamp64(baseline, INT32_MIN / 2, INT32_MAX / 2));
-          x += InlineObjectMeasure(view, vp, p, kInlinePlace, ix, ib, &a, &d);
-          InlineObjectMeasure(view, vp, p, kInlineDraw, ix, ib, &a, &d);
-        }
-      }
-      const char* next = ViewApplyInlineTag(view, p);
-      p = next > p ? next : p + html_item_len(p);
-      if (p > end) p = end;
-      continue;
-    }
-    // A word: its printable bytes are drawn, control characters take no room.
-    const char* q = p;
-    while (q < end && LineCharClass(static_cast<unsigned char>(*q)) == 3) ++q;
-    while (p < q) {
-      if (static_cast<unsigned char>(*p) < 0x20) {
-        ++p;
-        continue;
-      }
-      const char* r = p;
-      while (r < q && static_cast<unsigned char>(*r) >= 0x20 && r - p < 1024) ++r;
-      const int len = static_cast<int>(r - p);
-      const int width = ViewTextWidth(win, p, len);
-      const int64_t wx = x - view->scrollX;
-      if (wx < clip.right && wx + width > clip.left) {
-        const int64_t by = wy + ViewBaselineShift(view);
-        xvt_dwin_draw_text(win, Coord(wx), Coord(by), p, len);
-        DrawDecorations(view, Coord(wx), Coord(by), width);
-      }
-      x += width;
-      p = r;
-    }
-  }
-}
-
 // The marquee's inner box in window coordinates.
 XvtRect MarqueeInnerRect(const View* view, const InlineObject* m) {
   XvtRect r;
@@ -578,7 +493,8 @@ void ViewDrawMarquee(View* view, vpara* vp, InlineObject* m) {
     const int64_t x = int64_t{m->x} + m->hspace + m->marqueeOffset;
     const int64_t baseline =
         int64_t{m->y} + m->marqueeTextAscent + (int64_t{m->height} - m->marqueeTextAscent - m->marqueeTextDescent) / 2;
-    DrawMarqueeText(view, vp, start, end, x, baseline, box);
+    ViewDrawTextRun(view, vp, start, end, static_cast<int32_t>(Clamp64(x, INT32_MIN / 2, INT32_MAX / 2)),
+                    static_cast<int32_t>(Clamp64(baseline, INT32_MIN / 2, INT32_MAX / 2)), box.left);
     ViewRestoreNesting(view, fontDepth, styleDepth, false);
     view->centreDepth = centre;
     view->nobrDepth = nobr;

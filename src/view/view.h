@@ -215,6 +215,7 @@ struct View {
   int32_t openLinkTop = 0;
   int32_t openLinkBottom = 0;
   const char* measuredLine = nullptr;  // the line the measuring cache describes
+  vpara* drawHint = nullptr;        // the top-level vpara the last redraw began at
   bool linksStale = false;          // link areas must be collected again
   bool needsFormat = false;         // must be laid out before it is drawn
 };

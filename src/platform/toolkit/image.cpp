@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QSaveFile>
 #include <QString>
 
 #include <algorithm>
@@ -306,4 +307,42 @@ void xvt_dwin_draw_image(XvtWindow win, XvtImage image, const XvtRect* dest_rect
   DrawBlitScaled(win, *s, dst, src, [&](int x, int y) -> uint32_t {
     return im.inside(x, y) ? ColorAt(im, x, y) : 0xFFFFFFu;
   });
+}
+
+// ---- PNG files (developer tools and golden-image tests) ---------------------------
+
+bool xvtk_dwin_write_png(XvtWindow win, const char* path) {
+  if (!path || !*path || !win || !window_is_live(win)) return false;
+  const QImage& img = win->surface.image;
+  if (img.isNull()) return false;
+  // QSaveFile writes beside the target and renames on commit; a failed
+  // write leaves whatever was there before.
+  QSaveFile file(QString::fromLocal8Bit(path));
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  if (!img.convertToFormat(QImage::Format_RGB32).save(&file, "PNG")) {
+    file.cancelWriting();
+    return false;
+  }
+  return file.commit();
+}
+
+XvtImage xvtk_image_read_png(const char* path) {
+  if (!path || !*path) return nullptr;
+  QImageReader reader(QString::fromLocal8Bit(path), "png");
+  reader.setDecideFormatFromContent(false);
+  const QSize size = reader.size();
+  if (!size.isValid() || size.width() > XVT_IMAGE_MAX_SIDE || size.height() > XVT_IMAGE_MAX_SIDE ||
+      int64_t{size.width()} * size.height() > kMaxImageArea)
+    return nullptr;
+  QImage q = reader.read();
+  if (q.isNull() || q.width() > XVT_IMAGE_MAX_SIDE || q.height() > XVT_IMAGE_MAX_SIDE) return nullptr;
+  q = q.convertToFormat(QImage::Format_RGB32);
+  XvtImage im = xvt_image_create(XVT_IMAGE_RGB, static_cast<short>(q.width()), static_cast<short>(q.height()), 0);
+  if (!im) return nullptr;
+  for (int y = 0; y < im->height; ++y) {
+    const auto* from = reinterpret_cast<const uint32_t*>(q.constScanLine(y));
+    auto* to = reinterpret_cast<uint32_t*>(im->row(y));
+    for (int x = 0; x < im->width; ++x) to[x] = from[x] & 0xFFFFFFu;
+  }
+  return im;
 }

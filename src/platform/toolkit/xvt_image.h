@@ -72,3 +72,12 @@ XvtImage xvt_image_read(const char* path);
 // Every pixel is drawn opaque; the mode is ignored.
 void xvt_dwin_draw_image(XvtWindow win, XvtImage image, const XvtRect* dest_rect,
                          const XvtRect* src_rect);
+
+// Writes the backing image of a window or off-screen pixmap as a PNG file.
+// The file is written under a temporary name beside `path` and renamed, so
+// it appears whole or not at all. False when the drawable is not there or
+// the file cannot be written.
+bool xvtk_dwin_write_png(XvtWindow win, const char* path);
+// Reads a PNG file into a new RGB image. Null when the file cannot be read,
+// is not a PNG, or is larger than an image may be.
+XvtImage xvtk_image_read_png(const char* path);

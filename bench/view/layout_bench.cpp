@@ -1,0 +1,276 @@
+// Laying out and drawing a large page of paragraphs, lists and FONT markup
+// at 800 pixels wide, side by side with Qt's rich-text engine on the same
+// page (QTextDocument: setHtml once, then a full layout at the same width
+// and drawing into an image of the same size). Both draw the whole page,
+// one window-sized band after another. Prints the ratio of the two and how
+// our times grow from a 1 MB page to a 4 MB one.
+#include <benchmark/benchmark.h>
+
+#include <QAbstractTextDocumentLayout>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QTextDocument>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "document/page.h"
+#include "html/lhtml.h"
+#include "platform/toolkit/xvt_app.h"
+#include "platform/toolkit/xvt_dm.h"
+#include "platform/toolkit/xvt_draw.h"
+#include "platform/toolkit/xvt_win.h"
+#include "view/draw.h"
+#include "view/layout.h"
+#include "view/style.h"
+#include "view/top_state.h"
+#include "view/view.h"
+
+namespace {
+
+constexpr int kWidth = 800;
+constexpr int kBand = 1000;  // height of the window both sides draw through
+
+// A deterministic page of about `target` bytes: headings, paragraphs with
+// B, I, FONT (size, colour, face) and links, nested bulleted and numbered
+// lists, definition lists.
+class PageMaker {
+ public:
+  std::string Make(size_t target) {
+    seed_ = 32;
+    std::string o =
+        "<HTML><HEAD><TITLE>Layout benchmark page</TITLE></HEAD>\n"
+        "<BODY BGCOLOR=\"#FFFFFF\" TEXT=\"#000000\" LINK=\"#0000EE\">\n";
+    for (int s = 0; o.size() < target; ++s) {
+      o += "<H2>Section " + std::to_string(s) + "</H2>\n";
+      for (int i = 0; i < 3; ++i) o += "<P>" + Inline(6 + Next(9)) + "</P>\n";
+      o += "<UL>\n";
+      for (int i = 0; i < 4; ++i) o += "<LI>" + Inline(2) + "\n";
+      o += "<OL>\n";
+      for (int i = 0; i < 3; ++i) o += "<LI>" + Inline(2) + "\n";
+      o += "</OL>\n<LI>" + Inline(1) + "\n</UL>\n<DL>\n";
+      for (int i = 0; i < 2; ++i) o += "<DT>" + Words(2) + "<DD>" + Inline(2) + "\n";
+      o += "</DL>\n";
+    }
+    o += "</BODY></HTML>\n";
+    return o;
+  }
+
+ private:
+  uint32_t seed_ = 32;
+  int Next(int n) {
+    seed_ = seed_ * 1103515245u + 12345u;
+    return static_cast<int>((seed_ >> 8) % static_cast<uint32_t>(n));
+  }
+  std::string Words(int n) {
+    static const char* const kWords[] = {
+        "lorem", "ipsum", "dolor", "sit", "amet", "consectetur", "adipiscing", "elit", "sed", "do",
+        "eiusmod", "tempor", "incididunt", "ut", "labore", "et", "dolore", "magna", "aliqua", "enim",
+        "ad", "minim", "veniam", "quis", "nostrud", "exercitation", "ullamco", "laboris", "nisi",
+        "aliquip", "ex", "ea", "commodo", "consequat", "duis", "aute", "irure", "in", "reprehenderit",
+        "voluptate", "velit", "esse", "cillum", "fugiat", "nulla", "pariatur"};
+    std::string s;
+    for (int i = 0; i < n; ++i) {
+      if (i) s += ' ';
+      s += kWords[Next(static_cast<int>(sizeof kWords / sizeof kWords[0]))];
+    }
+    return s;
+  }
+  std::string Inline(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) {
+      if (i) s += ' ';
+      const int r = Next(100);
+      const std::string w = Words(3 + Next(7));
+      if (r < 10) s += "<B>" + w + "</B>";
+      else if (r < 18) s += "<I>" + w + "</I>";
+      else if (r < 24) s += "<FONT SIZE=\"+1\" COLOR=\"#990000\">" + w + "</FONT>";
+      else if (r < 28) s += "<FONT SIZE=2>" + w + "</FONT>";
+      else if (r < 31) s += "<FONT FACE=\"Arial\">" + w + "</FONT>";
+      else if (r < 35) s += "<A HREF=\"#s" + std::to_string(Next(400)) + "\">" + w + "</A>";
+      else s += w;
+    }
+    return s;
+  }
+};
+
+const std::string& Page(int megabytes) {
+  static std::map<int, std::string> pages;
+  auto it = pages.find(megabytes);
+  if (it == pages.end()) it = pages.emplace(megabytes, PageMaker().Make(size_t(megabytes) * 1000000)).first;
+  return it->second;
+}
+
+// Our side: the page parsed once, shown in a view whose pane is an
+// off-screen pixmap of kWidth x kBand.
+struct OurPage {
+  DocInfo* doc = nullptr;
+  View* view = nullptr;
+  TopWindowState* top = nullptr;
+  XvtWindow pane = NULL_WIN;
+
+  explicit OurPage(const std::string& html) {
+    HtmlDoc* h = html_parse_bytes(html.data(), html.size(), nullptr, nullptr);
+    doc = PageFromHtmlDoc(nullptr, h, true);
+    html_free_doc(h);
+    doc->next = nullptr;
+    doc->flags |= kDocHasContent;
+    view = ViewNew(doc);
+    top = new TopWindowState();
+    view->topState = top;
+    pane = xvtk_pmap_create(NULL_WIN, 1, kWidth, kBand, 0);
+    view->win = view->scrolledPane = view->screenWindow = view->drawWindow = pane;
+    view->paneWidth = kWidth;
+    view->paneHeight = kBand;
+    view->windowWidth = kWidth;
+    view->windowHeight = kBand;
+  }
+  ~OurPage() {
+    ViewFreeLayout(view);
+    ViewFree(view);
+    if (top->offscreen) xvt_vobj_destroy(top->offscreen);
+    if (top->tilePixmap) xvt_vobj_destroy(top->tilePixmap);
+    delete top;
+    xvt_vobj_destroy(pane);
+    PageFree(doc);
+  }
+  void Layout() {
+    ViewFreeLayout(view);  // a fresh layout each time, as Qt's below
+    ViewRelayout(view);
+  }
+  void Draw() {
+    XvtRect band;
+    band.bottom = kBand;
+    band.right = kWidth;
+    for (int32_t y = 0; y < view->layoutHeight; y += kBand) {
+      view->scrollY = y;
+      ViewDrawRect(view, &band, true);
+    }
+    view->scrollY = 0;
+  }
+};
+
+// Qt's side: the same bytes (Windows-1252 is Latin-1 for this text), the
+// same face and pixel size as the built-in sheet's Normal font.
+struct QtPage {
+  QTextDocument doc;
+  QImage image{kWidth, kBand, QImage::Format_RGB32};
+
+  explicit QtPage(const std::string& html) {
+    QFont f;
+    f.setFamilies({QStringLiteral("Liberation Serif")});
+    f.setPixelSize(16);
+    doc.setDefaultFont(f);
+    doc.setHtml(QString::fromLatin1(html.data(), static_cast<qsizetype>(html.size())));
+    doc.setTextWidth(kWidth);
+  }
+  qreal Layout() {
+    doc.markContentsDirty(0, doc.characterCount());
+    return doc.documentLayout()->documentSize().height();
+  }
+  void Draw() {
+    const qreal height = doc.documentLayout()->documentSize().height();
+    for (qreal y = 0; y < height; y += kBand) {
+      image.fill(Qt::white);
+      QPainter p(&image);
+      p.translate(0, -y);
+      doc.drawContents(&p, QRectF(0, y, kWidth, kBand));
+    }
+  }
+};
+
+std::map<std::string, double> msPerIteration;
+
+void BM_LayoutOurs(benchmark::State& st) {
+  OurPage page(Page(static_cast<int>(st.range(0))));
+  for (auto _ : st) page.Layout();
+  st.counters["height"] = page.view->layoutHeight;
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * static_cast<int64_t>(Page(st.range(0)).size()));
+}
+void BM_LayoutQt(benchmark::State& st) {
+  QtPage page(Page(static_cast<int>(st.range(0))));
+  qreal h = 0;
+  for (auto _ : st) h = page.Layout();
+  st.counters["height"] = h;
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * static_cast<int64_t>(Page(st.range(0)).size()));
+}
+void BM_DrawOurs(benchmark::State& st) {
+  OurPage page(Page(static_cast<int>(st.range(0))));
+  page.Layout();
+  for (auto _ : st) page.Draw();
+}
+void BM_DrawQt(benchmark::State& st) {
+  QtPage page(Page(static_cast<int>(st.range(0))));
+  page.Layout();
+  for (auto _ : st) page.Draw();
+}
+
+BENCHMARK(BM_LayoutOurs)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LayoutQt)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DrawOurs)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DrawQt)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Collects the time per iteration of each run, for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      std::string name = r.benchmark_name();
+      const size_t extra = name.find("/min_time");  // keep "function/argument"
+      if (extra != std::string::npos) name.resize(extra);
+      msPerIteration[name] = r.GetAdjustedRealTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+double Time(const char* what, int megabytes) {
+  char name[64];
+  std::snprintf(name, sizeof name, "%s/%d", what, megabytes);
+  auto it = msPerIteration.find(name);
+  return it == msPerIteration.end() ? 0 : it->second;
+}
+
+void PrintSummary() {
+  for (int mb : {1, 4}) {
+    const double lo = Time("BM_LayoutOurs", mb), lq = Time("BM_LayoutQt", mb);
+    const double dro = Time("BM_DrawOurs", mb), drq = Time("BM_DrawQt", mb);
+    if (lq > 0 && drq > 0)
+      std::printf("%d MB page (ours / Qt, below 1 is faster): layout %.2f, draw %.2f, layout+draw %.2f (%s)\n", mb,
+                  lo / lq, dro / drq, (lo + dro) / (lq + drq),
+                  lo + dro <= lq + drq ? "goal met" : "goal missed: at least as fast as Qt");
+  }
+  const double l1 = Time("BM_LayoutOurs", 1), l4 = Time("BM_LayoutOurs", 4);
+  const double d1 = Time("BM_DrawOurs", 1), d4 = Time("BM_DrawOurs", 4);
+  if (l1 > 0 && d1 > 0)
+    std::printf("growth 1 MB -> 4 MB (ours; linear is 4, the goal at most 4.5): layout %.2fx (%s), layout+draw %.2fx\n",
+                l4 / l1, l4 <= 4.5 * l1 ? "goal met" : "goal missed", (l4 + d4) / (l1 + d1));
+  const double q1 = Time("BM_LayoutQt", 1), q4 = Time("BM_LayoutQt", 4);
+  const double e1 = Time("BM_DrawQt", 1), e4 = Time("BM_DrawQt", 4);
+  if (q1 > 0 && e1 > 0)
+    std::printf("growth 1 MB -> 4 MB (Qt): layout %.2fx, layout+draw %.2fx\n", q4 / q1, (q4 + e4) / (q1 + e1));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  xvtk_app_open([](XvtWindow, XvtEvent*) -> long { return 0; }, "bench");
+  // Internal errors the layout reports are counted, not shown.
+  xvt_dm_set_script([](const XvtModalBox& box) {
+    std::fprintf(stderr, "box: %s: %s\n", box.title, box.text);
+    return 1;
+  });
+  StyleInit(nullptr);
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  PrintSummary();
+  benchmark::Shutdown();
+  return 0;
+}
