@@ -168,6 +168,32 @@ const FontFace& FontFaceFor(const XvtFontRec& font) {
   // must not be released after the application object is gone.
   static auto& cache = *new std::map<FaceKey, std::unique_ptr<FontFace>>;
   const int points = ClampPoints(font.size);
+  // Text is measured run by run in a handful of fonts: the last few answers
+  // skip the family mapping and the map lookup.
+  struct Recent {
+    std::string family;
+    int points = 0;
+    uint32_t style = 0;
+    bool test = false;
+    const FontFace* face = nullptr;
+  };
+  static Recent recent[4];
+  static int nextRecent = 0;
+  const uint32_t styleBits = font.style & (XVT_FS_BOLD | XVT_FS_ITALIC);
+  const bool haveApp = QGuiApplication::instance() != nullptr;
+  if (haveApp) {
+    for (const Recent& r : recent)
+      if (r.face && r.points == points && r.style == styleBits && r.test == overrideToTest && r.family == font.family)
+        return *r.face;
+  }
+  auto remember = [&](const FontFace& face) -> const FontFace& {
+    if (haveApp) {
+      Recent& r = recent[nextRecent];
+      nextRecent = (nextRecent + 1) % 4;
+      r = Recent{font.family, points, styleBits, overrideToTest, &face};
+    }
+    return face;
+  };
   QString family = overrideToTest ? QString::fromLatin1(kTestFamily) : FontMapFamily(font.family);
   const bool test = family == QLatin1String(kTestFamily);
   const bool bold = !test && (font.style & XVT_FS_BOLD);
@@ -180,13 +206,13 @@ const FontFace& FontFaceFor(const XvtFontRec& font) {
   }
   FaceKey key{family, points, bold, italic};
   auto it = cache.find(key);
-  if (it != cache.end()) return *it->second;
+  if (it != cache.end()) return remember(*it->second);
   auto face = std::make_unique<FontFace>();
   if (family == QLatin1String(kTestFamily))
     FillTestFace(*face, points);
   else
     FillRealFace(*face, family, points, bold, italic);
-  return *cache.emplace(key, std::move(face)).first->second;
+  return remember(*cache.emplace(key, std::move(face)).first->second);
 }
 
 int FaceTextWidth(const FontFace& face, const char* text, long len) {
