@@ -9,12 +9,11 @@
 #include <cstring>
 #include <string>
 
+#include "../tools/page_snapshot/page_render.h"
 #include "base/mem.h"
 #include "document/page.h"
 #include "html/lhtml.h"
 #include "html/para.h"
-#include "platform/toolkit/xvt_app.h"
-#include "platform/toolkit/xvt_dm.h"
 #include "platform/toolkit/xvt_draw.h"
 #include "platform/toolkit/xvt_font.h"
 #include "platform/toolkit/xvt_win.h"
@@ -57,27 +56,18 @@ void CheckTree(const View* v) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool started = (xvtk_app_open([](XvtWindow, XvtEvent*) -> long { return 0; }, "fuzz"),
-                         xvt_dm_set_script([](const XvtModalBox&) { return 1; }),
-                         xvtk_font_set_test_override(true), StyleInit(nullptr), true);
-  (void)started;
+  page_render::OpenForFuzzing(true);
   if (size < 1) return 0;
   const int width = 40 + (data[0] & 0x7F) * 8;
   const bool print = data[0] & 0x80;
-  HtmlDoc* h = html_parse_bytes(reinterpret_cast<const char*>(data + 1), size - 1, nullptr, nullptr);
-  if (!h) return 0;
-  DocInfo* doc = PageFromHtmlDoc(nullptr, h, true);
-  html_free_doc(h);
+  DocInfo* doc = page_render::ParsePage(reinterpret_cast<const char*>(data + 1), size - 1);
   if (!doc) return 0;
-  doc->next = nullptr;
   doc->flags |= kDocHasContent | kDocSingleParagraphEdit;
   View* v = ViewNew(doc);
   TopWindowState top;
   v->topState = &top;
   XvtWindow pane = xvtk_pmap_create(NULL_WIN, 1, width, 300, 0);
-  v->win = v->scrolledPane = v->screenWindow = v->drawWindow = pane;
-  v->windowWidth = width;
-  v->windowHeight = 300;
+  page_render::UsePane(v, pane, width, 300);
   if (print) v->layoutFlags |= kLayoutPrintMode;
   ViewRelayout(v);
   CheckTree(v);

@@ -5,11 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "../tools/page_snapshot/page_render.h"
 #include "document/page.h"
 #include "html/lhtml.h"
 #include "html/para.h"
-#include "platform/toolkit/xvt_app.h"
-#include "platform/toolkit/xvt_dm.h"
 #include "platform/toolkit/xvt_draw.h"
 #include "platform/toolkit/xvt_font.h"
 #include "platform/toolkit/xvt_win.h"
@@ -55,37 +54,18 @@ void WalkItems(View* view, vpara* vp) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool started = (xvtk_app_open([](XvtWindow, XvtEvent*) -> long { return 0; }, "fuzz"),
-                         xvt_dm_set_script([](const XvtModalBox&) { return 1; }), true);
-  (void)started;
+  page_render::OpenForFuzzing(true);
   static XvtWindow pane = xvtk_pmap_create(NULL_WIN, 1, 400, 300, 0);
-  xvtk_font_set_test_override(true);
-  HtmlDoc* h = html_parse_bytes(reinterpret_cast<const char*>(data), size, nullptr, nullptr);
-  if (!h) return 0;
-  DocInfo* doc = PageFromHtmlDoc(nullptr, h, true);
-  html_free_doc(h);
+  DocInfo* doc = page_render::ParsePage(reinterpret_cast<const char*>(data), size);
   if (!doc) return 0;
-  doc->next = nullptr;
   View* view = ViewNew(doc);
   if (view) {
     TopWindowState top;
     view->topState = &top;
-    view->win = view->screenWindow = view->drawWindow = pane;
-    view->windowWidth = view->paneWidth = 400;
-    view->windowHeight = view->paneHeight = 300;
+    page_render::UsePane(view, pane, 400, 300);
     // Every paragraph with text, in a vpara of its own.
-    std::vector<Para*> stack;
-    if (doc->root) stack.push_back(doc->root);
-    std::vector<vpara> vparas;
-    std::vector<Para*> leaves;
-    while (!stack.empty()) {
-      Para* p = stack.back();
-      stack.pop_back();
-      if (p->next) stack.push_back(p->next);
-      if (p->child) stack.push_back(p->child);
-      if (p->text) leaves.push_back(p);
-    }
-    vparas.resize(leaves.size());
+    const std::vector<Para*> leaves = page_render::TextParas(doc->root, false);
+    std::vector<vpara> vparas(leaves.size());
     for (size_t i = 0; i < leaves.size(); ++i) {
       vparas[i].para = leaves[i];
       WalkItems(view, &vparas[i]);

@@ -6,11 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "../tools/page_snapshot/page_render.h"
 #include "document/page.h"
 #include "html/lhtml.h"
 #include "html/para.h"
-#include "platform/toolkit/xvt_app.h"
-#include "platform/toolkit/xvt_dm.h"
 #include "platform/toolkit/xvt_draw.h"
 #include "platform/toolkit/xvt_font.h"
 #include "platform/toolkit/xvt_win.h"
@@ -58,37 +57,19 @@ void BreakAll(View* view, vpara* vp, int mode) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool started = (xvtk_app_open([](XvtWindow, XvtEvent*) -> long { return 0; }, "fuzz"),
-                         xvt_dm_set_script([](const XvtModalBox&) { return 1; }), StyleInit(nullptr), true);
-  (void)started;
+  page_render::OpenForFuzzing(true);
   if (size < 1) return 0;
   static XvtWindow pane = xvtk_pmap_create(NULL_WIN, 1, 600, 300, 0);
-  xvtk_font_set_test_override(true);
   const int width = 20 + (data[0] & 0x7F) * 4;
   const bool nowrap = data[0] & 0x80;
-  HtmlDoc* h = html_parse_bytes(reinterpret_cast<const char*>(data + 1), size - 1, nullptr, nullptr);
-  if (!h) return 0;
-  DocInfo* doc = PageFromHtmlDoc(nullptr, h, true);
-  html_free_doc(h);
+  DocInfo* doc = page_render::ParsePage(reinterpret_cast<const char*>(data + 1), size - 1);
   if (!doc) return 0;
-  doc->next = nullptr;
   View* view = ViewNew(doc);
   if (view) {
     TopWindowState top;
     view->topState = &top;
-    view->win = view->screenWindow = view->drawWindow = pane;
-    view->windowWidth = view->paneWidth = static_cast<int16_t>(width);
-    view->windowHeight = view->paneHeight = 300;
-    std::vector<Para*> stack;
-    if (doc->root) stack.push_back(doc->root);
-    std::vector<Para*> leaves;
-    while (!stack.empty()) {
-      Para* p = stack.back();
-      stack.pop_back();
-      if (p->next) stack.push_back(p->next);
-      if (p->child) stack.push_back(p->child);
-      if (p->text && p->length) leaves.push_back(p);
-    }
+    page_render::UsePane(view, pane, width, 300);
+    const std::vector<Para*> leaves = page_render::TextParas(doc->root, true);
     std::vector<vpara> vparas(leaves.size());
     for (size_t i = 0; i < leaves.size(); ++i) {
       vpara& vp = vparas[i];

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../tools/page_snapshot/page_render.h"
 #include "document/page.h"
 #include "html/lhtml.h"
 #include "html/para.h"
@@ -34,20 +35,11 @@ class LayoutTest : public ViewTest {
 
   // A page of `html` in a view `width` x `height` pixels (not laid out yet).
   View* MakePage(const std::string& html, int width = 600, int height = 400) {
-    HtmlDoc* h = html_parse_bytes(html.data(), html.size(), nullptr, nullptr);
-    DocInfo* doc = PageFromHtmlDoc(nullptr, h, true);
-    html_free_doc(h);
-    doc->next = nullptr;
+    DocInfo* doc = page_render::ParsePage(html.data(), html.size());
     doc->flags |= kDocHasContent;
     View* v = ViewNew(doc);
-    auto* top = new TopWindowState();
-    v->topState = top;
-    XvtWindow pane = xvtk_pmap_create(NULL_WIN, 1, width, height, 0);
-    v->win = v->scrolledPane = v->screenWindow = v->drawWindow = pane;
-    v->paneWidth = static_cast<int16_t>(width);
-    v->paneHeight = static_cast<int16_t>(height);
-    v->windowWidth = width;
-    v->windowHeight = height;
+    v->topState = new TopWindowState();
+    page_render::UsePane(v, xvtk_pmap_create(NULL_WIN, 1, width, height, 0), width, height);
     views.push_back(v);
     return v;
   }
@@ -89,17 +81,8 @@ class LayoutTest : public ViewTest {
 
  private:
   static void FreeView(View* v) {
-    DocInfo* doc = v->doc;
-    ViewFreeLayout(v);
     XvtWindow pane = v->screenWindow;
-    TopWindowState* top = v->topState;
-    ViewFree(v);
-    if (top) {
-      if (top->offscreen) xvt_vobj_destroy(top->offscreen);
-      if (top->tilePixmap) xvt_vobj_destroy(top->tilePixmap);
-      delete top;
-    }
+    page_render::FreeView(v, v->topState);
     if (pane) xvt_vobj_destroy(pane);
-    if (doc) PageFree(doc);
   }
 };

@@ -6,16 +6,11 @@
 #include <string>
 
 #include "page_render.h"
-#include "platform/toolkit/xvt_app.h"
-#include "platform/toolkit/xvt_dm.h"
 #include "platform/toolkit/xvt_font.h"
 #include "view/style.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool started = (xvtk_app_open([](XvtWindow, XvtEvent*) -> long { return 0; }, "fuzz"),
-                         xvt_dm_set_script([](const XvtModalBox&) { return 1; }),
-                         xvtk_font_set_test_override(true), StyleInit(nullptr), true);
-  (void)started;
+  page_render::OpenForFuzzing(true);
   if (size < 1) return 0;
   const int width = 40 + data[0] * 4;  // 40..1060
   const std::string html(reinterpret_cast<const char*>(data + 1), size - 1);

@@ -1,18 +1,25 @@
 // Lays a page out in an off-screen view of a given width and draws all of
 // it into a pixmap as tall as the laid-out page. Shared by the page_snapshot
-// tool and the golden-image tests, so both show a page the same way. Needs
-// the toolkit open and the style sheets initialised.
+// tool and the golden-image tests, so both show a page the same way; its
+// steps (parsing a page, pointing a view at a pane, freeing it) serve the
+// view tests and fuzz targets too. Needs the toolkit open and the style
+// sheets initialised.
 #pragma once
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "document/page.h"
 #include "html/lhtml.h"
+#include "platform/toolkit/xvt_app.h"
+#include "platform/toolkit/xvt_dm.h"
 #include "platform/toolkit/xvt_draw.h"
+#include "platform/toolkit/xvt_font.h"
 #include "platform/toolkit/xvt_win.h"
 #include "view/draw.h"
 #include "view/layout.h"
+#include "view/style.h"
 #include "view/top_state.h"
 #include "view/view.h"
 
@@ -38,6 +45,40 @@ struct Picture {
   bool cut = false;
 };
 
+// For fuzz targets: the toolkit off screen, every box answered at once, the
+// style sheets made; once per process.
+inline void OpenForFuzzing(bool testFont) {
+  static bool started = (xvtk_app_open([](XvtWindow, XvtEvent*) -> long { return 0; }, "fuzz"),
+                         xvt_dm_set_script([](const XvtModalBox&) { return 1; }), StyleInit(nullptr), true);
+  (void)started;
+  xvtk_font_set_test_override(testFont);
+}
+
+// A page record of the bytes (not in the page list), or null.
+inline DocInfo* ParsePage(const char* bytes, size_t size) {
+  HtmlDoc* h = html_parse_bytes(bytes, size, nullptr, nullptr);
+  if (!h) return nullptr;
+  DocInfo* doc = PageFromHtmlDoc(nullptr, h, true);
+  html_free_doc(h);
+  if (doc) doc->next = nullptr;
+  return doc;
+}
+
+// Every paragraph of the tree that has a text (of at least one byte when
+// `nonEmpty`).
+inline std::vector<Para*> TextParas(Para* root, bool nonEmpty) {
+  std::vector<Para*> stack, out;
+  if (root) stack.push_back(root);
+  while (!stack.empty()) {
+    Para* p = stack.back();
+    stack.pop_back();
+    if (p->next) stack.push_back(p->next);
+    if (p->child) stack.push_back(p->child);
+    if (p->text && (!nonEmpty || p->length)) out.push_back(p);
+  }
+  return out;
+}
+
 // Points the view at `pane`, `height` pixels high.
 inline void UsePane(View* v, XvtWindow pane, int width, int height) {
   v->win = v->scrolledPane = v->screenWindow = v->drawWindow = pane;
@@ -51,9 +92,11 @@ inline void FreeView(View* v, TopWindowState* top) {
   DocInfo* doc = v->doc;
   ViewFreeLayout(v);
   ViewFree(v);
-  if (top->offscreen) xvt_vobj_destroy(top->offscreen);
-  if (top->tilePixmap) xvt_vobj_destroy(top->tilePixmap);
-  delete top;
+  if (top) {
+    if (top->offscreen) xvt_vobj_destroy(top->offscreen);
+    if (top->tilePixmap) xvt_vobj_destroy(top->tilePixmap);
+    delete top;
+  }
   if (doc) PageFree(doc);
 }
 
@@ -65,18 +108,11 @@ inline bool Render(const std::string& html, int width, Picture* out, std::string
     *error = "width must be " + std::to_string(kMinWidth) + " to " + std::to_string(kMaxWidth);
     return false;
   }
-  HtmlDoc* h = html_parse_bytes(html.data(), html.size(), nullptr, nullptr);
-  if (!h) {
+  DocInfo* doc = ParsePage(html.data(), html.size());
+  if (!doc) {
     *error = "the page could not be parsed";
     return false;
   }
-  DocInfo* doc = PageFromHtmlDoc(nullptr, h, true);
-  html_free_doc(h);
-  if (!doc) {
-    *error = "the page could not be made";
-    return false;
-  }
-  doc->next = nullptr;
   doc->flags |= kDocHasContent;
   View* v = ViewNew(doc);
   if (!v) {
