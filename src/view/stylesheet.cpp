@@ -94,29 +94,21 @@ void FreeSheetContents(StyleSheet* s) {
   s->hrImage = nullptr;
 }
 
+// A paragraph or character style with copies of its font and colour.
+template <typename Style>
+void CopyStyle(Style& b, const Style& a) {
+  b = a;
+  b.font = nullptr;
+  if (a.font) {
+    b.font = xvt_font_create();
+    xvt_font_copy(b.font, a.font);
+  }
+  b.colour = a.colour ? mystrdup(a.colour) : nullptr;
+}
+
 void CopySheet(StyleSheet* dst, const StyleSheet* src) {
-  for (int i = 0; i < kParaStyleCount; ++i) {
-    const ParagraphStyle& a = src->paraStyles[i];
-    ParagraphStyle& b = dst->paraStyles[i];
-    b = a;
-    b.font = nullptr;
-    if (a.font) {
-      b.font = xvt_font_create();
-      xvt_font_copy(b.font, a.font);
-    }
-    b.colour = a.colour ? mystrdup(a.colour) : nullptr;
-  }
-  for (int i = 0; i < kCharStyleCount; ++i) {
-    const CharacterStyle& a = src->charStyles[i];
-    CharacterStyle& b = dst->charStyles[i];
-    b = a;
-    b.font = nullptr;
-    if (a.font) {
-      b.font = xvt_font_create();
-      xvt_font_copy(b.font, a.font);
-    }
-    b.colour = a.colour ? mystrdup(a.colour) : nullptr;
-  }
+  for (int i = 0; i < kParaStyleCount; ++i) CopyStyle(dst->paraStyles[i], src->paraStyles[i]);
+  for (int i = 0; i < kCharStyleCount; ++i) CopyStyle(dst->charStyles[i], src->charStyles[i]);
   for (int i = 0; i < kListLevels; ++i) {
     dst->listNumberKinds[i] = src->listNumberKinds[i];
     dst->listLevels[i].bulletKind = src->listLevels[i].bulletKind;
