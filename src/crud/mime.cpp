@@ -6,6 +6,7 @@
 #include "base/mem.h"
 #include "base/url.h"
 #include "crud/crud_util.h"
+#include "platform/sys/xvt_fsys.h"
 
 namespace {
 
@@ -139,7 +140,7 @@ const char* mime_sniff(const void* bytes, size_t count) {
 }
 
 const char* mime_sniff_file_bytes(const char* path, size_t count) {
-  FILE* f = path ? fopen(path, "rb") : nullptr;
+  FILE* f = xvt_fsys_open_regular(path);
   if (!f) return "*/*";
   unsigned char buf[512];
   if (count > sizeof buf) count = sizeof buf;

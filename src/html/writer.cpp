@@ -6,11 +6,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/mem.h"
 #include "html/lhtml.h"
+#include "platform/sys/xvt_fsys.h"
 
 int htmlNoTrans = 0;
 
@@ -830,7 +832,6 @@ int WriteDoc(Writer& w, HtmlDoc* doc, int writeBase) {
   return w.failed ? 0 : 1;
 }
 
-int FileSink(void* data, int c) { return std::fputc(c, static_cast<FILE*>(data)) == EOF ? -1 : c; }
 }  // namespace
 
 int html_write_doc(HtmlDoc* doc, int writeBase, int options, int /*lineEnd*/, HtmlSink sink,
@@ -851,35 +852,38 @@ int html_write_cb(HtmlDoc* doc, int writeBase, int options, int /*lineEnd*/, Htm
   return WriteDoc(w, doc, writeBase);
 }
 
+namespace {
+
+// Buffers the writer's bytes into the temporary that replaces the page.
+struct AtomicSink {
+  XvtAtomicFile file;
+  char buf[16384];
+  size_t used = 0;
+  bool Flush() {
+    bool ok = xvt_fsys_atomic_write(&file, buf, used);
+    used = 0;
+    return ok;
+  }
+};
+
+int AtomicSinkPut(void* data, int c) {
+  auto* s = static_cast<AtomicSink*>(data);
+  if (s->used == sizeof s->buf && !s->Flush()) return -1;
+  s->buf[s->used++] = static_cast<char>(c);
+  return c;
+}
+
+}  // namespace
+
 int html_write_file(HtmlDoc* doc, const char* path, int writeBase) {
-  std::string tmp = std::string(path) + ".XXXXXX";
-  std::vector<char> name(tmp.begin(), tmp.end());
-  name.push_back(0);
-  int fd = mkstemp(name.data());
-  if (fd < 0) return -2;
-  struct stat st;
-  if (stat(path, &st) == 0) {
-    fchmod(fd, st.st_mode & 07777);
-  } else {
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-  }
-  FILE* f = fdopen(fd, "w");
-  if (!f) {
-    close(fd);
-    unlink(name.data());
-    return -2;
-  }
-  int r = html_write_doc(doc, writeBase, kHtmlWriteIndent, 0, FileSink, f);
-  bool ok = r == 1 && std::fflush(f) == 0 && !std::ferror(f);
-  if (std::fclose(f) != 0) ok = false;
-  if (ok && std::rename(name.data(), path) != 0) ok = false;
-  if (!ok) {
-    unlink(name.data());
+  auto sink = std::make_unique<AtomicSink>();
+  if (!xvt_fsys_atomic_open(&sink->file, path, 0)) return -2;
+  int r = html_write_doc(doc, writeBase, kHtmlWriteIndent, 0, AtomicSinkPut, sink.get());
+  if (r != 1 || !sink->Flush()) {
+    xvt_fsys_atomic_abort(&sink->file);
     return 0;
   }
-  return 1;
+  return xvt_fsys_atomic_commit(&sink->file) == 0 ? 1 : 0;
 }
 
 char* html_char_escape(int c, char* buf) {

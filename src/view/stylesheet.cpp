@@ -9,6 +9,7 @@
 #include "base/mem.h"
 #include "base/url.h"
 #include "document/urls.h"
+#include "platform/sys/xvt_fsys.h"
 #include "platform/toolkit/xvt_dm.h"
 #include "platform/toolkit/xvt_font.h"
 #include "resources/res.h"
@@ -587,7 +588,7 @@ StyleSheet* StyleSheetRead(const char* path, XvtWindow win, StyleSheet* sheet, c
   }
   std::string local = path;
   if (local.compare(0, 7, "file://") == 0) local = local.substr(7);
-  FILE* fp = std::fopen(local.c_str(), "rb");
+  FILE* fp = xvt_fsys_open_regular(local.c_str());
   if (!fp) {
     PostWithPath(273, "Cannot open %.100s for reading a style.", path);
     return nullptr;
@@ -656,13 +657,7 @@ int StyleSheetWriteFile(const char* path, StyleSheet* sheet) {
   const std::string text = StyleSheetWriteText(sheet);
   // Written beside the target and renamed over it, so a failed write never
   // leaves half a file in place of a good one.
-  const std::string tmp = std::string(path) + ".tmp";
-  FILE* fp = std::fopen(tmp.c_str(), "wb");
-  bool ok = fp && std::fwrite(text.data(), 1, text.size(), fp) == text.size();
-  if (fp) ok = (std::fclose(fp) == 0) && ok;
-  if (ok) ok = std::rename(tmp.c_str(), path) == 0;
-  if (!ok) {
-    std::remove(tmp.c_str());
+  if (!xvt_fsys_write_file_atomic(path, text.data(), text.size())) {
     xvt_dm_post_error("Cannot write the style %.100s.", path);
     return 0;
   }

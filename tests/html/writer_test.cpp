@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -115,6 +117,32 @@ TEST(HtmlWriter, FileIsReplacedOnlyWhole) {
   EXPECT_EQ(html_write_file(d, "/nonexistent-dir/x.html", 0), -2);
   html_free_doc(d);
   std::remove(path.c_str());
+}
+
+TEST(HtmlWriter, FileSavesFitLongNamesAndGoThroughLinks) {
+  std::string dir = std::string(BRELVO_BINARY_DIR) + "/writer_test_names";
+  std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
+  HtmlDoc* d = html_parse_bytes("<P>new", 6, nullptr, nullptr);
+  for (size_t len : {248u, 249u, 255u}) {
+    std::string path = dir + "/" + std::string(len - 5, 'p') + ".html";
+    EXPECT_EQ(html_write_file(d, path.c_str(), 0), 1) << len;
+  }
+  std::string real = dir + "/real.html", alias = dir + "/alias.html";
+  { std::ofstream(real) << "old"; }
+  chmod(real.c_str(), 0600);
+  ASSERT_EQ(symlink("real.html", alias.c_str()), 0);
+  EXPECT_EQ(html_write_file(d, alias.c_str(), 0), 1);
+  std::ifstream in(real);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  EXPECT_NE(ss.str().find("new"), std::string::npos);
+  struct stat st;
+  ASSERT_EQ(lstat(alias.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(stat(real.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  html_free_doc(d);
+  std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 TEST(HtmlWriter, SinkFailureStops) {

@@ -121,6 +121,90 @@ TEST_F(Files, AtomicWriteReplacesAndLeavesNoStrays) {
   EXPECT_EQ(names, std::vector<std::string>{"p.html"});
 }
 
+TEST_F(Files, AtomicWriteFitsEveryLegalNameLength) {
+  for (size_t len : {1u, 200u, 247u, 248u, 249u, 252u, 255u}) {
+    std::string name(len, 'n');
+    write(name.c_str(), "first");
+    write(name.c_str(), "second");
+    EXPECT_EQ(read(name.c_str()), "second") << len;
+    EXPECT_TRUE(xvt_fsys_remove(path(name.c_str()).c_str()));
+  }
+  std::vector<std::string> names;
+  xvt_fsys_list_dir(dir.c_str(), &names);
+  EXPECT_TRUE(names.empty());
+  std::string too_long(256, 'n');
+  EXPECT_FALSE(xvt_fsys_write_file_atomic(path(too_long.c_str()).c_str(), "x", 1));
+}
+
+TEST_F(Files, AtomicWriteKeepsTheModeAndWritesThroughLinks) {
+  mode_t old_mask = umask(022);
+  write("private.ini", "secret");
+  chmod(path("private.ini").c_str(), 0600);
+  write("private.ini", "still secret");
+  struct stat st;
+  ASSERT_EQ(stat(path("private.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  // A file with wider bits than the umask allows keeps them too.
+  write("shared.txt", "a");
+  chmod(path("shared.txt").c_str(), 0666);
+  write("shared.txt", "b");
+  ASSERT_EQ(stat(path("shared.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0666u);
+  umask(old_mask);
+
+  // alias -> sub/link -> ../real.html: both links stay, the file they name changes.
+  write("real.html", "old text");
+  ASSERT_TRUE(xvt_fsys_mkdir_all(path("sub").c_str()));
+  ASSERT_EQ(symlink("../real.html", path("sub/link").c_str()), 0);
+  ASSERT_EQ(symlink("sub/link", path("alias.html").c_str()), 0);
+  write("alias.html", "new text");
+  EXPECT_EQ(read("real.html"), "new text");
+  struct stat lst;
+  ASSERT_EQ(lstat(path("alias.html").c_str(), &lst), 0);
+  EXPECT_TRUE(S_ISLNK(lst.st_mode));
+  ASSERT_EQ(lstat(path("sub/link").c_str(), &lst), 0);
+  EXPECT_TRUE(S_ISLNK(lst.st_mode));
+
+  // Asked not to follow, a link is refused and what it names is left alone.
+  XvtAtomicFile f;
+  EXPECT_FALSE(xvt_fsys_atomic_open(&f, path("alias.html").c_str(), kXvtAtomicNoFollow));
+  EXPECT_EQ(read("real.html"), "new text");
+  // A loop of links is an error, not a hang.
+  ASSERT_EQ(symlink("loop2", path("loop1").c_str()), 0);
+  ASSERT_EQ(symlink("loop1", path("loop2").c_str()), 0);
+  EXPECT_FALSE(xvt_fsys_write_file_atomic(path("loop1").c_str(), "x", 1));
+}
+
+TEST_F(Files, AtomicNoReplaceAndAbortLeaveTheTarget) {
+  write("p.html", "kept");
+  XvtAtomicFile f;
+  ASSERT_TRUE(xvt_fsys_atomic_open(&f, path("p.html").c_str(), kXvtAtomicNoReplace));
+  EXPECT_TRUE(xvt_fsys_atomic_write(&f, "new", 3));
+  EXPECT_EQ(xvt_fsys_atomic_commit(&f), 1);
+  ASSERT_TRUE(xvt_fsys_atomic_open(&f, path("p.html").c_str(), 0));
+  EXPECT_TRUE(xvt_fsys_atomic_write(&f, "new", 3));
+  xvt_fsys_atomic_abort(&f);
+  EXPECT_EQ(read("p.html"), "kept");
+  std::vector<std::string> names;
+  xvt_fsys_list_dir(dir.c_str(), &names);
+  EXPECT_EQ(names, std::vector<std::string>{"p.html"});
+}
+
+TEST_F(Files, ReadsRefuseWhatIsNoRegularFile) {
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  std::string s;
+  // Without a writer on the FIFO a plain open would wait for ever.
+  EXPECT_FALSE(xvt_fsys_read_file(path("fifo").c_str(), &s));
+  EXPECT_EQ(xvt_fsys_open_regular(path("fifo").c_str()), nullptr);
+  EXPECT_EQ(xvt_fsys_open_regular(dir.c_str()), nullptr);
+  EXPECT_FALSE(xvt_fsys_read_file("/dev/zero", &s));
+  write("f.txt", "x");
+  FILE* f = xvt_fsys_open_regular(path("f.txt").c_str());
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(std::fgetc(f), 'x');
+  std::fclose(f);
+}
+
 TEST_F(Files, TempFilesAreNewAndDistinct) {
   std::string a = xvt_fsys_temp_file(dir.c_str(), "crud", ".tmp");
   std::string b = xvt_fsys_temp_file(dir.c_str(), "crud", ".tmp");

@@ -1,10 +1,17 @@
 // Style sheets: built-in values, the style file reader and writer, and the
 // safety of reading a style file that came from outside.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -255,6 +262,64 @@ TEST_F(StyleFileTest, FailedWriteLeavesTheOldFile) {
   EXPECT_EQ(StyleSheetWriteFile("/nonexistent/dir/w.stl", s), 0);
   EXPECT_NE(s->flags & kSheetChanged, 0u);
   EXPECT_EQ(xvt_test_boxes_seen().size(), 1u);
+}
+
+TEST_F(StyleFileTest, SaveKeepsModeLinksAndLongNamesAndIgnoresPlantedTemporaries) {
+  char tmpl[] = "/tmp/brelvo-stl-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  StyleSheet* s = StyleSheetNew("w.stl", NULL_WIN);
+  // A link planted where a fixed temporary name would be must not be written through.
+  const std::string victim = dir + "/victim", path = dir + "/default.stl";
+  { std::ofstream(victim) << "untouched"; }
+  ASSERT_EQ(symlink(victim.c_str(), (path + ".tmp").c_str()), 0);
+  { std::ofstream(path) << "old"; }
+  chmod(path.c_str(), 0600);
+  EXPECT_EQ(StyleSheetWriteFile(path.c_str(), s), 1);
+  EXPECT_EQ(Slurp(victim), "untouched");
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(Slurp(path).compare(0, 6, "STYLE\n"), 0);
+  // Through a link the file it names is saved and the link stays.
+  ASSERT_EQ(symlink("default.stl", (dir + "/alias.stl").c_str()), 0);
+  std::remove(path.c_str());
+  { std::ofstream(path) << "old"; }
+  EXPECT_EQ(StyleSheetWriteFile((dir + "/alias.stl").c_str(), s), 1);
+  EXPECT_EQ(Slurp(path).compare(0, 6, "STYLE\n"), 0);
+  ASSERT_EQ(lstat((dir + "/alias.stl").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  for (size_t len : {248u, 252u, 255u}) {
+    const std::string name = dir + "/" + std::string(len - 4, 's') + ".stl";
+    EXPECT_EQ(StyleSheetWriteFile(name.c_str(), s), 1) << len;
+  }
+  EXPECT_TRUE(xvt_test_boxes_seen().empty());
+  std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+TEST_F(StyleFileTest, AFifoNamedAsStyleFileIsRefusedWithoutWaiting) {
+  char tmpl[] = "/tmp/brelvo-stl-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl, fifo = dir + "/style.stl";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Should the read wait on the FIFO, this writer frees it after a while so the test ends.
+  std::atomic<bool> done{false};
+  std::thread unblock([&] {
+    for (int i = 0; i < 100 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!done) {
+      int fd = open(fifo.c_str(), O_WRONLY);
+      if (fd >= 0) close(fd);
+    }
+  });
+  xvt_test_push_answer(1);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(StyleSheetRead(fifo.c_str(), NULL_WIN, nullptr, nullptr), nullptr);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  done = true;
+  unblock.join();
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+  EXPECT_NE(xvt_test_boxes_seen()[0].find("for reading a style"), std::string::npos);
+  std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 }  // namespace

@@ -66,48 +66,14 @@ bool xvt_fsys_list_dir(const char* path, std::vector<std::string>* names) {
 }
 
 bool xvt_fsys_write_file_atomic(const char* path, const void* data, size_t size) {
-  if (!path || !*path) return false;
-  std::string p(path);
-  size_t slash = p.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : p.substr(0, slash));
-  std::string base = slash == std::string::npos ? p : p.substr(slash + 1);
-  std::string tmpl = dir + "/." + base + ".XXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  int fd = ::mkstemp(name.data());
-  if (fd < 0) return false;
-  // Keep the old file's permissions when there is one, else the usual 0666 less umask.
-  struct stat st;
-  mode_t mode;
-  if (::stat(path, &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  ::fchmod(fd, mode);
-  const char* bytes = static_cast<const char*>(data);
-  size_t done = 0;
-  bool ok = true;
-  while (done < size) {
-    ssize_t n = ::write(fd, bytes + done, size - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (ok && std::rename(name.data(), path) != 0) ok = false;
-  if (!ok) ::unlink(name.data());
-  return ok;
+  XvtAtomicFile f;
+  if (!xvt_fsys_atomic_open(&f, path, 0)) return false;
+  xvt_fsys_atomic_write(&f, data, size);
+  return xvt_fsys_atomic_commit(&f) == 0;
 }
 
 bool xvt_fsys_read_file(const char* path, std::string* out) {
-  FILE* f = path ? std::fopen(path, "rb") : nullptr;
+  FILE* f = xvt_fsys_open_regular(path);
   if (!f) return false;
   std::string s;
   char buf[65536];
@@ -117,6 +83,23 @@ bool xvt_fsys_read_file(const char* path, std::string* out) {
   std::fclose(f);
   if (ok && out) *out = std::move(s);
   return ok;
+}
+
+FILE* xvt_fsys_open_regular(const char* path) {
+  if (!path) return nullptr;
+  // Opened without waiting, so a FIFO without a writer cannot hold the program.
+  int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return nullptr;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FILE* f = ::fdopen(fd, "rb");
+  if (!f) ::close(fd);
+  return f;
 }
 
 std::string xvt_fsys_program_dir() {

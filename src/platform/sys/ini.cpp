@@ -27,7 +27,7 @@ std::string trim(const std::string& s) {
 }
 
 bool readLines(const char* file, std::vector<IniLine>& out) {
-  FILE* f = std::fopen(file, "rb");
+  FILE* f = xvt_fsys_open_regular(file);
   if (!f) return false;
   std::string cur, section;
   int c;
