@@ -22,6 +22,7 @@
 #include "crud/mime.h"
 #include "crud/request.h"
 #include "crud/store.h"
+#include "platform/sys/xvt_fsys.h"
 
 namespace {
 
@@ -47,26 +48,14 @@ std::string FolderOf(const std::string& path) {
 
 bool FolderWritable(const std::string& path) { return access(FolderOf(path).c_str(), W_OK) == 0; }
 
-// Writes `count` bytes (all when negative) of the stream into a new file
-// beside `path` and renames it over; with `no_replace` an existing target
-// is left alone. 0 done, 1 cannot make the file, 2 short write or data
-// ended early, 3 the target exists.
-int WriteAtomic(const std::string& path, DocStream* s, int64_t count, bool no_replace) {
-  std::string dir = FolderOf(path);
-  std::string base = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
-  std::string tmp = path_join(dir.c_str(), ("." + base + ".XXXXXX").c_str());
-  int fd = mkstemp(tmp.data());
-  if (fd < 0) return 1;
-  struct stat st;
-  mode_t mode;
-  if (StatPath(path, &st)) {
-    mode = st.st_mode & 07777;
-  } else {
-    mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  fchmod(fd, mode);
+// Writes `count` bytes (all when negative) of the stream through the
+// platform's exclusive temporary and renames it over `path` (a link at
+// `path` is followed, unless `atomic_flags` says otherwise); with
+// kXvtAtomicNoReplace an existing target is left alone. 0 done, 1 cannot
+// make the file, 2 short write or data ended early, 3 the target exists.
+int WriteAtomic(const std::string& path, DocStream* s, int64_t count, int atomic_flags) {
+  XvtAtomicFile f;
+  if (!xvt_fsys_atomic_open(&f, path.c_str(), atomic_flags)) return 1;
   char buf[4096];
   int64_t left = count;
   bool ok = true;
@@ -78,39 +67,19 @@ int WriteAtomic(const std::string& path, DocStream* s, int64_t count, bool no_re
       if (count >= 0) ok = false;  // the data ended before its announced length
       break;
     }
-    const char* p = buf;
-    while (n > 0) {
-      ssize_t w = write(fd, p, n);
-      if (w <= 0) {
-        ok = false;
-        break;
-      }
-      p += w;
-      n -= static_cast<int32_t>(w);
+    if (!xvt_fsys_atomic_write(&f, buf, static_cast<size_t>(n))) {
+      ok = false;
+      break;
     }
-    if (!ok) break;
-    if (count >= 0) left -= want;
+    if (count >= 0) left -= n;
   }
-  if (ok && fsync(fd) != 0) ok = false;
-  if (close(fd) != 0) ok = false;
   if (!ok) {
-    unlink(tmp.c_str());
+    xvt_fsys_atomic_abort(&f);
     return 2;
   }
-  int rc;
-  if (no_replace) {
-    rc = renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
-    if (rc != 0 && errno == EEXIST) {
-      unlink(tmp.c_str());
-      return 3;
-    }
-  } else {
-    rc = rename(tmp.c_str(), path.c_str());
-  }
-  if (rc != 0) {
-    unlink(tmp.c_str());
-    return 1;
-  }
+  int rc = xvt_fsys_atomic_commit(&f);
+  if (rc == 1) return 3;
+  if (rc != 0) return errno == EIO || errno == ENOSPC || errno == EDQUOT || errno == EFBIG ? 2 : 1;
   return 0;
 }
 
@@ -156,7 +125,7 @@ int32_t LocalGet(CrudRequest* r, std::string path, const char* url) {
   std::string wenddoc_copy = wenddoc ? wenddoc : "";
   struct stat st;
   FILE* f = nullptr;
-  if (StatPath(path, &st) && S_ISREG(st.st_mode)) f = fopen(path.c_str(), "rb");
+  if (StatPath(path, &st) && S_ISREG(st.st_mode)) f = xvt_fsys_open_regular(path.c_str());
   int32_t key;
   if (f) {
     if (st.st_size > INT32_MAX) {
@@ -243,7 +212,7 @@ int32_t LocalPut(CrudRequest* r, const std::string& path, const char* url, const
   } else {
     bool existed = Exists(path);
     bool create = expected && strcmp(expected, kNonexistent) == 0;
-    int rc = IsDir(path) ? 1 : WriteAtomic(path, body, -1, create);
+    int rc = IsDir(path) ? 1 : WriteAtomic(path, body, -1, create ? kXvtAtomicNoReplace : 0);
     if (rc == 1) {
       key = crud_status_page_fmt(500, "Update Failed", "couldn't write %s", url);
     } else if (rc == 2) {
@@ -457,12 +426,18 @@ int32_t wad_unpack(DocStream* body, const char* folder, const char* url) {
       return corrupt(name);
     std::string path = path_join(folder, decoded.c_str());
     if (!crud_path_within(folder, path)) return corrupt(name);
-    // Folders of nested parts are made below the target as needed.
+    // Folders of nested parts are made below the target as needed; an entry
+    // never goes through a link, so it cannot land outside the target.
     for (size_t s = decoded.find('/'); s != std::string::npos; s = decoded.find('/', s + 1)) {
       std::string sub = path_join(folder, decoded.substr(0, s).c_str());
-      if (!IsDir(sub) && mkdir(sub.c_str(), 0777) != 0) return corrupt(name);
+      struct stat st;
+      if (lstat(sub.c_str(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode)) return corrupt(name);
+      } else if (mkdir(sub.c_str(), 0777) != 0) {
+        return corrupt(name);
+      }
     }
-    if (IsDir(path) || WriteAtomic(path, body, length, false) != 0) return corrupt(name);
+    if (IsDir(path) || WriteAtomic(path, body, length, kXvtAtomicNoFollow) != 0) return corrupt(name);
     version_set(path.c_str(), nullptr);
     name.clear();
     type.clear();
@@ -559,7 +534,30 @@ int32_t localcrud_request(CrudRequest* r) {
   return localcrud(r, t, t);
 }
 
-bool local_map_path(const char* rest, const char* base_c, std::string* out) {
+namespace {
+
+// The real path `path` has once links are resolved, where its missing tail
+// (the names not made yet) is taken as it stands below the deepest part that
+// exists; false when an existing part cannot be resolved (a dangling link).
+bool RealPathOfNew(const std::string& path, std::string* out) {
+  std::string existing = path, tail;
+  struct stat st;
+  while (lstat(existing.c_str(), &st) != 0) {
+    size_t s = existing.rfind('/');
+    if (s == std::string::npos || s == 0) return false;
+    tail = existing.substr(s) + tail;
+    existing.resize(s);
+  }
+  char real[PATH_MAX];
+  if (!realpath(existing.c_str(), real)) return false;
+  *out = std::string(real) + tail;
+  return true;
+}
+
+}  // namespace
+
+bool local_map_path(const char* rest, const char* base_c, std::string* out, bool* climbs) {
+  if (climbs) *climbs = false;
   std::string decoded;
   if (!crud_unescape_path(rest, &decoded, true)) return false;
   std::string base = base_c ? base_c : "";
@@ -569,14 +567,17 @@ bool local_map_path(const char* rest, const char* base_c, std::string* out) {
   if (cut != std::string::npos) decoded.resize(cut);
   std::string joined = path_join(base.c_str(), decoded.c_str());
   std::string norm;
-  if (!crud_normalize_path(joined, &norm) || !crud_path_within(base, norm)) {
-    *out = base;
-    return true;
+  bool inside = crud_normalize_path(joined, &norm) && crud_path_within(base, norm);
+  // A link inside the base folder must not lead out of it either, whether
+  // the name exists yet or is about to be made below a linked folder.
+  if (inside) {
+    char real_base[PATH_MAX];
+    std::string real_path;
+    inside = realpath(base.c_str(), real_base) && RealPathOfNew(norm, &real_path) &&
+             crud_path_within(real_base, real_path);
   }
-  // A link inside the base folder must not lead out of it either.
-  char real_base[PATH_MAX], real_path[PATH_MAX];
-  if (realpath(base.c_str(), real_base) && realpath(norm.c_str(), real_path) &&
-      !crud_path_within(real_base, real_path)) {
+  if (!inside) {
+    if (climbs) *climbs = true;
     *out = base;
     return true;
   }
@@ -586,7 +587,11 @@ bool local_map_path(const char* rest, const char* base_c, std::string* out) {
 
 int32_t localcrud_mapped(CrudRequest* r, const char* rest, const char* base, const char* url) {
   std::string path;
-  if (!local_map_path(rest, base, &path))
+  bool climbs = false;
+  if (!local_map_path(rest, base, &path, &climbs))
     return crud_status_page_fmt(403, "Retrieve Failed", "refused the escaped name %s", url);
+  // Only reading may fall back to the base folder; a change aimed outside it is refused.
+  if (climbs && r->type != kCrudGet)
+    return crud_status_page_fmt(403, "Failure", "refused %s: it leads outside the local base", url);
   return LocalServe(r, path, url);
 }

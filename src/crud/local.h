@@ -13,11 +13,14 @@ struct DocWriter;
 int32_t localcrud(CrudRequest* r, const char* path, const char* url);
 int32_t localcrud_request(CrudRequest* r);
 // Serves `rest` (the URL after the local server prefix) from below `base`;
-// a rest that would leave the base folder is served as the base folder.
+// a GET whose rest would leave the base folder is served as the base
+// folder, any other request is refused (403).
 int32_t localcrud_mapped(CrudRequest* r, const char* rest, const char* base, const char* url);
-// The path `rest` maps to below `base`, or `base` itself; false when the
-// rest carries an encoded NUL or separator (refused outright).
-bool local_map_path(const char* rest, const char* base, std::string* out);
+// The path `rest` maps to below `base`, or `base` itself with *climbs set
+// when the rest, or a link on its way, leads outside it (names not made yet
+// included); false when the rest carries an encoded NUL or separator
+// (refused outright).
+bool local_map_path(const char* rest, const char* base, std::string* out, bool* climbs = nullptr);
 
 const char* local_version(const char* path);
 int local_version_ok(const char* path, const char* expected);

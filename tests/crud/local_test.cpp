@@ -1,9 +1,7 @@
 // The local file handler end to end through crud_get/crud_put/crud_submit,
 // driven only by ticks: files, listings, saves with the version check,
 // deletes, browse, mkdir, image maps, bundles and the LocalBase mapping.
-#include <sys/resource.h>
 #include <sys/time.h>
-#include <csignal>
 #include <utime.h>
 
 #include <cstring>
@@ -189,20 +187,67 @@ TEST_F(LocalTest, ShortWriteLeavesTheOldFileWhole) {
   CrudRequest* r = crud_put((dir / "p.html").c_str(), nullptr, nullptr, body);
   Outcome o;
   Submit(r, &o);
-  // A full disk, as far as this process can tell: writes past 4096 bytes fail.
-  struct rlimit old_limit;
-  getrlimit(RLIMIT_FSIZE, &old_limit);
-  struct rlimit small = old_limit;
-  small.rlim_cur = 4096;
-  signal(SIGXFSZ, SIG_IGN);
-  setrlimit(RLIMIT_FSIZE, &small);
-  TickUntilIdle();
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  signal(SIGXFSZ, SIG_DFL);
+  {
+    FileSizeLimit full(4096);
+    TickUntilIdle();
+  }
   EXPECT_EQ(o.status, 403);
   EXPECT_NE(o.text.find("couldn't write"), std::string::npos);
   EXPECT_EQ(ReadFile(dir / "p.html"), "precious");
   EXPECT_EQ(CountEntries(dir.path()), 1);  // the partial file was removed
+}
+
+TEST_F(LocalTest, SpillThatCannotBeFlushedIsAFailureNeverSaved) {
+  WriteFile(dir / "p.html", "precious");
+  CrudDocInfo info{};
+  info.status = 200;
+  info.mime_type = "text/html";
+  info.length = 100000;  // large enough to go to a file at once
+  DocWriter* w = crud_new_doc_info(&info);
+  ASSERT_EQ(w->document->storage, 1);
+  int32_t body;
+  {
+    // The disk fills up with the last 1808 bytes still in the spill file's buffer.
+    FileSizeLimit full(8192);
+    xvt_test_push_answer(1);  // "can't write to disk?"
+    std::string chunk(1000, 'x');
+    for (int i = 0; i < 10; ++i) crud_write(w, chunk.data(), static_cast<int32_t>(chunk.size()));
+    body = crud_finish(w);
+  }
+  EXPECT_EQ(DocStatus(body), 500);
+  Outcome o = Run(crud_put((dir / "p.html").c_str(), nullptr, nullptr, body));
+  EXPECT_EQ(o.status, 500);
+  EXPECT_EQ(ReadFile(dir / "p.html"), "precious");
+}
+
+TEST_F(LocalTest, SavesFitEveryNameLengthAndKeepTheMode) {
+  for (size_t len : {247u, 248u, 252u, 255u}) {
+    std::string name(len - 5, 'n');
+    name += ".html";
+    EXPECT_EQ(Put(dir / name, "first").status, 201) << len;
+    EXPECT_EQ(Put(dir / name, "second").status, 206) << len;
+    EXPECT_EQ(ReadFile(dir / name), "second") << len;
+    unlink((dir / name).c_str());
+  }
+  WriteFile(dir / "private.html", "mine");
+  chmod((dir / "private.html").c_str(), 0600);
+  EXPECT_EQ(Put(dir / "private.html", "still mine").status, 206);
+  struct stat st;
+  ASSERT_EQ(stat((dir / "private.html").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(CountEntries(dir.path()), 1);
+}
+
+TEST_F(LocalTest, PutThroughASymlinkChangesItsTargetAndKeepsTheLink) {
+  WriteFile(dir / "real.html", "old text");
+  ASSERT_EQ(symlink("real.html", (dir / "alias.html").c_str()), 0);
+  Outcome put = Put(dir / "alias.html", "new text");
+  EXPECT_EQ(put.status, 206);
+  EXPECT_EQ(ReadFile(dir / "real.html"), "new text");
+  struct stat st;
+  ASSERT_EQ(lstat((dir / "alias.html").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(Get(dir / "alias.html").text, "new text");
 }
 
 TEST_F(LocalTest, MissingBodyIsABadRid) {
@@ -375,6 +420,20 @@ TEST_F(LocalTest, BundleNamesCannotLeaveTheTargetFolder) {
   EXPECT_EQ(CountEntries(dir / "site"), 0);
 }
 
+TEST_F(LocalTest, BundleEntriesNeverFollowLinksInTheTarget) {
+  mkdir((dir / "site").c_str(), 0777);
+  mkdir((dir / "outside").c_str(), 0777);
+  WriteFile(dir / "outside/victim.html", "theirs");
+  symlink((dir / "outside").c_str(), (dir / "site/pics").c_str());
+  symlink((dir / "outside/victim.html").c_str(), (dir / "site/evil.html").c_str());
+  for (const char* n : {"pics/x.gif", "pics/victim.html", "evil.html"}) {
+    Outcome o = Run(crud_put((dir / "site").c_str(), nullptr, nullptr, Body(Entry(n, "evil"), "application/x-wendwad")));
+    EXPECT_EQ(o.status, 500) << n;
+  }
+  EXPECT_EQ(CountEntries(dir / "outside"), 1);
+  EXPECT_EQ(ReadFile(dir / "outside/victim.html"), "theirs");
+}
+
 TEST_F(LocalTest, MalformedBundlesEndWithAnErrorNotAHang) {
   mkdir((dir / "site").c_str(), 0777);
   struct Case {
@@ -410,35 +469,82 @@ TEST_F(LocalTest, MappedUrlsStayInsideTheBaseFolder) {
   WriteFile(dir / "secret.html", "outside");
   symlink((dir.path()).c_str(), (dir / "base/link").c_str());
   std::string base = dir / "base";
+  symlink((dir / "base2").c_str(), (dir / "base/linked").c_str());
+  symlink((dir / "nowhere").c_str(), (dir / "base/dangling").c_str());
   struct Case {
     const char* rest;
     std::string path;  // "" = refused
   } cases[] = {
       {"sub/p.html", base + "/sub/p.html"},
       {"sub/../sub/p.html", base + "/sub/p.html"},
+      {"sub/new/deeper.html", base + "/sub/new/deeper.html"},
       {"../secret.html", base},
       {"sub/../../secret.html", base},
       {"%2e%2e/secret.html", base},
       {"../base2/secret.html", base},
       {"link/secret.html", base},
+      {"linked/new.html", base},  // not made yet, below a link that leads out
+      {"linked/new/deeper.html", base},
+      {"dangling", base},
+      {"dangling/x.html", base},
       {"sub%2F..%2F..%2Fsecret.html", ""},
       {"sub/p.html%00.gif", ""},
       {"..%5csecret.html", ""},
   };
   for (const Case& c : cases) {
     std::string out;
-    bool ok = local_map_path(c.rest, base.c_str(), &out);
+    bool climbs = false;
+    bool ok = local_map_path(c.rest, base.c_str(), &out, &climbs);
     if (c.path.empty()) {
       EXPECT_FALSE(ok) << c.rest;
     } else {
       EXPECT_TRUE(ok) << c.rest;
       EXPECT_EQ(out, c.path) << c.rest;
+      EXPECT_EQ(climbs, c.path == base) << c.rest;
     }
   }
   CrudRequest* r = crud_get("http://local/../secret.html", nullptr);
   EXPECT_NE(DocText(localcrud_mapped(r, "../secret.html", base.c_str(), r->url)).find("Local listing"), std::string::npos);
   EXPECT_EQ(DocStatus(localcrud_mapped(r, "%2e%2e%2fsecret.html", base.c_str(), r->url)), 403);
   crud_free_request(r);
+}
+
+TEST_F(LocalTest, MappedChangesThatLeadOutsideTheBaseAreRefused) {
+  std::string base = dir / "base";
+  mkdir(base.c_str(), 0777);
+  mkdir((dir / "outside").c_str(), 0777);
+  WriteFile(base + "/document.wdd", "manifest");
+  WriteFile(base + "/index.html", "index");
+  symlink((dir / "outside").c_str(), (base + "/linked").c_str());
+  int32_t wad = Body(Entry("index.html", "overwritten"), "application/x-wendwad");
+  struct Case {
+    const char* what;
+    CrudRequest* r;
+    const char* rest;
+  } cases[] = {
+      {"put below a link", crud_put("http://local/linked/new.html", nullptr, nullptr, Body("x")), "linked/new.html"},
+      {"create below a link", crud_put_new("http://local/linked/c.html", nullptr, nullptr, Body("x")), "linked/c.html"},
+      {"mkdir below a link", crud_mkdir("http://local/linked/newdir"), "linked/newdir"},
+      {"wad below a link", crud_put("http://local/linked/site", nullptr, nullptr, wad), "linked/site"},
+      {"delete climbing", crud_delete("http://local/../x"), "../x"},
+      {"wad climbing", crud_put("http://local/../x", nullptr, nullptr, wad), "../x"},
+      {"put climbing", crud_put("http://local/../x.html", nullptr, nullptr, Body("x")), "../x.html"},
+      {"mkdir climbing", crud_mkdir("http://local/../d"), "../d"},
+      {"browse climbing", crud_browse("http://local/../"), "../"},
+  };
+  for (const Case& c : cases) {
+    int32_t key = localcrud_mapped(c.r, c.rest, base.c_str(), c.r->url);
+    EXPECT_EQ(DocStatus(key), 403) << c.what;
+    crud_free_request(c.r);
+  }
+  EXPECT_EQ(CountEntries(dir / "outside"), 0);
+  EXPECT_EQ(ReadFile(base + "/index.html"), "index");
+  EXPECT_TRUE(PathExists(base + "/document.wdd"));
+  // Inside the base the same changes go through.
+  CrudRequest* r = crud_put("http://local/new.html", nullptr, nullptr, Body("fine"));
+  EXPECT_EQ(DocStatus(localcrud_mapped(r, "new.html", base.c_str(), r->url)), 201);
+  crud_free_request(r);
+  EXPECT_EQ(ReadFile(base + "/new.html"), "fine");
 }
 
 TEST_F(LocalTest, EscapedLocalPathsAreDecodedOnce) {
