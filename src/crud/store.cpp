@@ -141,10 +141,18 @@ void InitFromInfo(CrudDocument* d, const CrudDocInfo* info) {
   d->locked_by = DupOrNull(info->locked_by);
 }
 
+// Pushes the bytes buffered for the spill file to the disk; a failure (a
+// full disk) fails the writer, so a short file is never taken as the data.
+bool FlushSpill(DocWriter* w) {
+  if (!w->file || !w->open) return w->open != 0;
+  if (fflush(w->file) == 0 && !ferror(w->file)) return true;
+  Fail(w, "can't write to disk?");
+  return false;
+}
+
 void Publish(DocWriter* w, bool set_length) {
   CrudDocument* d = w->document;
   if (set_length) d->length = w->position;
-  if (w->file) fflush(w->file);
   if (!d->list) ListPush(&g_live, d);
 }
 
@@ -304,6 +312,11 @@ int32_t crud_copy_from_file(DocWriter* w, FILE* f) {
 
 int32_t crud_finish(DocWriter* w) {
   if (!w) return 0;
+  if (w->open && w->file && FlushSpill(w)) {
+    FILE* f = w->file;
+    w->file = nullptr;
+    if (fclose(f) != 0) Fail(w, "can't write to disk?");
+  }
   if (!w->open) {
     // The data is incomplete: drop it and answer the failure instead.
     CrudDocument* old = w->document;
@@ -328,9 +341,7 @@ int32_t crud_finish(DocWriter* w) {
   Publish(w, true);
   if (strcmp(d->mime_type, "*/*") == 0) {
     const char* type = "*/*";
-    if (d->storage == 1 && w->file) {
-      fclose(w->file);
-      w->file = nullptr;
+    if (d->storage == 1) {
       type = mime_sniff_file_bytes(d->path, 256);
     } else if (d->storage == 0) {
       type = mime_sniff(d->data, d->length);
@@ -346,7 +357,7 @@ int32_t crud_finish(DocWriter* w) {
 }
 
 int32_t crud_publish(DocWriter* w) {
-  if (!w || !w->open) return 0;
+  if (!w || !w->open || !FlushSpill(w)) return 0;
   Publish(w, true);
   return w->document->key;
 }
