@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -47,6 +48,16 @@ SocketSlot* findSlot(int socket) {
   for (int i = 0; i < tableCount; i++)
     if (table[i].socket == socket) return &table[i];
   return nullptr;
+}
+
+// A trace file in the current folder, never opened through a link planted
+// at its name (traces may hold what a page sent), readable by the user only.
+FILE* OpenTrace(const char* name) {
+  int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return nullptr;
+  FILE* f = fdopen(fd, "w");
+  if (!f) close(fd);
+  return f;
 }
 
 }  // namespace
@@ -214,9 +225,9 @@ int sock_register(int socket) {
   if (traceOn) {
     char name[32];
     snprintf(name, sizeof name, "%d.rq", traceCounter);
-    slot->request_trace = fopen(name, "w");
+    slot->request_trace = OpenTrace(name);
     snprintf(name, sizeof name, "%d.rp", traceCounter);
-    slot->reply_trace = fopen(name, "w");
+    slot->reply_trace = OpenTrace(name);
     traceCounter++;
   }
   return 1;
