@@ -299,26 +299,57 @@ int ConnectionTask::conn_ready() {
   conn_flush();
   if ((flags & kConnBroken) || socket < 0 || !(flags & kConnBuffered)) return 1;
   if (!(flags & kConnLineMode)) return conn_readable();
-  if (Wanted()) return 1;
-  if (!sock_readable(socket)) return 0;
-  if (in_fill == kConnBufferSize && in_pos > 0) {
-    // Room for the rest of a line that began late in the buffer, so a line
-    // is never split where the buffer happened to end.
-    memmove(in, in + in_pos, static_cast<size_t>(in_fill - in_pos));
-    in_fill -= in_pos;
-    in_pos = 0;
+  for (;;) {
+    if (dropped_) return 1;
+    if (dropping_) {
+      // The rest of an over-long line goes, up to and with its line end.
+      const void* nl = memchr(in + in_pos, '\n', static_cast<size_t>(in_fill - in_pos));
+      if (nl) {
+        in_pos = static_cast<int32_t>(static_cast<const char*>(nl) - in) + 1;
+        if (in_pos >= in_fill) in_pos = in_fill = 0;
+        dropping_ = false;
+        dropped_ = true;
+        return 1;
+      }
+      // A line without end is no answer: the connection is given up.
+      dropped_bytes_ += in_fill - in_pos;
+      in_pos = in_fill = 0;
+      if (dropped_bytes_ > kConnMaxReplyBytes) {
+        dropping_ = false;
+        flags |= kConnBroken;
+        SetStatus("%s", "the server sent a line without end");
+        return 1;
+      }
+    }
+    if (Wanted()) return 1;
+    if (in_fill == kConnBufferSize && in_pos > 0) {
+      // Room for the rest of a line that began late in the buffer, so a line
+      // is never split where the buffer happened to end.
+      memmove(in, in + in_pos, static_cast<size_t>(in_fill - in_pos));
+      in_fill -= in_pos;
+      in_pos = 0;
+    }
+    if (in_fill >= kConnBufferSize) {
+      if (want > 0 || (flags & kConnLinePieces)) return 1;
+      dropping_ = true;  // a line longer than the buffer: never split, dropped whole
+      dropped_bytes_ = 0;
+      continue;
+    }
+    if (!sock_readable(socket)) return 0;
+    long n = sock_recv(socket, in + in_fill, kConnBufferSize - in_fill);
+    if (n == kConnNothing) return 0;
+    if (n <= 0) {
+      if (n == 0) flags |= kConnEof;
+      if (dropping_) {
+        dropping_ = false;
+        dropped_ = true;
+      }
+      return 1;
+    }
+    in_fill += static_cast<int32_t>(n);
+    received += static_cast<uint32_t>(n);
+    last_activity = Now();
   }
-  if (in_fill >= kConnBufferSize) return 1;
-  long n = sock_recv(socket, in + in_fill, kConnBufferSize - in_fill);
-  if (n == kConnNothing) return 0;
-  if (n <= 0) {
-    if (n == 0) flags |= kConnEof;
-    return 1;
-  }
-  in_fill += static_cast<int32_t>(n);
-  received += static_cast<uint32_t>(n);
-  last_activity = Now();
-  return Wanted() ? 1 : 0;
 }
 
 int ConnectionTask::conn_read(char* buffer, int size) {
@@ -349,21 +380,42 @@ int ConnectionTask::conn_read(char* buffer, int size) {
 int ConnectionTask::conn_read_line(char* buffer, int size) {
   if (size > 0) buffer[0] = '\0';
   last_line_pos_ = -1;
+  line_complete = true;
+  if (dropped_) {
+    dropped_ = false;
+    return kConnLineTooLong;
+  }
   if (in_fill <= in_pos) return -1;
-  last_line_pos_ = in_pos;
-  last_line_fill_ = in_fill;
   int end = in_pos;
   while (end < in_fill && in[end] != '\n') end++;
   bool complete = end < in_fill;
   int length = end - in_pos;
-  int keep = size > 0 ? (length < size - 1 ? length : size - 1) : 0;
-  if (keep > 0) memcpy(buffer, in + in_pos, static_cast<size_t>(keep));
-  while (keep > 0 && (buffer[keep - 1] == '\r' || buffer[keep - 1] == ' ' || buffer[keep - 1] == '\t')) keep--;
-  if (size > 0) buffer[keep] = '\0';
+  bool pieces = (flags & kConnLinePieces) != 0;
+  if (complete && length > 0 && in[end - 1] == '\r') length--;
+  if (!complete && pieces && length > 0 && in[end - 1] == '\r' && !(flags & kConnEof)) {
+    length--;  // the CR may begin the line end: it waits for the next piece
+    end--;
+  }
+  if (length > size - 1) {
+    if (!pieces) {
+      // No room for the whole line: dropped whole rather than cut.
+      in_pos = complete ? end + 1 : end;
+      if (in_pos >= in_fill) in_pos = in_fill = 0;
+      return kConnLineTooLong;
+    }
+    length = size - 1;
+    end = in_pos + length;
+    complete = false;
+  }
+  last_line_pos_ = in_pos;
+  last_line_fill_ = in_fill;
+  memcpy(buffer, in + in_pos, static_cast<size_t>(length));
+  buffer[length] = '\0';
+  line_complete = complete || !pieces || (flags & kConnEof);
   in_pos = complete ? end + 1 : end;
   if (in_pos >= in_fill) in_pos = in_fill = 0;
   if (flags & kConnLog) crud_log("%s\n", buffer);
-  return keep;
+  return length;
 }
 
 void ConnectionTask::conn_unread_line() {

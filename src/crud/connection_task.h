@@ -25,10 +25,22 @@ constexpr uint32_t kConnNoIdleTimeout = 1u << 7;
 // The peer closed its side.
 constexpr uint32_t kConnEof = 1u << 8;
 
+// A line longer than the buffer (or the caller's room) is not split:
+// without kConnLinePieces it is read to its end and dropped whole, and
+// conn_read_line answers kConnLineTooLong for it; with it, it comes in
+// pieces of up to a buffer each and `line_complete` tells the last.
+constexpr uint32_t kConnLinePieces = 1u << 9;
+
 // conn_read: nothing has arrived yet (neither data nor the end).
 constexpr int kConnNothing = -2;
+// conn_read_line: the line was too long and has been dropped whole.
+constexpr int kConnLineTooLong = -3;
 
 constexpr int kConnBufferSize = 4096;
+// The most lines and bytes a server may send before the answer it owes
+// (HTTP headers and interim answers, FTP and SMTP greeting and reply lines).
+constexpr int kConnMaxReplyLines = 1000;
+constexpr int kConnMaxReplyBytes = 65536;
 // An upload keeps at most this much queued for the socket.
 constexpr int kConnSendQueueMax = 65536;
 
@@ -46,7 +58,11 @@ class ConnectionTask : public Task {
   int conn_readable();
   int conn_ready();
   int conn_read(char* buffer, int size);
+  // One line with its line end (LF, or CR LF) taken off and every other
+  // byte kept; -1 when none is buffered.
   int conn_read_line(char* buffer, int size);
+  // Whether the last piece read by conn_read_line ended its line.
+  bool line_complete = true;
   // Puts the line just read back (an answer without headers keeps its
   // first line as body). Valid only right after conn_read_line.
   void conn_unread_line();
@@ -87,6 +103,9 @@ class ConnectionTask : public Task {
   uint32_t target_address_ = 0;
   unsigned char socks_reply_[8] = {};
   int32_t last_line_pos_ = -1, last_line_fill_ = 0;
+  // Dropping the rest of an over-long line; and its end has been reached.
+  bool dropping_ = false, dropped_ = false;
+  int32_t dropped_bytes_ = 0;
 };
 
 void note_body_start(ConnectionTask* c);

@@ -63,6 +63,7 @@ class FtpTask : public Task {
   int expect = 0;
   std::string transcript;
   std::string reply;
+  int reply_lines_ = 0, reply_bytes_ = 0;
   uint32_t flags = 0;
 
  protected:
@@ -80,10 +81,18 @@ class FtpTask : public Task {
       char line[4096];
       int n = control->conn_read(line, sizeof line);
       if (n == kConnNothing) return 0;
-      if (n < 0) {
+      if (n < 0 && n != kConnLineTooLong) {
         Finish(crud_internal_page(500, "contact.htm", "couldn't contact server"));
         return -1;
       }
+      // Greeting and continuation lines are bounded: a server cannot keep
+      // the request waiting with "220-" lines for ever.
+      reply_bytes_ += n >= 0 ? n + 2 : kConnBufferSize;
+      if (++reply_lines_ > kConnMaxReplyLines || reply_bytes_ > kConnMaxReplyBytes) {
+        Finish(crud_error_page("the server sent too many reply lines"));
+        return -1;
+      }
+      if (n == kConnLineTooLong) continue;  // dropped whole, never read as a reply
       snprintf(request->status, sizeof request->status, "%.255s", line);
       if (transcript.size() < kTranscriptMax) {
         transcript += "\n";
@@ -92,6 +101,7 @@ class FtpTask : public Task {
       }
       if (ftp_reply_digit(line) >= 0) {
         reply = line;
+        reply_lines_ = reply_bytes_ = 0;
         return 1;
       }
     }
@@ -345,6 +355,7 @@ class FtpTask : public Task {
     if (lines) {
       if (!data->conn_ready()) return 0;
       n = data->conn_read(block, sizeof block);
+      if (n == kConnLineTooLong) return 1;  // no entry is that long: dropped whole
       end = n < 0;
     } else {
       n = data->conn_read(block, sizeof block);

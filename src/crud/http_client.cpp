@@ -203,6 +203,13 @@ class HttpTask : public Task {
     return Finish(crud_finish(w));
   }
 
+  // Ends with an error for a body that did not come whole.
+  int CutOff(const char* why) {
+    crud_discard(writer_);
+    writer_ = nullptr;
+    return Finish(crud_error_page(why));
+  }
+
   int FinishDropped() {
     DocWriter* w = writer_;
     writer_ = nullptr;
@@ -220,12 +227,23 @@ class HttpTask : public Task {
     char line[4096];
     int n = connection->conn_read(line, sizeof line);
     if (n == kConnNothing) return Wait(0);
+    // Status, interim and header lines all count against the header limits,
+    // so no stream of lines keeps the request waiting for ever.
+    if (n >= 0 || n == kConnLineTooLong) {
+      header_bytes_ += n >= 0 ? n + 2 : kConnBufferSize;
+      if (++header_lines_ > kHttpMaxHeaderLines || header_bytes_ > kHttpMaxHeaderBytes)
+        return Finish(crud_error_page("the server sent too many header lines"));
+    }
+    if (n == kConnLineTooLong) {
+      // Dropped whole: a header line too long to hold is no header at all.
+      if (state_ == 1 || status_ == 100) return Wait(0);
+      return Finish(crud_error_page("the server sent a line too long to read"));
+    }
+    // Blanks ending a header line are no part of its value.
+    while (n > 0 && (line[n - 1] == ' ' || line[n - 1] == '\t')) line[--n] = '\0';
     if (state_ == 0) return StatusLine(line, n);
     if (n < 0)  // closed before the headers ended
       return Finish(crud_internal_page(500, "contact.htm", "couldn't contact server"));
-    header_bytes_ += n + 2;
-    if (++header_lines_ > kHttpMaxHeaderLines || header_bytes_ > kHttpMaxHeaderBytes)
-      return Finish(crud_error_page("the server sent too many header lines"));
     if (n > 0) {
       HeaderLine(line);
       return Wait(0);
@@ -323,9 +341,7 @@ class HttpTask : public Task {
       transfer_status(connection, request->status, request->content_length);
       if (connection->flags & kConnBroken) {
         // The server went silent: what came is not the whole answer.
-        crud_discard(writer_);
-        writer_ = nullptr;
-        return Finish(crud_error_page("the server stopped sending"));
+        return CutOff("the server stopped sending");
       }
       if (writer_->document && strcmp(writer_->document->mime_type, "*/*") == 0) {
         const char* type = mime_type_of(UrlPath().c_str());

@@ -31,5 +31,5 @@ int http_parse_status(const char* line);
 bool http_same_resource(const char* host_port, const char* path, const char* location);
 
 // The most header bytes an answer may send before its body.
-constexpr int kHttpMaxHeaderBytes = 65536;
-constexpr int kHttpMaxHeaderLines = 1000;
+constexpr int kHttpMaxHeaderBytes = 65536;  // = kConnMaxReplyBytes
+constexpr int kHttpMaxHeaderLines = 1000;   // = kConnMaxReplyLines

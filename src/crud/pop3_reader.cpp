@@ -35,7 +35,8 @@ class PopTask : public Task {
   PopTask(CrudRequest* r, std::string h, std::string u, std::string p, int n)
       : Task(nullptr), request(r), host(std::move(h)), user(std::move(u)), password(std::move(p)), number(n) {
     connection = new ConnectionTask(this, host.c_str(), 110, r->status, 0);
-    connection->flags |= kConnLog;
+    // Message lines of any length come through whole, in pieces.
+    connection->flags |= kConnLog | kConnLinePieces;
   }
 
   int Step() override {
@@ -44,11 +45,20 @@ class PopTask : public Task {
       step_ = 1;
       return Wait(0);
     }
-    char buf[256];
+    char buf[kConnBufferSize];
     int n = connection->conn_read(buf, sizeof buf);
     if (n == kConnNothing) return Wait(0);
     if (n < 0) return Finish(Failed("the mail server closed the connection"));
-    std::string line = buf;
+    if (step_ == 5 && !awaiting_reply_) return MessagePiece(buf, n, connection->line_complete);
+    // Replies and listing lines are taken whole, up to the reply limit.
+    pending_.append(buf, static_cast<size_t>(n));
+    if (!connection->line_complete) {
+      if (pending_.size() > static_cast<size_t>(kConnMaxReplyBytes))
+        return Finish(Failed("the mail server sent a line too long to read"));
+      return Progress(0);
+    }
+    std::string line = std::move(pending_);
+    pending_.clear();
     if (awaiting_reply_) {
       awaiting_reply_ = false;
       snprintf(request->status, sizeof request->status, "%s", line.c_str());
@@ -76,8 +86,6 @@ class PopTask : public Task {
       case 4:  // the RETR reply was accepted; the message follows
         step_ = 5;
         return Wait(0);
-      case 5:
-        return MessageLine(line);
       case 6:
         return NextEntry(line);
       case 7:
@@ -123,12 +131,19 @@ class PopTask : public Task {
 
   static void Keep(std::string* field, const std::string& line) { *field = line.substr(0, kFieldMax); }
 
-  int MessageLine(const std::string& line) {
-    if (line == ".") return Done();
-    // The server doubled a leading dot; the message itself has one.
-    const char* text = line.c_str();
-    if (text[0] == '.' && text[1] == '.') text++;
-    crud_printf(writer_, "%s\n", text);
+  // One piece of a message line (a whole line unless it is longer than the
+  // connection's buffer): kept byte for byte but for the line end and the
+  // dot the server doubled at the line's start; a lone "." ends the message.
+  int MessagePiece(const char* piece, int n, bool complete) {
+    bool start = at_line_start_;
+    at_line_start_ = complete;
+    if (start && complete && n == 1 && piece[0] == '.') return Done();
+    if (start && n >= 2 && piece[0] == '.' && piece[1] == '.') {
+      piece++;
+      n--;
+    }
+    crud_write(writer_, piece, n);
+    if (complete) crud_write(writer_, "\n", 1);
     return Progress(crud_publish(writer_));
   }
 
@@ -171,6 +186,8 @@ class PopTask : public Task {
   int step_ = 0;
   bool awaiting_reply_ = true;
   bool stat_line_ = false;
+  bool at_line_start_ = true;
+  std::string pending_;
   int current_ = 0, count_ = 0;
   std::string subject_, from_, date_;
 };

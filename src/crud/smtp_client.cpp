@@ -43,9 +43,15 @@ class SmtpTask : public Task {
       char line[4096];
       int n = connection->conn_read(line, sizeof line);
       if (n == kConnNothing) return Wait(0);
+      // Greeting and continuation lines are bounded, so a server cannot keep
+      // the mail waiting for ever; a line too long to hold is dropped whole.
+      reply_bytes_ += n >= 0 ? n + 2 : kConnBufferSize;
+      if (++reply_lines_ > kConnMaxReplyLines || reply_bytes_ > kConnMaxReplyBytes)
+        return Finish(ErrorPage("the server sent too many reply lines"));
+      if (n == kConnLineTooLong) return Progress(0);
       if (n < 0) line[0] = '\0';  // closed: an empty reply, never the one expected
-      std::string reply(line, strnlen(line, 255));
-      snprintf(request->status, sizeof request->status, "%s", reply.c_str());
+      std::string reply(line);
+      snprintf(request->status, sizeof request->status, "%.255s", reply.c_str());
       if (reply.size() >= 4 && reply[3] == '-') {
         if (transcript_.size() < kTranscriptMax) transcript_ += reply.substr(0, kTranscriptMax - transcript_.size()) + "\n";
         return Progress(0);
@@ -54,6 +60,7 @@ class SmtpTask : public Task {
       if (expect_ > 0 && (reply.empty() || reply[0] != '0' + expect_)) return Finish(ErrorPage(reply));
       transcript_.clear();
       expect_ = 0;
+      reply_lines_ = reply_bytes_ = 0;
     }
     return Act();
   }
@@ -186,6 +193,7 @@ class SmtpTask : public Task {
   int step_ = 0;
   int expect_ = 0;
   std::string transcript_;
+  int reply_lines_ = 0, reply_bytes_ = 0;
   DocStream* body_ = nullptr;
   bool header_sent_ = false;
   bool line_start_ = true;

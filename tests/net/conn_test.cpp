@@ -58,7 +58,7 @@ TEST_F(ConnTest, LinesAcrossSplitsWantedBytesAndALastLineWithoutLineFeed) {
     return false;
   }));
   ASSERT_EQ(got.size(), 4u) << testing::PrintToString(got);
-  EXPECT_EQ(got[0], "first line");
+  EXPECT_EQ(got[0], "first line  ");  // only the line end is taken off
   EXPECT_EQ(got[1], "second");
   EXPECT_EQ(got[2], "0123456789");
   EXPECT_EQ(got[3], "tail without end");
@@ -66,29 +66,45 @@ TEST_F(ConnTest, LinesAcrossSplitsWantedBytesAndALastLineWithoutLineFeed) {
   owner->Destroy(1);
 }
 
-TEST_F(ConnTest, OverlongLinesAreCutAndTheRestSkipped) {
-  std::string longline(6000, 'a');
-  StubServer stub(StubServer::Script({longline + "\r\nnext\r\n"}, 0, false, true));
-  char status[256];
-  Owner* owner = new Owner;
-  auto* c = new ConnectionTask(owner, "127.0.0.1", stub.port(), status, 0);
-  std::vector<std::string> got;
-  char line[100];
-  RunUntil([&] {
-    stub.Poll();
-    if (!c->connected_at || !c->conn_ready()) return false;
-    int n = c->conn_read(line, sizeof line);
-    if (n < 0) return true;
-    got.push_back(line);
-    return false;
-  });
-  // The line is cut to the buffer; the rest of it never becomes a line of
-  // its own, wherever the 4096-byte receive buffer happened to end.
-  ASSERT_GE(got.size(), 2u);
-  EXPECT_EQ(got[0], std::string(99, 'a'));
-  EXPECT_EQ(got.back(), "next");
-  for (size_t i = 1; i + 1 < got.size(); i++) EXPECT_EQ(got[i].find_first_not_of('a'), std::string::npos);
-  owner->Destroy(1);
+TEST_F(ConnTest, OverlongLinesAreDroppedWholeOrComeInPieces) {
+  // A line longer than the receive buffer, one longer than the caller's
+  // room, and the one after them with its tail "Content-Type: text/evil",
+  // which must never be read as a line of its own.
+  std::string longline = std::string(6000, 'a') + "Content-Type: text/evil";
+  std::string wire = longline + "\r\n" + std::string(300, 'b') + "\r\nnext \t\r\n";
+  for (bool pieces : {false, true}) {
+    SCOPED_TRACE(pieces ? "in pieces" : "dropped whole");
+    StubServer stub(StubServer::Script({wire.substr(0, 3000), wire.substr(3000)}, 20, false, true));
+    char status[256];
+    Owner* owner = new Owner;
+    auto* c = new ConnectionTask(owner, "127.0.0.1", stub.port(), status, 0);
+    if (pieces) c->flags |= kConnLinePieces;
+    std::vector<std::string> got;
+    std::string partial;
+    char line[200];
+    RunUntil([&] {
+      stub.Poll();
+      if (!c->connected_at || !c->conn_ready()) return false;
+      int n = c->conn_read(line, sizeof line);
+      if (n == kConnLineTooLong) {
+        got.push_back("<too long>");
+        return false;
+      }
+      if (n < 0) return true;
+      partial.append(line, static_cast<size_t>(n));
+      if (c->line_complete) {
+        got.push_back(partial);
+        partial.clear();
+      }
+      return false;
+    });
+    if (pieces) {
+      EXPECT_EQ(got, (std::vector<std::string>{longline, std::string(300, 'b'), "next \t"}));
+    } else {
+      EXPECT_EQ(got, (std::vector<std::string>{"<too long>", "<too long>", "next \t"}));
+    }
+    owner->Destroy(1);
+  }
 }
 
 TEST_F(ConnTest, LookupHookAnswerArrivesThroughThePoll) {

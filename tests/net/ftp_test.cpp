@@ -258,6 +258,20 @@ TEST_F(FtpTest, LineBreaksInTheUrlNeverReachACommand) {
   }
 }
 
+TEST_F(FtpTest, EndlessGreetingLinesEndTheRequest) {
+  // "220-" continuation lines for ever, and one line longer than any buffer.
+  for (const std::string& endless : {std::string("220-welcome\r\n"), "220-" + std::string(9000, 'w')}) {
+    StubServer stub(StubServer::Script({}, 0, false, true, endless));
+    FetchResult r = FetchUrl("ftp://127.0.0.1:" + std::to_string(stub.port()) + "/f.txt", 15000);
+    ASSERT_TRUE(r.completed);
+    EXPECT_EQ(DocStatusOf(r.key), 500);
+    EXPECT_NE(DocData(r.key).find(endless.size() < 100 ? "too many reply lines" : "couldn't contact server"),
+              std::string::npos)
+        << DocData(r.key);
+    ResetLayer();
+  }
+}
+
 TEST(FtpParse, RepliesPasvAndListingLines) {
   EXPECT_EQ(ftp_reply_digit("220 ready"), 2);
   EXPECT_EQ(ftp_reply_digit("220-more"), -1);

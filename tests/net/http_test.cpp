@@ -57,8 +57,10 @@ TEST_F(HttpTest, OddAnswersEndInTheRightDocument) {
     Script script;
     int status;
     std::string body;  // substring of the body expected
+    std::string mime = "";  // checked when given
   };
   const std::string big_header = "X-Filler: " + std::string(200, 'f') + "\r\n";
+  const std::string part(40000, 'p');
   std::vector<Case> cases = {
       {"interim 100", Script{{"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}}, 200, "ok"},
       {"no status line keeps every byte", Script{{"first line\nsecond\r\nthird"}}, 0, "first line\nsecond\r\nthird"},
@@ -71,6 +73,11 @@ TEST_F(HttpTest, OddAnswersEndInTheRightDocument) {
       {"silent in the middle of the body", Script{{"HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nhalf"}, 0, true}, 500,
        "stopped sending"},
       {"silent before answering", Script{{}, 0, true}, 500, "couldn't contact server"},
+      {"a header line longer than the buffer is dropped whole",
+       Script{{"HTTP/1.0 200 OK\r\nX-Long: " + std::string(5000, 'l') + "Content-Type: text/evil\r\nContent-Length: 2\r\n\r\nok"}},
+       200, "ok", "text/plain"},
+      {"endless lines after an interim 100", Script{{"HTTP/1.1 100 Continue\r\n"}, 0, false, false, "junk\r\n"}, 500,
+       "too many header lines"},
   };
   sock_set_timeout(400);
   for (Case& c : cases) {
@@ -79,7 +86,11 @@ TEST_F(HttpTest, OddAnswersEndInTheRightDocument) {
     FetchResult r = FetchUrl(stub.base() + "/x.txt", 10000);
     ASSERT_TRUE(r.completed);
     EXPECT_EQ(DocStatusOf(r.key), c.status);
-    EXPECT_NE(DocData(r.key).find(c.body), std::string::npos) << DocData(r.key);
+    if (!c.mime.empty()) EXPECT_EQ(DocMime(r.key), c.mime);
+    if (c.status >= 500) {
+      EXPECT_EQ(crud_cached_key((stub.base() + "/x.txt").c_str(), nullptr, 1), 0);
+    }
+    EXPECT_NE(DocData(r.key).find(c.body), std::string::npos) << DocData(r.key).substr(0, 200);
     ResetLayer();
   }
 }

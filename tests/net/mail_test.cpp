@@ -177,6 +177,33 @@ TEST_F(MailTest, PopServerClosingEarlyEndsTheRequest) {
   EXPECT_NE(stub.received().find("TOP 1 0\r\n"), std::string::npos) << stub.received();
 }
 
+TEST_F(MailTest, EndlessSmtpGreetingLinesEndTheMail) {
+  StubServer stub(StubServer::Script({}, 0, false, true, "220-still greeting\r\n"), 0x7F000319, 25);
+  crud_net_settings()->mail_host = "127.0.3.25";
+  crud_set_web_handler(MailHandler);
+  g_mail = MailCall{"bob", "example.invalid", "x", nullptr, ""};
+  FetchResult r = FetchUrl("http://mail.invalid/", 15000);
+  ASSERT_TRUE(r.completed);
+  EXPECT_EQ(DocStatusOf(r.key), 500);
+  EXPECT_NE(DocData(r.key).find("too many reply lines"), std::string::npos);
+  EXPECT_EQ(stub.received().find("MAIL FROM"), std::string::npos);
+}
+
+TEST_F(MailTest, PopMessagesComeBackByteForByte) {
+  const std::string long900(900, 'm'), long6000(6000, 'q');
+  std::string message = "Subject: sig\r\n\r\nbody\r\n-- \r\n" + long900 + "\r\n" + long6000 + "\r\n..dot\r\ntab\t\r\n" +
+                        "\r\n.\r\n";
+  StubServer stub(StubServer::Script({"+OK hi\r\n", "+OK user\r\n", "+OK pass\r\n", "+OK 1 200 octets\r\n",
+                                      message.substr(0, 3000), message.substr(3000)},
+                                     20, true, true),
+                  0x7F00036E, 110);
+  CrudRequest* r = crud_get("pop:carol@127.0.3.110/1", nullptr);
+  r->credential = credential_store("pop-test", credential_basic("carol:pw"));
+  FetchResult result = RunRequest(r, 10000);
+  EXPECT_EQ(DocStatusOf(result.key), 200);
+  EXPECT_EQ(DocData(result.key), "Subject: sig\n\nbody\n-- \n" + long900 + "\n" + long6000 + "\n.dot\ntab\t\n\n");
+}
+
 TEST(PopParse, ReplyAddress) {
   EXPECT_EQ(pop_reply_address("From: Ann <ann@example.invalid>"), "ann@example.invalid");
   EXPECT_EQ(pop_reply_address("From: ben@example.invalid (Ben)"), "ben@example.invalid");
