@@ -203,11 +203,19 @@ class HttpTask : public Task {
     return Finish(crud_finish(w));
   }
 
-  // Ends with an error for a body that did not come whole.
+  // Ends with an error for a body that did not come whole: the part that
+  // came is marked failed for anyone already reading it, and never cached.
   int CutOff(const char* why) {
+    if (CrudDocument* d = writer_->document) {
+      d->status = 500;
+      d->flags |= kDocFailedWriter;
+    }
     crud_discard(writer_);
     writer_ = nullptr;
-    return Finish(crud_error_page(why));
+    int32_t key = crud_error_page(why);
+    // The error page stands for a page that failed: a save refuses it.
+    if (CrudDocument* e = crud_find_doc(key)) e->flags |= kDocFailedWriter;
+    return Finish(key);
   }
 
   int FinishDropped() {
@@ -343,6 +351,8 @@ class HttpTask : public Task {
         // The server went silent: what came is not the whole answer.
         return CutOff("the server stopped sending");
       }
+      // A close before the announced length is a lost connection, not the end of the page.
+      if (h_.has_length && body_bytes_ < h_.length) return CutOff("the connection closed before the whole page came");
       if (writer_->document && strcmp(writer_->document->mime_type, "*/*") == 0) {
         const char* type = mime_type_of(UrlPath().c_str());
         if (type && strcmp(type, "*/*") != 0) {
