@@ -48,6 +48,16 @@ std::string g_last_name, g_last_password, g_last_host, g_prev_label;
 
 const char kProxyLabel[] = "your HTTP proxy";
 
+// A pop: URL names a mailbox ("pop:user@host") and its messages
+// ("pop:user@host/3"): one credential serves them all.
+bool IsPop(const char* text) { return mystrnicmp(text, "pop:", 4) == 0 && !strstr(text, "://"); }
+std::string PopMailbox(const char* text) {
+  std::string t = text;
+  size_t slash = t.find('/');
+  if (slash != std::string::npos) t.resize(slash);
+  return t;
+}
+
 // A URL with a path: "http://h" becomes "http://h/".
 std::string WithPath(const char* url) {
   std::string u = url;
@@ -58,6 +68,7 @@ std::string WithPath(const char* url) {
 
 // The folder of a URL, ending in "/"; labels without "://" stay as given.
 std::string FolderOf(const char* text) {
+  if (IsPop(text)) return PopMailbox(text);
   std::string t(text, strnlen(text, 511));
   if (t.find("://") == std::string::npos) return t;
   size_t cut = t.find_first_of("?#");
@@ -70,6 +81,7 @@ std::string FolderOf(const char* text) {
 }
 
 std::string HostKey(const char* text) {
+  if (IsPop(text)) return PopMailbox(text);
   std::string h = crud_url_host_part(text);
   return h.empty() ? std::string(text) : h;
 }
@@ -139,8 +151,9 @@ Credential* credential_for_url(const char* url) {
         best = &e;
     }
   } else {
+    std::string key = FolderOf(url);
     for (const Entry& e : g_realms)
-      if (e.key == url) best = &e;
+      if (e.key == key) best = &e;
   }
   if (best) return best->cred;
   std::string h = HostKey(url);

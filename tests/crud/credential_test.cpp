@@ -70,6 +70,23 @@ TEST_F(CredentialTest, PathlessUrlDoesNotCoverEveryServer) {
   EXPECT_EQ(credential_for_url("http://elsewhere/anything"), credential_default(nullptr));
 }
 
+TEST_F(CredentialTest, OneCredentialServesAMailboxAndEachOfItsMessages) {
+  Credential* carol = credential_store("pop:carol@mail.invalid", credential_basic("carol:pw"));
+  Credential* none = credential_default(nullptr);
+  struct Case {
+    const char* url;
+    Credential* expected;
+  } cases[] = {
+      {"pop:carol@mail.invalid", carol},    {"pop:carol@mail.invalid/1", carol}, {"pop:carol@mail.invalid/27", carol},
+      {"pop:dave@mail.invalid/1", none},    {"pop:carol@other.invalid/1", none}, {"pop:carol@mail.invalid.evil/1", none},
+  };
+  for (const Case& c : cases) EXPECT_EQ(credential_for_url(c.url), c.expected) << c.url;
+  // Stored from a message's URL (the prompt's label), it serves the listing too.
+  Credential* dave = credential_store("pop:dave@mail.invalid/3", credential_basic("dave:pw"));
+  EXPECT_EQ(credential_for_url("pop:dave@mail.invalid"), dave);
+  EXPECT_EQ(credential_for_url("pop:carol@mail.invalid/2"), carol);
+}
+
 TEST_F(CredentialTest, ProxyLabelIsFoundUnderItself) {
   Credential* c = credential_store("your HTTP proxy", credential_basic("p:q"));
   EXPECT_EQ(credential_for_url("your HTTP proxy"), c);
