@@ -354,6 +354,8 @@ void AuthNoteAnswered(const char* label) {
   if (label && g_prev_label == label) g_prev_label.clear();
 }
 
+int AuthIsRetry(const char* label) { return label && g_prev_label == label; }
+
 void CredentialTestReset() {
   credential_clear_all();
   version_clear_all();

@@ -63,6 +63,9 @@ AuthHooks* AuthHooksGet();
 // Called by the request task when an answer for a URL was not a 401 or 407:
 // a later prompt for it is no longer a retry.
 void AuthNoteAnswered(const char* label);
+// Whether the prompt shown last was for this label (a new prompt for it
+// would be a retry: the password typed there was refused).
+int AuthIsRetry(const char* label);
 
 // Test support.
 void CredentialTestReset();

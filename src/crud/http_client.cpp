@@ -117,10 +117,13 @@ class HttpTask : public Task {
     connection->conn_write_line(crud_format("Accept: %s", accept).c_str());
     connection->conn_write_line("Accept: application/x-wenddoc");
     if (from && *from) connection->conn_write_line(crud_format("From: %s", from).c_str());
-    if (proxy_cred && ((proxy_cred->scheme && *proxy_cred->scheme) || (proxy_cred->value && *proxy_cred->value)))
+    r->flags &= ~kReqProxyCredentialSent;
+    if (proxy_cred && ((proxy_cred->scheme && *proxy_cred->scheme) || (proxy_cred->value && *proxy_cred->value))) {
       connection->conn_write_line(crud_format("Proxy-Authorization: %s %s", proxy_cred->scheme ? proxy_cred->scheme : "",
                                               proxy_cred->value ? proxy_cred->value : "")
                                       .c_str());
+      r->flags |= kReqProxyCredentialSent;
+    }
     if (c && ((c->scheme && *c->scheme) || (c->value && *c->value)))
       connection->conn_write_line(
           crud_format("Authorization: %s %s", c->scheme ? c->scheme : "", c->value ? c->value : "").c_str());

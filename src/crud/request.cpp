@@ -168,6 +168,11 @@ class RequestTask : public Task {
         d = crud_find_doc(doc);
       } else if ((d->status == 401 || d->status == 407) && AuthHooksGet()->open) {
         int proxy = d->status == 407;
+        // Some proxies refuse their password with 401, as a site would. Once
+        // the site's password was asked for and the answer is 401 again, the
+        // proxy's stored password is the one asked for next, so either can
+        // be put right in the same run.
+        if (d->status == 401 && (r->flags & kReqProxyCredentialSent) && AuthIsRetry(r->url)) proxy = 1;
         DropTask();
         crud_drop_unused(doc);
         crud_requeue_auth(r);

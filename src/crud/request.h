@@ -27,6 +27,8 @@ constexpr uint32_t kReqServerParsed = 1u << 4;
 constexpr uint32_t kReqOptions = 1u << 5;
 constexpr uint32_t kReqLock = 1u << 6;
 constexpr uint32_t kReqUnlock = 1u << 7;
+// The last attempt went through a proxy with a Proxy-Authorization.
+constexpr uint32_t kReqProxyCredentialSent = 1u << 8;
 
 using CrudCompleteFn = void (*)(void* user, int32_t key);
 using CrudCleanupFn = void (*)(void* user);

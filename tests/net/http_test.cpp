@@ -388,6 +388,75 @@ TEST_F(HttpTest, ProxyPasswordIsAskedOnceAndSentToTheProxy) {
   EXPECT_EQ(DocStatusOf(again.key), 200);
 }
 
+// A proxy that, like tinyproxy 1.11, refuses a wrong proxy password with
+// 401 and WWW-Authenticate realm "Tinyproxy" (not 407), and passes a
+// request with the right one on to an origin that needs no password.
+class TinyproxyStub {
+ public:
+  explicit TinyproxyStub(std::string right) : right_(std::move(right)) {
+    listener_ = sock_listen(&port_);
+    EXPECT_GE(listener_, 0);
+  }
+  ~TinyproxyStub() {
+    for (auto& c : conns_)
+      if (c.first >= 0) sock_close(c.first);
+    if (listener_ >= 0) sock_close(listener_);
+  }
+  void Poll() {
+    for (int s; (s = sock_accept(listener_, nullptr)) >= 0;) conns_.push_back({s, ""});
+    for (auto& [sock, in] : conns_) {
+      if (sock < 0) continue;
+      char buf[4096];
+      for (long n; (n = sock_recv(sock, buf, sizeof buf)) > 0;) in.append(buf, static_cast<size_t>(n));
+      if (in.find("\r\n\r\n") == std::string::npos) continue;
+      std::string answer = in.find("\r\nProxy-Authorization: Basic " + right_ + "\r\n") != std::string::npos
+                               ? Ok("page")
+                               : "HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"Tinyproxy\"\r\n"
+                                 "Content-Length: 0\r\n\r\n";
+      sock_write(sock, answer.data(), static_cast<long>(answer.size()));
+      sock_close(sock);
+      sock = -1;
+    }
+  }
+  int port() const { return port_; }
+
+ private:
+  std::string right_;
+  int listener_ = -1, port_ = 0;
+  std::vector<std::pair<int, std::string>> conns_;
+};
+
+TEST_F(HttpTest, AProxyPasswordRefusedWith401CanBePutRight) {
+  Credential* right = credential_basic("proxyuser:right");
+  TinyproxyStub proxy(right->value);
+  credential_free(right);
+  HarnessAddPoll([&] { proxy.Poll(); });
+  NetSettings* s = crud_net_settings();
+  s->proxy = "127.0.0.1:" + std::to_string(proxy.port());
+  s->always_proxy = 1;
+  credential_store("your HTTP proxy", credential_basic("proxyuser:wrong"));
+  static int opens = 0;
+  opens = 0;
+  AuthHooksGet()->open = [] { ++opens; };
+  std::vector<std::string> titles;
+  HarnessAddPoll([&] {
+    if (opens <= static_cast<int>(titles.size())) return;
+    AuthDialogText t;
+    if (!AuthDialogFill(&t)) return;
+    titles.push_back(t.title);
+    if (titles.size() > 6) AuthDialogCancel();  // never put right: give up
+    else if (strstr(t.title, "proxy")) AuthDialogOk("proxyuser", "right");
+    else AuthDialogOk("siteuser", "sitepw");
+  });
+  FetchResult r = FetchUrl("http://site.invalid/page.html");
+  HarnessClearPolls();
+  EXPECT_EQ(DocStatusOf(r.key), 200);
+  EXPECT_EQ(DocData(r.key), "page");
+  // The site once, then (refused again) the proxy, whose password is now right.
+  EXPECT_EQ(titles, (std::vector<std::string>{"Security for http://site.invalid/page.html",
+                                              "Security for your HTTP proxy"}));
+}
+
 TEST_F(HttpTest, PublishingToGrisby) {
   auto g = Peer("grisby");
   ASSERT_TRUE(g);
