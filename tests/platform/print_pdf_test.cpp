@@ -122,6 +122,31 @@ TEST_F(PrintPdf, AJobThatGivesUpLeavesNoFileAndKeepsAnEarlierOne) {
   xvt_print_destroy(rec);
 }
 
+TEST_F(PrintPdf, APdfSavedThroughALinkKeepsLinkModeAndLongNames) {
+  XvtPrintRecord* rec = xvt_print_create(nullptr);
+  const std::string real = dir_ + "/real.pdf", alias = dir_ + "/alias.pdf";
+  // A link planted where a fixed temporary name would be is never written through.
+  ASSERT_EQ(symlink((dir_ + "/victim").c_str(), (alias + ".part").c_str()), 0);
+  std::system(("echo old > '" + real + "' && chmod 600 '" + real + "'").c_str());
+  ASSERT_EQ(symlink("real.pdf", alias.c_str()), 0);
+  xvt_print_set_pdf_file(rec, alias.c_str());
+  JobData d{rec, 1, true, 0};
+  ASSERT_TRUE(xvt_print_start_thread(DrawPages, reinterpret_cast<long>(&d)));
+  EXPECT_NE(RunCommand("pdfinfo '" + real + "' 2>&1").find("Pages:           1"), std::string::npos);
+  struct stat st;
+  ASSERT_EQ(lstat(alias.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(stat(real.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_FALSE(Exists(dir_ + "/victim"));
+  const std::string longname = dir_ + "/" + std::string(251, 'p') + ".pdf";
+  xvt_print_set_pdf_file(rec, longname.c_str());
+  JobData again{rec, 1, true, 0};
+  EXPECT_TRUE(xvt_print_start_thread(DrawPages, reinterpret_cast<long>(&again)));
+  EXPECT_TRUE(Exists(longname));
+  xvt_print_destroy(rec);
+}
+
 TEST_F(PrintPdf, PageCallsOutsideAJobAreRefused) {
   XvtPrintRecord* rec = xvt_print_create(nullptr);
   EXPECT_EQ(xvt_print_create_win(rec, "x"), NULL_WIN);

@@ -1,6 +1,7 @@
 // Print records and print jobs: pages drawn into a page-sized drawable and
 // collected into a PDF document, written to a file or spooled to a printer.
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/sys/xvt_fsys.h"
 #include "platform/toolkit/win_internal.h"
 #include "platform/toolkit/xvt_dm.h"
 #include "platform/toolkit/xvt_print.h"
@@ -30,8 +32,10 @@ namespace {
 struct Job {
   XvtPrintRecord* rec = nullptr;
   XvtWindowRec* win = nullptr;
-  QString path;                       // the PDF being written
+  QString path;                       // the PDF being written (for the spooler)
   std::unique_ptr<QTemporaryFile> temp;
+  XvtAtomicFile out;                  // the PDF file asked for, renamed over it when complete
+  std::unique_ptr<QFile> file;        // writes into `out`
   std::unique_ptr<QPdfWriter> writer;
   std::unique_ptr<QPainter> painter;
   int pages = 0;
@@ -64,12 +68,19 @@ bool startDocument(Job* j) {
     if (!j->temp->open()) return false;
     j->path = j->temp->fileName();
     j->temp->close();
+    j->writer = std::make_unique<QPdfWriter>(j->path);
   } else {
     // Written beside the target and renamed when complete, so a failed job
     // never leaves half a document in place of an earlier good one.
-    j->path = QString::fromLocal8Bit(j->rec->pdf_file.c_str()) + ".part";
+    if (!xvt_fsys_atomic_open(&j->out, j->rec->pdf_file.c_str(), 0)) return false;
+    j->file = std::make_unique<QFile>();
+    if (!j->file->open(j->out.fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
+      j->file.reset();
+      xvt_fsys_atomic_abort(&j->out);
+      return false;
+    }
+    j->writer = std::make_unique<QPdfWriter>(j->file.get());
   }
-  j->writer = std::make_unique<QPdfWriter>(j->path);
   j->writer->setPageSize(QPageSize(sizeId(j->rec->paper)));
   j->writer->setPageMargins(QMarginsF(0, 0, 0, 0));
   j->writer->setResolution(j->rec->dpi);
@@ -159,13 +170,17 @@ bool xvt_print_start_thread(XvtPrintJob fn, long data) {
     printed = want && !j.failed && j.pages > 0;
     if (printed && j.rec->pdf_file.empty()) {
       printed = spool(&j);
-    } else if (!j.rec->pdf_file.empty()) {
-      const QString target = QString::fromLocal8Bit(j.rec->pdf_file.c_str());
-      if (printed) {
-        QFile::remove(target);
-        printed = QFile::rename(j.path, target);
-      }
-      if (!printed) QFile::remove(j.path);
+    }
+  }
+  if (j.file) {
+    bool written = j.file->flush() && j.file->error() == QFileDevice::NoError;
+    j.file->close();
+    j.file.reset();
+    if (printed && written) {
+      printed = xvt_fsys_atomic_commit(&j.out) == 0;
+    } else {
+      xvt_fsys_atomic_abort(&j.out);
+      printed = false;
     }
   }
   if (window_is_live(j.win)) window_destroy_bare(j.win);
