@@ -2,6 +2,10 @@
 // pair, and reading Windows bitmap files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -187,6 +191,32 @@ TEST(ImageTest, UnreadableFilesGiveNoImage) {
     EXPECT_EQ(xvt_image_read(Fixture(name).c_str()), nullptr) << name;
   EXPECT_EQ(xvt_image_read(nullptr), nullptr);
   EXPECT_EQ(xvt_image_read(""), nullptr);
+}
+
+TEST(ImageTest, PngSavesGoThroughLinksAndFitLongNames) {
+  char tmpl[] = "/tmp/brelvo-png-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  Drawable pic = Make(Kind::Pixmap, 8, 6);
+  ASSERT_TRUE(pic.get());
+  const std::string real = dir + "/real.png", alias = dir + "/alias.png";
+  ASSERT_TRUE(xvtk_dwin_write_png(pic, real.c_str()));
+  chmod(real.c_str(), 0600);
+  ASSERT_EQ(symlink("real.png", alias.c_str()), 0);
+  ASSERT_TRUE(xvtk_dwin_write_png(pic, alias.c_str()));
+  struct stat st;
+  ASSERT_EQ(lstat(alias.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(stat(real.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  ImageOwner back(xvtk_image_read_png(real.c_str()));
+  ASSERT_TRUE(back.im);
+  short w = 0, h = 0;
+  xvt_image_get_dimensions(back, &w, &h);
+  EXPECT_EQ(w, 8);
+  EXPECT_EQ(h, 6);
+  EXPECT_TRUE(xvtk_dwin_write_png(pic, (dir + "/" + std::string(251, 'p') + ".png").c_str()));
+  std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 }  // namespace

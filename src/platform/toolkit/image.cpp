@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
-#include <QSaveFile>
 #include <QString>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/sys/xvt_fsys.h"
 #include "platform/toolkit/draw_internal.h"
 #include "platform/toolkit/xvt_image.h"
 
@@ -315,15 +315,21 @@ bool xvtk_dwin_write_png(XvtWindow win, const char* path) {
   if (!path || !*path || !win || !window_is_live(win)) return false;
   const QImage& img = win->surface.image;
   if (img.isNull()) return false;
-  // QSaveFile writes beside the target and renames on commit; a failed
+  // Written beside the target and renamed over it when complete; a failed
   // write leaves whatever was there before.
-  QSaveFile file(QString::fromLocal8Bit(path));
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  if (!img.convertToFormat(QImage::Format_RGB32).save(&file, "PNG")) {
-    file.cancelWriting();
+  XvtAtomicFile out;
+  if (!xvt_fsys_atomic_open(&out, path, 0)) return false;
+  bool ok;
+  {
+    QFile file;
+    ok = file.open(out.fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle) &&
+         img.convertToFormat(QImage::Format_RGB32).save(&file, "PNG") && file.flush();
+  }
+  if (!ok) {
+    xvt_fsys_atomic_abort(&out);
     return false;
   }
-  return file.commit();
+  return xvt_fsys_atomic_commit(&out) == 0;
 }
 
 XvtImage xvtk_image_read_png(const char* path) {
