@@ -165,16 +165,26 @@ TEST_F(MailTest, MailboxAndMessageFromDovecot) {
   EXPECT_EQ(DocStatusOf(refused.key), 401);
 }
 
-TEST_F(MailTest, PopServerClosingEarlyEndsTheRequest) {
-  StubServer stub(StubServer::Script({"+OK hi\r\n", "+OK user\r\n", "+OK pass\r\n", "+OK 2 100\r\n", "+OK top\r\n",
-                                      "From: x@example.invalid\r\n"},
-                                     20, false, true),
-                  0x7F00026E, 110);
-  CrudRequest* r = crud_get("pop:carol@127.0.2.110", nullptr);
+// A pop: request for carol against a server that speaks the chunks on
+// addr:110; what the server received comes back in `received`.
+FetchResult PopAgainstScript(const std::string& url, uint32_t addr, std::vector<std::string> chunks, bool hang,
+                             std::string* received = nullptr) {
+  StubServer stub(StubServer::Script(std::move(chunks), 20, hang, true), addr, 110);
+  CrudRequest* r = crud_get(url.c_str(), nullptr);
   r->credential = credential_store("pop-test", credential_basic("carol:pw"));
   FetchResult result = RunRequest(r, 10000);
+  if (received) *received = stub.received();
+  return result;
+}
+
+TEST_F(MailTest, PopServerClosingEarlyEndsTheRequest) {
+  std::string received;
+  FetchResult result = PopAgainstScript("pop:carol@127.0.2.110", 0x7F00026E,
+                                        {"+OK hi\r\n", "+OK user\r\n", "+OK pass\r\n", "+OK 2 100\r\n", "+OK top\r\n",
+                                         "From: x@example.invalid\r\n"},
+                                        false, &received);
   EXPECT_EQ(DocStatusOf(result.key), 500);
-  EXPECT_NE(stub.received().find("TOP 1 0\r\n"), std::string::npos) << stub.received();
+  EXPECT_NE(received.find("TOP 1 0\r\n"), std::string::npos) << received;
 }
 
 TEST_F(MailTest, EndlessSmtpGreetingLinesEndTheMail) {
@@ -193,13 +203,10 @@ TEST_F(MailTest, PopMessagesComeBackByteForByte) {
   const std::string long900(900, 'm'), long6000(6000, 'q');
   std::string message = "Subject: sig\r\n\r\nbody\r\n-- \r\n" + long900 + "\r\n" + long6000 + "\r\n..dot\r\ntab\t\r\n" +
                         "\r\n.\r\n";
-  StubServer stub(StubServer::Script({"+OK hi\r\n", "+OK user\r\n", "+OK pass\r\n", "+OK 1 200 octets\r\n",
-                                      message.substr(0, 3000), message.substr(3000)},
-                                     20, true, true),
-                  0x7F00036E, 110);
-  CrudRequest* r = crud_get("pop:carol@127.0.3.110/1", nullptr);
-  r->credential = credential_store("pop-test", credential_basic("carol:pw"));
-  FetchResult result = RunRequest(r, 10000);
+  FetchResult result = PopAgainstScript("pop:carol@127.0.3.110/1", 0x7F00036E,
+                                        {"+OK hi\r\n", "+OK user\r\n", "+OK pass\r\n", "+OK 1 200 octets\r\n",
+                                         message.substr(0, 3000), message.substr(3000)},
+                                        true);
   EXPECT_EQ(DocStatusOf(result.key), 200);
   EXPECT_EQ(DocData(result.key), "Subject: sig\n\nbody\n-- \n" + long900 + "\n" + long6000 + "\n.dot\ntab\t\n\n");
 }
