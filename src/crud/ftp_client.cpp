@@ -276,11 +276,13 @@ class FtpTask : public Task {
     std::string name;
     long length = -1;
     char line[1024];
-    bool any = false;
+    bool any = false, overlong = false;
     for (;;) {
       int32_t n = crud_readline(body_, line, sizeof line);
       if (n < 0) break;
       any = true;
+      // A cut header would name another file: the bundle is malformed.
+      if (n >= static_cast<int32_t>(sizeof line)) overlong = true;
       if (line[0] == '\0') break;
       if (strncmp(line, "Content-Name: ", 14) == 0) name = line + 14;
       else if (strncmp(line, "Content-Length: ", 16) == 0) length = strtol(line + 16, nullptr, 10);
@@ -294,7 +296,7 @@ class FtpTask : public Task {
       }
       return Finish(crud_status_page_fmt(206, "Success", "%s modified", path.c_str()));
     }
-    if (name.empty() || length < 0) return Finish(crud_status_page_fmt(500, "Update Failed", "the bundle for %s is malformed", path.c_str()));
+    if (name.empty() || length < 0 || overlong) return Finish(crud_status_page_fmt(500, "Update Failed", "the bundle for %s is malformed", path.c_str()));
     if (!crud_safe_relative_name(name.c_str()) || !ftp_safe_argument(name.c_str()))
       return Finish(crud_status_page_fmt(500, "Update Failed", "the bundle entry %s has a name that is refused", name.c_str()));
     remaining_ = length;

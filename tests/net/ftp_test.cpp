@@ -258,6 +258,18 @@ TEST_F(FtpTest, LineBreaksInTheUrlNeverReachACommand) {
   }
 }
 
+TEST_F(FtpTest, ABundleEntryWithAnOverlongNameIsNeverStoredUnderACutName) {
+  FtpStub stub(0x7F000615, {{"USER", "331 pw\r\n"}, {"PASS", "230 in\r\n"}, {"TYPE", "200 ok\r\n"}, {"MKD", "257 made\r\n"},
+                {"CWD", "250 ok\r\n"}},
+               "");
+  std::string name = std::string(1500, 'n') + ".html";
+  std::string wad = "Content-Name: " + name + "\r\nContent-Type: text/html\r\nContent-Length: 1\r\n\r\nx";
+  FetchResult r = RunRequest(crud_put("ftp://127.0.6.21/site", nullptr, nullptr, Body(wad, "application/x-wendwad")));
+  EXPECT_EQ(DocStatusOf(r.key), 500);
+  EXPECT_NE(DocData(r.key).find("malformed"), std::string::npos) << DocData(r.key);
+  for (const std::string& c : stub.commands) EXPECT_NE(c.compare(0, 4, "STOR"), 0) << c.substr(0, 40);
+}
+
 TEST_F(FtpTest, EndlessGreetingLinesEndTheRequest) {
   // "220-" continuation lines for ever, and one line longer than any buffer.
   for (const std::string& endless : {std::string("220-welcome\r\n"), "220-" + std::string(9000, 'w')}) {
