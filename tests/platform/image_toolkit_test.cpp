@@ -2,12 +2,16 @@
 // pair, and reading Windows bitmap files.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "draw_test_util.h"
 
@@ -191,6 +195,32 @@ TEST(ImageTest, UnreadableFilesGiveNoImage) {
     EXPECT_EQ(xvt_image_read(Fixture(name).c_str()), nullptr) << name;
   EXPECT_EQ(xvt_image_read(nullptr), nullptr);
   EXPECT_EQ(xvt_image_read(""), nullptr);
+  EXPECT_EQ(xvtk_image_read_png("/dev/zero"), nullptr);
+}
+
+TEST(ImageTest, AFifoNamedAsPictureIsRefusedWithoutWaiting) {
+  xvt_test_app();
+  char tmpl[] = "/tmp/brelvo-fifo-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl, fifo = dir + "/pic.bmp";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Should a read wait on the FIFO, this writer frees it after a while so the test ends.
+  std::atomic<bool> done{false};
+  std::thread unblock([&] {
+    for (int i = 0; !done; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (i < 100) continue;
+      int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // frees a reader that waits, if any
+      if (fd >= 0) close(fd);
+    }
+  });
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(xvt_image_read(fifo.c_str()), nullptr);
+  EXPECT_EQ(xvtk_image_read_png(fifo.c_str()), nullptr);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  done = true;
+  unblock.join();
+  std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 TEST(ImageTest, PngSavesGoThroughLinksAndFitLongNames) {

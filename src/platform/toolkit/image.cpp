@@ -6,6 +6,8 @@
 #include <QImageReader>
 #include <QString>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <new>
@@ -236,6 +238,13 @@ uint32_t LittleEndian(const QByteArray& b, int at, int n) {
 // promises (the reader would fill a short file's missing rows with
 // nothing and call it a picture). Compressed and unknown layouts are left
 // to the reader.
+// Only a regular file is read as a picture: a FIFO or device named as one
+// would hold the program or feed it without end.
+bool IsRegularFile(const char* path) {
+  struct stat st;
+  return ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool BitmapRowsPresent(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return false;
@@ -259,7 +268,7 @@ bool BitmapRowsPresent(const QString& path) {
 }  // namespace
 
 XvtImage xvt_image_read(const char* path) {
-  if (!path || !*path) return nullptr;
+  if (!path || !*path || !IsRegularFile(path)) return nullptr;
   const QString name = QString::fromLocal8Bit(path);
   if (!BitmapRowsPresent(name)) return nullptr;
   QImageReader reader(name, "bmp");
@@ -333,7 +342,7 @@ bool xvtk_dwin_write_png(XvtWindow win, const char* path) {
 }
 
 XvtImage xvtk_image_read_png(const char* path) {
-  if (!path || !*path) return nullptr;
+  if (!path || !*path || !IsRegularFile(path)) return nullptr;
   QImageReader reader(QString::fromLocal8Bit(path), "png");
   reader.setDecideFormatFromContent(false);
   const QSize size = reader.size();
