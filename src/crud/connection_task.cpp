@@ -335,8 +335,8 @@ int ConnectionTask::conn_ready() {
       dropped_bytes_ = 0;
       continue;
     }
-    if (!sock_readable(socket)) return 0;
-    long n = sock_recv(socket, in + in_fill, kConnBufferSize - in_fill);
+    if (!SourceReadable()) return 0;
+    long n = SourceReceive(in + in_fill, kConnBufferSize - in_fill);
     if (n == kConnNothing) return 0;
     if (n <= 0) {
       if (n == 0) flags |= kConnEof;
@@ -351,6 +351,9 @@ int ConnectionTask::conn_ready() {
     last_activity = Now();
   }
 }
+
+bool ConnectionTask::SourceReadable() { return sock_readable(socket) != 0; }
+long ConnectionTask::SourceReceive(char* buffer, long size) { return sock_recv(socket, buffer, size); }
 
 int ConnectionTask::conn_read(char* buffer, int size) {
   if ((flags & kConnLineMode) && want == 0) return conn_read_line(buffer, size);
@@ -396,6 +399,7 @@ int ConnectionTask::conn_read_line(char* buffer, int size) {
     length--;  // the CR may begin the line end: it waits for the next piece
     end--;
   }
+  bool cut = false;
   if (length > size - 1) {
     if (!pieces) {
       // No room for the whole line: dropped whole rather than cut.
@@ -406,12 +410,13 @@ int ConnectionTask::conn_read_line(char* buffer, int size) {
     length = size - 1;
     end = in_pos + length;
     complete = false;
+    cut = true;
   }
   last_line_pos_ = in_pos;
   last_line_fill_ = in_fill;
   memcpy(buffer, in + in_pos, static_cast<size_t>(length));
   buffer[length] = '\0';
-  line_complete = complete || !pieces || (flags & kConnEof);
+  line_complete = !cut && (complete || !pieces || (flags & kConnEof));
   in_pos = complete ? end + 1 : end;
   if (in_pos >= in_fill) in_pos = in_fill = 0;
   if (flags & kConnLog) crud_log("%s\n", buffer);

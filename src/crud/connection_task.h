@@ -92,6 +92,10 @@ class ConnectionTask : public Task {
 
  protected:
   ~ConnectionTask() override;
+  // Where buffered line reading gets its bytes: the socket (a fuzz target
+  // feeds its own). Receive answers as sock_recv does.
+  virtual bool SourceReadable();
+  virtual long SourceReceive(char* buffer, long size);
 
  private:
   void Init(int port, char* status);
