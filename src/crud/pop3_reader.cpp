@@ -161,11 +161,17 @@ class PopTask : public Task {
     subject_.clear();
     from_.clear();
     date_.clear();
+    header_lines_ = 0;
+    header_bytes_ = 0;
     return Command("TOP " + std::to_string(current_) + " 0", 7);
   }
 
   int HeaderLine(const std::string& line) {
     if (line != ".") {
+      // A message's headers are bounded like any reply, so no server keeps the listing waiting for ever.
+      header_bytes_ += line.size() + 2;
+      if (++header_lines_ > kConnMaxReplyLines || header_bytes_ > static_cast<size_t>(kConnMaxReplyBytes))
+        return Finish(Failed("the mail server sent too many header lines"));
       if (mystrnicmp(line.c_str(), "From:", 5) == 0) Keep(&from_, line);
       else if (mystrnicmp(line.c_str(), "Subject:", 8) == 0) Keep(&subject_, line);
       else if (mystrnicmp(line.c_str(), "Date:", 5) == 0) Keep(&date_, line);
@@ -188,6 +194,8 @@ class PopTask : public Task {
   bool stat_line_ = false;
   bool at_line_start_ = true;
   std::string pending_;
+  int header_lines_ = 0;
+  size_t header_bytes_ = 0;
   int current_ = 0, count_ = 0;
   std::string subject_, from_, date_;
 };

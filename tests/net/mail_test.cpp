@@ -168,8 +168,8 @@ TEST_F(MailTest, MailboxAndMessageFromDovecot) {
 // A pop: request for carol against a server that speaks the chunks on
 // addr:110; what the server received comes back in `received`.
 FetchResult PopAgainstScript(const std::string& url, uint32_t addr, std::vector<std::string> chunks, bool hang,
-                             std::string* received = nullptr) {
-  StubServer stub(StubServer::Script(std::move(chunks), 20, hang, true), addr, 110);
+                             std::string* received = nullptr, std::string endless = "") {
+  StubServer stub(StubServer::Script(std::move(chunks), 20, hang, true, std::move(endless)), addr, 110);
   CrudRequest* r = crud_get(url.c_str(), nullptr);
   r->credential = credential_store("pop-test", credential_basic("carol:pw"));
   FetchResult result = RunRequest(r, 10000);
@@ -185,6 +185,16 @@ TEST_F(MailTest, PopServerClosingEarlyEndsTheRequest) {
                                         false, &received);
   EXPECT_EQ(DocStatusOf(result.key), 500);
   EXPECT_NE(received.find("TOP 1 0\r\n"), std::string::npos) << received;
+}
+
+TEST_F(MailTest, EndlessPopHeaderLinesEndTheListing) {
+  FetchResult result =
+      PopAgainstScript("pop:carol@127.0.4.110", 0x7F00046E,
+                       {"+OK hi\r\n", "+OK user\r\n", "+OK pass\r\n", "+OK 1 100\r\n", "+OK top\r\n"}, false, nullptr,
+                       "X-Junk: again\r\n");
+  ASSERT_TRUE(result.completed);
+  EXPECT_EQ(DocStatusOf(result.key), 500);
+  EXPECT_NE(DocData(result.key).find("too many header lines"), std::string::npos);
 }
 
 TEST_F(MailTest, EndlessSmtpGreetingLinesEndTheMail) {
