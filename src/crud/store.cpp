@@ -1,5 +1,6 @@
 #include "crud/store.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,13 +86,23 @@ void Fail(DocWriter* w, const char* text) {
   w->open = 0;
 }
 
+// Opens the spill file the temporary-name hook has just made; a link put
+// in its place is never followed (the hook's folder need not be private).
+FILE* OpenSpill(const char* path) {
+  int fd = path && *path ? open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600) : -1;
+  if (fd < 0) return nullptr;
+  FILE* f = fdopen(fd, "wb");
+  if (!f) close(fd);
+  return f;
+}
+
 // Moves the writer's memory data into a temporary file.
 bool MoveToFile(DocWriter* w) {
   CrudDocument* d = w->document;
   w->moved = 1;
   char name[256];
   const char* p = g_temp_hook ? g_temp_hook(d->ext_hint, name, sizeof name) : nullptr;
-  FILE* f = p && *p ? fopen(p, "wb") : nullptr;
+  FILE* f = OpenSpill(p);
   if (!f) {
     Fail(w, "can't access disk?");
     return false;
@@ -514,7 +525,7 @@ const char* crud_doc_file(DocStream* s, int keep) {
   if (d->storage == 0) {
     char name[256];
     const char* p = g_temp_hook ? g_temp_hook(d->ext_hint, name, sizeof name) : nullptr;
-    FILE* f = p && *p ? fopen(p, "wb") : nullptr;
+    FILE* f = OpenSpill(p);
     if (!f) {
       ReportInternalError("can't access disk?");
       return nullptr;

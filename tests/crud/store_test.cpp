@@ -88,6 +88,27 @@ TEST_F(StoreTest, FailedWriterGivesTheOutOfResourcesPageNotThePartialData) {
   EXPECT_NE(xvt_test_boxes_seen()[0].find("can't access disk?"), std::string::npos);
 }
 
+// A temporary name where someone has put a link to one of the user's files.
+std::string g_planted;
+const char* PlantedTempName(const char*, char* buffer, size_t size) {
+  snprintf(buffer, size, "%s", g_planted.c_str());
+  return buffer;
+}
+
+TEST_F(StoreTest, ASpillFileIsNeverWrittenThroughALink) {
+  TempDir dir;
+  WriteFile(dir / "victim.html", "precious");
+  g_planted = dir / "spill.tmp";
+  ASSERT_EQ(symlink((dir / "victim.html").c_str(), g_planted.c_str()), 0);
+  crud_set_tempname_hook(PlantedTempName);
+  xvt_test_push_answer(1);  // "can't access disk?"
+  DocWriter* w = crud_new_doc(200, "text/plain");
+  std::string big(40000, 'x');
+  crud_write(w, big.data(), static_cast<int32_t>(big.size()));
+  EXPECT_EQ(DocStatus(crud_finish(w)), 500);
+  EXPECT_EQ(ReadFile(dir / "victim.html"), "precious");
+}
+
 TEST_F(StoreTest, ReadlineHandlesEveryLineEnd) {
   DocWriter* w = crud_new_doc(200, "text/plain");
   crud_puts(w, "one  \r\ntwo\rthree\n   \n\n");
