@@ -2,18 +2,16 @@
 // pair, and reading Windows bitmap files.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "draw_test_util.h"
+#include "platform/testing/xvt_test_fifo.h"
 
 using namespace drawtest;
 
@@ -200,27 +198,12 @@ TEST(ImageTest, UnreadableFilesGiveNoImage) {
 
 TEST(ImageTest, AFifoNamedAsPictureIsRefusedWithoutWaiting) {
   xvt_test_app();
-  char tmpl[] = "/tmp/brelvo-fifo-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string dir = tmpl, fifo = dir + "/pic.bmp";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  // Should a read wait on the FIFO, this writer frees it after a while so the test ends.
-  std::atomic<bool> done{false};
-  std::thread unblock([&] {
-    for (int i = 0; !done; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      if (i < 100) continue;
-      int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // frees a reader that waits, if any
-      if (fd >= 0) close(fd);
-    }
-  });
+  TestFifo fifo("pic.bmp");
+  ASSERT_FALSE(fifo.path().empty());
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(xvt_image_read(fifo.c_str()), nullptr);
-  EXPECT_EQ(xvtk_image_read_png(fifo.c_str()), nullptr);
+  EXPECT_EQ(xvt_image_read(fifo.path().c_str()), nullptr);
+  EXPECT_EQ(xvtk_image_read_png(fifo.path().c_str()), nullptr);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-  done = true;
-  unblock.join();
-  std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 TEST(ImageTest, PngSavesGoThroughLinksAndFitLongNames) {

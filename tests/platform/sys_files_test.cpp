@@ -9,6 +9,7 @@
 
 #include "platform/sys/xvt_fsys.h"
 #include "platform/sys/xvt_ini.h"
+#include "platform/testing/xvt_test_fifo.h"
 
 namespace {
 
@@ -191,11 +192,12 @@ TEST_F(Files, AtomicNoReplaceAndAbortLeaveTheTarget) {
 }
 
 TEST_F(Files, ReadsRefuseWhatIsNoRegularFile) {
-  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  TestFifo fifo("fifo");
+  ASSERT_FALSE(fifo.path().empty());
   std::string s;
-  // Without a writer on the FIFO a plain open would wait for ever.
-  EXPECT_FALSE(xvt_fsys_read_file(path("fifo").c_str(), &s));
-  EXPECT_EQ(xvt_fsys_open_regular(path("fifo").c_str()), nullptr);
+  // Without a writer on the FIFO a plain open would wait.
+  EXPECT_FALSE(xvt_fsys_read_file(fifo.path().c_str(), &s));
+  EXPECT_EQ(xvt_fsys_open_regular(fifo.path().c_str()), nullptr);
   EXPECT_EQ(xvt_fsys_open_regular(dir.c_str()), nullptr);
   EXPECT_FALSE(xvt_fsys_read_file("/dev/zero", &s));
   write("f.txt", "x");

@@ -1,21 +1,19 @@
 // Style sheets: built-in values, the style file reader and writer, and the
 // safety of reading a style file that came from outside.
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "base/mem.h"
+#include "platform/testing/xvt_test_fifo.h"
 
 #include "view/style.h"
 #include "view_test_util.h"
@@ -298,28 +296,14 @@ TEST_F(StyleFileTest, SaveKeepsModeLinksAndLongNamesAndIgnoresPlantedTemporaries
 }
 
 TEST_F(StyleFileTest, AFifoNamedAsStyleFileIsRefusedWithoutWaiting) {
-  char tmpl[] = "/tmp/brelvo-stl-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string dir = tmpl, fifo = dir + "/style.stl";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  // Should the read wait on the FIFO, this writer frees it after a while so the test ends.
-  std::atomic<bool> done{false};
-  std::thread unblock([&] {
-    for (int i = 0; i < 100 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (!done) {
-      int fd = open(fifo.c_str(), O_WRONLY);
-      if (fd >= 0) close(fd);
-    }
-  });
+  TestFifo fifo("style.stl");
+  ASSERT_FALSE(fifo.path().empty());
   xvt_test_push_answer(1);
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(StyleSheetRead(fifo.c_str(), NULL_WIN, nullptr, nullptr), nullptr);
+  EXPECT_EQ(StyleSheetRead(fifo.path().c_str(), NULL_WIN, nullptr, nullptr), nullptr);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-  done = true;
-  unblock.join();
   ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
   EXPECT_NE(xvt_test_boxes_seen()[0].find("for reading a style"), std::string::npos);
-  std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 }  // namespace
