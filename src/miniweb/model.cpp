@@ -175,6 +175,7 @@ DocPart* DocAddPart(MiniWebDoc* mw, const char* name, const char* type, void* bo
   if (bound && *static_cast<int32_t*>(bound) == kDocInfoKind) {
     DocInfo* d = static_cast<DocInfo*>(bound);
     p->title = dup(d->title);
+    if (!d->miniWeb) d->miniWeb = mw;
   }
   p->flags = kPartPresent | kPartNeedsPlace | kPartNeedsRedraw;
   if (!inRoot) p->flags = (p->flags & ~kPartPresent) | kPartExternal;

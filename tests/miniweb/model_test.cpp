@@ -18,7 +18,7 @@ TEST(MiniWebHash, BucketsFollowTheFirstTwoBytesAndTheHostOfHttpNames) {
       {"a", 'a' & 31},
       {"ab.html", ('a' ^ 'b') & 31},
       {"AB.html", ('a' ^ 'b') & 31},  // the case bit is masked out
-      {"http://www.x.com/", ('w' ^ '.') & 31},
+      {"http://www.x.com/", ('x' ^ '.') & 31},
       {"http://abcd", ('h' ^ 't') & 31},   // 11 bytes: the first two
       {"http://abcde", ('h' ^ 't') & 31},  // 12 bytes would reach the terminator
       {"http://abcdef", ('e' ^ 'f') & 31},
