@@ -136,14 +136,14 @@ void walk_body(DocInfo* page, LinkFn fn, void* data) {
 void walk_head(DocInfo* page, LinkFn fn, void* data) {
   std::string v;
   if (const char* fs = page->framesetText) {
-    for (const char* q = fs; *q;) {
+    const char* end = fs + html_text_len(fs);
+    for (const char* q = fs; q < end;) {
       int n = html_item_len(q);
-      if (n <= 0) break;
+      if (n <= 0 || q + n > end) break;
       if (static_cast<unsigned char>(*q) == kTagByte && html_item_code(q) == TAG_FRAME &&
           attr(q + 4, html_item_attr_len(q), TAG_FRAME, "SRC", &v, kHeadMax))
         fn(data, {v.c_str(), false, true, false});
       q += n;
-      if (q > fs + std::strlen(fs)) break;
     }
   }
   for (char** l = page->links; l && *l; ++l) {
@@ -556,11 +556,12 @@ void DocDeletePart(MiniWebDoc* mw, DocPart* part, bool remove) {
   for (auto& w : work)
     if (w == part) w = nullptr;
   std::erase(work, nullptr);
-  if (remove && !referenced(part)) {
+  if (remove) {
+    // A removed page leaves the MiniWeb even while links keep its ghost.
     if (part->bound && *static_cast<int32_t*>(part->bound) == kDocInfoKind)
       static_cast<DocInfo*>(part->bound)->miniWeb = nullptr;
-    part->bound = nullptr;
-    free_removed(mw, part);
+    if (part->bound && *static_cast<int32_t*>(part->bound) == kDocInfoKind) part->bound = nullptr;
+    if (!referenced(part) && !part->bound) free_removed(mw, part);
   }
   drop_unreferenced(mw, &work);
   DocMarkModified(mw);
