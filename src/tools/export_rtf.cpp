@@ -98,7 +98,13 @@ int font_index(const Rtf& r, const std::string& name) {
   return -1;
 }
 
-XvtFont current_font(View* v) { return xvt_dwin_get_font(v->drawWindow); }
+// The family of the window's current font (the toolkit hands out a copy).
+std::string current_family(View* v) {
+  XvtFont f = xvt_dwin_get_font(v->drawWindow);
+  std::string name = family(f);
+  if (f) xvt_font_destroy(f);
+  return name;
+}
 
 void style_words(Rtf& r) {
   uint32_t bits = xvt_dwin_get_font_style(r.view->drawWindow);
@@ -117,7 +123,7 @@ void style_words(Rtf& r) {
 }
 
 void font_word(Rtf& r) {
-  int i = font_index(r, family(current_font(r.view)));
+  int i = font_index(r, current_family(r.view));
   if (i >= 0) r.number("f", i);
 }
 
@@ -222,11 +228,11 @@ void para_text(Rtf& r, vpara* vp) {
       } else {
         long size = xvt_dwin_get_font_size(view->drawWindow);
         uint32_t style = xvt_dwin_get_font_style(view->drawWindow);
-        std::string fam = family(current_font(view));
+        std::string fam = current_family(view);
         ViewApplyInlineTag(view, c);
         if (xvt_dwin_get_font_size(view->drawWindow) != size) r.number("fs", xvt_dwin_get_font_size(view->drawWindow) * 2);
         if (xvt_dwin_get_font_style(view->drawWindow) != style) style_words(r);
-        if (family(current_font(view)) != fam) font_word(r);
+        if (current_family(view) != fam) font_word(r);
       }
       c += n;
       continue;

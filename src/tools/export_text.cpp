@@ -107,6 +107,7 @@ struct Formatter {
   int firstIndent = 0;
   std::string line;
   size_t indentLen = 0;
+  bool wrote = false;
 
   void start_line(const std::string& prefix) {
     line = prefix;
@@ -144,6 +145,7 @@ struct Formatter {
     }
     o.text(out);
     o.end();
+    wrote = true;
     start_line(std::string(static_cast<size_t>(contIndent), ' '));
   }
 
@@ -168,6 +170,7 @@ struct Formatter {
           if (!only_indent()) end_line(true);
           o.text(TextItemPlaceholder(q));
           o.end();
+          wrote = true;
           q = skip_gap(q + span);
           start_line(std::string(static_cast<size_t>(contIndent), ' '));
           continue;
@@ -205,14 +208,19 @@ struct Formatter {
         }
         if (moved) continue;
       }
+      const char* gap = q;
       q = skip_gap(q);
       if (q >= end || !*q) break;
+      bool blank = false;
+      for (const char* g = gap; g < q; g += is_tag(g) ? std::max(1, html_item_len(g)) : 1)
+        if (!is_tag(g)) blank = true;
       if (line.size() > 78)
         end_line(true);
-      else
+      else if (blank)
         line += ' ';
     }
-    end_line(false);
+    // A paragraph that ended with a rule has written its last line already.
+    if (!only_indent() || !wrote) end_line(false);
   }
 };
 
@@ -294,7 +302,7 @@ void formatted_vpara(Out& o, View* view, vpara* vp) {
       o.end();
       continue;
     }
-    Formatter f{o, view, v, 0, 0, {}, 0};
+    Formatter f{o, view, v, 0, 0, {}, 0, false};
     f.firstIndent = TextColumns(view, v->firstIndent);
     f.contIndent = TextColumns(view, v->leftIndent);
     if (v->spaceBefore > 7) o.end();
