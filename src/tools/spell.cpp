@@ -242,12 +242,16 @@ void SpellListRead(SpellWordList* list, const char* path) {
   while (at < bytes.size()) {
     size_t end = bytes.find('\n', at);
     if (end == std::string::npos) end = bytes.size();
-    // Lines are read up to 207 bytes; the rest of a longer line is another line.
-    std::string line = bytes.substr(at, std::min<size_t>(end - at, 207));
-    at = std::min(end, at + 207);
-    if (at < bytes.size() && bytes[at] == '\n') ++at;
+    // A line is read whole (a cut line would give a second, made-up entry).
+    std::string line = bytes.substr(at, end - at);
+    at = end + 1;
     while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
     if (line.empty()) continue;
+    // Control bytes (a NUL among them) are no part of a word entry.
+    bool control = false;
+    for (char c : line)
+      if (static_cast<unsigned char>(c) < 32) control = true;
+    if (control) continue;
     unsigned char first = static_cast<unsigned char>(line[0]);
     if (!SpellIsLetter(first) && first != '&') continue;
     line = lower(decode_refs(line).c_str());

@@ -1,10 +1,12 @@
 // Fuzz target: a word-list file of any bytes is read, written and read
 // again to the same entries; a dictionary file of any bytes loads or is
 // refused without a crash.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "html/lhtml.h"
@@ -24,8 +26,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SpellListRead(&a, in.c_str());
   SpellListWrite(a, out.c_str());
   SpellListRead(&b, out.c_str());
-  // Every entry written reads back as it was.
-  if (SpellListText(a) != SpellListText(b)) std::abort();
+  // Every entry written reads back as it was, in its bucket (reading puts
+  // each entry at the head of its bucket, so the order within one turns).
+  for (int i = 0; i < kSpellBuckets; ++i) {
+    std::vector<std::string> x, y;
+    for (const SpellWordEntry& e : a.buckets[i]) x.push_back(e.word + "\n" + e.replacement + (e.hasReplacement ? "+" : "-"));
+    for (const SpellWordEntry& e : b.buckets[i]) y.push_back(e.word + "\n" + e.replacement + (e.hasReplacement ? "+" : "-"));
+    std::sort(x.begin(), x.end());
+    std::sort(y.begin(), y.end());
+    if (x != y) std::abort();
+  }
   SpellDictionary d;
   if (SpellDictLoad(&d, in.c_str())) SpellDictHas(d, "word", 4);
   return 0;
