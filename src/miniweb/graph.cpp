@@ -32,10 +32,16 @@ struct Layout {
   std::vector<DocPart*> parts;                 // MiniWeb order
   std::unordered_map<const DocPart*, int> ord;  // MiniWeb index
 
+  std::vector<std::vector<DocPart*>>* track = nullptr;  // parts placed, by level
+
   void mark(DocPart* p, int level) {
     p->level = static_cast<int16_t>(clamp_level(level));
     p->flags |= kPartPlaced;
     deepest = std::max<int>(deepest, p->level);
+    if (track && p->level >= 0) {
+      if (track->size() <= static_cast<size_t>(p->level)) track->resize(static_cast<size_t>(p->level) + 1);
+      (*track)[p->level].push_back(p);
+    }
   }
 
   // Children assignment from p, depth first in children order.
@@ -89,13 +95,6 @@ void assign_levels(Layout& L) {
       L.assign_children(root->stylePart);
     }
   }
-  // Parts by level, in MiniWeb order, for the level-wise passes.
-  auto at_level = [&](int i) {
-    std::vector<DocPart*> v;
-    for (DocPart* p : L.parts)
-      if (placed(p) && p->level == i) v.push_back(p);
-    return v;
-  };
   for (;;) {
     bool progress = false;
     int top = L.deepest;
@@ -116,8 +115,17 @@ void assign_levels(Layout& L) {
       }
     }
     if (!L.web) {
+      // Parts by level, kept up as the pass places more (always deeper than
+      // the level being walked); each level is put in MiniWeb order when reached.
+      std::vector<std::vector<DocPart*>> levels(L.deepest + 1);
+      for (DocPart* p : L.parts)
+        if (placed(p) && p->level >= 0 && p->level <= L.deepest) levels[p->level].push_back(p);
+      L.track = &levels;
       for (int i = 0; i <= L.deepest && i <= kMaxLevel; ++i) {
-        for (DocPart* p : at_level(i)) {
+        if (static_cast<size_t>(i) >= levels.size()) break;
+        std::vector<DocPart*> here = levels[i];
+        std::sort(here.begin(), here.end(), [&L](const DocPart* x, const DocPart* y) { return L.ord[x] < L.ord[y]; });
+        for (DocPart* p : here) {
           for (PartLink* l = p->outLinks; l; l = l->next) {
             if (!(l->flags & kLinkInList) || !free_for(l->part)) continue;
             L.mark(l->part, i + 1);
@@ -126,6 +134,7 @@ void assign_levels(Layout& L) {
           }
         }
       }
+      L.track = nullptr;
     }
     if (progress) {
       int minLevel = L.web ? 0 : 1;

@@ -383,4 +383,35 @@ TEST_F(GraphTest, TwoThousandPartsNeverOverlapInAnyMode) {
   }
 }
 
+TEST_F(GraphTest, CyclesAndDeepChainsEndInEveryMode) {
+  // Up parts in a cycle, a part its own Up part, links both ways, and a
+  // chain of 20000 Up parts: every mode ends and stays inside the drawing.
+  DocPart* root = Add("index.html");
+  DocPart* a = Add("a.html");
+  DocPart* b = Add("b.html");
+  Up(a, b);
+  Up(b, a);
+  Up(root, root);
+  Link(root, a);
+  Link(a, root);
+  Link(b, b);
+  DocPart* prev = root;
+  for (int i = 0; i < 20000; ++i) {
+    DocPart* p = Add(("c" + std::to_string(i) + ".html").c_str());
+    Up(p, prev);
+    prev = p;
+  }
+  for (int mode = 0; mode <= 4; ++mode) {
+    GraphLayout(&win_, mode);
+    EXPECT_LE(win_.extentWidth, 32735) << mode;
+    EXPECT_LE(win_.extentHeight, 32735) << mode;
+    for (DocPart* p = mw_->firstPart; p; p = p->next) {
+      ASSERT_GE(p->iconLeft, 0) << mode;
+      ASSERT_LE(p->iconRight, 32767) << mode;
+    }
+  }
+  EXPECT_GE(a->level, 0);
+  EXPECT_GE(b->level, 0);
+}
+
 }  // namespace
