@@ -336,4 +336,30 @@ TEST_F(MiniWebTest, AbsoluteReferencesResolveOutsideNames) {
   EXPECT_NE(dotted.find("\"sub/c.html\""), std::string::npos);
 }
 
+TEST_F(MiniWebTest, ReadingBindsOpenPagesAndTheParentMiniWeb) {
+  MiniWebDoc* parent = DocNew("/srv/site");
+  DocPart* subPart = DocAddPart(parent, "/srv/site/sub", "application/x-wenddoc", nullptr);
+  DocInfo* page = PageNew("/srv/site/sub/a.html", nullptr, nullptr, nullptr);
+  ASSERT_NE(page, nullptr);
+  MiniWebDoc* sub = DocNew("/srv/site/sub");
+  std::string text =
+      "wenddoc 1.0\ngraph=1\nnametype=2\ntitle=\nstyle=\ntemplate=\nPages:\n"
+      "\"a.html\" Up=\"\" Style=\"\" Title=\"\" Type=\"text/html\" 1\nGhosts:\nRefs:\n\"a.html\"\n";
+  int result = 0;
+  EXPECT_EQ(DocReadManifestBytes(sub, text.data(), text.size(), "m", &result), sub);
+  EXPECT_EQ(sub->parent, parent);
+  EXPECT_EQ(subPart->bound, sub);
+  EXPECT_EQ(page->miniWeb, sub);
+  EXPECT_STREQ(page->miniWebRoot, "/srv/site/sub");
+  EXPECT_EQ(DocFindPart(sub, "a.html")->bound, page);
+  EXPECT_TRUE(sub->flags & kMwLoaded);
+  // A folder known to have no manifest: its pages forget the root they remembered.
+  DocInfo* other = PageNew("/srv/plain/b.html", nullptr, nullptr, nullptr);
+  other->miniWebRoot = mystrdup("/srv/plain");
+  DocForgetDirectory("/srv/plain/document.wdd");
+  EXPECT_TRUE(DocIsNotMiniWeb("/srv/plain/"));
+  EXPECT_EQ(other->miniWebRoot, nullptr);
+  EXPECT_EQ(DocOpenContaining("/srv/plain/b.html", nullptr), nullptr);  // not asked again
+}
+
 }  // namespace
