@@ -19,6 +19,11 @@ int TextWritePlain(DocInfo* page, bool crlf, ExportSink sink, void* data);
 int TextWriteFormatted(DocInfo* page, bool crlf, ExportSink sink, void* data, View* view);
 int RtfWritePage(DocInfo* page, bool crlf, ExportSink sink, void* data, View* view);
 
+// Where "Save Failed!" goes when the RTF sink refuses a byte (the shell
+// installs its note box); without one it goes to the standard error.
+using ExportNoteHook = void (*)(const char* text);
+void ExportSetNoteHook(ExportNoteHook hook);
+
 // The placeholder text of a visible tag item in formatted text ("" for none).
 std::string TextItemPlaceholder(const char* item);
 // A layout length in pixels as columns of 5 points.

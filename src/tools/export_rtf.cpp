@@ -22,6 +22,8 @@
 
 namespace {
 
+ExportNoteHook gNote = nullptr;
+
 struct Rtf {
   ExportSink sink = nullptr;
   void* data = nullptr;
@@ -317,8 +319,16 @@ int RtfWritePage(DocInfo* page, bool crlf, ExportSink sink, void* data, View* vi
     r.line_end();
   }
   ViewRestoreNesting(view, fd, sd, false);
+  if (!r.ok) {
+    if (gNote)
+      gNote("Save Failed!");
+    else
+      std::fprintf(stderr, "Save Failed!\n");
+  }
   return r.ok ? 1 : 0;
 }
+
+void ExportSetNoteHook(ExportNoteHook hook) { gNote = hook; }
 
 std::string RtfString(DocInfo* page, bool crlf, View* view) {
   std::string s;

@@ -194,7 +194,11 @@ TEST(ExportTest, WritersStopAtARefusedByteAndNeedAPageView) {
   };
   auto failing = [](void* d, int) { return ++static_cast<Count*>(d)->n > 50 ? 1 : 0; };
   Count a, b, c;
+  static std::string note;
+  ExportSetNoteHook([](const char* t) { note = t; });
   EXPECT_EQ(RtfWritePage(page.doc, true, failing, &a, page.view), 0);
+  EXPECT_EQ(note, "Save Failed!");
+  ExportSetNoteHook(nullptr);
   EXPECT_EQ(TextWriteFormatted(page.doc, true, failing, &b, page.view), 0);
   EXPECT_EQ(TextWritePlain(page.doc, true, failing, &c), 0);
   EXPECT_EQ(a.n, 51);
