@@ -342,9 +342,7 @@ void drop_unreferenced(MiniWebDoc* mw, std::vector<DocPart*>* work) {
     DocPart* p = work->back();
     work->pop_back();
     // Still in the MiniWeb, still unreferenced, and not a page or bound record.
-    bool known = false;
-    for (DocPart* q = mw->hash[DocPartBucket(p->name)]; q && !known; q = q->hashChain) known = q == p;
-    if (!known || referenced(p) || (p->flags & kPartPresent) || p->bound) continue;
+    if (!DocPartHashed(mw, p) || referenced(p) || (p->flags & kPartPresent) || p->bound) continue;
     // Remove duplicates of p still queued before freeing it.
     for (auto& w : *work)
       if (w == p) w = nullptr;

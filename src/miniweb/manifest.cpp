@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 
 #include "base/mem.h"
 #include "base/url.h"
@@ -23,6 +24,12 @@ constexpr size_t kMaxQuoted = 900;       // names, types, references
 constexpr size_t kMaxTitle = 899;        // part titles kept
 constexpr size_t kMaxHeaderValue = 999;  // title=, style=, template=
 constexpr size_t kMaxManifestBytes = 64u << 20;
+// Most parts one manifest may make: lookups walk 32 hash chains, so far
+// more parts would make reading crawl (and no graph of 16-bit coordinates
+// shows them).
+constexpr size_t kMaxManifestParts = 50000;
+
+size_t gPartsLeft = 0;
 
 int gLastDamage = 0;
 
@@ -212,8 +219,12 @@ struct In {
   }
 };
 
+// The part of the name, made as a ghost when missing; null once the read
+// has made as many parts as it may.
 DocPart* find_or_ghost(MiniWebDoc* mw, const std::string& name) {
   if (DocPart* p = DocFindPart(mw, name.c_str())) return p;
+  if (!gPartsLeft) return nullptr;
+  --gPartsLeft;
   return DocAddGhost(mw, name.c_str());
 }
 
@@ -228,7 +239,11 @@ bool read_entry(In& in, bool pageSection) {
   std::string name, s;
   if (!in.quoted(&name, kMaxQuoted, false)) return false;
   DocPart* part = DocFindPart(in.mw, name.c_str());
-  if (!part) part = DocAddPart(in.mw, name.c_str(), nullptr, nullptr);
+  if (!part) {
+    if (!gPartsLeft) return false;
+    --gPartsLeft;
+    part = DocAddPart(in.mw, name.c_str(), nullptr, nullptr);
+  }
   if (!pageSection) part->flags &= ~kPartPresent;
   if (!in.blank() || !in.literal("Up=\"") || !in.quoted(&s, kMaxQuoted, false)) return false;
   set_pending(&part->pendingUp, s);
@@ -287,12 +302,14 @@ void read_entries(In& in, bool pageSection) {
   }
 }
 
-void add_read_link(DocPart* src, DocPart* target, long number) {
+// targets: the source's out-link targets so far (a block may list many).
+void add_read_link(DocPart* src, DocPart* target, long number, std::unordered_set<DocPart*>* targets) {
   uint32_t flags = static_cast<uint32_t>(number) & kLinkSavedBits;
   if (number & 16) flags |= kLinkKind7;
-  if (PartLink* l = PartLinkFind(src->outLinks, target)) {
+  if (!targets->insert(target).second) {
+    PartLink* l = PartLinkFind(src->outLinks, target);
     // A target listed twice is one link with both sets of flags.
-    l->flags |= flags;
+    if (l) l->flags |= flags;
     if (PartLink* b = PartLinkFind(target->inLinks, src)) b->flags |= flags;
     return;
   }
@@ -320,6 +337,9 @@ bool read_refs(In& in) {
       return false;
     }
     DocPart* src = DocFindPart(in.mw, name.c_str());
+    std::unordered_set<DocPart*> targets;
+    if (src)
+      for (PartLink* l = src->outLinks; l; l = l->next) targets.insert(l->part);
     if (!in.at_line_end()) {
       in.bad();
       in.skip_line();
@@ -337,7 +357,9 @@ bool read_refs(In& in) {
         in.skip_line();
         continue;
       }
-      if (src) add_read_link(src, find_or_ghost(in.mw, ref), number);
+      DocPart* target = src ? find_or_ghost(in.mw, ref) : nullptr;
+      if (target) add_read_link(src, target, number, &targets);
+      if (src && !target) in.bad();
       if (!in.at_line_end()) in.bad();
       in.skip_line();
     }
@@ -374,8 +396,8 @@ void read_extensions(In& in) {
         while (!in.at_line_end() && *in.p != ' ' && *in.p != '\t') value.push_back(*in.p++);
       }
       if (!part || value.empty()) continue;
-      if (mystricmp(word.c_str(), "Icon") == 0) part->iconPart = find_or_ghost(in.mw, value);
-      if (mystricmp(word.c_str(), "Help") == 0) part->helpPart = find_or_ghost(in.mw, value);
+      if (mystricmp(word.c_str(), "Icon") == 0 && !(part->iconPart = find_or_ghost(in.mw, value))) in.bad();
+      if (mystricmp(word.c_str(), "Help") == 0 && !(part->helpPart = find_or_ghost(in.mw, value))) in.bad();
     }
     // An LF followed by a CR ends the entry too.
     if (in.peek() == '\n' && in.p + 1 < in.end && in.p[1] == '\r')
@@ -394,6 +416,8 @@ DocPart* resolve_pending(MiniWebDoc* mw, char** slot) {
 }
 
 void resolve_names(MiniWebDoc* mw) {
+  // The parts these names make are the read's too, but a name without a
+  // part left to make simply resolves to none.
   for (DocPart* p = mw->firstPart; p; p = p->next) {
     if (DocPart* up = resolve_pending(mw, &p->pendingUp)) {
       p->up = up;
@@ -500,6 +524,7 @@ MiniWebDoc* DocReadManifestBytes(MiniWebDoc* mw, const char* bytes, size_t lengt
     return mw;
   }
   if (!mw) mw = DocNew(nullptr);
+  gPartsLeft = kMaxManifestParts;
   In in{probe.p, probe.end, mw};
   in.end_line();
   int nameTypeRead = 2;

@@ -39,6 +39,9 @@ struct MiniWebDoc {
   int32_t lastLayoutMode;
   DisplayFilter* displayFilter;
   DocPart* hash[kPartBuckets];
+  // An index of the same names beside the buckets, so that lookups in
+  // large MiniWebs do not walk long chains (owned; model.cpp keeps it).
+  struct PartIndex* index;
 };
 
 // MiniWebDoc flags.
@@ -153,6 +156,8 @@ int DocPartLinksOutside(DocPart* part, bool dottedOnly);
 // Whether the name lies directly in the root folder (a bare name, or the root
 // joined with one component).
 bool DocNameInRoot(const MiniWebDoc* mw, const char* name);
+// Whether the part is in the MiniWeb's hash under its own name.
+bool DocPartHashed(MiniWebDoc* mw, const DocPart* part);
 // The number of parts (walks the list).
 size_t DocPartCount(const MiniWebDoc* mw);
 

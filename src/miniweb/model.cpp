@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/internal_error.h"
@@ -11,6 +12,14 @@
 #include "document/page.h"
 #include "miniweb/graph.h"
 #include "miniweb/miniweb.h"
+
+// Names folded to ASCII lower case, each with its parts and the serial of
+// the moment each was pushed onto its bucket chain (the chain's newest
+// first order is the serials' highest first).
+struct PartIndex {
+  std::unordered_multimap<std::string, std::pair<uint64_t, DocPart*>> byName;
+  uint64_t serial = 0;
+};
 
 namespace {
 
@@ -54,10 +63,55 @@ const char* part_key(const MiniWebDoc* mw, const char* name) {
   return name;
 }
 
+std::string fold(const char* s) {
+  std::string f = s ? s : "";
+  for (char& c : f)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return f;
+}
+
+PartIndex* index_of(MiniWebDoc* mw) {
+  if (!mw->index) mw->index = new PartIndex;
+  return mw->index;
+}
+
+void index_add(MiniWebDoc* mw, DocPart* p, const char* name) {
+  PartIndex* ix = index_of(mw);
+  ix->byName.emplace(fold(name), std::make_pair(++ix->serial, p));
+}
+
+void index_remove(MiniWebDoc* mw, DocPart* p, const char* name) {
+  if (!mw->index) return;
+  auto range = mw->index->byName.equal_range(fold(name));
+  for (auto it = range.first; it != range.second; ++it)
+    if (it->second.second == p) {
+      mw->index->byName.erase(it);
+      return;
+    }
+}
+
+void bucket_push(MiniWebDoc* mw, DocPart* p, const char* name) {
+  int b = DocPartBucket(name);
+  p->hashChain = mw->hash[b];
+  mw->hash[b] = p;
+  index_add(mw, p, name);
+}
+
+// The first match of the key's bucket chain: the newest part whose name
+// equals the key (exactly for exact names, else without case).
 DocPart* find_key(MiniWebDoc* mw, const char* key) {
-  for (DocPart* p = mw->hash[DocPartBucket(key)]; p; p = p->hashChain)
-    if (p->name && names_equal(mw, p->name, key)) return p;
-  return nullptr;
+  if (!mw->index) return nullptr;
+  auto range = mw->index->byName.equal_range(fold(key));
+  DocPart* best = nullptr;
+  uint64_t newest = 0;
+  for (auto it = range.first; it != range.second; ++it) {
+    DocPart* p = it->second.second;
+    if (p->name && names_equal(mw, p->name, key) && it->second.first > newest) {
+      newest = it->second.first;
+      best = p;
+    }
+  }
+  return best;
 }
 
 void free_list(PartLink* l) {
@@ -187,9 +241,7 @@ DocPart* DocAddPart(MiniWebDoc* mw, const char* name, const char* type, void* bo
   if (mw->window && (p->flags & kPartPresent) && !(p->flags & kPartExternal) &&
       skip_prefix(p->mimeType, "text/html") && gHooks.windowPagesChanged)
     gHooks.windowPagesChanged(mw);
-  int b = DocPartBucket(p->name);
-  p->hashChain = mw->hash[b];
-  mw->hash[b] = p;
+  bucket_push(mw, p, p->name);
   return p;
 }
 
@@ -204,11 +256,20 @@ DocPart* DocRemovePartBucket(MiniWebDoc* mw, DocPart* part, const char* name) {
     if (*pp == part) {
       *pp = part->hashChain;
       part->hashChain = nullptr;
+      index_remove(mw, part, name);
       return part;
     }
   }
   ReportInternalError("Bucket mixup in DocRemovePartBucket");
   return part;
+}
+
+bool DocPartHashed(MiniWebDoc* mw, const DocPart* part) {
+  if (!mw->index || !part->name) return false;
+  auto range = mw->index->byName.equal_range(fold(part->name));
+  for (auto it = range.first; it != range.second; ++it)
+    if (it->second.second == part) return true;
+  return false;
 }
 
 void DocUnhashPart(MiniWebDoc* mw, DocPart* part) { DocRemovePartBucket(mw, part, part->name); }
@@ -217,9 +278,7 @@ void DocRehashPart(MiniWebDoc* mw, DocPart* part, const char* newName, const cha
   for (DocPart* p = mw->hash[DocPartBucket(oldName)]; p; p = p->hashChain) {
     if (p == part) {
       DocRemovePartBucket(mw, part, oldName);
-      int b = DocPartBucket(newName);
-      part->hashChain = mw->hash[b];
-      mw->hash[b] = part;
+      bucket_push(mw, part, newName);
       return;
     }
   }
@@ -368,6 +427,7 @@ void DocFreeParts(MiniWebDoc* mw) {
   mw->title = mw->style = nullptr;
   mw->firstPart = mw->lastPart = nullptr;
   std::memset(mw->hash, 0, sizeof mw->hash);
+  if (mw->index) mw->index->byName.clear();
   GraphForgetParts(mw);
 }
 
@@ -385,6 +445,7 @@ void DocDestroy(MiniWebDoc* mw) {
   GraphDetachWindow(mw);
   myfree(mw->root);
   myfree(mw->templ);
+  delete mw->index;
   mw->kind = 0;
   delete mw;
 }

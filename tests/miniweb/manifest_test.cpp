@@ -362,4 +362,13 @@ TEST_F(MiniWebTest, ReadingBindsOpenPagesAndTheParentMiniWeb) {
   EXPECT_EQ(DocOpenContaining("/srv/plain/b.html", nullptr), nullptr);  // not asked again
 }
 
+TEST_F(MiniWebTest, AManifestMakesAtMost50000Parts) {
+  std::string text = "wenddoc 1.0\ngraph=1\nPages:\n\"a\" Up=\"\" Style=\"\" Title=\"\" Type=\"\" 1\nGhosts:\nRefs:\n\"a\"\n";
+  for (int i = 0; i < 50100; ++i) text += "\t0 \"g" + std::to_string(i) + "\"\n";
+  MiniWebDoc* mw = Read(text);
+  EXPECT_EQ(DocPartCount(mw), 50000u);
+  EXPECT_TRUE(mw->flags & kMwBadManifest);
+  EXPECT_EQ(std::count(Notes().begin(), Notes().end(), '\n'), 1);
+}
+
 }  // namespace
