@@ -62,6 +62,8 @@ TEST(ExportTest, FormattedTextMatchesTheCheckedFile) {
   Laid page(ReadFile(kFixtures + "export-text.html"));
   Golden("export-text.formatted.txt", TextFormattedString(page.doc, false, page.view));
   Golden("export-text.plain.txt", TextPlainString(page.doc, false));
+  Laid lists(ReadFile(kFixtures + "export-lists.html"));
+  Golden("export-lists.formatted.txt", TextFormattedString(lists.doc, true, lists.view));
 }
 
 }  // namespace
