@@ -89,7 +89,9 @@ TEST_F(HttpTest, OddAnswersEndInTheRightDocument) {
     FetchResult r = FetchUrl(stub.base() + "/x.txt", 10000);
     ASSERT_TRUE(r.completed);
     EXPECT_EQ(DocStatusOf(r.key), c.status);
-    if (!c.mime.empty()) EXPECT_EQ(DocMime(r.key), c.mime);
+    if (!c.mime.empty()) {
+      EXPECT_EQ(DocMime(r.key), c.mime);
+    }
     if (c.status >= 500) {
       EXPECT_EQ(crud_cached_key((stub.base() + "/x.txt").c_str(), nullptr, 1), 0);
     }
