@@ -102,7 +102,11 @@ bool xvt_fsys_write_file_atomic(const char* path, const void* data, size_t size)
   if (ok && ::fsync(fd) != 0) ok = false;
   if (::close(fd) != 0) ok = false;
   if (ok && std::rename(name.data(), path) != 0) ok = false;
-  if (!ok) ::unlink(name.data());
+  if (!ok) {
+    const int why = errno;  // the caller reports the failure's reason, not the clean-up's
+    ::unlink(name.data());
+    errno = why;
+  }
   return ok;
 }
 

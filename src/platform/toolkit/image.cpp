@@ -1,18 +1,20 @@
 // Toolkit images: 8-bit indexed, 32-bit colour and 1-bit pictures held by
 // the layer, their pixels, rows, colour tables and resolution pair, reading
 // Windows bitmap files, and drawing them scaled into any drawable.
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
-#include <QSaveFile>
 #include <QString>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <new>
 #include <unordered_set>
 #include <vector>
 
+#include "platform/sys/xvt_fsys.h"
 #include "platform/toolkit/draw_internal.h"
 #include "platform/toolkit/xvt_image.h"
 
@@ -315,15 +317,16 @@ bool xvtk_dwin_write_png(XvtWindow win, const char* path) {
   if (!path || !*path || !win || !window_is_live(win)) return false;
   const QImage& img = win->surface.image;
   if (img.isNull()) return false;
-  // QSaveFile writes beside the target and renames on commit; a failed
-  // write leaves whatever was there before.
-  QSaveFile file(QString::fromLocal8Bit(path));
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  if (!img.convertToFormat(QImage::Format_RGB32).save(&file, "PNG")) {
-    file.cancelWriting();
+  // Encoded in memory, then written beside the target and renamed over it,
+  // so a failed write leaves whatever was there before and errno says why.
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!img.convertToFormat(QImage::Format_RGB32).save(&buffer, "PNG")) {
+    errno = ENOMEM;
     return false;
   }
-  return file.commit();
+  return xvt_fsys_write_file_atomic(path, bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
 XvtImage xvtk_image_read_png(const char* path) {
