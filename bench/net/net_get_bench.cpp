@@ -7,9 +7,11 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -135,8 +137,13 @@ int main(int argc, char** argv) {
   if (!WriteFile(web->dir() + "/www/big.bin", big)) return 1;
   cases.push_back(Case{"GET 100 MB", {web->base() + "/big.bin"}, big});
 
-  // vsftpd runs only as root; without it the FTP case is skipped, said below.
-  auto ftp = TestPeer::Start("ftp", "127.0.0.1", PickFreePort(), {}, &error);
+  // vsftpd shows its files at / only as root (it must chroot); otherwise the
+  // FTP case is skipped, said below.
+  std::unique_ptr<TestPeer> ftp;
+  if (geteuid() == 0)
+    ftp = TestPeer::Start("ftp", "127.0.0.1", PickFreePort(), {}, &error);
+  else
+    error = "vsftpd serves its files at / only when started as root";
   std::string ftpSkipped;
   if (ftp) {
     Case c{"FTP 20 files", {}, kFtpFileBytes};

@@ -12,6 +12,11 @@ mkdir -p "$DIR"
 if [ -n "${PEER_PARENT:-}" ]; then
   ( while kill -0 "$PEER_PARENT" 2>/dev/null; do sleep 1; done; kill -TERM -- -$$ 2>/dev/null ) </dev/null &
 fi
+# Servers that would switch to a system user as root run as whoever started
+# them otherwise (the tests pass as a normal user too).
+ME=$(id -un)
+ME_GROUP=$(id -gn)
+is_root() { [ "$(id -u)" = 0 ]; }
 need() {
   if ! command -v "$1" >/dev/null 2>&1 && [ ! -x "$1" ]; then
     echo "peer: $1 is not installed (run scripts/setup)" >&2

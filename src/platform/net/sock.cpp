@@ -14,7 +14,9 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/internal_error.h"
@@ -36,6 +38,7 @@ SockProgressHooks progressHooks;
 TickSource tickSource = nullptr;
 SockWatchHooks watchHooks;
 uint64_t activity = 0;
+std::map<std::pair<uint32_t, int>, int> redirects;  // test support: (address, port) -> port
 
 constexpr int kGrowBy = 32;
 constexpr size_t kTraceLineMax = 8192;
@@ -180,7 +183,8 @@ int sock_connect(uint32_t address, int port, char* status, int refuse) {
   if (s < 0) return -1;
   int one = 1;
   setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  sockaddr_in sa = makeAddr(address, port);
+  auto redirect = redirects.find({address, port});
+  sockaddr_in sa = makeAddr(address, redirect == redirects.end() ? port : redirect->second);
   int r;
   do {
     r = ::connect(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
@@ -467,6 +471,21 @@ void sock_trace_reset_counter() { traceCounter = 0; }
 SockProgressHooks* sock_progress_hooks() { return &progressHooks; }
 
 SockWatchHooks* sock_watch_hooks() { return &watchHooks; }
+
+void net_redirect_port(uint32_t address, int port, int to_port) {
+  if (to_port > 0)
+    redirects[{address, port}] = to_port;
+  else
+    redirects.erase({address, port});
+}
+
+int sock_local_port(int socket) {
+  if (!findSlot(socket)) return 0;
+  sockaddr_in sa{};
+  socklen_t len = sizeof sa;
+  if (getsockname(socket, reinterpret_cast<sockaddr*>(&sa), &len) < 0 || sa.sin_family != AF_INET) return 0;
+  return ntohs(sa.sin_port);
+}
 uint64_t sock_activity() { return activity; }
 
 bool sock_ready_now(int socket) {

@@ -169,6 +169,14 @@ inline std::string net_mask_line(const std::string& line) {
   return net_mask_line(line.data(), line.size());
 }
 
+// Test support: a connect to `address`:`port` goes to `to_port` on the same
+// address instead, so a client's fixed protocol port (FTP 21, SMTP 25, DNS
+// 53, POP3 110) can be served by a test peer on an unprivileged port, as a
+// normal user. to_port 0 removes the redirect.
+void net_redirect_port(uint32_t address, int port, int to_port);
+// The local port of a socket in the table, or 0.
+int sock_local_port(int socket);
+
 // Test support: slots in the table and sockets registered in it.
 int sock_table_slots();
 int sock_table_used();
