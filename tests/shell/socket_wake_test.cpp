@@ -121,15 +121,21 @@ class SocketWake : public testing::Test {
     ASSERT_EQ(ticks, 1);
   }
 
-  // Runs the event loop (the clock stands still) until the answer came or
-  // two seconds of real time passed.
-  void RunLoop(OneReply& server) {
+  // Fetches http://HOST:PORT/ from a one-shot server: one tick starts it,
+  // then the event loop runs (the clock stands still) until the answer came
+  // or two seconds of real time passed. The page as "STATUS BODY".
+  std::string FetchWithoutTicks(const std::string& host) {
+    OneReply server;
+    if (!server.port()) return "(no server)";
+    Start("http://" + host + ":" + std::to_string(server.port()) + "/page.html");
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (!answer.done && std::chrono::steady_clock::now() < until) {
       xvt_app_process_pending_events();
       server.Serve();
       poll(nullptr, 0, 1);
     }
+    EXPECT_EQ(ticks, 1);
+    return answer.done ? Body() : "(waited for a tick)";
   }
 
   std::string Body() const {
@@ -147,26 +153,14 @@ class SocketWake : public testing::Test {
 };
 
 TEST_F(SocketWake, AReplyIsHandledBeforeTheNextTick) {
-  OneReply server;
-  ASSERT_NE(server.port(), 0);
-  Start("http://127.0.0.1:" + std::to_string(server.port()) + "/page.html");
-  RunLoop(server);
-  ASSERT_TRUE(answer.done) << "the reply waited for a tick";
-  EXPECT_EQ(ticks, 1);
-  EXPECT_EQ(Body(), "200 woken early\n");
+  EXPECT_EQ(FetchWithoutTicks("127.0.0.1"), "200 woken early\n");
 }
 
 TEST_F(SocketWake, AFinishedHostLookupWakesTheLoop) {
   net_set_resolver([](const char* name) -> uint32_t {
     return std::string(name) == "wake.test" ? 0x7F000001u : kAddressFailed;
   });
-  OneReply server;
-  ASSERT_NE(server.port(), 0);
-  Start("http://wake.test:" + std::to_string(server.port()) + "/");
-  RunLoop(server);
-  ASSERT_TRUE(answer.done) << "the lookup's answer or the reply waited for a tick";
-  EXPECT_EQ(ticks, 1);
-  EXPECT_EQ(Body(), "200 woken early\n");
+  EXPECT_EQ(FetchWithoutTicks("wake.test"), "200 woken early\n");
 }
 
 TEST_F(SocketWake, AReadySocketNobodyServesRestsUntilTheNextTick) {
