@@ -6,6 +6,8 @@ ADDR=$2
 PORT=$3
 shift 3
 LIFETIME=${PEER_LIFETIME:-600}
+# The servers live in /usr/sbin, which a normal user's PATH lacks on Debian.
+PATH="$PATH:/usr/sbin:/sbin"
 PEERS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 mkdir -p "$DIR"
 # A test that dies without stopping its peer (a crash) takes the peer with it.
