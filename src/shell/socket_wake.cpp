@@ -15,6 +15,11 @@ constexpr uint32_t kPassBudget = 40;
 // And at most this many passes, for a clock that stands still (tests).
 constexpr int kMaxPasses = 2000;
 
+// What a watch's user word says it watches.
+void* const kLookupWake = nullptr;
+void* const kReading = reinterpret_cast<void*>(1);
+void* const kWriting = reinterpret_cast<void*>(2);
+
 struct SocketWatch {
   long read = 0;
   long write = 0;
@@ -35,7 +40,7 @@ void Park(long id) {
 
 void Added(int socket) {
   SocketWatch& w = sockets[socket];
-  if (!w.read) w.read = xvtk_fd_watch(socket, false, Ready, reinterpret_cast<void*>(1));
+  if (!w.read) w.read = xvtk_fd_watch(socket, false, Ready, kReading);
 }
 
 void Removed(int socket) {
@@ -54,7 +59,7 @@ void WantsWrite(int socket, int on) {
   if (it == sockets.end()) return;
   SocketWatch& w = it->second;
   if (on && !w.write) {
-    w.write = xvtk_fd_watch(socket, true, Ready, reinterpret_cast<void*>(2));
+    w.write = xvtk_fd_watch(socket, true, Ready, kWriting);
   } else if (!on && w.write) {
     std::erase(parked, w.write);
     xvtk_fd_watch_remove(w.write);
@@ -66,15 +71,15 @@ void WatchLookups() {
   const int fd = net_lookup_wake_fd();
   if (fd < 0 || fd == lookupFd) return;
   xvtk_fd_watch_remove(lookupWatch);
-  lookupWatch = xvtk_fd_watch(fd, false, Ready, nullptr);
+  lookupWatch = xvtk_fd_watch(fd, false, Ready, kLookupWake);
   lookupFd = lookupWatch ? fd : -1;
 }
 
 long WatchOf(int fd, void* user) {
-  if (!user) return lookupWatch;
+  if (user == kLookupWake) return lookupWatch;
   auto it = sockets.find(fd);
   if (it == sockets.end()) return 0;
-  return user == reinterpret_cast<void*>(2) ? it->second.write : it->second.read;
+  return user == kWriting ? it->second.write : it->second.read;
 }
 
 // A watch fired: run the passes. When they moved nothing and the socket is
@@ -84,7 +89,7 @@ void Ready(int fd, void* user) {
   if (InRunTasks()) return;  // a prompt's nested loop inside a pass: the pass goes on after it
   const uint64_t before = sock_activity(), stepped = TaskProgressCount();
   AppRunReadyPasses();
-  if (!user || sock_activity() != before || TaskProgressCount() != stepped) return;
+  if (user == kLookupWake || sock_activity() != before || TaskProgressCount() != stepped) return;
   const long id = WatchOf(fd, user);
   if (id && sock_ready_now(fd)) Park(id);
 }

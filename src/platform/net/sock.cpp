@@ -13,8 +13,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <new>
 #include <map>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -343,6 +343,7 @@ long sock_send(int socket, const void* data, long length) {
     if (sent == 0) return -1;
     break;
   }
+  if (sent == length) setWantsWrite(slot, 0);  // nothing waits for room any more
   return sent;
 }
 
@@ -486,6 +487,7 @@ int sock_local_port(int socket) {
   if (getsockname(socket, reinterpret_cast<sockaddr*>(&sa), &len) < 0 || sa.sin_family != AF_INET) return 0;
   return ntohs(sa.sin_port);
 }
+
 uint64_t sock_activity() { return activity; }
 
 bool sock_ready_now(int socket) {
