@@ -2,7 +2,7 @@
 // the program's real event loop (the task window's 50 ms tick and the socket
 // watches that wake the loop when a socket is ready), against curl fetching
 // the same files in the same run: a 100 MB GET from lighttpd, and 20 files
-// from vsftpd. Prints the ratio of the best times of three rounds each; the
+// from vsftpd. Prints the ratio of the best times of five rounds each; the
 // last line says whether the goal (at most 1.2 times curl's time) was met.
 #include <spawn.h>
 #include <sys/wait.h>
@@ -27,7 +27,7 @@ extern char** environ;
 namespace {
 
 constexpr double kGoal = 1.2;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 constexpr int kFtpFiles = 20;
 constexpr long kFtpFileBytes = 256 * 1024;
 
@@ -44,7 +44,11 @@ struct Batch {
   std::vector<std::string> urls;
   long expect = 0;  // bytes of each file
   double seconds = -1;
+  double curl = -1;  // curl fetching the same, just before
 };
+
+std::string curlDir;
+double RunCurl(const std::vector<std::string>& urls, const std::string& dir);
 
 std::vector<Batch> batches;
 size_t current = 0;
@@ -72,8 +76,17 @@ void Finished(int32_t key) {
   SubmitCurrent();
 }
 
+// Each batch runs right after curl fetched the same files, so both meet the
+// machine in the same state (disk cache, load).
 void SubmitCurrent() {
-  const Batch& b = batches[current];
+  Batch& b = batches[current];
+  b.curl = RunCurl(b.urls, curlDir);
+  if (b.curl < 0) {
+    std::fprintf(stderr, "curl failed on %s\n", b.urls[0].c_str());
+    failed = true;
+    xvt_app_destroy();
+    return;
+  }
   outstanding = static_cast<int>(b.urls.size());
   started = Now();
   for (const std::string& url : b.urls)
@@ -157,8 +170,9 @@ int main(int argc, char** argv) {
     ftpSkipped = error.substr(0, error.find('\n'));
   }
 
-  // Our rounds, all in one run of the event loop.
+  // The rounds, all in one run of the event loop, curl's beside each.
   crud_set_cache_gets(0);
+  curlDir = MakeTempDir("brelvo-bench-curl-");
   for (int round = 0; round < kRounds; ++round)
     for (const Case& c : cases) batches.push_back(Batch{c.urls, c.expect});
   static XvtConfig config;
@@ -168,6 +182,7 @@ int main(int argc, char** argv) {
   xvt_app_create(argc, argv, 0, BenchTaskEvent, &config);
   AppSetTickHook(nullptr);
   AppPreInitUndo();
+  RemoveTree(curlDir);
   if (failed || current != batches.size()) {
     std::fprintf(stderr, "our fetches did not all finish\n");
     return 1;
@@ -175,20 +190,8 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < batches.size(); ++i) {
     Case& c = cases[i % cases.size()];
     c.ours = std::min(c.ours, batches[i].seconds);
+    c.curl = std::min(c.curl, batches[i].curl);
   }
-  const std::string curlDir = MakeTempDir("brelvo-bench-curl-");
-  for (int round = 0; round < kRounds; ++round) {
-    for (Case& c : cases) {
-      const double t = RunCurl(c.urls, curlDir);
-      if (t < 0) {
-        std::fprintf(stderr, "curl failed on %s\n", c.name);
-        return 1;
-      }
-      c.curl = std::min(c.curl, t);
-    }
-  }
-
-  RemoveTree(curlDir);
   bool met = true;
   for (const Case& c : cases) {
     const double ratio = c.ours / c.curl;
