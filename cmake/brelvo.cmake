@@ -1,5 +1,39 @@
 # Helpers shared by every module's CMakeLists.txt.
 
+# brelvo_find_modules(<out-var> <src-dir>)
+#   The module folders below <src-dir>, relative to it ("base", "platform/net"):
+#   each folder holding a CMakeLists.txt, or one level down in a folder that
+#   only groups module folders. Anything else stops the configure with a message
+#   naming the folder, so a new module is never left out unnoticed.
+function(brelvo_find_modules out src)
+  set(found)
+  file(GLOB tops LIST_DIRECTORIES true RELATIVE ${src} ${src}/*)
+  list(SORT tops)
+  foreach(t ${tops})
+    if(NOT IS_DIRECTORY ${src}/${t})
+      continue()
+    endif()
+    if(EXISTS ${src}/${t}/CMakeLists.txt)
+      list(APPEND found ${t})
+      continue()
+    endif()
+    file(GLOB subs LIST_DIRECTORIES true RELATIVE ${src}/${t} ${src}/${t}/*)
+    list(SORT subs)
+    if(NOT subs)
+      message(FATAL_ERROR "src/${t} is empty: remove it, or give it a CMakeLists.txt to make it a module")
+    endif()
+    foreach(s ${subs})
+      if(IS_DIRECTORY ${src}/${t}/${s} AND EXISTS ${src}/${t}/${s}/CMakeLists.txt)
+        list(APPEND found ${t}/${s})
+      else()
+        message(FATAL_ERROR "src/${t}/${s} is not part of a module: src/${t} has no CMakeLists.txt, so each "
+                            "entry in it must be a module folder with its own CMakeLists.txt")
+      endif()
+    endforeach()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
 # brelvo_library(<name> SOURCES ... [DEPS ...] [QT])
 #   One static library per folder under src/. Public headers sit at the
 #   folder's top; everything includes them as "<module>/<header>.h" from src/.

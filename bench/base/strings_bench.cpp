@@ -1,8 +1,16 @@
 // Case-insensitive search against the C library's strcasestr on a page-sized text.
+// strcasestr is a GNU extension declared by <string.h> only with _GNU_SOURCE.
+#ifndef _GNU_SOURCE
+#define _GNU_SOURCE 1
+#endif
+#include <string.h>
+
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <map>
 #include <string>
-#include <strings.h>
+#include <vector>
 
 #include "base/mem.h"
 
@@ -23,6 +31,24 @@ void BM_strcasestr(benchmark::State& s) {
 }
 BENCHMARK(BM_mystristr);
 BENCHMARK(BM_strcasestr);
+
+// Collects the time per iteration of each run, for the ratio.
+std::map<std::string, double> nsPerIteration;
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) nsPerIteration[r.benchmark_name()] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double ours = nsPerIteration["BM_mystristr"], peer = nsPerIteration["BM_strcasestr"];
+  if (peer > 0) std::printf("ratio case-insensitive search (mystristr / strcasestr): %.2f\n", ours / peer);
+  benchmark::Shutdown();
+  return 0;
+}

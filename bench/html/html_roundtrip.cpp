@@ -1,16 +1,21 @@
 // Developer tool: parses each file and writes it back to standard output;
 // with --check, exits non-zero naming the first file that is not a fixed
-// point of parse and write, or whose written text lost characters.
+// point of parse and write, or whose written text lost characters; with
+// --tree, prints the parsed paragraph tree instead.
+//
+//   html_roundtrip [--check | --tree] FILE...
+//
+// Exits 1 on a failed check, 2 on a wrong command line or an unreadable file
+// (with the system's reason); --help prints the usage and exits 0.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "html/lhtml.h"
+#include "platform/sys/xvt_fsys.h"
 #include "platform/toolkit/xvt_dm.h"
 
 namespace {
@@ -139,28 +144,51 @@ void DumpTree(const Para* p, int depth) {
 }
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: html_roundtrip [--check | --tree] FILE...\n"
+    "Parses each FILE and writes it back to standard output.\n"
+    "  --check  write nothing; fail naming a file that is not a fixed point of\n"
+    "           parse and write, or whose written text lost characters\n"
+    "  --tree   print the parsed paragraph tree instead\n"
+    "  --help   print this and exit\n";
+
 int main(int argc, char** argv) {
   xvt_dm_set_script(AnswerAll);
   bool check = false;
   bool tree = false;
-  int status = 0;
+  std::vector<const char*> files;
+  bool options = true;
   for (int a = 1; a < argc; ++a) {
-    if (std::strcmp(argv[a], "--check") == 0) {
-      check = true;
-      continue;
+    const char* arg = argv[a];
+    if (options && arg[0] == '-' && arg[1]) {
+      if (std::strcmp(arg, "--") == 0) {
+        options = false;
+      } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+        std::fputs(kUsage, stdout);
+        return 0;
+      } else if (std::strcmp(arg, "--check") == 0) {
+        check = true;
+      } else if (std::strcmp(arg, "--tree") == 0) {
+        tree = true;
+      } else {
+        std::fprintf(stderr, "html_roundtrip: unknown option %s\n%s", arg, kUsage);
+        return 2;
+      }
+    } else {
+      files.push_back(arg);
     }
-    if (std::strcmp(argv[a], "--tree") == 0) {
-      tree = true;
-      continue;
-    }
-    std::ifstream f(argv[a], std::ios::binary);
-    if (!f) {
-      std::fprintf(stderr, "html_roundtrip: cannot read %s\n", argv[a]);
+  }
+  if (files.empty() || (check && tree)) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  int status = 0;
+  for (const char* name : files) {
+    std::string x;
+    if (!xvt_fsys_read_file(name, &x)) {
+      std::fprintf(stderr, "html_roundtrip: cannot read %s: %s\n", name, std::strerror(errno));
       return 2;
     }
-    std::stringstream ss;
-    ss << f.rdbuf();
-    std::string x = ss.str();
     std::string w1 = RoundTrip(x);
     if (tree) {
       HtmlDoc* doc = html_parse_bytes(x.data(), x.size(), nullptr, nullptr);
@@ -176,14 +204,14 @@ int main(int argc, char** argv) {
     if (w1 != w2) {
       size_t k = 0;
       while (k < w1.size() && k < w2.size() && w1[k] == w2[k]) ++k;
-      std::fprintf(stderr, "%s: not a fixed point at byte %zu\n", argv[a], k);
+      std::fprintf(stderr, "%s: not a fixed point at byte %zu\n", name, k);
       return 1;
     }
     auto before = Content(x);
     auto after = Content(w1);
     for (auto& [ch, count] : before) {
       if (after[ch] < count) {
-        std::fprintf(stderr, "%s: lost text: character %d appears %ld times, written %ld\n", argv[a], ch,
+        std::fprintf(stderr, "%s: lost text: character %d appears %ld times, written %ld\n", name, ch,
                      count, after[ch]);
         return 1;
       }

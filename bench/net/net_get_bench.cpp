@@ -1,28 +1,35 @@
-// Time to GET a 100 MB file from lighttpd on loopback through crud_get and
-// the task tree, driven the way the program's tick drives it: every 50 ms a
-// tick runs passes while sockets have something (within a 40 ms budget),
-// and between ticks the loop sleeps until a socket is ready. The same file
-// is fetched by curl in the same run; the ratio of the two times is printed.
+// Fetches over loopback through the program's own request path, driven by
+// the program's real event loop (the task window's 50 ms tick and the socket
+// watches that wake the loop when a socket is ready), against curl fetching
+// the same files in the same run: a 100 MB GET from lighttpd, and 20 files
+// from vsftpd. Prints the ratio of the best times of five rounds each; the
+// last line says whether the goal (at most 1.2 times curl's time) was met.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
-#include "crud/dispatch.h"
-#include "crud/net_settings.h"
 #include "crud/request.h"
 #include "crud/store.h"
-#include "crud/task.h"
-#include "crud/webcrud.h"
 #include "peers.h"
-#include "platform/net/sock.h"
+#include "platform/toolkit/xvt_app.h"
+#include "shell/app.h"
+#include "shell/startup.h"
 
 extern char** environ;
 
 namespace {
+
+constexpr double kGoal = 1.2;
+constexpr int kRounds = 5;
+constexpr int kFtpFiles = 20;
+constexpr long kFtpFileBytes = 256 * 1024;
 
 double Now() {
   timespec ts{};
@@ -30,84 +37,170 @@ double Now() {
   return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
-struct Result {
-  int32_t key = 0;
-  bool done = false;
+// One batch of URLs fetched at once by the program; the batches run one
+// after another from the event loop, each timed from its submission to the
+// last completion.
+struct Batch {
+  std::vector<std::string> urls;
+  long expect = 0;  // bytes of each file
+  double seconds = -1;
+  double curl = -1;  // curl fetching the same, just before
 };
 
-void OnComplete(void* user, int32_t key) {
-  auto* r = static_cast<Result*>(user);
-  r->key = key;
-  r->done = true;
-}
-void OnCleanup(void* user) { static_cast<Result*>(user)->done = true; }
+std::string curlDir;
+double RunCurl(const std::vector<std::string>& urls, const std::string& dir);
 
-// One fetch through the layer; returns seconds, or -1 on failure.
-double FetchOurs(const std::string& url, long expect) {
-  crud_set_web_handler(web_request);
-  crud_set_cache_gets(0);
-  crud_start_scheduler();
-  Result r;
-  double start = Now();
-  crud_submit(crud_get(url.c_str(), nullptr), OnComplete, OnCleanup, &r, nullptr);
-  while (!r.done) {
-    double tick = Now();
-    do {
-      RunTasks();
-      net_poll_lookups();
-    } while (!r.done && Now() - tick < 0.040 && sock_wait_any(0));
-    if (r.done) break;
-    // Sleep until the next tick, or less when a socket wakes us.
-    int left = static_cast<int>((0.050 - (Now() - tick)) * 1000);
-    sock_wait_any(left > 0 ? left : 0);
+std::vector<Batch> batches;
+size_t current = 0;
+int outstanding = 0;
+double started = 0;
+bool failed = false;
+
+void SubmitCurrent();
+
+void Finished(int32_t key) {
+  Batch& b = batches[current];
+  CrudDocument* d = key ? crud_find_doc(key) : nullptr;
+  if (!d || d->status != 200 || d->length != b.expect) {
+    std::fprintf(stderr, "our fetch failed (status %d, length %ld of %ld)\n", d ? d->status : -1,
+                 d ? static_cast<long>(d->length) : -1L, b.expect);
+    failed = true;
   }
-  double took = Now() - start;
-  CrudDocument* d = crud_find_doc(r.key);
-  if (!d || d->status != 200 || d->length != expect) {
-    fprintf(stderr, "our fetch failed (status %d, length %ld)\n", d ? d->status : -1, d ? (long)d->length : -1L);
-    return -1;
+  if (key) crud_drop_unused(key);
+  if (--outstanding > 0) return;
+  b.seconds = Now() - started;
+  if (failed || ++current == batches.size()) {
+    xvt_app_destroy();
+    return;
   }
-  crud_drop_unused(r.key);
-  return took;
+  SubmitCurrent();
 }
 
-double FetchCurl(const std::string& url, const std::string& out) {
-  const char* argv[] = {"curl", "-s", "-o", out.c_str(), url.c_str(), nullptr};
+// Each batch runs right after curl fetched the same files, so both meet the
+// machine in the same state (disk cache, load).
+void SubmitCurrent() {
+  Batch& b = batches[current];
+  b.curl = RunCurl(b.urls, curlDir);
+  if (b.curl < 0) {
+    std::fprintf(stderr, "curl failed on %s\n", b.urls[0].c_str());
+    failed = true;
+    xvt_app_destroy();
+    return;
+  }
+  outstanding = static_cast<int>(b.urls.size());
+  started = Now();
+  for (const std::string& url : b.urls)
+    crud_submit(
+        crud_get(url.c_str(), nullptr), [](void*, int32_t key) { Finished(key); },
+        [](void*) { Finished(0); }, nullptr, nullptr);
+}
+
+// The program's task window handler, starting the first batch once the
+// window (and with it the tick) exists.
+long BenchTaskEvent(XvtWindow win, XvtEvent* ev) {
+  const long r = TaskWinEvent(win, ev);
+  if (ev->type == E_CREATE) SubmitCurrent();
+  return r;
+}
+
+// curl saves each file in `dir`, as the program keeps each document it fetched.
+double RunCurl(const std::vector<std::string>& urls, const std::string& dir) {
+  std::vector<std::string> args = {"curl", "-s", "--fail"};
+  for (size_t i = 0; i < urls.size(); ++i) args.insert(args.end(), {"-o", dir + "/" + std::to_string(i), urls[i]});
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   pid_t pid;
-  double start = Now();
-  if (posix_spawnp(&pid, "curl", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return -1;
+  const double start = Now();
+  if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0) return -1;
   int status = 0;
   waitpid(pid, &status, 0);
-  double took = Now() - start;
+  const double took = Now() - start;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? took : -1;
 }
 
+bool WriteFile(const std::string& path, long size) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  std::string block(1 << 16, 'b');
+  for (long left = size; left > 0; left -= static_cast<long>(block.size()))
+    std::fwrite(block.data(), 1, static_cast<size_t>(std::min<long>(left, block.size())), f);
+  return std::fclose(f) == 0;
+}
+
+struct Case {
+  const char* name;
+  std::vector<std::string> urls;
+  long expect;
+  double ours = 1e9, curl = 1e9;
+};
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  std::vector<Case> cases;
   std::string error;
   auto web = TestPeer::Start("http", "127.0.0.1", PickFreePort(), {}, &error);
   if (!web) {
-    fprintf(stderr, "%s\n", error.c_str());
+    std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  const long size = 100L << 20;
-  {
-    FILE* f = fopen((web->dir() + "/www/big.bin").c_str(), "wb");
-    std::string block(1 << 20, 'b');
-    for (long i = 0; i < size / static_cast<long>(block.size()); i++) fwrite(block.data(), 1, block.size(), f);
-    fclose(f);
+  const long big = 100L << 20;
+  if (!WriteFile(web->dir() + "/www/big.bin", big)) return 1;
+  cases.push_back(Case{"GET 100 MB", {web->base() + "/big.bin"}, big});
+
+  // vsftpd shows its files at / only as root (it must chroot); otherwise the
+  // FTP case is skipped, said below.
+  std::unique_ptr<TestPeer> ftp;
+  if (geteuid() == 0)
+    ftp = TestPeer::Start("ftp", "127.0.0.1", PickFreePort(), {}, &error);
+  else
+    error = "vsftpd serves its files at / only when started as root";
+  std::string ftpSkipped;
+  if (ftp) {
+    Case c{"FTP 20 files", {}, kFtpFileBytes};
+    for (int i = 0; i < kFtpFiles; ++i) {
+      const std::string name = "file" + std::to_string(i) + ".bin";
+      if (!WriteFile(ftp->dir() + "/ftp/pub/" + name, kFtpFileBytes)) return 1;
+      c.urls.push_back("ftp://127.0.0.1:" + std::to_string(ftp->port()) + "/pub/" + name);
+    }
+    cases.push_back(c);
+  } else {
+    ftpSkipped = error.substr(0, error.find('\n'));
   }
-  std::string url = web->base() + "/big.bin";
-  double curl_best = 1e9, ours_best = 1e9;
-  for (int round = 0; round < 3; round++) {
-    double c = FetchCurl(url, web->dir() + "/curl.out");
-    double o = FetchOurs(url, size);
-    if (c < 0 || o < 0) return 1;
-    if (c < curl_best) curl_best = c;
-    if (o < ours_best) ours_best = o;
+
+  // The rounds, all in one run of the event loop, curl's beside each.
+  crud_set_cache_gets(0);
+  curlDir = MakeTempDir("brelvo-bench-curl-");
+  for (int round = 0; round < kRounds; ++round)
+    for (const Case& c : cases) batches.push_back(Batch{c.urls, c.expect});
+  static XvtConfig config;
+  config.base_appl_name = config.appl_name = config.taskwin_title = "bench_net";
+  AppPreInit();
+  AppSetTickHook(AppTick);
+  xvt_app_create(argc, argv, 0, BenchTaskEvent, &config);
+  AppSetTickHook(nullptr);
+  AppPreInitUndo();
+  RemoveTree(curlDir);
+  if (failed || current != batches.size()) {
+    std::fprintf(stderr, "our fetches did not all finish\n");
+    return 1;
   }
-  printf("net_get 100 MB: ours %.3f s, curl %.3f s, ratio %.2f (goal at most 1.50)\n", ours_best, curl_best,
-         ours_best / curl_best);
+  for (size_t i = 0; i < batches.size(); ++i) {
+    Case& c = cases[i % cases.size()];
+    c.ours = std::min(c.ours, batches[i].seconds);
+    c.curl = std::min(c.curl, batches[i].curl);
+  }
+  bool met = true;
+  for (const Case& c : cases) {
+    const double ratio = c.ours / c.curl;
+    met = met && ratio <= kGoal;
+    std::printf("net %s: ours %.3f s, curl %.3f s, ratio %.2f (goal at most %.1f)\n", c.name, c.ours, c.curl,
+                ratio, kGoal);
+  }
+  if (!ftpSkipped.empty()) std::printf("net FTP 20 files: skipped: %s\n", ftpSkipped.c_str());
+  std::printf("net event loop vs curl: %s\n",
+              !met ? "goal missed" : ftpSkipped.empty() ? "goal met" : "goal met for GET; FTP not measured");
   return 0;
 }

@@ -13,6 +13,7 @@ namespace {
 Task* const kRootMissing = reinterpret_cast<Task*>(~static_cast<uintptr_t>(0));
 Task* g_root = kRootMissing;
 int g_in_run = 0;
+uint64_t g_progress_count = 0;
 
 struct IdleTask {
   IdleFn fn;
@@ -116,6 +117,7 @@ int Task::Run() {
         if (c->Run()) {
           c->flags |= kTaskProgressed;
           ++progressed;
+          ++g_progress_count;
         }
       }
       // A step may destroy a sibling (a request task frees its protocol
@@ -146,6 +148,8 @@ int RunTasks() {
 }
 
 int InRunTasks() { return g_in_run; }
+
+uint64_t TaskProgressCount() { return g_progress_count; }
 
 void IdleTaskAdd(IdleFn fn, void* arg) {
   for (int i = 0; i < g_idle_count; ++i)

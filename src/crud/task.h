@@ -49,6 +49,9 @@ class Task {
 
 int RunTasks();
 int InRunTasks();
+// A count that moves whenever a task's step makes progress, so a caller can
+// run passes for as long as they move something.
+uint64_t TaskProgressCount();
 
 using IdleFn = void (*)(void* arg);
 void IdleTaskAdd(IdleFn fn, void* arg);

@@ -8,11 +8,7 @@
 #include "html/lhtml.h"
 #include "platform/net/sock.h"
 #include "resources/res.h"
-
-namespace {
-// How long one tick may keep running ready transfers, in milliseconds.
-constexpr uint32_t kTickBudget = 40;
-}  // namespace
+#include "shell/socket_wake.h"
 
 const unsigned char* BuiltinResourceLoad(const char* name, size_t* length) {
   long n = 0;
@@ -28,15 +24,21 @@ void AppPreInit() {
   crud_set_pop_handler(pop_request_start);
   crud_set_mail_sender(smtp_request_start);
   host_lookup_hook = AsyncHostLookup;
+  SocketWakeInstall();
 }
 
 void AppPreInitUndo() {
+  SocketWakeUninstall();
   host_lookup_hook = nullptr;
   html_tables_free();
 }
 
 void AppTick() {
   IdleStep();
-  const uint32_t start = get_ticks();
-  while (!InRunTasks() && sock_wait_any(0) > 0 && get_ticks() - start < kTickBudget) RunTasks();
+  // Further passes while they move something (bounded in time and count, and
+  // ended by a pass that moved nothing, so a ready socket nobody serves
+  // cannot hold the tick whatever the clock does): a request started by the
+  // idle step gets to its connect now, not a tick per step.
+  AppRunReadyPasses();
+  SocketWakeAfterTick();
 }

@@ -4,8 +4,8 @@
 #include <cstddef>
 
 // Builds the HTML tables and installs the hooks of the lower layers: the
-// built-in page loader, the network handlers and the asynchronous host
-// lookup. Called once, before the application object is created.
+// built-in page loader, the network handlers, the asynchronous host lookup
+// and the socket watches that wake the event loop. Called once, before the application object is created.
 void AppPreInit();
 
 // Undoes what AppPreInit set up, at the end of the program.
@@ -17,5 +17,6 @@ const unsigned char* BuiltinResourceLoad(const char* name, size_t* length);
 
 // One tick of the task window's 50 ms timer: the idle step, then further
 // passes over the tasks while sockets are ready, within a short budget, so a
-// transfer is not limited to one read per tick.
+// transfer is not limited to one read per tick. Between ticks a socket that
+// turns ready runs the passes at once (shell/socket_wake.h).
 void AppTick();

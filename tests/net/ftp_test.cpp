@@ -14,6 +14,11 @@
 
 namespace {
 
+// Without root vsftpd cannot chroot, so its anonymous folder is not "/" and
+// every path the tests use misses: those tests are skipped, saying why.
+constexpr const char* kVsftpdNeedsRoot =
+    "vsftpd serves its anonymous folder as / only when started as root (it must chroot); run as root to test";
+
 std::unique_ptr<TestPeer> Vsftpd(const std::string& addr) {
   std::string error;
   auto p = TestPeer::Start("ftp", addr, 21, {}, &error);
@@ -30,6 +35,7 @@ int32_t Body(const std::string& bytes, const char* type) {
 class FtpTest : public NetClientTest {};
 
 TEST_F(FtpTest, RetrListingBrowseStorAndWadOnVsftpd) {
+  if (geteuid() != 0) GTEST_SKIP() << kVsftpdNeedsRoot;
   auto ftp = Vsftpd("127.0.1.21");
   ASSERT_TRUE(ftp);
   const std::string base = "ftp://127.0.1.21";
@@ -105,7 +111,7 @@ class FtpStub {
  public:
   FtpStub(uint32_t addr, std::map<std::string, std::string> replies, std::string data)
       : replies_(std::move(replies)), data_(std::move(data)) {
-    listener_ = sock_listen_at(addr, 21);
+    listener_ = ListenAtRedirected(addr, 21);
     data_port_ = PickFreePort();
     data_listener_ = sock_listen_at(addr, data_port_);
     EXPECT_GE(listener_, 0);
@@ -169,22 +175,27 @@ class FtpStub {
 };
 
 TEST_F(FtpTest, ThroughSocksBothConnectionsGoThroughTheServer) {
+  if (geteuid() != 0) GTEST_SKIP() << kVsftpdNeedsRoot;
   auto ftp = Vsftpd("127.0.6.21");
   std::string error;
   auto socks = TestPeer::Start("socks", "127.0.0.1", PickFreePort(), {}, &error);
   ASSERT_TRUE(ftp && socks) << error;
   crud_net_settings()->socks_host = socks->addr() + ":" + std::to_string(socks->port());
-  FetchResult r = FetchUrl("ftp://127.0.6.21/pub/page.html");
+  // The SOCKS server connects for us, so it is given the port vsftpd really
+  // listens on (the layer's redirect of port 21 does not reach it).
+  const std::string port = std::to_string(ftp->listen_port());
+  FetchResult r = FetchUrl("ftp://127.0.6.21:" + port + "/pub/page.html");
   EXPECT_EQ(DocData(r.key), "<HTML><BODY>ftp page</BODY></HTML>\n");
   // Both the control and the data connection were relayed.
   // danted writes its log from its own processes: give it a moment.
+  const std::string controlPeer = "127.0.6.21." + port + "\n";
   std::string log;
   for (int i = 0; i < 100; i++) {
     log = ReadFileText(socks->dir() + "/danted.log");
-    if (log.find("127.0.6.21.21\n") != std::string::npos && log.find("127.0.6.21.30") != std::string::npos) break;
+    if (log.find(controlPeer) != std::string::npos && log.find("127.0.6.21.30") != std::string::npos) break;
     usleep(20000);
   }
-  size_t control = log.find("127.0.6.21.21\n");
+  size_t control = log.find(controlPeer);
   EXPECT_NE(control, std::string::npos) << log;
   size_t data = log.find("127.0.6.21.30");  // a passive port of 30000-30999
   EXPECT_NE(data, std::string::npos) << log;
@@ -197,6 +208,7 @@ int CaptureLog(const char* text) {
 }
 
 TEST_F(FtpTest, ThePasswordOfTheUrlNeverReachesATraceOrTheLog) {
+  if (geteuid() != 0) GTEST_SKIP() << kVsftpdNeedsRoot;
   auto ftp = Vsftpd("127.0.7.21");
   ASSERT_TRUE(ftp);
   std::string dir = MakeTempDir("brelvo-ftptrace-");

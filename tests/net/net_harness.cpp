@@ -29,7 +29,7 @@ void OnCleanup(void* user) { static_cast<FetchResult*>(user)->cleaned = true; }
 
 StubServer::StubServer(Script script, uint32_t addr, int port) : script_(std::move(script)) {
   if (port) {
-    listener_ = sock_listen_at(addr, port);
+    listener_ = ListenAtRedirected(addr, port);
     port_ = listener_ >= 0 ? port : 0;
   } else {
     listener_ = sock_listen(&port_);

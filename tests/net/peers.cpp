@@ -71,6 +71,13 @@ int PickFreePort() {
   return port;
 }
 
+int ListenAtRedirected(uint32_t address, int port) {
+  if (port >= 1024) return sock_listen_at(address, port);
+  const int s = sock_listen_at(address, 0);
+  if (s >= 0) net_redirect_port(address, port, sock_local_port(s));
+  return s;
+}
+
 std::unique_ptr<TestPeer> TestPeer::Start(const std::string& name, const std::string& addr, int port,
                                           const std::vector<std::string>& args, std::string* error,
                                           int wait_ms) {
@@ -78,6 +85,7 @@ std::unique_ptr<TestPeer> TestPeer::Start(const std::string& name, const std::st
   peer->name_ = name;
   peer->addr_ = addr;
   peer->port_ = port;
+  peer->listen_port_ = port;
   peer->dir_ = MakeTempDir(("brelvo-peer-" + name + "-").c_str());
   if (peer->dir_.empty()) {
     *error = "peer " + name + ": cannot make a temporary folder";
@@ -89,13 +97,17 @@ std::unique_ptr<TestPeer> TestPeer::Start(const std::string& name, const std::st
     return nullptr;
   }
   uint32_t address = host_address_parse(addr.c_str());
+  if (port < 1024) {
+    peer->listen_port_ = PickFreePort();
+    net_redirect_port(address, port, peer->listen_port_);
+  }
   // Another server on the address would answer in the peer's place.
   if (PortAnswers(address, port, 50)) {
     *error = "peer " + name + ": something already listens on " + addr + ":" + std::to_string(port) +
              " (a peer left by a crashed test, or a system service: stop it)";
     return nullptr;
   }
-  std::vector<std::string> argv_s = {"/bin/bash", script, peer->dir_, addr, std::to_string(port)};
+  std::vector<std::string> argv_s = {"/bin/bash", script, peer->dir_, addr, std::to_string(peer->listen_port_)};
   argv_s.insert(argv_s.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : argv_s) argv.push_back(a.data());
@@ -133,7 +145,10 @@ std::unique_ptr<TestPeer> TestPeer::Start(const std::string& name, const std::st
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid) {
       peer->pid_ = -1;
-      *error = "peer " + name + " ended before its port answered (is it installed? run scripts/setup):\n" +
+      // The scripts end with 127 when the server is not installed.
+      const bool missing = WIFEXITED(status) && WEXITSTATUS(status) == 127;
+      *error = "peer " + name + " ended before its port answered (" +
+               (missing ? std::string("not installed: run scripts/setup") : "its log follows") + "):\n" +
                peer->log();
       return nullptr;
     }
@@ -177,5 +192,6 @@ void TestPeer::Stop() {
 
 TestPeer::~TestPeer() {
   Stop();
+  if (listen_port_ != port_) net_redirect_port(address(), port_, 0);
   RemoveTree(dir_);
 }

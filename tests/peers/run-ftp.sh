@@ -7,7 +7,16 @@ chmod 755 "$DIR" "$DIR/ftp"
 printf 'ftp file\n' > "$DIR/ftp/pub/hello.txt"
 printf '<HTML><BODY>ftp page</BODY></HTML>\n' > "$DIR/ftp/pub/page.html"
 printf 'inner\n' > "$DIR/ftp/pub/folder/inner.txt"
-chown -R ftp "$DIR/ftp/pub"
+if is_root; then
+  chown -R ftp "$DIR/ftp/pub"
+  users="ftp_username=ftp
+nopriv_user=nobody"
+else
+  # vsftpd keeps to the starting user; anonymous files are then that user's.
+  users="run_as_launching_user=YES
+ftp_username=$ME
+nopriv_user=$ME"
+fi
 cat > "$DIR/vsftpd.conf" <<CONF
 listen=YES
 listen_ipv6=NO
@@ -33,7 +42,6 @@ isolate=NO
 xferlog_enable=NO
 vsftpd_log_file=$DIR/vsftpd.log
 pam_service_name=vsftpd
-ftp_username=ftp
-nopriv_user=nobody
+$users
 CONF
 exec timeout "$LIFETIME" vsftpd "$DIR/vsftpd.conf"

@@ -8,7 +8,12 @@ chmod 755 "$DIR"
 printf 'From: Ann Sender <ann@example.invalid>\r\nSubject: First message\r\nDate: Mon, 1 Jan 2024 10:01:00 +0000\r\n\r\nFirst body\r\n.leading dot\r\n' > "$md/new/1001.M1P1.test"
 printf 'From: ben@example.invalid\r\nDate: Mon, 1 Jan 2024 10:02:00 +0000\r\n\r\nSecond body, no subject\r\n' > "$md/new/1002.M1P1.test"
 printf 'From: "Cy <b>" <cy@example.invalid>\r\nSubject: Third <script>x</script>\r\nDate: Mon, 1 Jan 2024 10:03:00 +0000\r\n\r\nThird body\r\n' > "$md/new/1003.M1P1.test"
-chown -R nobody "$DIR/mail"
+if is_root; then
+  chown -R nobody "$DIR/mail"
+  user=nobody group=nogroup
+else
+  user=$ME group=$ME_GROUP
+fi
 printf 'carol:{PLAIN}mailpw::::::\n' > "$DIR/passwd"
 cat > "$DIR/dovecot.conf" <<CONF
 protocols = pop3
@@ -26,7 +31,7 @@ passdb {
 }
 userdb {
   driver = static
-  args = uid=nobody gid=nogroup home=$DIR/mail/%u
+  args = uid=$user gid=$group home=$DIR/mail/%u
 }
 service pop3-login {
   chroot =
@@ -38,7 +43,8 @@ service pop3-login {
 service anvil {
   chroot =
 }
-default_login_user = nobody
-default_internal_user = nobody
+default_login_user = $user
+default_internal_user = $user
+default_internal_group = $group
 CONF
 exec timeout "$LIFETIME" dovecot -F -c "$DIR/dovecot.conf"

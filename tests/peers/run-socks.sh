@@ -8,8 +8,7 @@ internal: $ADDR port = $PORT
 external: 127.0.0.1
 socksmethod: none
 clientmethod: none
-user.privileged: root
-user.unprivileged: nobody
+$(if is_root; then echo "user.privileged: root"; echo "user.unprivileged: nobody"; else echo "user.privileged: $ME"; echo "user.unprivileged: $ME"; fi)
 client pass {
   from: 127.0.0.0/8 to: 0.0.0.0/0
 }

@@ -61,6 +61,10 @@ class Drawable {
 };
 
 enum class Kind { Window, Pixmap, Measure };
+// Test names show the kind by name, not its bytes.
+inline void PrintTo(Kind k, std::ostream* os) {
+  *os << (k == Kind::Window ? "Window" : k == Kind::Pixmap ? "Pixmap" : "Measure");
+}
 
 inline const char* KindName(Kind k) {
   switch (k) {

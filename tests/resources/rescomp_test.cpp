@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -27,22 +29,38 @@ class RescompTest : public ::testing::Test {
   void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
 
   CompileRun compile(const std::string& text, const std::string& name = "t.res.txt") {
-    std::string in = dir_ + "/" + name;
-    std::ofstream(in) << text;
-    std::string cmd = std::string("'") + BRELVO_PYTHON + "' '" + BRELVO_RESCOMP + "' '" + out() + "' '" + in + "' 2>&1";
-    CompileRun r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[512];
-    while (size_t n = fread(buf, 1, sizeof buf, p)) r.output.append(buf, n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+    return std::move(compileAll({text}, name)[0]);
   }
-  std::string out() const { return dir_ + "/out.cpp"; }
-  bool outExists() const {
+
+  // Compiles each text on its own, all at once (one compiler start costs far
+  // more than the compile), each in its own folder: "<dir>/<i>/".
+  std::vector<CompileRun> compileAll(const std::vector<std::string>& texts,
+                                     const std::string& name = "t.res.txt") {
+    std::vector<FILE*> pipes;
+    for (size_t i = 0; i < texts.size(); ++i) {
+      const std::string sub = folder(i);
+      mkdir(sub.c_str(), 0700);
+      std::ofstream(sub + name) << texts[i];
+      std::string cmd = std::string("'") + BRELVO_PYTHON + "' '" + BRELVO_RESCOMP + "' '" + out(i) + "' '" +
+                        sub + name + "' 2>&1";
+      pipes.push_back(popen(cmd.c_str(), "r"));
+    }
+    std::vector<CompileRun> runs(texts.size());
+    for (size_t i = 0; i < pipes.size(); ++i) {
+      if (!pipes[i]) continue;
+      char buf[512];
+      while (size_t n = fread(buf, 1, sizeof buf, pipes[i])) runs[i].output.append(buf, n);
+      int st = pclose(pipes[i]);
+      runs[i].status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
+    return runs;
+  }
+
+  std::string folder(size_t i) const { return dir_ + "/" + std::to_string(i) + "/"; }
+  std::string out(size_t i = 0) const { return folder(i) + "out.cpp"; }
+  bool outExists(size_t i = 0) const {
     struct stat st;
-    return stat(out().c_str(), &st) == 0;
+    return stat(out(i).c_str(), &st) == 0;
   }
 
   std::string dir_;
@@ -127,14 +145,18 @@ const BadCase kBad[] = {
 };
 
 TEST_F(RescompTest, MalformedInputIsRefusedWithItsLine) {
-  for (const BadCase& c : kBad) {
-    CompileRun r = compile(c.text);
+  std::vector<std::string> texts;
+  for (const BadCase& c : kBad) texts.push_back(c.text);
+  const std::vector<CompileRun> runs = compileAll(texts);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const BadCase& c = kBad[i];
+    const CompileRun& r = runs[i];
     EXPECT_EQ(r.status, 1) << c.text;
     std::string where = "t.res.txt:" + std::to_string(c.line) + ":";
     EXPECT_NE(r.output.find(where), std::string::npos) << "want " << where << " in: " << r.output;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << "want '" << c.message << "' in: " << r.output;
     EXPECT_EQ(r.output.find("Traceback"), std::string::npos) << r.output;
-    EXPECT_FALSE(outExists()) << c.text;  // nothing half-written takes the tables' place
+    EXPECT_FALSE(outExists(i)) << c.text;  // nothing half-written takes the tables' place
   }
 }
 

@@ -5,9 +5,13 @@
 //   dialog_snapshot --all DIR      every definition, as DIR/ID.png
 //
 // Exits 1 when a definition is missing, cannot be opened, or shows any
-// message box (an internal error among them) while it opens.
+// message box (an internal error among them) while it opens, or a picture
+// cannot be written (with the system's reason); 2 on a wrong command line;
+// --help prints the usage and exits 0.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/testing/xvt_test.h"
@@ -56,8 +60,9 @@ bool Snapshot(long id, const std::string& out) {
     return false;
   }
   xvt_test_step();
+  errno = 0;
   bool ok = xvt_test_window_png(w, out.c_str());
-  if (!ok) std::fprintf(stderr, "dialog_snapshot: cannot write %s\n", out.c_str());
+  if (!ok) std::fprintf(stderr, "dialog_snapshot: cannot write %s: %s\n", out.c_str(), std::strerror(errno));
   xvt_vobj_destroy(w);
   xvt_test_step();
   return ok && boxes == before;
@@ -65,9 +70,19 @@ bool Snapshot(long id, const std::string& out) {
 
 }  // namespace
 
+constexpr const char* kUsage = "usage: dialog_snapshot ID OUT.png | dialog_snapshot --all DIR\n";
+
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: dialog_snapshot ID OUT.png | dialog_snapshot --all DIR\n");
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  if (argv[1][0] == '-' && std::strcmp(argv[1], "--all") != 0) {
+    std::fprintf(stderr, "dialog_snapshot: unknown option %s\n%s", argv[1], kUsage);
     return 2;
   }
   setenv("QT_QPA_PLATFORM", "offscreen", 0);

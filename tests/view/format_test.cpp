@@ -78,6 +78,8 @@ struct TreeCase {
   int width;
   const char* dump;
 };
+// Test names and messages show the case by its name, not its bytes.
+void PrintTo(const TreeCase& c, std::ostream* os) { *os << c.name; }
 
 // The band of a page is [18, width - 19]; a line's room is that less its
 // indent. The first paragraph of the page has at least the default top

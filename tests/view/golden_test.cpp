@@ -33,7 +33,7 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
-class GoldenTest : public LayoutTest, public ::testing::WithParamInterface<const char*> {};
+class GoldenTest : public LayoutTest, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(GoldenTest, DrawnPageMatchesItsPicture) {
   const std::string name = GetParam();
@@ -104,8 +104,8 @@ TEST_P(GoldenTest, DrawnPageMatchesItsPicture) {
 // lists: nested bullets and numbers, a rule, letters from START.
 // float: a left float placeholder with text around it, BR CLEAR.
 // pre: a PRE block with tabs, a centred half-width rule.
-INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenTest, ::testing::Values("text", "lists", "float", "pre"),
-                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenTest, ::testing::Values<std::string>("text", "lists", "float", "pre"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // The platform's PNG files that the goldens rest on: pixels survive a round
 // trip; a failed write leaves no file; what is not a whole PNG reads as null.

@@ -148,6 +148,8 @@ struct RuleCase {
   uint32_t topColour;
   uint32_t bottomColour;  // of the last row
 };
+// Test names and messages show the case by its name, not its bytes.
+void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
 
 class RuleCases : public RulesTest, public ::testing::WithParamInterface<RuleCase> {};
 
@@ -263,6 +265,8 @@ struct BevelCase {
   bool picture;
   int32_t light, dark;
 };
+// Test names and messages show the case by its name, not its bytes.
+void PrintTo(const BevelCase& c, std::ostream* os) { *os << c.name; }
 
 class BevelCases : public RulesTest, public ::testing::WithParamInterface<BevelCase> {};
 
@@ -345,6 +349,8 @@ struct BulletCase {
   bool filled;   // centre painted
   bool corner;   // box corner painted (a rectangle, not an oval)
 };
+// Test names and messages show the case by its name, not its bytes.
+void PrintTo(const BulletCase& c, std::ostream* os) { *os << c.name; }
 
 class BulletCases : public RulesTest, public ::testing::WithParamInterface<BulletCase> {};
 
@@ -612,6 +618,8 @@ struct InitCase {
   bool plain;
   int offset;
 };
+// Test names and messages show the case by its name, not its bytes.
+void PrintTo(const InitCase& c, std::ostream* os) { *os << c.name; }
 
 class MarqueeInitCases : public MarqueeTest, public ::testing::WithParamInterface<InitCase> {};
 

@@ -14,8 +14,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/internal_error.h"
@@ -35,6 +37,9 @@ std::string mailAddress;
 bool mailAddressSet = false;
 SockProgressHooks progressHooks;
 TickSource tickSource = nullptr;
+SockWatchHooks watchHooks;
+uint64_t activity = 0;
+std::map<std::pair<uint32_t, int>, int> redirects;  // test support: (address, port) -> port
 
 constexpr int kGrowBy = 32;
 constexpr size_t kTraceLineMax = 8192;
@@ -58,6 +63,14 @@ FILE* OpenTrace(const char* name) {
   FILE* f = fdopen(fd, "w");
   if (!f) close(fd);
   return f;
+}
+
+// Whether a wait on the socket should also wait for writing; the event
+// loop's watch hears of each change.
+void setWantsWrite(SocketSlot* slot, uint32_t on) {
+  if (!slot || slot->wants_write == on) return;
+  slot->wants_write = on;
+  if (watchHooks.wants_write) watchHooks.wants_write(slot->socket, on ? 1 : 0);
 }
 
 }  // namespace
@@ -181,7 +194,8 @@ int sock_connect(uint32_t address, int port, char* status, int refuse) {
   if (s < 0) return -1;
   int one = 1;
   setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  sockaddr_in sa = makeAddr(address, port);
+  auto redirect = redirects.find({address, port});
+  sockaddr_in sa = makeAddr(address, redirect == redirects.end() ? port : redirect->second);
   int r;
   do {
     r = ::connect(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
@@ -189,7 +203,7 @@ int sock_connect(uint32_t address, int port, char* status, int refuse) {
   if (r == 0 || errno == EINPROGRESS || errno == EAGAIN) {
     putStatus(status, "connecting...");
     int adopted = sock_adopt(s, status);
-    if (adopted >= 0 && r != 0) findSlot(adopted)->wants_write = 1;
+    if (adopted >= 0 && r != 0) setWantsWrite(findSlot(adopted), 1);
     return adopted;
   }
   ::close(s);
@@ -230,6 +244,7 @@ int sock_register(int socket) {
     slot->reply_trace = OpenTrace(name);
     traceCounter++;
   }
+  if (watchHooks.added) watchHooks.added(socket);
   return 1;
 }
 
@@ -268,6 +283,7 @@ int sock_accept(int listener, char* status) {
     s = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
   } while (s < 0 && errno == EINTR);
   if (s < 0) return -1;
+  activity++;
   net_startup();  // matched by the sock_close of the accepted socket
   int one = 1;
   setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -295,7 +311,8 @@ int sock_writable(int socket) {
   bool ready = r < 0 || (r > 0 && (p.revents & (POLLOUT | POLLHUP | POLLERR | POLLNVAL)));
   if (ready) {
     slot->flags |= kSlotWritable;
-    slot->wants_write = 0;
+    if (slot->wants_write) activity++;  // a connect finished, or room came for a send
+    setWantsWrite(slot, 0);
   } else {
     slot->flags &= ~kSlotWritable;
   }
@@ -326,16 +343,18 @@ long sock_send(int socket, const void* data, long length) {
     if (n > 0) {
       traceSent(slot, p + sent, n);
       sent += n;
+      activity++;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      slot->wants_write = 1;
+      setWantsWrite(slot, 1);
       break;
     }
     if (sent == 0) return -1;
     break;
   }
+  if (sent == length) setWantsWrite(slot, 0);  // nothing waits for room any more
   return sent;
 }
 
@@ -383,6 +402,7 @@ long sock_recv(int socket, void* buffer, long size) {
   } while (n < 0 && errno == EINTR);
   if (n < 0) return (errno == EAGAIN || errno == EWOULDBLOCK) ? -2 : -1;
   traceReceived(slot, buffer, n);
+  if (n > 0) activity++;
   return n;
 }
 
@@ -394,6 +414,7 @@ long sock_read(int socket, void* buffer, long size) {
 void sock_close(int socket) {
   SocketSlot* slot = findSlot(socket);
   if (slot) {
+    if (watchHooks.removed) watchHooks.removed(socket);
     closeTraces(slot);
     ::close(socket);
     *slot = SocketSlot();
@@ -460,6 +481,32 @@ int sock_trace_on() { return traceOn; }
 void sock_trace_reset_counter() { traceCounter = 0; }
 
 SockProgressHooks* sock_progress_hooks() { return &progressHooks; }
+
+SockWatchHooks* sock_watch_hooks() { return &watchHooks; }
+
+void net_redirect_port(uint32_t address, int port, int to_port) {
+  if (to_port > 0)
+    redirects[{address, port}] = to_port;
+  else
+    redirects.erase({address, port});
+}
+
+int sock_local_port(int socket) {
+  if (!findSlot(socket)) return 0;
+  sockaddr_in sa{};
+  socklen_t len = sizeof sa;
+  if (getsockname(socket, reinterpret_cast<sockaddr*>(&sa), &len) < 0 || sa.sin_family != AF_INET) return 0;
+  return ntohs(sa.sin_port);
+}
+
+uint64_t sock_activity() { return activity; }
+
+bool sock_ready_now(int socket) {
+  SocketSlot* slot = findSlot(socket);
+  if (!slot) return false;
+  pollfd p{socket, static_cast<short>(POLLIN | (slot->wants_write ? POLLOUT : 0)), 0};
+  return poll(&p, 1, 0) > 0;
+}
 
 int sock_table_slots() { return tableCount; }
 int sock_table_used() {

@@ -114,6 +114,23 @@ uint32_t sock_peer_address(int socket);
 // timeout passes; 1 when something is ready.
 int sock_wait_any(int timeout_ms);
 
+// The event loop's watch on the socket table, installed by the program so
+// that a ready socket wakes it: each socket entering the table, each one
+// leaving it (just before it is closed), and each change of whether waiting
+// on it should also wait for writing (a connect under way, a blocked send).
+struct SockWatchHooks {
+  void (*added)(int socket) = nullptr;
+  void (*removed)(int socket) = nullptr;
+  void (*wants_write)(int socket, int on) = nullptr;
+};
+SockWatchHooks* sock_watch_hooks();
+// A count that moves whenever a transfer moves: bytes sent or received, a
+// connection accepted, a connect finished. A watch that woke the loop and
+// saw it stand still knows the ready socket has nobody to serve it now.
+uint64_t sock_activity();
+// Whether a registered socket is ready now for what a wait on it waits for.
+bool sock_ready_now(int socket);
+
 // Milliseconds since an arbitrary start (the platform's tick count, so a
 // test's manual clock drives it too); tests may also install their own.
 uint32_t get_ticks();
@@ -151,6 +168,14 @@ std::string net_mask_line(const char* line, size_t length);
 inline std::string net_mask_line(const std::string& line) {
   return net_mask_line(line.data(), line.size());
 }
+
+// Test support: a connect to `address`:`port` goes to `to_port` on the same
+// address instead, so a client's fixed protocol port (FTP 21, SMTP 25, DNS
+// 53, POP3 110) can be served by a test peer on an unprivileged port, as a
+// normal user. to_port 0 removes the redirect.
+void net_redirect_port(uint32_t address, int port, int to_port);
+// The local port of a socket in the table, or 0.
+int sock_local_port(int socket);
 
 // Test support: slots in the table and sockets registered in it.
 int sock_table_slots();

@@ -1,5 +1,6 @@
 // Test support for dialogs and controls.
 #include <QAbstractButton>
+#include <QBuffer>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -16,6 +17,7 @@
 #include <vector>
 #include <QPixmap>
 
+#include "platform/sys/xvt_fsys.h"
 #include "platform/testing/xvt_test_dlg.h"
 #include "platform/toolkit/cp1252.h"
 #include "platform/toolkit/ctl_internal.h"
@@ -28,7 +30,12 @@ bool xvt_test_window_png(XvtWindow win, const char* path) {
   x->outer->show();
   QApplication::processEvents();
   QWidget* shot = x->canvas ? static_cast<QWidget*>(x->canvas) : x->outer;
-  return shot->grab().save(QString::fromLocal8Bit(path), "PNG");
+  // Encoded in memory, then written whole by the platform (errno says why not).
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!shot->grab().save(&buffer, "PNG")) return false;
+  return xvt_fsys_write_file_atomic(path, bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
 bool xvt_test_ctl_click(XvtWindow ctl) {

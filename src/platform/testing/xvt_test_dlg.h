@@ -7,7 +7,8 @@
 #include "platform/toolkit/xvt_win.h"
 
 // Writes what the window shows (frame contents, controls included) as a PNG
-// file; false when the window is not there or the file cannot be written.
+// file (whole or not at all); false when the window is not there or the
+// file cannot be written (errno then holds the system's reason).
 bool xvt_test_window_png(XvtWindow win, const char* path);
 // Clicks a control (button, check box, radio button) through Qt.
 bool xvt_test_ctl_click(XvtWindow ctl);

@@ -1,6 +1,7 @@
 // Toolkit images: 8-bit indexed, 32-bit colour and 1-bit pictures held by
 // the layer, their pixels, rows, colour tables and resolution pair, reading
 // Windows bitmap files, and drawing them scaled into any drawable.
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <new>
 #include <unordered_set>
@@ -324,21 +326,16 @@ bool xvtk_dwin_write_png(XvtWindow win, const char* path) {
   if (!path || !*path || !win || !window_is_live(win)) return false;
   const QImage& img = win->surface.image;
   if (img.isNull()) return false;
-  // Written beside the target and renamed over it when complete; a failed
-  // write leaves whatever was there before.
-  XvtAtomicFile out;
-  if (!xvt_fsys_atomic_open(&out, path, 0)) return false;
-  bool ok;
-  {
-    QFile file;
-    ok = file.open(out.fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle) &&
-         img.convertToFormat(QImage::Format_RGB32).save(&file, "PNG") && file.flush();
-  }
-  if (!ok) {
-    xvt_fsys_atomic_abort(&out);
+  // Encoded in memory, then written beside the target and renamed over it,
+  // so a failed write leaves whatever was there before and errno says why.
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!img.convertToFormat(QImage::Format_RGB32).save(&buffer, "PNG")) {
+    errno = ENOMEM;
     return false;
   }
-  return xvt_fsys_atomic_commit(&out) == 0;
+  return xvt_fsys_write_file_atomic(path, bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
 XvtImage xvtk_image_read_png(const char* path) {

@@ -76,7 +76,7 @@ void xvt_dwin_draw_image(XvtWindow win, XvtImage image, const XvtRect* dest_rect
 // Writes the backing image of a window or off-screen pixmap as a PNG file.
 // The file is written under a temporary name beside `path` and renamed, so
 // it appears whole or not at all. False when the drawable is not there or
-// the file cannot be written.
+// the file cannot be written (errno then holds the system's reason).
 bool xvtk_dwin_write_png(XvtWindow win, const char* path);
 // Reads a PNG file into a new RGB image. Null when the file cannot be read,
 // is not a PNG, or is larger than an image may be.

@@ -1,14 +1,15 @@
 // Developer tool: lays a page out in an off-screen view and writes the drawn
 // view as a PNG, so a reviewer can look at any page.
 //
-//   page_snapshot [--test-font] PAGE.html OUT.png [WIDTH]
+//   page_snapshot [--test-font] [--width=N] PAGE.html OUT.png [WIDTH]
 //
-// WIDTH defaults to 800 pixels; the picture is as tall as the laid-out page
+// The width (--width=N, --width N or a third argument) defaults to 800 pixels; the picture is as tall as the laid-out page
 // (at most 32000 pixels). --test-font measures and draws with the toolkit's
 // deterministic test face, for pictures that do not depend on the installed
 // fonts. Exits 1 on a missing or unreadable page, a bad width or an output
-// that cannot be written (an existing OUT.png is then left as it was), 2 on
-// a wrong command line. Boxes the layout raises are printed, not shown.
+// that cannot be written (an existing OUT.png is then left as it was), giving
+// the system's reason, 2 on a wrong command line; --help prints the usage
+// and exits 0. Boxes the layout raises are printed, not shown.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -59,7 +60,7 @@ bool ReadPage(const char* path, std::string* out) {
     out->append(buf, n);
   }
   if (ok && std::ferror(f)) {
-    std::fprintf(stderr, "page_snapshot: cannot read %s\n", path);
+    std::fprintf(stderr, "page_snapshot: cannot read %s: %s\n", path, std::strerror(errno));
     ok = false;
   }
   std::fclose(f);
@@ -79,28 +80,53 @@ bool ParseWidth(const char* text, int* width) {
   return true;
 }
 
+constexpr const char* kUsage =
+    "usage: page_snapshot [--test-font] [--width=N] PAGE.html OUT.png [WIDTH]\n"
+    "Lays PAGE.html out N pixels wide (default 800) and writes the drawn page as OUT.png.\n"
+    "  --test-font  measure and draw with the deterministic test face\n"
+    "  --width=N    the width in pixels, %d to %d (also --width N, or a third argument)\n"
+    "  --help       print this and exit\n";
+
+int Usage(FILE* to, int status) {
+  std::fprintf(to, kUsage, page_render::kMinWidth, page_render::kMaxWidth);
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   bool testFont = false;
+  const char* widthText = nullptr;
   const char* args[3] = {nullptr, nullptr, nullptr};
   int count = 0;
+  bool options = true;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--test-font") == 0) {
-      testFont = true;
+    const char* a = argv[i];
+    if (options && a[0] == '-' && a[1]) {
+      if (std::strcmp(a, "--") == 0) {
+        options = false;
+      } else if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+        return Usage(stdout, 0);
+      } else if (std::strcmp(a, "--test-font") == 0) {
+        testFont = true;
+      } else if (std::strncmp(a, "--width=", 8) == 0) {
+        widthText = a + 8;
+      } else if (std::strcmp(a, "--width") == 0 && i + 1 < argc) {
+        widthText = argv[++i];
+      } else {
+        std::fprintf(stderr, "page_snapshot: unknown option %s\n", a);
+        return Usage(stderr, 2);
+      }
     } else if (count < 3) {
-      args[count++] = argv[i];
+      args[count++] = a;
     } else {
       count = 4;
-      break;
     }
   }
-  if (count < 2 || count > 3) {
-    std::fprintf(stderr, "usage: page_snapshot [--test-font] PAGE.html OUT.png [WIDTH]\n");
-    return 2;
-  }
+  if (count < 2 || count > 3 || (count == 3 && widthText)) return Usage(stderr, 2);
+  if (count == 3) widthText = args[2];
   int width = 800;
-  if (count == 3 && !ParseWidth(args[2], &width)) return 1;
+  if (widthText && !ParseWidth(widthText, &width)) return 1;
   std::string html;
   if (!ReadPage(args[0], &html)) return 1;
 
@@ -119,10 +145,11 @@ int main(int argc, char** argv) {
   if (pic.cut)
     std::fprintf(stderr, "page_snapshot: the page is %ld pixels high; the picture shows the first %d\n",
                  static_cast<long>(pic.layoutHeight), pic.height);
+  errno = 0;
   const bool ok = xvtk_dwin_write_png(pic.pixmap, args[1]);
   xvt_vobj_destroy(pic.pixmap);
   if (!ok) {
-    std::fprintf(stderr, "page_snapshot: cannot write %s\n", args[1]);
+    std::fprintf(stderr, "page_snapshot: cannot write %s: %s\n", args[1], std::strerror(errno));
     return 1;
   }
   return 0;
