@@ -719,6 +719,16 @@ int InlineObjectMeasure(View* view, vpara* vp, const char* item, int mode, int x
         hooks.formControlPlace(view, obj, view->scrollY, view->scrollX);
     }
   }
+  // An animated image steps with the view's animation tick.
+  if (mode == kInlinePlace && IsImageKind(obj->kind) && obj->imageEntry && hooks.imageFrameCount &&
+      hooks.imageFrameCount(obj->imageEntry) > 1) {
+    bool linked = false;
+    for (InlineObject* a = view->animatedImages; a && !linked; a = a->nextAnimated) linked = a == obj;
+    if (!linked) {
+      obj->nextAnimated = view->animatedImages;
+      view->animatedImages = obj;
+    }
+  }
   // 11. The line grows to hold the object.
   if (lineAscent) *lineAscent = std::max(*lineAscent, obj->ascent);
   if (lineDescent)

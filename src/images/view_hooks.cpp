@@ -1,0 +1,103 @@
+// The image services of the page view and the document layer, and the
+// animation tick of a view.
+#include "images/view_hooks.h"
+
+#include <cstdint>
+
+#include "document/services.h"
+#include "images/cache.h"
+#include "images/image.h"
+#include "view/draw.h"
+#include "view/inline_object.h"
+#include "view/view.h"
+
+namespace {
+
+ImageEntry* EntryFor(View* view, const char* url, bool noLoad) {
+  ImageEntry* e = ImageCacheFindOrAdd(nullptr, url, nullptr);
+  if (e && !noLoad && !(e->flags & (kEntryLoaded | kEntryQueued))) ImageEntryLoad(e, view, 0);
+  return e;
+}
+
+uint32_t EntryFlags(const ImageEntry* e) { return e ? e->flags : 0; }
+
+bool EntrySize(const ImageEntry* e, int* w, int* h) {
+  if (!e || !e->image) return false;
+  short sw = 0, sh = 0;
+  ImageGetSize(e->image, &sw, &sh);
+  *w = sw;
+  *h = sh;
+  return sw > 0 && sh > 0;
+}
+
+const char* EntryUrl(const ImageEntry* e) { return e ? e->url : nullptr; }
+void EntryLoad(ImageEntry* e, View* view) { ImageEntryLoad(e, view, 0); }
+
+int FrameCount(const ImageEntry* e) {
+  return e && e->image && e->image->frames ? e->image->frameCount : 1;
+}
+
+bool DrawFrame(XvtWindow win, const ImageEntry* e, int frame, const XvtRect* dest) {
+  if (!e || !e->image) return false;
+  ImageDrawFrame(win, e->image, frame, dest, nullptr);
+  return true;
+}
+
+ImageEntry* DocEntryFor(const char* url) { return ImageCacheFindOrAdd(nullptr, url, nullptr); }
+bool DocKnows(const char* url) { return ImageIsKnown(nullptr, url, nullptr) != 0; }
+
+}  // namespace
+
+void ImagesInstallHooks() {
+  InlineObjectHooks h = InlineObjectHooksGet();
+  h.imageEntryFor = EntryFor;
+  h.imageEntryFlags = EntryFlags;
+  h.imageEntrySize = EntrySize;
+  h.imageEntryUrl = EntryUrl;
+  h.imageEntryLoad = EntryLoad;
+  h.imageFrameCount = FrameCount;
+  h.imageDrawFrame = DrawFrame;
+  h.loadImages = ImageLoadRemote();
+  InlineObjectHooksInstall(h);
+  DocServices& d = DocServicesGet();
+  d.imageEntryFor = DocEntryFor;
+  d.imageCacheKnows = DocKnows;
+  d.imageCacheAgeAll = ImageCacheAgeAll;
+  d.imageCachePurge = ImageCachePurge;
+}
+
+void ViewAnimateImageStep(View* view, InlineObject* obj) {
+  if (!view || !obj || !obj->imageEntry) return;
+  ImageObject* im = obj->imageEntry->image;
+  if ((view->viewFlags & kViewFlagMouseDown) || !im || !im->frames || im->frameCount < 1) return;
+  if (obj->y > view->scrollY + view->windowHeight || obj->y + obj->height < view->scrollY) return;
+  ++obj->frameTicks;
+  if (obj->frameIndex < 0 || obj->frameIndex >= im->frameCount) obj->frameIndex = 0;
+  if (!im->delays || im->delays[obj->frameIndex] <= obj->frameTicks * 5) {
+    obj->frameTicks = 0;
+    if (++obj->frameIndex >= im->frameCount) obj->frameIndex = 0;
+  } else {
+    return;  // the same frame stays: nothing to draw
+  }
+  short fw = 0, fh = 0;
+  ImageGetFrameSize(im, &fw, &fh, obj->frameIndex);
+  const int64_t left = int64_t{obj->x} + obj->hspace - view->scrollX;
+  const int64_t top = int64_t{obj->y} + obj->vspace - view->scrollY;
+  const int64_t w = obj->width ? obj->width : fw;
+  const int64_t h = obj->height ? obj->height : fh;
+  auto clamp = [](int64_t v) { return static_cast<short>(v < -32768 ? -32768 : v > 32767 ? 32767 : v); };
+  XvtRect r;
+  r.left = clamp(left);
+  r.top = clamp(top);
+  r.right = clamp(left + w);
+  r.bottom = clamp(top + h);
+  ViewInvalidateRect(view, &r);
+}
+
+void ViewAnimationTick(View* view) {
+  if (!view) return;
+  for (InlineObject* m = view->marquees; m; m = m->nextFloat) ViewMarqueeStep(view, m);
+  for (InlineObject* a = view->animatedImages; a; a = a->nextAnimated)
+    if (a->imageEntry && a->imageEntry->image) a->imageEntry->image->flags &= ~kImageTicked;
+  for (InlineObject* a = view->animatedImages; a; a = a->nextAnimated) ViewAnimateImageStep(view, a);
+}
