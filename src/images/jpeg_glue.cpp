@@ -48,6 +48,7 @@ struct JpegStreamSource {
   bool startOfFile;
   bool allArrived;
   bool fakeEnd;
+  size_t total;  // bytes taken from the source
 };
 
 bool SourceEnded(JpegStreamSource* s) {
@@ -58,40 +59,55 @@ void InitSource(j_decompress_ptr cinfo) {
   reinterpret_cast<JpegStreamSource*>(cinfo->src)->startOfFile = true;
 }
 
-boolean FillInput(j_decompress_ptr cinfo) {
-  auto* s = reinterpret_cast<JpegStreamSource*>(cinfo->src);
-  // Drop what is still to be skipped.
+// Before each call into the library, every byte that has arrived joins the
+// buffer behind the bytes the library has not taken yet. The library reads
+// its own copies of the source's pointers and only stores them back at
+// points it can resume from, so the buffer is never rearranged while it is
+// inside a call: when it runs out there, it suspends (or, once everything
+// has arrived, gets a made-up end of the picture).
+void TopUp(JpegStreamSource* s) {
+  while (s->skip > 0 && s->pub.bytes_in_buffer > 0) {
+    const size_t k = s->pub.bytes_in_buffer < static_cast<size_t>(s->skip) ? s->pub.bytes_in_buffer : static_cast<size_t>(s->skip);
+    s->pub.next_input_byte += k;
+    s->pub.bytes_in_buffer -= k;
+    s->skip -= static_cast<long>(k);
+  }
   while (s->skip > 0 && s->src.available(s->src.context) > 0) {
     unsigned char junk[4096];
     const int32_t n = s->src.read(s->src.context, junk, static_cast<int32_t>(s->skip < 4096 ? s->skip : 4096));
     if (n <= 0) break;
     s->skip -= n;
   }
+  if (s->skip > 0) return;
   const int32_t avail = s->src.available(s->src.context);
-  if ((avail <= 0 || s->skip > 0) && !SourceEnded(s)) return FALSE;
-  // Keep the bytes the library has not used and append what has arrived.
+  if (avail <= 0) return;
   const size_t kept = s->pub.bytes_in_buffer;
   if (kept && s->pub.next_input_byte != s->buf) std::memmove(s->buf, s->pub.next_input_byte, kept);
-  const size_t want = avail > 0 ? static_cast<size_t>(avail < 65536 ? avail : 65536) : 0;
+  const size_t want = static_cast<size_t>(avail);
   if (kept + want + 2 > s->capacity) {
     const size_t cap = kept + want + 4096;
     auto* bigger = static_cast<unsigned char*>(std::realloc(s->buf, cap));
-    if (!bigger) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
+    if (!bigger) return;
     s->buf = bigger;
     s->capacity = cap;
   }
-  int32_t got = want ? s->src.read(s->src.context, s->buf + kept, static_cast<int32_t>(want)) : 0;
+  int32_t got = s->src.read(s->src.context, s->buf + kept, static_cast<int32_t>(want));
   if (got < 0) got = 0;
-  if (got == 0) {
-    if (s->startOfFile && kept == 0) ERREXIT(cinfo, JERR_INPUT_EMPTY);
-    WARNMS(cinfo, JWRN_JPEG_EOF);
-    s->buf[kept] = 0xFF;
-    s->buf[kept + 1] = JPEG_EOI;
-    got = 2;
-    s->fakeEnd = true;
-  }
+  s->total += static_cast<size_t>(got);
   s->pub.next_input_byte = s->buf;
   s->pub.bytes_in_buffer = kept + static_cast<size_t>(got);
+}
+
+const JOCTET kFakeEnd[2] = {0xFF, JPEG_EOI};
+
+boolean FillInput(j_decompress_ptr cinfo) {
+  auto* s = reinterpret_cast<JpegStreamSource*>(cinfo->src);
+  if (!SourceEnded(s) || s->src.available(s->src.context) > 0) return FALSE;
+  if (s->total == 0) ERREXIT(cinfo, JERR_INPUT_EMPTY);
+  WARNMS(cinfo, JWRN_JPEG_EOF);
+  s->pub.next_input_byte = kFakeEnd;
+  s->pub.bytes_in_buffer = 2;
+  s->fakeEnd = true;
   s->startOfFile = false;
   return TRUE;
 }
@@ -105,14 +121,8 @@ void SkipInput(j_decompress_ptr cinfo, long n) {
     return;
   }
   s->skip += n - static_cast<long>(s->pub.bytes_in_buffer);
-  s->pub.next_input_byte = s->buf;
+  s->pub.next_input_byte += s->pub.bytes_in_buffer;
   s->pub.bytes_in_buffer = 0;
-  while (s->skip > 0 && s->src.available(s->src.context) > 0) {
-    unsigned char junk[4096];
-    const int32_t k = s->src.read(s->src.context, junk, static_cast<int32_t>(s->skip < 4096 ? s->skip : 4096));
-    if (k <= 0) break;
-    s->skip -= k;
-  }
 }
 
 void TermSource(j_decompress_ptr) {}
@@ -222,6 +232,7 @@ int JpegStreamPump(JpegStreamJob* job, XvtImage* image) {
   jpeg_decompress_struct& c = job->cinfo;
   for (;;) {
     if (image) *image = job->image;
+    TopUp(job->source);
     switch (job->step) {
       case 0: {
         if (jpeg_read_header(&c, TRUE) == JPEG_SUSPENDED) return 0;
