@@ -3,6 +3,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -23,12 +26,19 @@ inline std::string Python() {
 
 // The oracle's folder, made once per run; empty (with a failure) when the
 // tools are missing.
+// Test processes run side by side: the folder is named for the script's
+// time stamp, made under a private name and renamed into place.
 inline const std::string& OracleDir() {
   static std::string dir = [] {
-    std::string d = std::string(BRELVO_BINARY_DIR) + "/tests/images/oracle";
-    const std::string cmd = Python() + " " + BRELVO_IMAGES_ORACLE + " " + d + " 2>&1";
+    struct stat st {};
+    stat(BRELVO_IMAGES_ORACLE, &st);
+    const std::string d = std::string(BRELVO_BINARY_DIR) + "/tests/images/oracle-" + std::to_string(st.st_mtime);
+    if (std::ifstream(d + "/manifest.txt").good()) return d;
+    const std::string tmp = d + ".tmp" + std::to_string(getpid());
+    const std::string cmd = Python() + " " + BRELVO_IMAGES_ORACLE + " " + tmp + " 2>&1";
     if (std::system(cmd.c_str()) != 0) return std::string();
-    return d;
+    if (std::rename(tmp.c_str(), d.c_str()) != 0) std::system(("rm -rf " + tmp).c_str());
+    return std::ifstream(d + "/manifest.txt").good() ? d : std::string();
   }();
   if (dir.empty())
     ADD_FAILURE() << "the oracle fixtures could not be made: install the packages of scripts/packages.d/images.txt";
@@ -135,7 +145,7 @@ inline bool PillowDecode(const std::string& file, Rgba* out, int frame = -1) {
 }
 
 inline std::string TempDir() {
-  std::string d = std::string(BRELVO_BINARY_DIR) + "/tests/images/tmp";
+  std::string d = std::string(BRELVO_BINARY_DIR) + "/tests/images/tmp" + std::to_string(getpid());
   std::system(("mkdir -p " + d).c_str());
   return d;
 }
