@@ -69,7 +69,7 @@ void Fetch(ImageEntry* e, void* window, int sync) {
   }
 }
 
-void DeferredIdle() {
+void DeferredIdle(void*) {
   while (gDeferred && !(gHooks.beingWritten && gHooks.beingWritten(gDeferred->entry->url))) {
     DeferredImageLoad* n = gDeferred;
     gDeferred = n->next;
@@ -77,7 +77,7 @@ void DeferredIdle() {
     Fetch(n->entry, n->window, 0);
     myfree(n);
   }
-  if (!gDeferred && gHooks.idleRemove) gHooks.idleRemove(DeferredIdle);
+  if (!gDeferred && gHooks.idleRemove) gHooks.idleRemove(DeferredIdle, nullptr);
 }
 
 void Defer(ImageEntry* e, void* window) {
@@ -93,7 +93,7 @@ void Defer(ImageEntry* e, void* window) {
   n->next = gDeferred;
   gDeferred = n;
   e->flags |= kEntryQueued;
-  gHooks.idleAdd(DeferredIdle);
+  gHooks.idleAdd(DeferredIdle, nullptr);
 }
 
 }  // namespace

@@ -66,8 +66,8 @@ struct ImageCacheHooks {
   // Whether a page document has that URL as its URL or base.
   bool (*pageKnown)(const char* url) = nullptr;
   // An idle callback: registered and removed by the deferred loads.
-  void (*idleAdd)(void (*callback)()) = nullptr;
-  void (*idleRemove)(void (*callback)()) = nullptr;
+  void (*idleAdd)(void (*callback)(void*), void* arg) = nullptr;
+  void (*idleRemove)(void (*callback)(void*), void* arg) = nullptr;
 };
 void ImageCacheHooksInstall(const ImageCacheHooks& hooks);
 const ImageCacheHooks& ImageCacheHooksGet();

@@ -366,13 +366,11 @@ bool BmpWriteFile(ImageObject* obj, const char* path) {
 
 void ImageSetConfirmHook(ImageConfirmHook hook) { gConfirm = hook; }
 
-namespace {
-bool Confirm(const char* title, const char* text) {
+bool ImageConfirm(const char* title, const char* text) {
   if (gConfirm) return gConfirm(title, text);
-  std::fprintf(stderr, "images: no confirmation hook installed for \"%s\"; the save is cancelled\n", title);
+  std::fprintf(stderr, "images: no confirmation hook installed for \"%s\"; answered no\n", title);
   return false;
 }
-}  // namespace
 
 bool ImageSaveAs(ImageObject* obj, const char* path, int format, bool interlaced, int quality, bool dither) {
   if (!obj || !path) return false;
@@ -382,15 +380,15 @@ bool ImageSaveAs(ImageObject* obj, const char* path, int format, bool interlaced
   if (!look) return false;
   bool go = true;
   if (obj->frames && format != kSaveGif)
-    go = Confirm("No animations",
+    go = ImageConfirm("No animations",
                  "The image format you have selected does not support animations (use GIF for that), if you continue "
                  "only the first image will be saved.  Continue?");
   if (go && format == kSaveJpeg && ImageGetTransparent(look) != -1)
-    go = Confirm("No transparent images",
+    go = ImageConfirm("No transparent images",
                  "The JPEG image format does not support transparent images, if you continue the transparent portions "
                  "of the image will be a random color.  Continue?");
   if (go && format == kSaveGif && xvt_image_get_format(look) == XVT_IMAGE_RGB)
-    go = Confirm("No true color",
+    go = ImageConfirm("No true color",
                  "The GIF image format does not support true color images, if you continue some color information "
                  "will be lost.  Continue?");
   bool ok = false;

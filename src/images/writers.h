@@ -26,6 +26,9 @@ enum ImageSaveFormat { kSaveGif = 0, kSaveJpeg = 1, kSavePng = 2, kSaveBmp = 3 }
 // every confirmation is refused with a message on the standard error stream.
 using ImageConfirmHook = bool (*)(const char* title, const char* text);
 void ImageSetConfirmHook(ImageConfirmHook hook);
+// Asks through the hook (also the image fetch's question about a server's
+// wrong type); false when no hook is installed.
+bool ImageConfirm(const char* title, const char* text);
 // Saves the picture to a local path in the format; false when cancelled or
 // the file could not be written.
 bool ImageSaveAs(ImageObject* image, const char* path, int format, bool interlaced, int quality, bool dither);

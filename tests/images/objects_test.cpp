@@ -182,25 +182,25 @@ TEST_F(ImageCacheTest, OneEntryPerUrlAndLocalFilesLoad) {
 TEST_F(ImageCacheTest, RemoteImagesGoThroughTheFetchAndWaitForUploads) {
   static int fetches = 0;
   static bool writing = true;
-  static void (*idle)() = nullptr;
+  static void (*idle)(void*) = nullptr;
   ImageCacheHooks hooks;
   hooks.fetch = [](ImageEntry*, void*, int) {
     ++fetches;
     return 0;
   };
   hooks.beingWritten = [](const char*) { return writing; };
-  hooks.idleAdd = [](void (*cb)()) { idle = cb; };
-  hooks.idleRemove = [](void (*)()) { idle = nullptr; };
+  hooks.idleAdd = [](void (*cb)(void*), void*) { idle = cb; };
+  hooks.idleRemove = [](void (*)(void*), void*) { idle = nullptr; };
   ImageCacheHooksInstall(hooks);
   ImageEntry* e = ImageGet(nullptr, "http://h/busy.gif", nullptr, nullptr);
   EXPECT_EQ(fetches, 0);
   EXPECT_TRUE(e->flags & kEntryQueued);
   ImageGet(nullptr, "http://h/busy.gif", nullptr, nullptr);  // queued: no second load
   ASSERT_NE(idle, nullptr);
-  idle();
+  idle(nullptr);
   EXPECT_EQ(fetches, 0);
   writing = false;
-  idle();
+  idle(nullptr);
   EXPECT_EQ(fetches, 1);
   EXPECT_FALSE(e->flags & kEntryQueued);
   EXPECT_EQ(idle, nullptr);
