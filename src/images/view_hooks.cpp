@@ -4,9 +4,16 @@
 
 #include <cstdint>
 
+#include <cstdio>
+#include <cstring>
+
+#include "base/url.h"
+#include "crud/store.h"
 #include "document/services.h"
 #include "images/cache.h"
 #include "images/image.h"
+#include "images/readers.h"
+#include "view/embed.h"
 #include "view/draw.h"
 #include "view/inline_object.h"
 #include "view/view.h"
@@ -46,9 +53,38 @@ bool DrawFrame(XvtWindow win, const ImageEntry* e, int frame, const XvtRect* des
 ImageEntry* DocEntryFor(const char* url) { return ImageCacheFindOrAdd(nullptr, url, nullptr); }
 bool DocKnows(const char* url) { return ImageIsKnown(nullptr, url, nullptr) != 0; }
 
+// EMBED readers: pictures the object owns (never a placeholder's).
+XvtImage EmbedRead(const char* path, const char* mime) {
+  if (!mime) return xvt_image_read(path);
+  unsigned char* data = nullptr;
+  size_t size = 0;
+  if (!ImageReadWholeFile(path, kImageMaxFileBytes, &data, &size)) return nullptr;
+  XvtImage im = nullptr;
+  if (skip_prefix("image/gif", mime)) im = GifReadMemory(data, size);
+  else if (skip_prefix("image/jpeg", mime)) im = JpegReadMemory(data, size);
+  else if (skip_prefix("image/x-xbitmap", mime)) im = XbmReadMemory(data, size);
+  delete[] data;
+  return im;
+}
+
+bool EmbedLocalFile(const char* url, char* path, size_t size) {
+  CrudDocInfo info{};
+  DocStream* s = crud_open_url(url, &info);
+  if (!s) return false;
+  const char* file = crud_doc_file(s, 0);
+  const bool ok = file && std::strlen(file) < size;
+  if (ok) std::snprintf(path, size, "%s", file);
+  crud_close(s);
+  return ok;
+}
+
 }  // namespace
 
 void ImagesInstallHooks() {
+  EmbedHooks e;
+  e.readImage = EmbedRead;
+  e.localFile = EmbedLocalFile;
+  EmbedHooksInstall(e);
   InlineObjectHooks h = InlineObjectHooksGet();
   h.imageEntryFor = EntryFor;
   h.imageEntryFlags = EntryFlags;

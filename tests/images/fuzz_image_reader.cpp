@@ -1,10 +1,14 @@
 // One reader of outside bytes, chosen when built: each reader, and the GIF
 // and JPEG decoders fed a few bytes at a time as while downloading.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
+#include <string_view>
+
 #include <tiffio.h>
 
+#include "base/mem.h"
 #include "images/image.h"
 #include "images/readers.h"
 
@@ -28,8 +32,8 @@ void Progressive(const uint8_t* data, size_t size, bool gif) {
     GifBuilderDelete(b);
     if (frames) {
       for (XvtImage* f = frames; *f; ++f) xvt_image_destroy(*f);
-      free(frames);
-      free(delays);
+      myfree(frames);
+      myfree(delays);
     } else {
       xvt_image_destroy(last);
     }
