@@ -189,20 +189,19 @@ void StoreRow(JpegStreamJob* job, int y) {
   auto* words = reinterpret_cast<uint32_t*>(out);
   const unsigned char* in = job->row;
   const JDIMENSION w = c.output_width;
-  if (job->cmyk) {
-    for (JDIMENSION x = 0; x < w; ++x, in += 4) {
-      unsigned k = in[3], cc = in[0], m = in[1], yy = in[2];
-      if (!job->inverted) {
-        cc = 255 - cc;
-        m = 255 - m;
-        yy = 255 - yy;
-        k = 255 - k;
-      }
-      words[x] = (cc * k / 255) << 16 | (m * k / 255) << 8 | (yy * k / 255);
+  if (!job->cmyk) {
+    for (JDIMENSION x = 0; x < w; ++x) words[x] &= 0xFFFFFFu;  // the filler byte
+    return;
+  }
+  for (JDIMENSION x = 0; x < w; ++x, in += 4) {
+    unsigned k = in[3], cc = in[0], m = in[1], yy = in[2];
+    if (!job->inverted) {
+      cc = 255 - cc;
+      m = 255 - m;
+      yy = 255 - yy;
+      k = 255 - k;
     }
-  } else {
-    for (JDIMENSION x = 0; x < w; ++x, in += 3)
-      words[x] = static_cast<uint32_t>(in[0]) << 16 | static_cast<uint32_t>(in[1]) << 8 | in[2];
+    words[x] = (cc * k / 255) << 16 | (m * k / 255) << 8 | (yy * k / 255);
   }
 }
 
@@ -211,7 +210,7 @@ bool ReadRows(JpegStreamJob* job) {
   jpeg_decompress_struct& c = job->cinfo;
   while (c.output_scanline < c.output_height) {
     const int y = static_cast<int>(c.output_scanline);
-    JSAMPROW row = c.output_components == 1 ? xvt_image_get_scanline(job->image, static_cast<short>(y)) : job->row;
+    JSAMPROW row = job->cmyk ? job->row : xvt_image_get_scanline(job->image, static_cast<short>(y));
     if (jpeg_read_scanlines(&c, &row, 1) != 1) return false;
     StoreRow(job, y);
   }
@@ -243,7 +242,8 @@ int JpegStreamPump(JpegStreamJob* job, XvtImage* image) {
         }
         job->cmyk = c.jpeg_color_space == JCS_CMYK || c.jpeg_color_space == JCS_YCCK;
         job->inverted = c.saw_Adobe_marker;
-        c.out_color_space = c.num_components == 1 ? JCS_GRAYSCALE : job->cmyk ? JCS_CMYK : JCS_RGB;
+        // Colour rows come as blue, green, red, filler: the words of the image.
+        c.out_color_space = c.num_components == 1 ? JCS_GRAYSCALE : job->cmyk ? JCS_CMYK : JCS_EXT_BGRX;
         job->buffered = jpeg_has_multiple_scans(&c);
         c.buffered_image = job->buffered ? TRUE : FALSE;
         job->step = 1;
@@ -254,7 +254,7 @@ int JpegStreamPump(JpegStreamJob* job, XvtImage* image) {
         const int w = static_cast<int>(c.output_width), h = static_cast<int>(c.output_height);
         job->image = c.output_components == 1 ? ImageCreate(8, w, h, true, 256, nullptr) : ImageCreate(32, w, h, false, 0, nullptr);
         if (!job->image) ERREXIT(&c, JERR_OUT_OF_MEMORY);
-        if (c.output_components > 1) {
+        if (job->cmyk) {
           job->row = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(w) * c.output_components));
           if (!job->row) ERREXIT(&c, JERR_OUT_OF_MEMORY);
         }
