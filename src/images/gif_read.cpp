@@ -14,6 +14,9 @@
 
 namespace {
 
+// The most pixels all frames of one animation may hold together.
+constexpr int64_t kMaxAnimationPixels = int64_t{1} << 27;
+
 enum class Got { Ok, More, Fail };
 
 bool Need(const ImageSource& s, int32_t n) { return s.available(s.context) >= n; }
@@ -469,6 +472,8 @@ bool GifImageBuilder::StartFrame() {
     }
     if (!ImageSizeAcceptable(canvasW, canvasH)) return false;
   }
+  // Every frame is a whole canvas: an animation stops growing at a bound.
+  if (static_cast<int64_t>(frames.size() + 1) * canvasW * canvasH > kMaxAnimationPixels) return false;
   const int n = std::clamp(d.tableSize, 2, 256);
   FrameBase info;
   info.palette.resize(static_cast<size_t>(n));
