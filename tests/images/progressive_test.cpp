@@ -52,7 +52,9 @@ TEST(GifProgressive, ByteByByteEqualsWholeAndShowsRowsFromTheTop) {
       im = GifBuilderPump(b);
       if (std::string(name) == "rose.gif" && im && n % 97 == 0) {  // every 97 bytes
         const XvtColor fill = xvt_image_get_pixel(im, 0, static_cast<short>(45));
-        if (!SameRows(im, whole, 45, 46)) EXPECT_TRUE(IsRowPrefix(im, whole, fill)) << "after " << n << " bytes";
+        if (!SameRows(im, whole, 45, 46)) {
+          EXPECT_TRUE(IsRowPrefix(im, whole, fill)) << "after " << n << " bytes";
+        }
       }
       if (interlaced && im && !sawCoarse && GifBuilderFrameCount(b) == 1) {
         // Once row 8 of the first pass is there, rows 1-7 repeat row 0.
@@ -63,7 +65,9 @@ TEST(GifProgressive, ByteByByteEqualsWholeAndShowsRowsFromTheTop) {
             EXPECT_EQ(xvt_image_get_pixel(im, static_cast<short>(x), static_cast<short>(r)), xvt_image_get_pixel(im, static_cast<short>(x), 0));
       }
     }
-    if (interlaced) EXPECT_TRUE(sawCoarse);
+    if (interlaced) {
+      EXPECT_TRUE(sawCoarse);
+    }
     EXPECT_FALSE(GifBuilderFailed(b));
     std::vector<XvtImage> all;
     int16_t* delays = nullptr;
@@ -141,7 +145,9 @@ TEST(JpegProgressive, ByteByByteEqualsWholeWithCoarsePassesFirst) {
       r = JpegStreamPump(job, &im);
     }
     EXPECT_EQ(r, 1);
-    if (std::string(name) == "bigprog.jpg") EXPECT_GE(coarse, 2) << "coarse passes shown before the end";
+    if (std::string(name) == "bigprog.jpg") {
+      EXPECT_GE(coarse, 2) << "coarse passes shown before the end";
+    }
     EXPECT_TRUE(SameRows(im, whole, 0, 32767));
     JpegStreamDelete(job);
     xvt_image_destroy(im);

@@ -187,9 +187,19 @@ TEST(ImageWriters, AFailedSaveLeavesTheOldFile) {
   chmod(dir.c_str(), 0500);
   ImageObject* obj = ImageFromXvt(TrueColour(4, 4));
   const bool root = geteuid() == 0;
-  if (!root) EXPECT_FALSE(PngWriteFile(obj, path.c_str(), false));
+  if (!root) {
+    EXPECT_FALSE(PngWriteFile(obj, path.c_str(), false));
+  }
   chmod(dir.c_str(), 0700);
   EXPECT_EQ(ReadBytes(path).size(), 3u);
+  // Nothing to encode: every writer fails and the old file stays.
+  ImageObject* empty = ImageNew(&ImageOpsXvt);
+  EXPECT_FALSE(PngWriteFile(empty, path.c_str(), false));
+  EXPECT_FALSE(BmpWriteFile(empty, path.c_str()));
+  EXPECT_EQ(JpegWriteFile(empty, path.c_str(), 75, false), 0);
+  EXPECT_FALSE(GifWriteFile(empty, path.c_str(), false, false, nullptr));
+  EXPECT_EQ(ReadBytes(path).size(), 3u);
+  ImageRelease(empty);
   // A path that cannot be made at all fails without touching anything.
   EXPECT_FALSE(BmpWriteFile(obj, (dir + "/no/such/folder/x.bmp").c_str()));
   EXPECT_FALSE(GifWriteFile(obj, (dir + "/no/such/folder/x.gif").c_str(), false, false, nullptr));
