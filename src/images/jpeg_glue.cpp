@@ -4,6 +4,7 @@
 // writer. Library errors long-jump back to the glue function that set the
 // jump point; these functions keep no objects with destructors in their
 // frames, so nothing is skipped by the jump.
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -49,7 +50,29 @@ struct JpegStreamSource {
   bool allArrived;
   bool fakeEnd;
   size_t total;  // bytes taken from the source
+  unsigned char head[16384];  // the first bytes, where the frame marker is
+  size_t headSize;
 };
+
+// Whether the frame marker in the first bytes says arithmetic coding (SOF9
+// to SOF15, or arithmetic conditioning tables before the frame). False when
+// the marker is not among them.
+bool ArithmeticFrame(const unsigned char* d, size_t n) {
+  if (n < 4 || d[0] != 0xFF || d[1] != 0xD8) return false;
+  size_t at = 2;
+  while (at + 4 <= n) {
+    if (d[at] != 0xFF) return false;
+    const unsigned char m = d[at + 1];
+    if (m == 0xFF) {
+      ++at;
+      continue;
+    }
+    if (m >= 0xC9 && m <= 0xCF) return true;
+    if ((m >= 0xC0 && m <= 0xC7 && m != 0xC4) || m == 0xDA) return false;
+    at += 2 + (static_cast<size_t>(d[at + 2]) << 8 | d[at + 3]);
+  }
+  return false;
+}
 
 bool SourceEnded(JpegStreamSource* s) {
   return s->allArrived || (s->src.ended && s->src.ended(s->src.context) && s->src.available(s->src.context) <= 0);
@@ -94,6 +117,9 @@ void TopUp(JpegStreamSource* s) {
   int32_t got = s->src.read(s->src.context, s->buf + kept, static_cast<int32_t>(want));
   if (got < 0) got = 0;
   s->total += static_cast<size_t>(got);
+  const size_t keep = std::min(static_cast<size_t>(got), sizeof s->head - s->headSize);
+  std::memcpy(s->head + s->headSize, s->buf + kept, keep);
+  s->headSize += keep;
   s->pub.next_input_byte = s->buf;
   s->pub.bytes_in_buffer = kept + static_cast<size_t>(got);
 }
@@ -236,7 +262,8 @@ int JpegStreamPump(JpegStreamJob* job, XvtImage* image) {
       case 0: {
         if (jpeg_read_header(&c, TRUE) == JPEG_SUSPENDED) return 0;
         // Arithmetic coding is not taken; nor are sizes beyond the limit.
-        if (c.arith_code || !ImageSizeAcceptable(c.image_width, c.image_height)) {
+        if (c.arith_code || ArithmeticFrame(job->source->head, job->source->headSize) ||
+            !ImageSizeAcceptable(c.image_width, c.image_height)) {
           job->step = -1;
           return -1;
         }
