@@ -9,11 +9,15 @@
 
 #include "images/convert.h"
 #include "images/image.h"
+#include "base/url.h"
+#include "crud/store.h"
+#include "document/urls.h"
 #include "platform/sys/xvt_fsys.h"
 
 namespace {
 
 ImageConfirmHook gConfirm = nullptr;
+ImageUploadHook gUpload = nullptr;
 
 // The LZW coder of one image block.
 struct GifCoder {
@@ -365,6 +369,7 @@ bool BmpWriteFile(ImageObject* obj, const char* path) {
 }
 
 void ImageSetConfirmHook(ImageConfirmHook hook) { gConfirm = hook; }
+void ImageSetUploadHook(ImageUploadHook hook) { gUpload = hook; }
 
 bool ImageConfirm(const char* title, const char* text) {
   if (gConfirm) return gConfirm(title, text);
@@ -400,11 +405,31 @@ bool ImageSaveAs(ImageObject* obj, const char* path, int format, bool interlaced
       still = wrap;
       copy = nullptr;
     }
-    switch (format) {
-      case kSaveGif: ok = GifWriteFile(still, path, dither, interlaced, obj->frames ? obj->delays : nullptr); break;
-      case kSaveJpeg: ok = JpegWriteFile(still, path, quality, interlaced) != 0; break;
-      case kSavePng: ok = PngWriteFile(still, path, interlaced); break;
-      default: ok = BmpWriteFile(still, path); break;
+    static const char* const kMime[] = {"image/gif", "image/jpeg", "image/png", "image/bmp"};
+    static const char* const kExt[] = {".gif", ".jpeg", ".png", ".bmp"};
+    const int f = format >= 0 && format <= 2 ? format : 3;
+    char local[1100];
+    const bool remote = is_url(path) && std::strncmp(path, "file:", 5) != 0;
+    const char* target = path;
+    if (remote) {
+      target = crud_default_tempname(kExt[f], local, sizeof local);
+    } else if (std::strncmp(path, "file:", 5) == 0) {
+      target = FileUrlToPath(local, path, sizeof local);
+    }
+    if (!target) {
+      std::fprintf(stderr, "images: no temporary file for saving %s\n", path);
+    } else {
+      switch (f) {
+        case kSaveGif: ok = GifWriteFile(still, target, dither, interlaced, obj->frames ? obj->delays : nullptr); break;
+        case kSaveJpeg: ok = JpegWriteFile(still, target, quality, interlaced) != 0; break;
+        case kSavePng: ok = PngWriteFile(still, target, interlaced); break;
+        default: ok = BmpWriteFile(still, target); break;
+      }
+      if (remote) {
+        if (ok && !gUpload) std::fprintf(stderr, "images: no upload is installed; %s is not saved\n", path);
+        ok = ok && gUpload && gUpload(target, path, kMime[f]);
+        std::remove(target);
+      }
     }
     ImageRelease(wrap);
   }

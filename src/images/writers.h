@@ -29,6 +29,11 @@ void ImageSetConfirmHook(ImageConfirmHook hook);
 // Asks through the hook (also the image fetch's question about a server's
 // wrong type); false when no hook is installed.
 bool ImageConfirm(const char* title, const char* text);
-// Saves the picture to a local path in the format; false when cancelled or
-// the file could not be written.
+// Uploads a written file to a URL with its MIME type (the request layer
+// installs it); unset, saving to a URL fails with a message.
+using ImageUploadHook = bool (*)(const char* file, const char* url, const char* mime);
+void ImageSetUploadHook(ImageUploadHook hook);
+// Saves the picture to a local path, or to a URL through a private
+// temporary file that is uploaded and then removed, in the format; false
+// when cancelled or the file could not be written.
 bool ImageSaveAs(ImageObject* image, const char* path, int format, bool interlaced, int quality, bool dither);

@@ -39,6 +39,17 @@ struct ImageFetchJob {
 };
 
 constexpr uint32_t kJobBackground = 1u << 0;
+ImageOrxFeedFn gOrxFeed = nullptr;
+
+void OrxFeed(ImageFetchJob* job, DocStream* stream, const char* mime, bool notify, bool final) {
+  if (gOrxFeed) {
+    gOrxFeed(job->entry, job->progress ? job->progress : stream, mime, notify, final);
+    return;
+  }
+  static bool told = false;
+  if (!told) std::fprintf(stderr, "images: no Orx decoder is installed; %s is not shown\n", job->url);
+  told = true;
+}
 
 View* AsView(void* window) {
   auto* v = static_cast<View*>(window);
@@ -148,7 +159,10 @@ void ImageFetchDone(CrudDocInfo* info, DocStream* stream, ImageFetchJob* job) {
       if (ImageConfirm("Bad Mime Type", text)) mime = sniffedType;
     }
   }
-  if (Is2xx(info->status) && info->status != 204 && skip_prefix("image/", mime) && IsImageMimeType(mime)) {
+  if (Is2xx(info->status) && info->status != 204 && IsOrxMimeType(mime)) {
+    OrxFeed(job, stream, mime, false, true);
+    decoded = true;
+  } else if (Is2xx(info->status) && info->status != 204 && skip_prefix("image/", mime) && IsImageMimeType(mime)) {
     ImageDecode(job, stream, mime, false, true);
     ImageDecodeEnd(job, mime);
     decoded = true;
@@ -180,7 +194,9 @@ void Progress(void* user, int32_t key) {
   if (!job->progress) job->progress = s;
   else crud_close(s);
   if (!Is2xx(info.status) || !job->entry || !info.mime_type) return;
-  if (skip_prefix("image/gif", info.mime_type) || skip_prefix("image/jpeg", info.mime_type))
+  if (IsOrxMimeType(info.mime_type))
+    OrxFeed(job, job->progress, info.mime_type, !(job->flags & kJobBackground), false);
+  else if (skip_prefix("image/gif", info.mime_type) || skip_prefix("image/jpeg", info.mime_type))
     ImageDecode(job, job->progress, info.mime_type, !(job->flags & kJobBackground), false);
 }
 
@@ -263,6 +279,8 @@ int ImageFetch(ImageEntry* entry, void* window, int wait) {
   if (wait) return SyncLoop(r);
   return 0;
 }
+
+void ImageFetchSetOrxHook(ImageOrxFeedFn fn) { gOrxFeed = fn; }
 
 void ImageFetchInstall() {
   ImageCacheHooks h = ImageCacheHooksGet();

@@ -9,6 +9,7 @@
 #include "crud/task.h"
 #include "image_test_util.h"
 #include "images/cache.h"
+#include "images/writers.h"
 #include "transfer/image_fetch.h"
 
 using namespace imgtest;
@@ -74,4 +75,64 @@ TEST_F(ImageFetchTest, TypesTheReadersTake) {
   EXPECT_TRUE(IsDecodableImageType("image/jpeg", 0));
   EXPECT_FALSE(IsDecodableImageType("image/png", 0));
   EXPECT_TRUE(IsDecodableImageType("image/png", 1));
+}
+
+TEST_F(ImageFetchTest, GifAndJpegDecodeFromAStoreDocumentAsItGrows) {
+  const std::string& dir = OracleDir();
+  if (dir.empty()) return;
+  // A GIF larger than the store keeps in memory (it moves to a file).
+  XvtImage noise = ImageCreate(8, 300, 200, false, 256, nullptr);
+  uint32_t seed = 99;
+  for (short y = 0; y < 200; ++y) {
+    unsigned char* r = xvt_image_get_scanline(noise, y);
+    for (int x = 0; x < 300; ++x) r[x] = static_cast<unsigned char>((seed = seed * 1103515245 + 12345) >> 24);
+  }
+  ImageObject* obj = ImageFromXvt(noise);
+  unsigned char* data = nullptr;
+  size_t size = 0;
+  ASSERT_TRUE(GifEncode(obj, false, false, nullptr, &data, &size));
+  const std::vector<unsigned char> gif(data, data + size);
+  std::free(data);
+  ASSERT_GT(gif.size(), 40000u);
+  const std::vector<unsigned char> jpeg = ReadBytes(dir + "/bigprog.jpg");
+  for (int kind = 0; kind < 2; ++kind) {
+    SCOPED_TRACE(kind ? "jpeg" : "gif");
+    const std::vector<unsigned char>& bytes = kind ? jpeg : gif;
+    DocWriter* w = crud_new_doc(200, kind ? "image/jpeg" : "image/gif");
+    ASSERT_NE(w, nullptr);
+    const int32_t key = w->document->key;
+    crud_write(w, bytes.data(), 100);
+    crud_publish(w);
+    CrudDocInfo info{};
+    DocStream* s = crud_open(key, &info);
+    ASSERT_NE(s, nullptr);
+    GifImageBuilder* b = kind ? nullptr : GifBuilderNew(DocStreamSource(s));
+    JpegStreamJob* j = kind ? JpegStreamNew(DocStreamSource(s)) : nullptr;
+    XvtImage im = nullptr;
+    int r = 0;
+    for (size_t at = 100; at < bytes.size(); at += 1777) {
+      crud_write(w, bytes.data() + at, static_cast<int32_t>(std::min<size_t>(1777, bytes.size() - at)));
+      crud_publish(w);
+      if (b) im = GifBuilderPump(b);
+      else r = JpegStreamPump(j, &im);
+    }
+    crud_finish(w);
+    if (j) {
+      JpegStreamEnd(j);
+      r = JpegStreamPump(j, &im);
+      EXPECT_EQ(r, 1);
+      JpegStreamDelete(j);
+    } else {
+      im = GifBuilderPump(b);
+      EXPECT_FALSE(GifBuilderFailed(b));
+      GifBuilderDelete(b);
+    }
+    crud_close(s);
+    ASSERT_NE(im, nullptr);
+    XvtImage whole = kind ? JpegReadMemory(bytes.data(), bytes.size()) : GifReadMemory(bytes.data(), bytes.size());
+    EXPECT_TRUE(SameRows(im, whole, 0, 32767));
+    xvt_image_destroy(whole);
+    xvt_image_destroy(im);
+  }
+  ImageRelease(obj);
 }

@@ -233,6 +233,18 @@ TEST(ImageWriters, SaveAsAsksBeforeLosingWhatTheFormatCannotHold) {
   ImageObject* rgb = ImageFromXvt(TrueColour(6, 6));
   EXPECT_TRUE(ImageSaveAs(rgb, (dir + "/tc.gif").c_str(), kSaveGif, false, 75, true));
   EXPECT_EQ(asked, std::vector<std::string>{"No true color"});
+  // To a URL: a temporary file of the format's type is uploaded, then goes.
+  static std::string uploadedMime, uploadedFile;
+  ImageSetUploadHook([](const char* file, const char* url, const char* mime) {
+    uploadedMime = mime;
+    uploadedFile = file;
+    return std::string(url) == "http://h/pic.png" && !ReadBytes(file).empty();
+  });
+  EXPECT_TRUE(ImageSaveAs(rgb, "http://h/pic.png", kSavePng, false, 75, false));
+  EXPECT_EQ(uploadedMime, "image/png");
+  EXPECT_TRUE(ReadBytes(uploadedFile).empty()) << "the temporary file is removed";
+  ImageSetUploadHook(nullptr);
+  EXPECT_FALSE(ImageSaveAs(rgb, "http://h/pic.bmp", kSaveBmp, false, 75, false));
   ImageRelease(rgb);
   ImageSetConfirmHook(nullptr);
 }
