@@ -3,6 +3,7 @@
 #include "images/view_hooks.h"
 
 #include <cstdint>
+#include <vector>
 
 #include <cstdio>
 #include <cstring>
@@ -14,7 +15,10 @@
 #include "images/image.h"
 #include "images/readers.h"
 #include "view/embed.h"
+#include "document/page.h"
 #include "view/draw.h"
+#include "view/layout.h"
+#include "view/vpara.h"
 #include "view/inline_object.h"
 #include "view/view.h"
 
@@ -136,4 +140,72 @@ void ViewAnimationTick(View* view) {
   for (InlineObject* a = view->animatedImages; a; a = a->nextAnimated)
     if (a->imageEntry && a->imageEntry->image) a->imageEntry->image->flags &= ~kImageTicked;
   for (InlineObject* a = view->animatedImages; a; a = a->nextAnimated) ViewAnimateImageStep(view, a);
+}
+
+namespace {
+
+// Every object of the view's laid-out tree that shows the entry.
+template <typename Fn>
+void ForEachObjectOf(View* view, const ImageEntry* e, Fn fn) {
+  std::vector<vpara*> stack;
+  if (view->vparaRoot) stack.push_back(view->vparaRoot);
+  while (!stack.empty()) {
+    vpara* vp = stack.back();
+    stack.pop_back();
+    if (vp->next) stack.push_back(vp->next);
+    if (vp->firstChild) stack.push_back(vp->firstChild);
+    for (int i = 0; i < vp->objectCount; ++i)
+      if (vp->objects[i].imageEntry == e) fn(&vp->objects[i]);
+  }
+}
+
+void ArrivedHook(ImageEntry* e, bool changed) { ImagesViewsImageArrived(e, changed); }
+
+}  // namespace
+
+int ViewImageArrived(View* v, ImageEntry* e, bool changed) {
+  if (!v || !e) return 0;
+  short iw = 0, ih = 0;
+  ImageGetSize(e->image, &iw, &ih);
+  bool relayout = false, any = false;
+  ForEachObjectOf(v, e, [&](InlineObject* o) {
+    any = true;
+    // The box holds twice the spaces and, without a declared size, the
+    // picture's own.
+    const int w = o->width - 2 * o->hspace, h = o->height - 2 * o->vspace;
+    if ((o->flags & kObjNew) || (changed && (w != iw || h != ih) && !(o->flags & kObjBothSizes))) {
+      o->flags |= kObjNew;
+      relayout = true;
+    }
+  });
+  if (v->doc && v->doc->background == e) any = relayout = true;
+  if (!any) return 0;
+  if (relayout) {
+    ViewRelayout(v);
+    ViewRedrawAll(v);
+    return 2;
+  }
+  ForEachObjectOf(v, e, [&](InlineObject* o) {
+    XvtRect r;
+    auto clamp = [](int64_t x) { return static_cast<short>(x < -32768 ? -32768 : x > 32767 ? 32767 : x); };
+    r.left = clamp(int64_t{o->x} - v->scrollX);
+    r.top = clamp(int64_t{o->y} - v->scrollY);
+    r.right = clamp(int64_t{o->x} + o->width - v->scrollX);
+    r.bottom = clamp(int64_t{o->y} + o->height - v->scrollY);
+    ViewInvalidateRect(v, &r);
+  });
+  return 1;
+}
+
+int ImagesViewsImageArrived(ImageEntry* e, bool changed) {
+  int touched = 0;
+  for (DocInfo* d = PageListHead(); d; d = d->next)
+    for (View* v = d->views; v; v = v->nextView) touched += ViewImageArrived(v, e, changed) ? 1 : 0;
+  return touched;
+}
+
+void ImagesInstallArrivalHook() {
+  ImageCacheHooks h = ImageCacheHooksGet();
+  h.arrived = ArrivedHook;
+  ImageCacheHooksInstall(h);
 }

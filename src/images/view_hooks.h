@@ -7,8 +7,19 @@
 
 struct View;
 struct InlineObject;
+struct ImageEntry;
 
 void ImagesInstallHooks();
+
+// Tells the views of every open page that an entry's picture arrived or
+// changed: a view showing it with a new size is laid out again and redrawn;
+// otherwise only the picture's rectangles are drawn again. Returns how many
+// views it touched. Fit to be the image cache's arrival hook.
+int ImagesViewsImageArrived(ImageEntry* entry, bool changed);
+// The same for one view: 0 it does not show the entry, 1 the picture's
+// rectangles were drawn again, 2 the view was laid out again.
+int ViewImageArrived(View* view, ImageEntry* entry, bool changed);
+void ImagesInstallArrivalHook();
 
 // One animation tick of a view (every 50 ms from the page windows' idle
 // work): marquees and animated images step.

@@ -2,6 +2,7 @@
 // stepping animated images.
 #include <gtest/gtest.h>
 
+#include "../tools/page_snapshot/page_render.h"
 #include "image_test_util.h"
 #include "images/cache.h"
 #include "platform/testing/xvt_test.h"
@@ -9,7 +10,9 @@
 #include "platform/toolkit/xvt_win.h"
 #include "images/view_hooks.h"
 #include "view/inline_object.h"
+#include "view/style.h"
 #include "view/view.h"
+#include "view/vpara.h"
 
 using namespace imgtest;
 
@@ -242,4 +245,43 @@ TEST(ImageAnimation, FramesChangeAtTheirDelays) {
   EXPECT_EQ(obj.frameIndex, 2);
   view.animatedImages = nullptr;
   ImageRelease(entry.image);
+}
+
+TEST(ImageArrival, AViewShowingTheEntryIsLaidOutAgainOnlyWhenTheSizeChanges) {
+  xvt_test_app();
+  StyleInit(nullptr);
+  xvtk_font_set_test_override(true);
+  ImagesInstallHooks();
+  ImageCacheHooks hooks;
+  hooks.fetch = [](ImageEntry*, void*, int) { return 0; };  // the picture arrives later
+  ImageCacheHooksInstall(hooks);
+  const std::string html = "<P>text <IMG SRC=\"http://h/late.gif\"> text</P>";
+  DocInfo* doc = page_render::ParsePage(html.data(), html.size());
+  doc->flags |= kDocHasContent;
+  View* v = ViewNew(doc);
+  v->topState = new TopWindowState();
+  XvtWindow pane = xvtk_pmap_create(NULL_WIN, 1, 300, 200, 0);
+  page_render::UsePane(v, pane, 300, 200);
+  ViewRelayout(v);
+  ImageEntry* e = ImageCacheLookup(nullptr, "http://h/late.gif", nullptr);
+  ASSERT_NE(e, nullptr);
+  InlineObject* obj = nullptr;
+  for (vpara* vp = v->vparaRoot; vp && !obj; vp = vp->firstChild ? vp->firstChild : vp->next)
+    if (vp->objectCount) obj = &vp->objects[0];
+  ASSERT_NE(obj, nullptr);
+  const int before = obj->width;
+  ImageEntrySetImage(e, ImageFromXvt(ImageCreate(32, 61, 17, false, 0, nullptr)), false);
+  EXPECT_EQ(ViewImageArrived(v, e, true), 2);
+  EXPECT_NE(obj->width, before);
+  EXPECT_EQ(obj->width - 2 * obj->hspace, 61);
+  // Rows of the same picture filled in: only its rectangle is drawn.
+  EXPECT_EQ(ViewImageArrived(v, e, false), 1);
+  ImageEntry* other = ImageCacheFindOrAdd(nullptr, "http://h/other.gif", nullptr);
+  EXPECT_EQ(ViewImageArrived(v, other, true), 0);
+  page_render::FreeView(v, v->topState);
+  xvt_vobj_destroy(pane);
+  ImageCacheTestReset();
+  ImageCacheHooksInstall(ImageCacheHooks{});
+  xvtk_font_set_test_override(false);
+  while (BuiltinStyleSheet()->next) StyleSheetUnload(BuiltinStyleSheet()->next);
 }
