@@ -85,7 +85,7 @@ bool EmbedLocalFile(const char* url, char* path, size_t size) {
 }  // namespace
 
 void ImagesInstallHooks() {
-  EmbedHooks e;
+  EmbedHooks e = EmbedHooksGet();
   e.readImage = EmbedRead;
   e.localFile = EmbedLocalFile;
   EmbedHooksInstall(e);

@@ -98,6 +98,7 @@ const EmbedRow kEmbedTypes[] = {{".ani", 0}, {".gif", 1}, {".jpg", 2}, {".xbm", 
 }  // namespace
 
 void EmbedHooksInstall(const EmbedHooks& h) { hooks = h; }
+const EmbedHooks& EmbedHooksGet() { return hooks; }
 
 void AnimatedImageFree(AnimatedImage* a) {
   if (!a) return;

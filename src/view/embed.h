@@ -41,6 +41,7 @@ struct EmbedHooks {
   void (*message)(const char* text) = nullptr;
 };
 void EmbedHooksInstall(const EmbedHooks& hooks);
+const EmbedHooks& EmbedHooksGet();
 
 AnimatedImage* AnimationFileRead(const char* path);
 void AnimatedImageFree(AnimatedImage* anim);
