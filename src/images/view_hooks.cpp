@@ -24,6 +24,9 @@
 
 namespace {
 
+// Window coordinates of document positions, kept within 16 bits.
+short ClampShort(int64_t v) { return static_cast<short>(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
+
 ImageEntry* EntryFor(View* view, const char* url, bool noLoad) {
   ImageEntry* e = ImageCacheFindOrAdd(nullptr, url, nullptr);
   if (e && !noLoad && !(e->flags & (kEntryLoaded | kEntryQueued))) ImageEntryLoad(e, view, 0);
@@ -125,12 +128,11 @@ void ViewAnimateImageStep(View* view, InlineObject* obj) {
   const int64_t top = int64_t{obj->y} + obj->vspace - view->scrollY;
   const int64_t w = obj->width ? obj->width : fw;
   const int64_t h = obj->height ? obj->height : fh;
-  auto clamp = [](int64_t v) { return static_cast<short>(v < -32768 ? -32768 : v > 32767 ? 32767 : v); };
   XvtRect r;
-  r.left = clamp(left);
-  r.top = clamp(top);
-  r.right = clamp(left + w);
-  r.bottom = clamp(top + h);
+  r.left = ClampShort(left);
+  r.top = ClampShort(top);
+  r.right = ClampShort(left + w);
+  r.bottom = ClampShort(top + h);
   ViewInvalidateRect(view, &r);
 }
 
@@ -187,11 +189,10 @@ int ViewImageArrived(View* v, ImageEntry* e, bool changed) {
   }
   ForEachObjectOf(v, e, [&](InlineObject* o) {
     XvtRect r;
-    auto clamp = [](int64_t x) { return static_cast<short>(x < -32768 ? -32768 : x > 32767 ? 32767 : x); };
-    r.left = clamp(int64_t{o->x} - v->scrollX);
-    r.top = clamp(int64_t{o->y} - v->scrollY);
-    r.right = clamp(int64_t{o->x} + o->width - v->scrollX);
-    r.bottom = clamp(int64_t{o->y} + o->height - v->scrollY);
+    r.left = ClampShort(int64_t{o->x} - v->scrollX);
+    r.top = ClampShort(int64_t{o->y} - v->scrollY);
+    r.right = ClampShort(int64_t{o->x} + o->width - v->scrollX);
+    r.bottom = ClampShort(int64_t{o->y} + o->height - v->scrollY);
     ViewInvalidateRect(v, &r);
   });
   return 1;
