@@ -9,6 +9,7 @@
 
 #include "images/convert.h"
 #include "images/image.h"
+#include "base/internal_error.h"
 #include "base/url.h"
 #include "crud/store.h"
 #include "document/urls.h"
@@ -134,7 +135,7 @@ bool ImageWriteFileAtomic(const char* path, const void* data, size_t size) {
 
 int cmap_bits(int n) {
   if (n < 2) {
-    std::fprintf(stderr, "cmap_bits(): argument out of range\n");
+    ReportInternalError("cmap_bits(): argument out of range");
     return 1;
   }
   int bits = 0;
@@ -296,7 +297,7 @@ bool GifWriteFile(ImageObject* obj, const char* path, bool dither, bool interlac
   size_t size = 0;
   bool ok = GifEncode(obj, dither, interlaced, delays, &data, &size);
   if (ok && !ImageWriteFileAtomic(path, data, size)) {
-    std::fprintf(stderr, "File create failed\n");
+    ReportInternalError("File create failed");
     ok = false;
   }
   std::free(data);

@@ -12,6 +12,7 @@
 
 #include "image_test_util.h"
 #include "images/writers.h"
+#include "platform/testing/xvt_test.h"
 
 using namespace imgtest;
 
@@ -202,7 +203,11 @@ TEST(ImageWriters, AFailedSaveLeavesTheOldFile) {
   ImageRelease(empty);
   // A path that cannot be made at all fails without touching anything.
   EXPECT_FALSE(BmpWriteFile(obj, (dir + "/no/such/folder/x.bmp").c_str()));
+  xvt_test_reset_boxes();
+  xvt_test_push_answer(1);
   EXPECT_FALSE(GifWriteFile(obj, (dir + "/no/such/folder/x.gif").c_str(), false, false, nullptr));
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+  EXPECT_NE(xvt_test_boxes_seen()[0].find("Internal Error: File create failed"), std::string::npos);
   ImageRelease(obj);
 }
 
