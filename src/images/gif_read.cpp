@@ -465,11 +465,6 @@ bool GifImageBuilder::StartFrame() {
     // The canvas: the logical screen, grown to hold the first frame.
     canvasW = std::max<int>(d.screenW, d.left + d.width);
     canvasH = std::max<int>(d.screenH, d.top + d.height);
-    if (d.screenW == 0 || d.screenH == 0 || d.left + d.width > d.screenW || d.top + d.height > d.screenH) {
-      // An empty or too small screen: the first frame's own box.
-      canvasW = std::max<int>(d.screenW, d.width + d.left);
-      canvasH = std::max<int>(d.screenH, d.height + d.top);
-    }
     if (!ImageSizeAcceptable(canvasW, canvasH)) return false;
   }
   // Every frame is a whole canvas: an animation stops growing at a bound.
@@ -509,10 +504,6 @@ bool GifImageBuilder::StartFrame() {
   const int bgIndex = info.transparent >= 0 ? info.transparent : NearestIndex(colours, n, bg);
   if (!base) {
     XvtRect all{0, 0, static_cast<short>(canvasH), static_cast<short>(canvasW)};
-    all.top = 0;
-    all.left = 0;
-    all.bottom = static_cast<short>(canvasH);
-    all.right = static_cast<short>(canvasW);
     FillRect(im, all, info.indexed ? static_cast<uint32_t>(bgIndex) : bg, info.indexed);
   } else if (info.indexed) {
     for (int y = 0; y < canvasH; ++y)
@@ -532,9 +523,6 @@ bool GifImageBuilder::StartFrame() {
   if (d.disposal == 3) {
     if (restore) xvt_image_destroy(restore);
     restore = ImageDuplicate(im);
-    if (prevDisposal == 2 || !base) {
-      // The duplicate already holds the disposed canvas.
-    }
     restoreInfo = info;
   }
   XvtRect r;
