@@ -19,6 +19,7 @@
 #include "platform/toolkit/xvt_font.h"
 #include "platform/toolkit/xvt_win.h"
 #include "view/css.h"
+#include "view/embed.h"
 #include "view/floats.h"
 #include "view/inline_object.h"
 #include "view/line_state.h"
@@ -314,9 +315,7 @@ void VparaReleaseOwned(View* view, vpara* vp) {
   if (vp->objects || vp->objectCount) VparaReleaseObjects(view, vp);
   delete vp->table;
   vp->table = nullptr;
-  myfree(vp->embeds);
-  vp->embeds = nullptr;
-  vp->embedCount = vp->embedCapacity = 0;
+  EmbedFreeAll(vp);
   vp->leftFloats = vp->rightFloats = vp->pendingFloats = nullptr;
   ViewLineStateForget(view, vp);
 }
@@ -937,7 +936,7 @@ void VparaFreeList(View* view, vpara* first) {
       if (view->drawHint == cur) view->drawHint = nullptr;
     } else {
       delete cur->table;
-      myfree(cur->embeds);
+      EmbedFreeAll(cur);
     }
     delete cur;
     cur = next;

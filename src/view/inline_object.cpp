@@ -22,6 +22,7 @@
 #include "platform/toolkit/xvt_draw.h"
 #include "platform/toolkit/xvt_font.h"
 #include "view/draw.h"
+#include "view/embed.h"
 #include "view/floats.h"
 #include "view/layout.h"
 #include "view/stacks.h"
@@ -613,8 +614,8 @@ int InlineObjectMeasure(View* view, vpara* vp, const char* item, int mode, int x
   const int32_t offset = OffsetOf(vp, item);
   switch (code) {
     case TAG_EMBED:
-      // 2. EMBED objects have a handler of their own, not built yet.
-      return 0;
+      // 2. EMBED objects have a handler of their own.
+      return EmbedItemHandler(view, vp, item, mode, x, baseline, lineAscent);
     case TAG_INPUT:
     case TAG_SELECT:
     case TAG_TEXTAREA: {
@@ -717,6 +718,16 @@ int InlineObjectMeasure(View* view, vpara* vp, const char* item, int mode, int x
       obj->y = top;
       if (obj->nativeControl && hooks.formControlPlace && !(view->viewFlags & kViewFlagControlsFixed))
         hooks.formControlPlace(view, obj, view->scrollY, view->scrollX);
+    }
+  }
+  // An animated image steps with the view's animation tick.
+  if (mode == kInlinePlace && IsImageKind(obj->kind) && obj->imageEntry && hooks.imageFrameCount &&
+      hooks.imageFrameCount(obj->imageEntry) > 1) {
+    bool linked = false;
+    for (InlineObject* a = view->animatedImages; a && !linked; a = a->nextAnimated) linked = a == obj;
+    if (!linked) {
+      obj->nextAnimated = view->animatedImages;
+      view->animatedImages = obj;
     }
   }
   // 11. The line grows to hold the object.

@@ -12,6 +12,7 @@
 #include "platform/toolkit/xvt_draw.h"
 #include "platform/toolkit/xvt_font.h"
 #include "platform/toolkit/xvt_win.h"
+#include "view/embed.h"
 #include "view/inline_object.h"
 #include "view/stacks.h"
 #include "view/top_state.h"
@@ -70,7 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       vparas[i].para = leaves[i];
       WalkItems(view, &vparas[i]);
     }
-    for (vpara& vp : vparas) VparaReleaseObjects(view, &vp);
+    for (vpara& vp : vparas) {
+      VparaReleaseObjects(view, &vp);
+      EmbedFreeAll(&vp);
+    }
     ViewFree(view);
   }
   PageFree(doc);

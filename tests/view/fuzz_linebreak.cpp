@@ -13,6 +13,7 @@
 #include "platform/toolkit/xvt_draw.h"
 #include "platform/toolkit/xvt_font.h"
 #include "platform/toolkit/xvt_win.h"
+#include "view/embed.h"
 #include "view/inline_object.h"
 #include "view/layout.h"
 #include "view/stacks.h"
@@ -84,7 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       BreakAll(view, &vp, i % 2 ? kInlineRelayout : kInlineBuild);
       ViewRestoreNesting(view, 0, 0, false);
     }
-    for (vpara& vp : vparas) VparaReleaseObjects(view, &vp);
+    for (vpara& vp : vparas) {
+      VparaReleaseObjects(view, &vp);
+      EmbedFreeAll(&vp);
+    }
     view->leftFloats = view->rightFloats = nullptr;
     ViewFree(view);
   }

@@ -12,6 +12,7 @@
 #include "layout_test_util.h"
 #include "platform/toolkit/xvt_draw.h"
 #include "platform/toolkit/xvt_font.h"
+#include "view/embed.h"
 #include "view/inline_object.h"
 #include "view/stacks.h"
 #include "view/view.h"
@@ -61,7 +62,10 @@ class ObjectTest : public LayoutTest {
     xvt_dwin_clear(view->drawWindow, 0xFFFFFF);
   }
   void TearDown() override {
-    for (auto& h : paras) VparaReleaseObjects(view, &h->vp);
+    for (auto& h : paras) {
+      VparaReleaseObjects(view, &h->vp);
+      EmbedFreeAll(&h->vp);
+    }
     paras.clear();
     InlineObjectHooksInstall(InlineObjectHooks{});
     LayoutTest::TearDown();

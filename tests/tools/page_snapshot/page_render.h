@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/mem.h"
 #include "document/page.h"
 #include "html/lhtml.h"
 #include "platform/toolkit/xvt_app.h"
@@ -101,8 +102,10 @@ inline void FreeView(View* v, TopWindowState* top) {
 }
 
 // False (with *error set) when the page cannot be parsed or a pixmap cannot
-// be made. The width must lie in kMinWidth..kMaxWidth.
-inline bool Render(const std::string& html, int width, Picture* out, std::string* error) {
+// be made. The width must lie in kMinWidth..kMaxWidth. Relative links and
+// image sources resolve against `url` when given.
+inline bool Render(const std::string& html, int width, Picture* out, std::string* error,
+                   const char* url = nullptr) {
   *out = Picture{};
   if (width < kMinWidth || width > kMaxWidth) {
     *error = "width must be " + std::to_string(kMinWidth) + " to " + std::to_string(kMaxWidth);
@@ -114,6 +117,11 @@ inline bool Render(const std::string& html, int width, Picture* out, std::string
     return false;
   }
   doc->flags |= kDocHasContent;
+  if (url) {
+    myfree(doc->url);
+    doc->url = mystrdup(url);
+    PageApplyBodyAttrs(doc);
+  }
   View* v = ViewNew(doc);
   if (!v) {
     PageFree(doc);

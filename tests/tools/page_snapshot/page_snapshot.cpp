@@ -21,6 +21,7 @@
 #include "platform/toolkit/xvt_dm.h"
 #include "platform/toolkit/xvt_font.h"
 #include "platform/toolkit/xvt_image.h"
+#include "images/view_hooks.h"
 #include "view/style.h"
 
 // Leaks inside the system libraries the toolkit loads are theirs.
@@ -136,9 +137,15 @@ int main(int argc, char** argv) {
   if (testFont) xvtk_font_set_test_override(true);
   StyleInit(nullptr);
 
+  ImagesInstallHooks();
+
+  // Images and links of the page resolve against its own absolute path.
+  char* full = realpath(args[0], nullptr);
   page_render::Picture pic;
   std::string error;
-  if (!page_render::Render(html, width, &pic, &error)) {
+  const bool rendered = page_render::Render(html, width, &pic, &error, full);
+  std::free(full);
+  if (!rendered) {
     std::fprintf(stderr, "page_snapshot: %s: %s\n", args[0], error.c_str());
     return 1;
   }

@@ -1,0 +1,306 @@
+// The image cache, its deferred loads, the purge, and loading local files.
+#include "images/cache.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "base/mem.h"
+#include "base/url.h"
+#include "document/page.h"
+#include "document/urls.h"
+#include "images/convert.h"
+#include "images/image.h"
+#include "images/readers.h"
+#include "view/view.h"
+
+namespace {
+
+ImageEntry* gHead = nullptr;
+ImageCacheHooks gHooks;
+
+struct DeferredImageLoad {
+  DeferredImageLoad* next;
+  ImageEntry* entry;
+  void* window;
+};
+DeferredImageLoad* gDeferred = nullptr;
+
+void Resolve(const char* base, const char* url, const char* extra, char* out) {
+  char frag[40];
+  UrlResolve(url ? url : "", base, extra, out, frag, 500, sizeof frag);
+}
+
+ImageEntry* Find(const char* resolved) {
+  for (ImageEntry* e = gHead; e; e = e->next)
+    if (url_compare(e->url, resolved) == 0) return e;
+  return nullptr;
+}
+
+ImageEntry* NewResolved(const char* resolved) {
+  auto* e = static_cast<ImageEntry*>(myalloc(sizeof(ImageEntry)));
+  if (!e) return nullptr;
+  std::memset(e, 0, sizeof *e);
+  e->url = mystrdup(resolved);
+  if (!e->url) {
+    myfree(e);
+    return nullptr;
+  }
+  e->image = ImagePendingPlaceholder();
+  e->next = gHead;
+  gHead = e;
+  return e;
+}
+
+View* AsView(void* window) {
+  auto* v = static_cast<View*>(window);
+  return v && v->kind == kViewKind ? v : nullptr;
+}
+
+void Fetch(ImageEntry* e, void* window, int sync) {
+  if (ImageLoadLocal(e, window)) return;
+  if (gHooks.fetch) {
+    gHooks.fetch(e, window, sync);
+    return;
+  }
+  static bool told = false;
+  if (!told) {
+    std::fprintf(stderr, "images: no image fetch is installed; %s stays a placeholder\n", e->url);
+    told = true;
+  }
+}
+
+void DeferredIdle(void*) {
+  while (gDeferred && !(gHooks.beingWritten && gHooks.beingWritten(gDeferred->entry->url))) {
+    DeferredImageLoad* n = gDeferred;
+    gDeferred = n->next;
+    n->entry->flags &= ~kEntryQueued;
+    Fetch(n->entry, n->window, 0);
+    myfree(n);
+  }
+  if (!gDeferred && gHooks.idleRemove) gHooks.idleRemove(DeferredIdle, nullptr);
+}
+
+void Defer(ImageEntry* e, void* window) {
+  auto* n = static_cast<DeferredImageLoad*>(myalloc(sizeof(DeferredImageLoad)));
+  if (!n || !gHooks.idleAdd) {
+    myfree(n);
+    if (gHooks.runTasksUntilDone) gHooks.runTasksUntilDone();
+    Fetch(e, window, 0);
+    return;
+  }
+  n->entry = e;
+  n->window = window;
+  n->next = gDeferred;
+  gDeferred = n;
+  e->flags |= kEntryQueued;
+  gHooks.idleAdd(DeferredIdle, nullptr);
+}
+
+}  // namespace
+
+void ImageCacheHooksInstall(const ImageCacheHooks& hooks) { gHooks = hooks; }
+const ImageCacheHooks& ImageCacheHooksGet() { return gHooks; }
+
+ImageEntry* ImageEntryNew(const char* base, const char* url, const char* extra) {
+  char resolved[500];
+  Resolve(base, url, extra, resolved);
+  return NewResolved(resolved);
+}
+
+ImageEntry* ImageCacheFindOrAdd(const char* base, const char* url, const char* extra) {
+  char resolved[500];
+  Resolve(base, url, extra, resolved);
+  ImageEntry* e = Find(resolved);
+  return e ? e : NewResolved(resolved);
+}
+
+ImageEntry* ImageGetEx(const char* base, const char* url, const char* extra, void* window, int sync) {
+  ImageEntry* e = ImageCacheFindOrAdd(base, url, extra);
+  if (e) ImageEntryLoad(e, window, sync);
+  return e;
+}
+ImageEntry* ImageGet(const char* base, const char* url, const char* extra, void* window) {
+  return ImageGetEx(base, url, extra, window, 0);
+}
+ImageEntry* ImageGetSync(const char* base, const char* url, const char* extra, void* window) {
+  return ImageGetEx(base, url, extra, window, 1);
+}
+
+ImageEntry* ImageCacheLookup(const char* base, const char* url, const char* extra) {
+  char resolved[500];
+  Resolve(base, url, extra, resolved);
+  ImageEntry* e = Find(resolved);
+  return e && e->image ? e : nullptr;
+}
+
+int ImageIsKnown(const char* base, const char* url, const char* extra) {
+  if (ImageCacheLookup(base, url, extra)) return 1;
+  char resolved[500];
+  Resolve(base, url, extra, resolved);
+  return gHooks.pageKnown && gHooks.pageKnown(resolved) ? 1 : 0;
+}
+
+ImageEntry* ImageCacheRenameImage(const char* newUrl, const char* oldBase, const char* oldUrl) {
+  ImageEntry* have = ImageCacheLookup(nullptr, newUrl, nullptr);
+  if (have && !ImageIsPlaceholder(have->image)) return have;
+  char resolved[500];
+  Resolve(oldBase, oldUrl, nullptr, resolved);
+  ImageEntry* old = Find(resolved);
+  if (!old) return nullptr;
+  ImageEntry* e = have ? have : ImageEntryNew(nullptr, newUrl, nullptr);
+  if (!e) return nullptr;
+  e->image = old->image;
+  e->flags |= kEntryLoaded;
+  e->width = old->width;
+  e->height = old->height;
+  old->image = ImagePendingPlaceholder();
+  old->flags = (old->flags & ~(kEntryLoaded | kEntryQueued)) | kEntryPurged;
+  return e;
+}
+
+void ImageReload(const char* url) {
+  ImageEntry* e = ImageCacheLookup(nullptr, url, nullptr);
+  if (!e) return;
+  e->flags &= ~(kEntryLoaded | kEntryQueued);
+  if (!is_url(e->url) || std::strncmp(e->url, "file:", 5) == 0) {
+    ImageLoadLocal(e, nullptr);
+  } else if (ImageLoadRemote() && gHooks.fetch) {
+    gHooks.fetch(e, nullptr, 0);
+  }
+}
+
+void ImageEntryLoad(ImageEntry* e, void* window, int sync) {
+  if (!e) return;
+  if (View* v = AsView(window); v && (v->flags & 0x1000)) return;
+  if (e->flags & kEntryQueued) return;
+  const bool local = !is_url(e->url) || std::strncmp(e->url, "file:", 5) == 0;
+  if (!ImageLoadRemote() && !local) return;
+  bool busy = gHooks.beingWritten && gHooks.beingWritten(e->url);
+  if (sync && busy) {
+    if (gHooks.runTasksUntilDone) gHooks.runTasksUntilDone();
+    busy = false;
+  }
+  if (busy) Defer(e, window);
+  else Fetch(e, window, sync);
+}
+
+void ImageEntrySetImage(ImageEntry* e, ImageObject* image, bool broken) {
+  if (!e) return;
+  if (!image || image == ImageBrokenPlaceholder() || image == ImagePendingPlaceholder()) {
+    broken = true;
+    image = ImageBrokenPlaceholder();
+  }
+  if (e->image != image) ImageRelease(e->image);
+  e->image = image;
+  e->flags = (e->flags & ~(kEntryPurged | kEntryQueued | kEntryBroken)) | kEntryLoaded | (broken ? kEntryBroken : 0u);
+}
+
+void ImageEntryDropImage(ImageEntry* e) {
+  if (!e) return;
+  if (!ImageIsPlaceholder(e->image)) ImageRelease(e->image);
+  e->image = ImagePendingPlaceholder();
+  e->flags &= ~(kEntryLoaded | kEntryQueued);
+}
+
+void ImageCacheClearInUse() {
+  for (ImageEntry* e = gHead; e; e = e->next) e->flags &= ~kEntryInUse;
+}
+
+void ImageCacheAgeAll() {
+  for (ImageEntry* e = gHead; e; e = e->next) e->age = 1000;
+}
+
+ImageEntry* ImageCacheFirst() { return gHead; }
+
+bool ImageCachePurge() {
+  ImageCacheClearInUse();
+  if (gHooks.markInUse) gHooks.markInUse();
+  bool freed = false;
+  for (ImageEntry* e = gHead; e; e = e->next) {
+    if ((e->flags & kEntryInUse) || !(e->flags & kEntryLoaded)) {
+      e->age = 0;
+      continue;
+    }
+    if (e->age < 1000) ++e->age;
+    short w = 0, h = 0;
+    ImageGetSize(e->image, &w, &h);
+    int64_t size = int64_t{w} * h * (e->image && e->image->frameCount > 0 ? e->image->frameCount : 1);
+    if (ImageIsPlaceholder(e->image) || size <= 1) continue;
+    if (int64_t{e->age} * e->age * size > 0x100000) {
+      ImageEntryDropImage(e);
+      e->flags |= kEntryPurged;
+      freed = true;
+    }
+  }
+  return freed;
+}
+
+bool ImageLoadLocal(ImageEntry* e, void* window) {
+  if (!e || !e->url) return false;
+  char path[1100];
+  if (std::strncmp(e->url, "file:", 5) == 0) {
+    if (!FileUrlToPath(path, e->url, sizeof path)) return false;
+  } else if (!is_url(e->url)) {
+    std::snprintf(path, sizeof path, "%s", e->url);
+  } else {
+    return false;
+  }
+  // Transparent GIF pixels take the page's background.
+  const XvtColor saved = ImageBackgroundColour();
+  View* v = AsView(window);
+  if (v && v->doc) ImageSetBackgroundColour(static_cast<XvtColor>(v->doc->bgColor) & 0xFFFFFF);
+  unsigned char* data = nullptr;
+  size_t size = 0;
+  ImageObject* obj = nullptr;
+  if (ImageReadWholeFile(path, kImageMaxFileBytes, &data, &size)) {
+    const char* mime = ImageSniffMime(data, size);
+    if (!mime) mime = ImageMimeForPath(path);
+    if (mime && skip_prefix("image/gif", mime)) {
+      MemorySource mem;
+      mem.data = data;
+      mem.size = size;
+      GifImageBuilder* b = GifBuilderNew(mem.source());
+      if (b) {
+        GifBuilderNoProgressive(b);
+        XvtImage last = GifBuilderPump(b);
+        int16_t* delays = nullptr;
+        XvtImage* frames = GifBuilderTakeFrames(b, &delays);
+        if (frames) {
+          obj = ImageNew(&ImageOpsXvt);
+          if (obj) ImageSetFrames(obj, frames, delays);
+          else {
+            for (XvtImage* f = frames; *f; ++f) xvt_image_destroy(*f);
+            myfree(frames);
+            myfree(delays);
+          }
+        } else if (last) {
+          obj = ImageFromXvt(last);
+        }
+        GifBuilderDelete(b);
+      }
+    } else if (ImageFileReader reader = ImageReaderForMime(mime)) {
+      obj = ImageFromXvt(reader(path));
+    }
+    delete[] data;
+  }
+  ImageSetBackgroundColour(saved);
+  const bool broken = !obj || obj == ImageBrokenPlaceholder();
+  ImageEntrySetImage(e, obj, broken);
+  if (gHooks.arrived) gHooks.arrived(e, true);
+  return true;
+}
+
+void ImageCacheTestReset() {
+  while (gDeferred) {
+    DeferredImageLoad* n = gDeferred;
+    gDeferred = n->next;
+    myfree(n);
+  }
+  while (gHead) {
+    ImageEntry* e = gHead;
+    gHead = e->next;
+    if (!ImageIsPlaceholder(e->image)) ImageRelease(e->image);
+    myfree(e->url);
+    myfree(e);
+  }
+}

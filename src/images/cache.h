@@ -1,0 +1,76 @@
+// The image cache: one entry per resolved URL, shared by every view that
+// shows it, holding a placeholder until its picture arrives. Entries are
+// never removed; the purge drops pictures nobody shows.
+#pragma once
+#include <cstdint>
+
+struct ImageObject;
+
+// ImageEntry::flags
+constexpr uint32_t kEntryBroken = 0x1;
+constexpr uint32_t kEntryLoaded = 0x2;
+constexpr uint32_t kEntryQueued = 0x4;
+constexpr uint32_t kEntryPurged = 0x8;
+constexpr uint32_t kEntryInUse = 0x10;
+constexpr uint32_t kEntryStoreSize = 0x20;
+
+struct ImageEntry {
+  ImageEntry* next;
+  char* url;
+  uint32_t reserved;
+  ImageObject* image;  // never null
+  uint32_t flags;
+  int32_t age;
+  int16_t width;
+  int16_t height;
+};
+
+ImageEntry* ImageGet(const char* base, const char* url, const char* extra, void* window);
+ImageEntry* ImageGetSync(const char* base, const char* url, const char* extra, void* window);
+ImageEntry* ImageGetEx(const char* base, const char* url, const char* extra, void* window, int sync);
+ImageEntry* ImageCacheFindOrAdd(const char* base, const char* url, const char* extra);
+ImageEntry* ImageEntryNew(const char* base, const char* url, const char* extra);
+ImageEntry* ImageCacheLookup(const char* base, const char* url, const char* extra);
+int ImageIsKnown(const char* base, const char* url, const char* extra);
+ImageEntry* ImageCacheRenameImage(const char* newUrl, const char* oldBase, const char* oldUrl);
+void ImageReload(const char* url);
+void ImageEntryLoad(ImageEntry* entry, void* window, int sync);
+void ImageEntryDropImage(ImageEntry* entry);
+// Puts a picture into the entry (releasing the old one unless it is a
+// placeholder): the broken placeholder, or null, marks the entry broken.
+void ImageEntrySetImage(ImageEntry* entry, ImageObject* image, bool broken);
+void ImageCacheClearInUse();
+void ImageCacheAgeAll();
+ImageEntry* ImageCacheFirst();
+// Drops the pictures that nobody shows and whose age and size make them
+// worth freeing (entries marked in use are kept); true when any went.
+bool ImageCachePurge();
+
+// Reads a local file into the entry at once (by the type of its name or
+// content); false when it is not a local path.
+bool ImageLoadLocal(ImageEntry* entry, void* window);
+
+// Services of the layers above.
+struct ImageCacheHooks {
+  // Loads a URL that is not a local file into the entry (the image fetch);
+  // returns nonzero when it was already loading.
+  int (*fetch)(ImageEntry* entry, void* window, int wait) = nullptr;
+  // Whether a request is writing to that URL (a save or publish).
+  bool (*beingWritten)(const char* url) = nullptr;
+  // Waits for every running transfer.
+  void (*runTasksUntilDone)() = nullptr;
+  // Marks (kEntryInUse) the entries that an open page window shows.
+  void (*markInUse)() = nullptr;
+  // The windows are told that the entry's picture arrived or changed.
+  void (*arrived)(ImageEntry* entry, bool changed) = nullptr;
+  // Whether a page document has that URL as its URL or base.
+  bool (*pageKnown)(const char* url) = nullptr;
+  // An idle callback: registered and removed by the deferred loads.
+  void (*idleAdd)(void (*callback)(void*), void* arg) = nullptr;
+  void (*idleRemove)(void (*callback)(void*), void* arg) = nullptr;
+};
+void ImageCacheHooksInstall(const ImageCacheHooks& hooks);
+const ImageCacheHooks& ImageCacheHooksGet();
+
+// Test support: every entry and its picture freed.
+void ImageCacheTestReset();

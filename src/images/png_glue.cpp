@@ -1,0 +1,235 @@
+// PNG through libpng: the reader (every colour type and depth, interlaced,
+// with the tRNS transparent colour) and the writer. Library errors long-jump
+// back to the glue function; its frame keeps no objects with destructors.
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <png.h>
+
+#include "images/convert.h"
+#include "images/image.h"
+#include "images/readers.h"
+#include "images/writers.h"
+
+namespace {
+
+struct PngMemory {
+  const unsigned char* data;
+  size_t size;
+  size_t pos;
+};
+
+void ReadBytes(png_structp png, png_bytep out, png_size_t n) {
+  auto* m = static_cast<PngMemory*>(png_get_io_ptr(png));
+  if (n > m->size - m->pos) png_error(png, "Read Error");
+  std::memcpy(out, m->data + m->pos, n);
+  m->pos += n;
+}
+
+void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void OnWarning(png_structp, png_const_charp) {}
+
+struct PngReadState {
+  png_structp png;
+  png_infop info;
+  XvtImage image;
+  png_bytep* rows;
+  PngMemory mem;
+};
+
+struct PngOut {
+  unsigned char* data;
+  size_t size;
+  size_t capacity;
+};
+
+void WriteBytes(png_structp png, png_bytep in, png_size_t n) {
+  auto* o = static_cast<PngOut*>(png_get_io_ptr(png));
+  if (o->size + n > o->capacity) {
+    size_t cap = o->capacity ? o->capacity * 2 : 65536;
+    while (cap < o->size + n) cap *= 2;
+    auto* bigger = static_cast<unsigned char*>(std::realloc(o->data, cap));
+    if (!bigger) png_error(png, "out of memory");
+    o->data = bigger;
+    o->capacity = cap;
+  }
+  std::memcpy(o->data + o->size, in, n);
+  o->size += n;
+}
+void FlushBytes(png_structp) {}
+
+struct PngWriteState {
+  png_structp png;
+  png_infop info;
+  png_bytep* rows;
+  PngOut out;
+  unsigned char* packed;
+};
+
+}  // namespace
+
+XvtImage PngReadMemory(const unsigned char* data, size_t size) {
+  if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) return nullptr;
+  auto* st = static_cast<PngReadState*>(std::calloc(1, sizeof(PngReadState)));
+  if (!st) return nullptr;
+  st->mem.data = data;
+  st->mem.size = size;
+  st->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+  if (st->png) st->info = png_create_info_struct(st->png);
+  if (!st->png || !st->info) {
+    png_destroy_read_struct(st->png ? &st->png : nullptr, nullptr, nullptr);
+    std::free(st);
+    return nullptr;
+  }
+  if (setjmp(png_jmpbuf(st->png))) {
+    png_destroy_read_struct(&st->png, &st->info, nullptr);
+    if (st->image) xvt_image_destroy(st->image);
+    std::free(st->rows);
+    std::free(st);
+    return nullptr;
+  }
+  png_set_user_limits(st->png, kImageMaxSide, kImageMaxSide);
+  png_set_read_fn(st->png, &st->mem, ReadBytes);
+  png_read_info(st->png, st->info);
+  png_uint_32 w = 0, h = 0;
+  int depth = 0, type = 0, interlace = 0;
+  png_get_IHDR(st->png, st->info, &w, &h, &depth, &type, &interlace, nullptr, nullptr);
+  if (!ImageSizeAcceptable(w, h)) png_error(st->png, "too large");
+  // The transparent colour, before the transformations change the samples.
+  int32_t transparent = -1;
+  png_bytep alpha = nullptr;
+  int nTrans = 0;
+  png_color_16p tc = nullptr;
+  if (png_get_tRNS(st->png, st->info, &alpha, &nTrans, &tc)) {
+    if (type == PNG_COLOR_TYPE_PALETTE) {
+      for (int i = 0; i < nTrans && transparent < 0; ++i)
+        if (alpha[i] == 0) transparent = i;
+    } else if (type == PNG_COLOR_TYPE_GRAY && tc) {
+      transparent = depth == 16 ? tc->gray >> 8 : tc->gray;
+    } else if (type == PNG_COLOR_TYPE_RGB && tc) {
+      const int s = depth == 16 ? 8 : 0;
+      transparent = static_cast<int32_t>(((tc->red >> s) & 0xFF) << 16 | ((tc->green >> s) & 0xFF) << 8 | ((tc->blue >> s) & 0xFF));
+    }
+  }
+  const bool indexed = type == PNG_COLOR_TYPE_PALETTE || type == PNG_COLOR_TYPE_GRAY;
+  if (depth == 16) png_set_strip_16(st->png);
+  if (depth < 8) png_set_packing(st->png);
+  if (type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(st->png);
+  if (type & PNG_COLOR_MASK_ALPHA) png_set_strip_alpha(st->png);
+  if (!indexed) {
+    png_set_bgr(st->png);
+    png_set_filler(st->png, 0, PNG_FILLER_AFTER);
+  }
+  png_set_interlace_handling(st->png);
+  png_read_update_info(st->png, st->info);
+  if (type == PNG_COLOR_TYPE_PALETTE) {
+    png_colorp pal = nullptr;
+    int n = 0;
+    png_get_PLTE(st->png, st->info, &pal, &n);
+    XvtColor clut[256] = {};
+    for (int i = 0; i < n && i < 256; ++i) clut[i] = static_cast<XvtColor>(pal[i].red) << 16 | pal[i].green << 8 | pal[i].blue;
+    st->image = ImageCreate(8, static_cast<int>(w), static_cast<int>(h), false, n < 2 ? 2 : n, clut);
+  } else if (type == PNG_COLOR_TYPE_GRAY) {
+    st->image = ImageCreate(8, static_cast<int>(w), static_cast<int>(h), true, 1 << (depth > 8 ? 8 : depth), nullptr);
+  } else {
+    st->image = ImageCreate(32, static_cast<int>(w), static_cast<int>(h), false, 0, nullptr);
+  }
+  if (!st->image) png_error(st->png, "no image");
+  if (png_get_rowbytes(st->png, st->info) > static_cast<size_t>(xvt_image_get_rowbytes(st->image)))
+    png_error(st->png, "row size");
+  st->rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * h));
+  if (!st->rows) png_error(st->png, "out of memory");
+  for (png_uint_32 y = 0; y < h; ++y) st->rows[y] = xvt_image_get_scanline(st->image, static_cast<short>(y));
+  png_read_image(st->png, st->rows);
+  png_read_end(st->png, nullptr);
+  XvtImage im = st->image;
+  ImageSetTransparent(im, transparent);
+  png_destroy_read_struct(&st->png, &st->info, nullptr);
+  std::free(st->rows);
+  std::free(st);
+  return im;
+}
+
+bool PngEncode(XvtImage im, bool interlaced, unsigned char** data, size_t* size) {
+  *data = nullptr;
+  *size = 0;
+  short w = 0, h = 0;
+  xvt_image_get_dimensions(im, &w, &h);
+  if (w < 1 || h < 1) return false;
+  auto* st = static_cast<PngWriteState*>(std::calloc(1, sizeof(PngWriteState)));
+  if (!st) return false;
+  st->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+  if (st->png) st->info = png_create_info_struct(st->png);
+  if (!st->png || !st->info || setjmp(png_jmpbuf(st->png))) {
+    png_destroy_write_struct(st->png ? &st->png : nullptr, st->info ? &st->info : nullptr);
+    std::free(st->rows);
+    std::free(st->out.data);
+    std::free(st);
+    return false;
+  }
+  png_set_write_fn(st->png, &st->out, WriteBytes, FlushBytes);
+  const bool indexed = xvt_image_get_format(im) != XVT_IMAGE_RGB;
+  const int32_t t = ImageGetTransparent(im);
+  if (indexed) {
+    const int n = xvt_image_get_ncolors(im);
+    const int depth = n <= 2 ? 1 : n <= 4 ? 2 : n <= 16 ? 4 : 8;
+    png_set_IHDR(st->png, st->info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), depth, PNG_COLOR_TYPE_PALETTE,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color pal[256];
+    for (int i = 0; i < n; ++i) {
+      const XvtColor c = xvt_image_get_clut_entry(im, i);
+      pal[i].red = static_cast<png_byte>(c >> 16);
+      pal[i].green = static_cast<png_byte>(c >> 8);
+      pal[i].blue = static_cast<png_byte>(c);
+    }
+    png_set_PLTE(st->png, st->info, pal, n);
+    if (t >= 0 && t < n) {
+      png_byte alpha[256];
+      for (int i = 0; i <= t; ++i) alpha[i] = i == t ? 0 : 255;
+      png_set_tRNS(st->png, st->info, alpha, t + 1, nullptr);
+    }
+  } else {
+    png_set_IHDR(st->png, st->info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (t >= 0) {
+      png_color_16 tc{};
+      tc.red = static_cast<png_uint_16>((t >> 16) & 0xFF);
+      tc.green = static_cast<png_uint_16>((t >> 8) & 0xFF);
+      tc.blue = static_cast<png_uint_16>(t & 0xFF);
+      png_set_tRNS(st->png, st->info, nullptr, 0, &tc);
+    }
+  }
+  png_write_info(st->png, st->info);
+  if (indexed) {
+    png_set_packing(st->png);
+  } else {
+    png_set_bgr(st->png);
+    png_set_filler(st->png, 0, PNG_FILLER_AFTER);
+  }
+  png_set_interlace_handling(st->png);
+  st->rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * static_cast<size_t>(h)));
+  if (!st->rows) png_error(st->png, "out of memory");
+  for (short y = 0; y < h; ++y) st->rows[y] = xvt_image_get_scanline(im, y);
+  png_write_image(st->png, st->rows);
+  png_write_end(st->png, nullptr);
+  png_destroy_write_struct(&st->png, &st->info);
+  *data = st->out.data;
+  *size = st->out.size;
+  std::free(st->rows);
+  std::free(st);
+  return true;
+}
+
+bool PngWriteFile(ImageObject* obj, const char* path, bool interlaced) {
+  XvtImage im = ImageXvtHandle(obj);
+  XvtImage copy = nullptr;
+  if (!im && obj) im = copy = ImageToXvt(obj);
+  unsigned char* data = nullptr;
+  size_t size = 0;
+  bool ok = im && path && PngEncode(im, interlaced, &data, &size) && ImageWriteFileAtomic(path, data, size);
+  std::free(data);
+  if (copy) xvt_image_destroy(copy);
+  return ok;
+}

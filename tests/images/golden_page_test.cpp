@@ -1,0 +1,57 @@
+// A fixture page with GIF, JPEG and PNG images drawn with the test font and
+// compared pixel for pixel with its picture. To make the picture again after
+// a deliberate change:
+//   BRELVO_UPDATE_GOLDENS=1 ./test_images --gtest_filter='*GoldenPage*'
+// and look at it before keeping it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "../tools/page_snapshot/page_render.h"
+#include "images/cache.h"
+#include "images/view_hooks.h"
+#include "platform/testing/xvt_test.h"
+#include "platform/toolkit/xvt_image.h"
+#include "view/style.h"
+
+TEST(GoldenPage, PageShowsItsPictures) {
+  xvt_test_app();
+  StyleInit(nullptr);
+  xvtk_font_set_test_override(true);
+  ImagesInstallHooks();
+  const std::string dir = std::string(BRELVO_FIXTURES) + "/images/page/";
+  std::ifstream in(dir + "images.html");
+  std::stringstream html;
+  html << in.rdbuf();
+  page_render::Picture pic;
+  std::string error;
+  const std::string url = dir + "images.html";
+  ASSERT_TRUE(page_render::Render(html.str(), 400, &pic, &error, url.c_str())) << error;
+  const std::string golden = dir + "images.png";
+  const char* update = std::getenv("BRELVO_UPDATE_GOLDENS");
+  if (update && std::string(update) == "1") {
+    ASSERT_TRUE(xvtk_dwin_write_png(pic.pixmap, golden.c_str()));
+  } else {
+    XvtTestImage got;
+    ASSERT_TRUE(xvt_test_window_image(pic.pixmap, &got));
+    XvtImage want = xvtk_image_read_png(golden.c_str());
+    ASSERT_NE(want, nullptr) << golden << " is missing; BRELVO_UPDATE_GOLDENS=1 makes it";
+    short w = 0, h = 0;
+    xvt_image_get_dimensions(want, &w, &h);
+    ASSERT_EQ(w, got.width);
+    ASSERT_EQ(h, got.height);
+    int differ = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        differ += (got.at(x, y) & 0xFFFFFF) != (xvt_image_get_pixel(want, static_cast<short>(x), static_cast<short>(y)) & 0xFFFFFF);
+    EXPECT_EQ(differ, 0);
+    if (differ) xvtk_dwin_write_png(pic.pixmap, (std::string(BRELVO_BINARY_DIR) + "/golden-images.png").c_str());
+    xvt_image_destroy(want);
+  }
+  xvt_vobj_destroy(pic.pixmap);
+  ImageCacheTestReset();
+  xvtk_font_set_test_override(false);
+  while (BuiltinStyleSheet()->next) StyleSheetUnload(BuiltinStyleSheet()->next);
+}
