@@ -1,0 +1,82 @@
+// Runs the program's own start-up inside a test: the hooks, the preference
+// file in a private user folder, the style sheets and the command line, on
+// the offscreen toolkit with the manual clock. The task window's tick is
+// driven by the test (Tick, TickUntil).
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "crud/request.h"
+#include "crud/task.h"
+#include "document/page.h"
+#include "platform/sys/xvt_fsys.h"
+#include "platform/testing/xvt_test.h"
+#include "shell/pagewin.h"
+#include "shell/prefs.h"
+#include "shell/quit.h"
+#include "shell/startup.h"
+
+class ShellRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    task = xvt_test_app();
+    char tmpl[] = "/tmp/brelvo-shell-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    userDir = tmpl;
+    exitStatus = -1;
+    AppSetExitHook([](int status) { exitStatus = status; });
+  }
+  void TearDown() override {
+    WinRegistryDestroyAll();
+    xvt_test_step();
+    for (int i = 0; i < 200 && crud_busy(); ++i) RunTasks();
+    while (DocInfo* d = PageListHead()) PageCloseNoAsk(d);
+    AppSetExitHook(nullptr);
+    PrefsReset();
+    std::system(("rm -rf '" + userDir + "'").c_str());
+  }
+  // Start-up with these command-line arguments (after the program name).
+  void Start(const std::vector<std::string>& args, const std::vector<std::string>& early = {}) {
+    std::vector<std::string> all = {"brelvo", "-userdir", userDir};
+    all.insert(all.end(), early.begin(), early.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    AppPreInit(static_cast<int>(argv.size()), argv.data());
+    AppInit(&args);
+    xvt_test_step();
+  }
+  void Tick(int n = 1) {
+    for (int i = 0; i < n; ++i) {
+      AppTick();
+      xvt_test_step();
+    }
+  }
+  bool TickUntil(const std::function<bool()>& done, int max = 400) {
+    for (int i = 0; i < max; ++i) {
+      if (done()) return true;
+      Tick();
+    }
+    return done();
+  }
+  PageWindow* Window(size_t i = 0) {
+    const auto& all = PageWindows();
+    return i < all.size() ? all[i] : nullptr;
+  }
+  // The first window shows a page with this title, laid out and drawn.
+  bool Shows(const char* title, size_t i = 0) {
+    PageWindow* pw = Window(i);
+    if (!pw || !pw->view || !pw->view->doc || !pw->view->doc->title) return false;
+    if (std::string(pw->view->doc->title) != title || (pw->view->doc->flags & kDocLoading)) return false;
+    PagePaneRefresh(pw);
+    return !pw->view->needsFormat;
+  }
+  static std::string Fixture(const char* name) { return std::string(BRELVO_FIXTURES) + "/shell/" + name; }
+
+  XvtWindow task = NULL_WIN;
+  std::string userDir;
+  static inline int exitStatus = -1;
+};
