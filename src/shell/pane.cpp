@@ -29,7 +29,6 @@ PaneEditHooks editHooks;
 constexpr int kClickSlop = 5;
 int clickCount = 0;
 int32_t lastDownX = -100000, lastDownY = -100000;
-bool editBeeped = false;
 
 std::string FollowText(const char* url) {
   char label[64];
@@ -90,7 +89,6 @@ bool ScrollKey(View* view, int ch) {
 
 void PaneEditHooksInstall(const PaneEditHooks& hooks) {
   editHooks = hooks;
-  editBeeped = false;
 }
 
 void ViewEnsureLayout(View* view) {
@@ -137,10 +135,7 @@ void ViewKeyChar(View* view, XvtEvent* ev) {
   if (editHooks.key && editHooks.key(view, ev)) return;
   if (ScrollKey(view, ev->v.chr.ch)) return;
   // A key that would edit the page: the editing layer is not installed.
-  if (!editBeeped) {
-    xvt_scr_beep();
-    editBeeped = true;
-  }
+  xvt_scr_beep();
 }
 
 long PagePaneEvent(XvtWindow win, XvtEvent* ev) {

@@ -19,6 +19,7 @@
 #include "shell/prefs.h"
 #include "shell/quit.h"
 #include "shell/startup.h"
+#include "view/view.h"
 
 class ShellRun : public testing::Test {
  protected:

@@ -1,0 +1,146 @@
+// Following links in a page window: a click on a link shows its target,
+// Back and Forward bring the pages back at their scroll positions, a
+// "#name" link scrolls the anchor's line near the top, a typed location
+// opens, and a missing page shows its error page.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/toolkit/xvt_ctl.h"
+#include "platform/toolkit/xvt_menu.h"
+#include "platform/testing/xvt_test_dlg.h"
+#include "shell_harness.h"
+#include "view/history.h"
+#include "view/inline_object.h"
+#include "view/spacing.h"
+#include "view/view.h"
+
+namespace {
+
+// The pane point of the middle of the first link area whose URL is `url`.
+bool LinkPoint(View* v, const char* url, XvtPoint* at) {
+  for (int i = 0; i < v->linkCount; ++i) {
+    const LinkArea& a = v->linkAreas[i];
+    if (a.url && std::strcmp(a.url, url) == 0) {
+      at->h = static_cast<short>((a.left + a.right) / 2 - v->scrollX);
+      at->v = static_cast<short>((a.top + a.bottom) / 2 - v->scrollY);
+      return true;
+    }
+  }
+  return false;
+}
+
+class Navigation : public ShellRun {
+ protected:
+  void OpenFirst() {
+    Start({Fixture("first.html")});
+    ASSERT_TRUE(TickUntil([&] { return Shows("First Page"); }));
+  }
+  void Click(const char* url) {
+    PageWindow* pw = Window();
+    XvtPoint at;
+    ASSERT_TRUE(LinkPoint(pw->view, url, &at)) << url;
+    xvt_test_mouse_move(pw->pane, at);
+    EXPECT_NE(std::string(pw->statusText).find(url), std::string::npos) << pw->statusText;
+    xvt_test_click(pw->pane, at);
+  }
+};
+
+TEST_F(Navigation, ClickBackAndForwardKeepScrollPositions) {
+  OpenFirst();
+  PageWindow* pw = Window();
+  for (int i = 0; i < 3; ++i) xvt_test_scroll(pw->pane, VSCROLL, XvtTestScroll::LineDown);
+  EXPECT_EQ(pw->view->scrollY, 39);
+  View* first = pw->view;
+  Click("second.html");
+  ASSERT_TRUE(TickUntil([&] { return Shows("Second Page"); }));
+  EXPECT_EQ(xvt_test_shown_title(pw->win), "Second Page");
+  EXPECT_EQ(pw->view->back, first);
+  EXPECT_EQ(pw->view->scrollY, 0);
+
+  xvt_menu_choose(pw->win, kCmdBackward);
+  ASSERT_TRUE(Shows("First Page"));
+  EXPECT_EQ(pw->view, first);
+  EXPECT_EQ(pw->view->scrollY, 39);
+  EXPECT_EQ(xvt_test_shown_title(pw->win), "First Page");
+
+  xvt_menu_choose(pw->win, kCmdForward);
+  ASSERT_TRUE(Shows("Second Page"));
+  EXPECT_EQ(pw->view->back, first);
+}
+
+TEST_F(Navigation, FragmentLinkScrollsTheAnchorNearTheTop) {
+  OpenFirst();
+  PageWindow* pw = Window();
+  const int i = ViewFindAnchor(pw->view, "far");
+  ASSERT_GE(i, 0);
+  const int32_t y = pw->view->anchors[i].y;
+  ASSERT_GT(y, pw->view->windowHeight);
+  Click("#far");
+  EXPECT_EQ(pw->view->scrollY, y - kAnchorTopMargin);
+  EXPECT_NE(std::string(pw->statusText).find("#far"), std::string::npos) << pw->statusText;
+}
+
+TEST_F(Navigation, ScrollKeysMoveByLinesPagesAndEnds) {
+  OpenFirst();
+  PageWindow* pw = Window();
+  View* v = pw->view;
+  xvt_test_key(pw->pane, XvtTestKey::Down);
+  EXPECT_EQ(v->scrollY, 13);
+  xvt_test_key(pw->pane, XvtTestKey::PageDown);
+  EXPECT_EQ(v->scrollY, 13 + v->windowHeight - 26);
+  xvt_test_key(pw->pane, XvtTestKey::End, XVT_TEST_CONTROL);
+  EXPECT_EQ(v->scrollY, v->layoutHeight - v->windowHeight / 2);
+  xvt_test_key(pw->pane, XvtTestKey::Home, XVT_TEST_CONTROL);
+  EXPECT_EQ(v->scrollY, 0);
+  xvt_test_wheel(pw->pane, XvtPoint{50, 50}, -1);
+  EXPECT_EQ(v->scrollY, 39);
+}
+
+TEST_F(Navigation, TypedLocationOpensInTheWindow) {
+  OpenFirst();
+  PageWindow* pw = Window();
+  XvtWindow loc = xvt_win_get_ctl(pw->bar, kBarLocationList);
+  xvt_vobj_set_title(loc, "");
+  ASSERT_TRUE(xvt_test_ctl_type(loc, Fixture("second.html").c_str()));
+  ASSERT_TRUE(xvt_test_ctl_key(loc, XvtTestDlgKey::Enter));
+  ASSERT_TRUE(TickUntil([&] { return Shows("Second Page"); }));
+  EXPECT_NE(pw->view->back, nullptr);
+}
+
+TEST_F(Navigation, EmptyLocationBeeps) {
+  OpenFirst();
+  PageWindow* pw = Window();
+  XvtWindow loc = xvt_win_get_ctl(pw->bar, kBarLocationList);
+  xvt_vobj_set_title(loc, "  ");
+  const int beeps = xvt_test_beep_count();
+  ASSERT_TRUE(xvt_test_ctl_key(loc, XvtTestDlgKey::Enter));
+  EXPECT_EQ(xvt_test_beep_count(), beeps + 1);
+}
+
+TEST_F(Navigation, MissingFileOnTheCommandLineShowsItsErrorPage) {
+  const std::string missing = userDir + "/nothing-here.html";
+  xvt_test_push_answer(2);  // "Create File": Cancel
+  Start({missing});
+  ASSERT_TRUE(TickUntil([&] {
+    PageWindow* pw = Window();
+    return pw && pw->view && pw->view->doc && (pw->view->doc->flags & kDocLoadFailed) && pw->view->doc->root;
+  }));
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+  EXPECT_NE(xvt_test_boxes_seen()[0].find("nothing-here.html does not exist.  Create it?"), std::string::npos)
+      << xvt_test_boxes_seen()[0];
+  PageWindow* pw = Window();
+  EXPECT_NE(std::string(pw->statusText).find("404"), std::string::npos) << pw->statusText;
+}
+
+TEST_F(Navigation, AnEditingKeyOnlyBeepsWhileNoEditorIsInstalled) {
+  OpenFirst();
+  PageWindow* pw = Window();
+  const int beeps = xvt_test_beep_count();
+  xvt_test_char(pw->pane, 'x');
+  EXPECT_EQ(xvt_test_beep_count(), beeps + 1);
+  EXPECT_FALSE(pw->view->doc->flags & kDocModified);
+  EXPECT_EQ(pw->view->scrollY, 0);
+}
+
+}  // namespace
