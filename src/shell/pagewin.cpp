@@ -335,7 +335,7 @@ void DestroyViews(PageWindow* pw) {
   for (DocInfo* d : docs) {
     bool listed = false;
     for (DocInfo* p = PageListHead(); p; p = p->next) listed |= p == d;
-    if (listed && !d->views && !(d->flags & kDocModified)) PageClose(d);
+    if (listed && !d->views && (!(d->flags & kDocModified) || (d->flags & kDocClosing))) PageClose(d);
   }
 }
 
@@ -452,7 +452,8 @@ View* PageWinOpen(DocInfo* doc) {
 }
 
 long PageWinEvent(XvtWindow win, XvtEvent* ev) {
-  if (AppQuitting()) return 0;
+  // While the program ends only the windows' own clean-up runs.
+  if (AppQuitting() && ev->type != E_DESTROY) return 0;
   if (ev->type == E_CREATE) {
     if (View* v = ViewFromData(PointerOf<void>(xvt_vobj_get_data(win)))) PageWinCreate(win, v);
     return 0;

@@ -42,7 +42,14 @@ void Finish() {
 
 bool AppQuitting() { return quitting; }
 int AppQuitCount() { return quitCount; }
-void AppSetExitHook(void (*hook)(int status)) { exitHook = hook; }
+void AppSetExitHook(void (*hook)(int status)) {
+  exitHook = hook;
+  // A test that ends one run of the program starts the next afresh.
+  if (quitting) IdleTasksResume();
+  quitting = false;
+  quitCount = 0;
+  exitCount = 0;
+}
 
 void AppQuit() {
   if (InRunTasks()) {
@@ -65,13 +72,17 @@ void AppQuit() {
       AlertBox("Waiting for network", "OK", nullptr, nullptr, nullptr, nullptr, "%s",
                "There are outstanding network operations, which will be waited for.");
     }
+    // A second Exit answered inside a nested loop may have ended the run.
+    if (quitting) return;
     if (!WinRegistryCloseAll()) {
       quitCount = 0;
       return;
     }
+    if (quitting) return;
     TimingReport();
     IdleStepWhileDocsBusy();
     RunTasksUntilDone();
+    if (quitting) return;
     WinRegistryDestroyAll();
     crud_flush_url(nullptr);
     PrefsSave();

@@ -13,5 +13,6 @@ void AppAbort();
 bool AppQuitting();
 // How many quits are under way (0 none).
 int AppQuitCount();
-// For tests: what AppExit does instead of ending the process (null: exit).
+// For tests: what AppExit does instead of ending the process (null: exit);
+// also forgets a quit that ended, so the next test starts afresh.
 void AppSetExitHook(void (*hook)(int status));

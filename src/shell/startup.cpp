@@ -138,6 +138,16 @@ void DestroyChain(View* first) {
   }
 }
 
+// Saving pages comes with the editing layers; until then the user is told.
+int SaveNotAvailable(DocInfo*, const char*, int, View*, int) {
+  MsgError("Save is not available in this version");
+  return 0;
+}
+int SaveAsNotAvailable(DocInfo*, XvtWindowRec*) {
+  MsgError("Save As is not available in this version");
+  return 0;
+}
+
 const char* PrefsMailAddress() { return PrefsGet().mailAddress.empty() ? nullptr : PrefsGet().mailAddress.c_str(); }
 
 void InstallShellHooks() {
@@ -162,6 +172,8 @@ void InstallShellHooks() {
   ds.viewWindow = ViewWindowService;
   ds.pageWinOpen = PageWinOpenService;
   ds.pageFetch = PageFetchService;
+  ds.pageSaveToUrl = SaveNotAvailable;
+  ds.pageSaveAs = SaveAsNotAvailable;
   ds.pageEnsureFetch = PageEnsureFetch;
   ds.winRegistryReleaseDoc = WinRegistryReleaseDoc;
   ds.crudFlushUrl = [](const char* url) { crud_flush_url(url); };
@@ -200,6 +212,7 @@ void InstallShellHooks() {
   qh->set_status = WindowStatus;
   qh->show_busy = WindowBusy;
   qh->view_within = ViewWithin;
+  qh->same_toolkit_window = ViewWithin;
 
   TaskHooksGet()->process_events = xvt_app_process_pending_events;
   xvt_menu_set_loader(xvt_res_get_menu, xvt_res_free_menu);
