@@ -441,8 +441,12 @@ View* PageWinOpen(DocInfo* doc) {
   XvtRect r{static_cast<short>(step), static_cast<short>(step), static_cast<short>(step + h),
             static_cast<short>(step + w)};
   const char* title = doc && doc->title ? doc->title : doc && doc->url ? doc->url : "Untitled";
-  XvtWindow win = xvt_win_create(W_DOC, &r, title, 1053, xvt_app_get_task_win(),
-                                 WSF_SIZE | WSF_CLOSE | WSF_ICONIZABLE, PageWinEvent, DataOf(view));
+  // The first page window opens maximised when the main window's last run
+  // ended with its page window maximised (and by default).
+  unsigned long flags = WSF_SIZE | WSF_CLOSE | WSF_ICONIZABLE;
+  if (registry.empty() && p.startMaximised) flags |= WSF_MAXIMIZED;
+  XvtWindow win = xvt_win_create(W_DOC, &r, title, 1053, xvt_app_get_task_win(), flags, PageWinEvent,
+                                 DataOf(view));
   if (!win) {
     ViewFree(view);
     MsgError("Can't open window");
