@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "document/page.h"
 #include "platform/toolkit/xvt_app.h"
 #include "shell/alert.h"
 #include "shell/cmdline.h"
@@ -17,6 +18,12 @@ long taskTimer = 0;
 void (*tickHook)() = nullptr;
 
 void TaskWinCommand(XvtWindow win, long command) {
+  if (command >= kCmdRecentFirst && command < kCmdRecentFirst + kRecentMax) {
+    const auto& recent = PrefsGet().recent;
+    const size_t i = static_cast<size_t>(command - kCmdRecentFirst);
+    if (i < recent.size()) PageFindOrFetch(recent[i].url.c_str(), "", nullptr, "");
+    return;
+  }
   switch (command) {
     case kCmdOpen: CmdOpenFile(); break;
     case kCmdExit: CmdQuit(); break;

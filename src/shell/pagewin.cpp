@@ -282,6 +282,24 @@ void PageWinSize(PageWindow* pw) {
   if (pw->pane) xvt_vobj_move(pw->pane, &pr);
 }
 
+void RecentMenuFill(XvtWindow win) {
+  static const char kLabels[] = "123456789ABC";
+  const auto& recent = PrefsGet().recent;
+  for (int i = 0; i < kRecentMax; ++i) {
+    const long tag = kCmdRecentFirst + i;
+    std::string title = std::string("&") + kLabels[i] + " ";
+    if (static_cast<size_t>(i) < recent.size()) {
+      const RecentEntry& e = recent[static_cast<size_t>(i)];
+      const char* shown = e.title.empty() ? url_unescape(e.url.c_str()) : e.title.c_str();
+      title += std::string(shown ? shown : "").substr(0, 60);
+    } else {
+      title += "(empty)";
+    }
+    xvt_menu_set_item_title(win, tag, title.c_str());
+    xvt_menu_set_item_enabled(win, tag, static_cast<size_t>(i) < recent.size());
+  }
+}
+
 void PageWinCreate(XvtWindow win, View* view) {
   auto* pw = new PageWindow;
   pw->win = win;
@@ -314,6 +332,7 @@ void PageWinCreate(XvtWindow win, View* view) {
   pw->pane = xvt_win_create(W_NO_BORDER, &pr, "", 0, win, WSF_HSCROLL | WSF_VSCROLL, PagePaneEvent, DataOf(view));
   view->window = win;
   view->topState = pw->top;
+  RecentMenuFill(win);
   ViewActivate(view, nullptr);
 }
 
@@ -383,6 +402,12 @@ std::string CommandName(XvtWindow win, long command) {
 
 void PageWinCommand(PageWindow* pw, long command) {
   current = pw;
+  if (command >= kCmdRecentFirst && command < kCmdRecentFirst + kRecentMax) {
+    const auto& recent = PrefsGet().recent;
+    const size_t i = static_cast<size_t>(command - kCmdRecentFirst);
+    if (i < recent.size()) FollowURL(recent[i].url.c_str(), pw->view, nullptr);
+    return;
+  }
   switch (command) {
     case kCmdOpen: CmdOpenFile(); break;
     case kCmdClose: PageWinClose(pw); break;
@@ -648,6 +673,7 @@ bool PageWinClose(PageWindow* pw) {
       !std::strchr(pw->view->doc->url, '?') && !(pw->view->doc->flags & kDocLoadFailed))
     RecentAdd(pw->view->doc->url, pw->view->doc->title);
   xvt_vobj_destroy(pw->win);
+  RecentMenusRefill();
   return true;
 }
 
@@ -656,6 +682,11 @@ void CmdOpenFile() {
   const std::string dir = xvt_fsys_get_dir();
   if (xvt_dm_post_file_open("htm", "Open", dir.c_str(), path, sizeof path) != 1 || !path[0]) return;
   PageFindOrFetch(path, "", nullptr, "");
+}
+
+void RecentMenusRefill() {
+  if (XvtWindow task = xvt_app_get_task_win()) RecentMenuFill(task);
+  for (PageWindow* pw : registry) RecentMenuFill(pw->win);
 }
 
 void CmdNotAvailable(XvtWindow win, long command) {

@@ -38,6 +38,7 @@ enum : long {
   kCmdForward = 1255,
   kCmdStop = 1256,
   kCmdReload = 1258,
+  kCmdRecentFirst = 1059,  // Open Recent: 1059 to 1070
 };
 
 // One open page window.
@@ -89,6 +90,8 @@ void WinStop(PageWindow* pw);
 bool PageWinClose(PageWindow* pw);
 void CmdOpenFile();
 void CmdQuit();
+// The Open Recent items of every menu bar from the preferences' list.
+void RecentMenusRefill();
 // What a command this version does not have yet says.
 void CmdNotAvailable(XvtWindow win, long command);
 // Closes every page window; false when one stayed open.

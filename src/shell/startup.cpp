@@ -284,6 +284,7 @@ void AppInit(const std::vector<std::string>* args) {
   xvt_menu_set_item_checked(task, 1487, PrefsGet().pagePopups != 0);
   const std::string about = std::string("~About ") + AppName() + "...";
   xvt_menu_set_item_title(task, kCmdAbout, about.c_str());
+  RecentMenusRefill();
   if (args) AppCommandLineArgs(*args);
   else AppCommandLine();
 }
