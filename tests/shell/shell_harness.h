@@ -5,7 +5,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <functional>
 #include <string>
 #include <vector>
@@ -56,10 +58,15 @@ class ShellRun : public testing::Test {
       xvt_test_step();
     }
   }
-  bool TickUntil(const std::function<bool()>& done, int max = 400) {
-    for (int i = 0; i < max; ++i) {
+  // Ticks until `done`: at most `max` ticks, or with max < 0 for up to 20
+  // seconds of real time (servers answer in real time).
+  bool TickUntil(const std::function<bool()>& done, int max = -1) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int i = 0; max < 0 || i < max; ++i) {
       if (done()) return true;
+      if (max < 0 && std::chrono::steady_clock::now() > until) break;
       Tick();
+      if (max < 0 && i > 50) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return done();
   }
