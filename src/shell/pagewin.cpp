@@ -624,23 +624,21 @@ void BarOpenRequest(PageWindow* pw) {
   FollowURL(target.c_str(), view, "Brelvo: Open Request");
 }
 
-void CmdBackward(PageWindow* pw) {
+namespace {
+// Shows the neighbour of the current view, or beeps when there is none.
+void ShowNeighbour(PageWindow* pw, bool forward) {
   View* v = pw->view;
-  if (!v || !v->back) {
+  View* to = v ? (forward ? v->forward : v->back) : nullptr;
+  if (!to) {
     xvt_scr_beep();
     return;
   }
-  ViewReplace(v->back, v);
+  ViewReplace(to, v);
 }
+}  // namespace
 
-void CmdForward(PageWindow* pw) {
-  View* v = pw->view;
-  if (!v || !v->forward) {
-    xvt_scr_beep();
-    return;
-  }
-  ViewReplace(v->forward, v);
-}
+void CmdBackward(PageWindow* pw) { ShowNeighbour(pw, false); }
+void CmdForward(PageWindow* pw) { ShowNeighbour(pw, true); }
 
 void WinStop(PageWindow* pw) {
   View* v = pw->view;

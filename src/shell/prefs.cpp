@@ -274,6 +274,15 @@ void PlacementDefault(Prefs* p, int screenHeight) {
 
 std::string Line(const std::string& s) { return s + "\r\n"; }
 
+// The placement as it is in the file now.
+void RememberPlacement() {
+  readLeft = prefs.left;
+  readTop = prefs.top;
+  readRight = prefs.right;
+  readBottom = prefs.bottom;
+  readShow = prefs.showState;
+}
+
 }  // namespace
 
 Prefs& PrefsGet() { return prefs; }
@@ -422,11 +431,7 @@ void PrefsReadFile(FILE* file) {
   if (fresh.learnedDict.empty()) fresh.learnedDict = UserDirFolder() + "/Learned.hsh";
   if (fresh.replaceDict.empty()) fresh.replaceDict = UserDirFolder() + "/Replaces.rpl";
   prefs = fresh;
-  readLeft = prefs.left;
-  readTop = prefs.top;
-  readRight = prefs.right;
-  readBottom = prefs.bottom;
-  readShow = prefs.showState;
+  RememberPlacement();
   PrefsApply();
 }
 
@@ -468,11 +473,7 @@ void PrefsWriteFile() {
     return;
   }
   changed = false;
-  readLeft = prefs.left;
-  readTop = prefs.top;
-  readRight = prefs.right;
-  readBottom = prefs.bottom;
-  readShow = prefs.showState;
+  RememberPlacement();
 }
 
 void PrefsSave() {

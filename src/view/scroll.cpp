@@ -21,6 +21,18 @@ int32_t VPositionOf(int32_t scrollY, int32_t extent) {
   return static_cast<int32_t>(static_cast<double>(scrollY) * kViewVScrollMax / h);
 }
 
+// Moves the pane's pixels by (dh, dv); a move of more than the window
+// redraws it whole.
+void MovePixels(View* view, int64_t dh, int64_t dv) {
+  XvtRect all{0, 0, static_cast<short>(std::min(view->windowHeight, 32767)),
+              static_cast<short>(std::min(view->windowWidth, 32767))};
+  if (dv > view->windowHeight || -dv > view->windowHeight || dh > view->windowWidth || -dh > view->windowWidth) {
+    xvt_dwin_invalidate_rect(view->win, &all);
+  } else {
+    xvt_dwin_scroll_rect(view->win, &all, static_cast<int>(dh), static_cast<int>(dv));
+  }
+}
+
 }  // namespace
 
 bool ViewScrolls(const View* view) {
@@ -79,13 +91,7 @@ void ViewScrollVertical(View* view, int32_t y) {
   xvt_dwin_update(view->win);
   const int64_t d = int64_t{view->scrollY} - y;
   view->scrollY = y;
-  XvtRect all{0, 0, static_cast<short>(std::min(view->windowHeight, 32767)),
-              static_cast<short>(std::min(view->windowWidth, 32767))};
-  if (d > view->windowHeight || -d > view->windowHeight) {
-    xvt_dwin_invalidate_rect(view->win, &all);
-  } else {
-    xvt_dwin_scroll_rect(view->win, &all, 0, static_cast<int>(d));
-  }
+  MovePixels(view, 0, d);
   const int t = ViewVScrollProportion(view);
   int32_t pos = VPositionOf(view->scrollY, ViewScrollExtentV(view));
   pos = std::max(0, std::min(pos, kViewVScrollMax - t));
@@ -102,13 +108,7 @@ void ViewScrollHorizontal(View* view, int32_t x) {
   xvt_dwin_update(view->win);
   const int64_t d = int64_t{view->scrollX} - x;
   view->scrollX = x;
-  XvtRect all{0, 0, static_cast<short>(std::min(view->windowHeight, 32767)),
-              static_cast<short>(std::min(view->windowWidth, 32767))};
-  if (d > view->windowWidth || -d > view->windowWidth) {
-    xvt_dwin_invalidate_rect(view->win, &all);
-  } else {
-    xvt_dwin_scroll_rect(view->win, &all, static_cast<int>(d), 0);
-  }
+  MovePixels(view, d, 0);
   const int u = ViewHScrollProportion(view);
   int mn = 0, mx = 0;
   xvtk_sbar_get_range(view->win, HSCROLL, &mn, &mx);

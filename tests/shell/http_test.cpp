@@ -25,18 +25,6 @@
 
 namespace {
 
-bool LinkPoint(View* v, const char* url, XvtPoint* at) {
-  for (int i = 0; i < v->linkCount; ++i) {
-    const LinkArea& a = v->linkAreas[i];
-    if (a.url && std::strcmp(a.url, url) == 0) {
-      at->h = static_cast<short>((a.left + a.right) / 2 - v->scrollX);
-      at->v = static_cast<short>((a.top + a.bottom) / 2 - v->scrollY);
-      return true;
-    }
-  }
-  return false;
-}
-
 uint32_t RealTicks() {
   return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                    std::chrono::steady_clock::now().time_since_epoch())
@@ -139,23 +127,11 @@ TEST_F(HttpBrowse, NotFoundShowsTheServersErrorPage) {
 }
 
 TEST_F(HttpBrowse, SilentServerTimesOutAndTheTickGoesOn) {
-  // A listening socket that never answers: the connection is made by the
-  // system and nothing is ever sent.
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(s, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ASSERT_EQ(listen(s, 4), 0);
-  socklen_t len = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  const int port = ntohs(a.sin_port);
-
+  SilentServer server;
   Start({Fixture("second.html")});
   ASSERT_TRUE(TickUntil([&] { return Shows("Second Page"); }));
   sock_set_timeout(2000);
-  Type("http://127.0.0.1:" + std::to_string(port) + "/page.html");
+  Type(server.Url());
   PageWindow* pw = Window();
   int ticks = 0;
   const bool ended = TickUntil([&] {
@@ -163,7 +139,6 @@ TEST_F(HttpBrowse, SilentServerTimesOutAndTheTickGoesOn) {
     ++ticks;
     return !crud_busy();
   }, 200);
-  close(s);
   ASSERT_TRUE(ended);
   EXPECT_GE(ticks, 40);  // the time-out took its 2 s of ticks, one by one
   EXPECT_NE(std::string(pw->statusText).find("HTTP"), std::string::npos) << pw->statusText;

@@ -17,19 +17,6 @@
 
 namespace {
 
-// The pane point of the middle of the first link area whose URL is `url`.
-bool LinkPoint(View* v, const char* url, XvtPoint* at) {
-  for (int i = 0; i < v->linkCount; ++i) {
-    const LinkArea& a = v->linkAreas[i];
-    if (a.url && std::strcmp(a.url, url) == 0) {
-      at->h = static_cast<short>((a.left + a.right) / 2 - v->scrollX);
-      at->v = static_cast<short>((a.top + a.bottom) / 2 - v->scrollY);
-      return true;
-    }
-  }
-  return false;
-}
-
 class Navigation : public ShellRun {
  protected:
   void OpenFirst() {

@@ -17,25 +17,6 @@
 
 namespace {
 
-// A loopback server that accepts connections and never answers.
-struct SilentServer {
-  SilentServer() {
-    fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(fd, 4);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    port = ntohs(a.sin_port);
-  }
-  ~SilentServer() { close(fd); }
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port) + "/slow.html"; }
-  int fd = -1;
-  int port = 0;
-};
-
 class Quit : public ShellRun {
  protected:
   void ExpectNothingLeft() {

@@ -4,9 +4,13 @@
 // driven by the test (Tick, TickUntil).
 #pragma once
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <functional>
 #include <string>
@@ -21,7 +25,42 @@
 #include "shell/prefs.h"
 #include "shell/quit.h"
 #include "shell/startup.h"
+#include "view/inline_object.h"
 #include "view/view.h"
+
+// The pane point of the middle of the first link area whose URL is `url`.
+inline bool LinkPoint(View* v, const char* url, XvtPoint* at) {
+  for (int i = 0; i < v->linkCount; ++i) {
+    const LinkArea& a = v->linkAreas[i];
+    if (a.url && std::strcmp(a.url, url) == 0) {
+      at->h = static_cast<short>((a.left + a.right) / 2 - v->scrollX);
+      at->v = static_cast<short>((a.top + a.bottom) / 2 - v->scrollY);
+      return true;
+    }
+  }
+  return false;
+}
+
+// A loopback server that accepts connections and never answers.
+struct SilentServer {
+  SilentServer() {
+    fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(fd, 4);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+  }
+  ~SilentServer() { close(fd); }
+  SilentServer(const SilentServer&) = delete;
+  SilentServer& operator=(const SilentServer&) = delete;
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port) + "/slow.html"; }
+  int fd = -1;
+  int port = 0;
+};
 
 class ShellRun : public testing::Test {
  protected:
