@@ -11,6 +11,7 @@
 #include "resources/res.h"
 #include "shell/messages.h"
 #include "shell/prefs.h"
+#include "shell/startup.h"
 
 namespace {
 
@@ -148,6 +149,8 @@ void AppCommandLineArgs(const std::vector<std::string>& args) {
     MsgError(text.c_str());
   }
   if (c.miniWebOpen >= 0) PrefsGet().miniWebOpen = c.miniWebOpen;
+  if (c.debug) AppSetDebugFlag(1);
+  if (c.instrument) AppSetInstrumentFlag(1);
   for (const std::string& name : c.names) {
     const std::string url = CommandLineNameToUrl(name);
     PageFindOrFetch(url.c_str(), "", nullptr, "");

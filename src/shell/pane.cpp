@@ -12,6 +12,8 @@
 #include "resources/res.h"
 #include "shell/pagewin.h"
 #include "shell/quit.h"
+#include "shell/startup.h"
+#include "platform/net/sock.h"
 #include "transfer/fetch.h"
 #include "view/draw.h"
 #include "view/history.h"
@@ -161,6 +163,11 @@ long PagePaneEvent(XvtWindow win, XvtEvent* ev) {
     case E_UPDATE: {
       ViewEnsureLayout(view);
       ViewInvalidateRect(view, &ev->v.update.rct);
+      static bool firstPaintSaid = false;
+      if (!firstPaintSaid && debugFlag && view->doc && view->doc->root && !(view->doc->flags & kDocLoading)) {
+        firstPaintSaid = true;
+        DebugLog("first paint %u ms\n", static_cast<unsigned>(get_ticks() - AppStartTicks()));
+      }
       break;
     }
     case E_MOUSE_DOWN:

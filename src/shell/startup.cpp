@@ -320,7 +320,14 @@ void RunTasksUntilDone() {
   }
 }
 
+namespace {
+uint32_t startTicks = 0;
+}  // namespace
+
+uint32_t AppStartTicks() { return startTicks; }
+
 void TimingStart() {
+  if (!startTicks) startTicks = get_ticks();
   for (TimingSlot& s : slots) s = TimingSlot{};
   slots[0].name = "init";
   slotNow = 0;

@@ -50,6 +50,8 @@ void RunTasksUntilDone();
 void TimingStart();
 void TimingSwitch(const char* section);
 void TimingReport();
+// The tick count when the program started.
+uint32_t AppStartTicks();
 
 // The debug flag ("-debug", or the ini file's debug/aux).
 int AppDebugFlag();
