@@ -96,8 +96,8 @@ void PaneEditHooksInstall(const PaneEditHooks& hooks) {
 void ViewEnsureLayout(View* view) {
   if (!view || !view->doc || !view->win) return;
   if (view->needsFormat || (!view->vparaRoot && view->doc->root)) {
+    // Link areas are collected when the pointer first asks for them.
     ViewRelayout(view);
-    ViewCollectHotAreas(view);
     ViewUpdateScrollbars(view);
   }
   ViewGoToPendingAnchor(view);

@@ -287,6 +287,9 @@ void AppInit(const std::vector<std::string>* args) {
   RecentMenusRefill();
   if (args) AppCommandLineArgs(*args);
   else AppCommandLine();
+  // What the command line asked for starts now rather than on the first
+  // tick of the timer.
+  AppTick();
 }
 
 long ShellXvtErrorHandler(long msgId, int severity, const char* text) {

@@ -25,11 +25,13 @@
 #include "shell/prefs.h"
 #include "shell/quit.h"
 #include "shell/startup.h"
+#include "view/draw.h"
 #include "view/inline_object.h"
 #include "view/view.h"
 
 // The pane point of the middle of the first link area whose URL is `url`.
 inline bool LinkPoint(View* v, const char* url, XvtPoint* at) {
+  if (v->linksStale) ViewCollectHotAreas(v);
   for (int i = 0; i < v->linkCount; ++i) {
     const LinkArea& a = v->linkAreas[i];
     if (a.url && std::strcmp(a.url, url) == 0) {
