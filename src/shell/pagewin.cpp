@@ -151,7 +151,8 @@ void BarLayout(PageWindow* pw) {
   const int right = std::max<int>(r.right - 5, col + 104);
   if (XvtWindow loc = xvt_win_get_ctl(bar, kBarLocationList)) {
     const int top = kBarToolRow + (row - ctl) / 2;
-    XvtRect lr{static_cast<short>(top), static_cast<short>(col), static_cast<short>(top + ctl + 120),
+    // The toolkit's drop-down list opens by itself: the control is one line high.
+    XvtRect lr{static_cast<short>(top), static_cast<short>(col), static_cast<short>(top + ctl),
                static_cast<short>(right)};
     xvt_vobj_move(loc, &lr);
   }
@@ -316,7 +317,7 @@ void PageWinCreate(XvtWindow win, View* view) {
   XvtWinDef loc;
   loc.kind = WC_LISTEDIT;
   loc.id = kBarLocationList;
-  loc.rect = XvtRect{static_cast<short>(kBarToolRow + 2), 80, static_cast<short>(kBarToolRow + 150), 400};
+  loc.rect = XvtRect{static_cast<short>(kBarToolRow + 2), 80, static_cast<short>(kBarToolRow + 26), 400};
   xvt_ctl_create_def(&loc, pw->bar, 0);
   XvtWinDef title;
   title.kind = WC_EDIT;

@@ -10,6 +10,8 @@
 #include "platform/toolkit/xvt_menu.h"
 #include "platform/testing/xvt_test_dlg.h"
 #include "shell_harness.h"
+#include "shell/pane.h"
+#include "transfer/fetch.h"
 #include "view/history.h"
 #include "view/inline_object.h"
 #include "view/spacing.h"
@@ -128,6 +130,66 @@ TEST_F(Navigation, AnEditingKeyOnlyBeepsWhileNoEditorIsInstalled) {
   EXPECT_EQ(xvt_test_beep_count(), beeps + 1);
   EXPECT_FALSE(pw->view->doc->flags & kDocModified);
   EXPECT_EQ(pw->view->scrollY, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Navigation, PointerOverALinkAndControlClickThatDoesNotFollow) {
+  OpenFirst();
+  PageWindow* pw = Window();
+  XvtPoint at;
+  ASSERT_TRUE(LinkPoint(pw->view, "second.html", &at));
+  xvt_test_mouse_move(pw->pane, at);
+  EXPECT_EQ(xvt_test_cursor_of(pw->pane), 1400 + kPointerLink);
+  EXPECT_EQ(std::string(pw->statusText), "Follow Link... second.html");
+  xvt_test_mouse_move(pw->pane, XvtPoint{static_cast<short>(pw->view->windowHeight - 5), 3});
+  EXPECT_EQ(xvt_test_cursor_of(pw->pane), CURSOR_ARROW);
+  EXPECT_EQ(std::string(pw->statusText), "");
+  // Control held: no link is followed.
+  xvt_test_click(pw->pane, at, XVT_BUTTON_LEFT, XVT_TEST_CONTROL);
+  Tick(20);
+  EXPECT_EQ(std::string(pw->view->doc->title), "First Page");
+  EXPECT_EQ(pw->view->back, nullptr);
+}
+
+TEST_F(Navigation, ANarrowerWindowLaysThePageOutAgain) {
+  OpenFirst();
+  PageWindow* pw = Window();
+  const int32_t wide = pw->view->layoutHeight;
+  const int oldWidth = pw->view->windowWidth;
+  XvtPoint at{0, 0};
+  xvt_vobj_translate_points(pw->win, xvt_vobj_get_parent(pw->win), &at, 1);
+  XvtRect r{at.v, at.h, static_cast<short>(at.v + 400), static_cast<short>(at.h + 300)};
+  xvt_vobj_move(pw->win, &r);
+  xvt_test_step();
+  PagePaneRefresh(pw);
+  EXPECT_LT(pw->view->windowWidth, oldWidth);
+  EXPECT_GT(pw->view->layoutHeight, wide);
+  // Below the smallest size the window grows back to it.
+  XvtRect tiny{at.v, at.h, static_cast<short>(at.v + 100), static_cast<short>(at.h + 120)};
+  xvt_vobj_move(pw->win, &tiny);
+  xvt_test_step();
+  XvtRect c{};
+  xvt_vobj_get_client_rect(pw->win, &c);
+  EXPECT_GE(c.right, 250);
+  EXPECT_GE(c.bottom, 150);
+}
+
+TEST_F(Navigation, StopAbortsTheWindowsFetch) {
+  SilentServer server;
+  OpenFirst();
+  PageWindow* pw = Window();
+  FollowURL(server.Url().c_str(), pw->view, nullptr);
+  Tick(3);
+  ASSERT_TRUE(crud_busy());
+  EXPECT_TRUE(xvt_menu_is_item_enabled(pw->win, kCmdStop));
+  ASSERT_TRUE(xvt_menu_choose(pw->win, kCmdStop));
+  Tick(3);
+  EXPECT_FALSE(crud_busy());
+  EXPECT_EQ(std::string(pw->statusText), "Aborted");
+  EXPECT_EQ(std::string(pw->view->doc->title), "First Page");
 }
 
 }  // namespace
