@@ -201,6 +201,37 @@ void BarDraw(XvtWindow bar) {
   BarDrawEtchedLine(bar, kBarToolRow + 2 * row - 1, r.right);
 }
 
+std::string HistoryLine(const View* v);
+void CtlQuietTitle(PageWindow* pw, XvtWindow ctl, const char* text);
+
+// The location list's text changed: a chosen history line shows its view.
+void BarLocationEntered(PageWindow* pw) {
+  XvtWindow loc = xvt_win_get_ctl(pw->bar, kBarLocationList);
+  char text[512] = {};
+  xvt_vobj_get_title(loc, text, sizeof text);
+  // A typed location holds no blank; Enter opens it.
+  if (!std::strchr(text, ' ') || !pw->view) return;
+  View* front = pw->view;
+  while (front->forward) front = front->forward;
+  int n = 0;
+  View* match = nullptr;
+  for (View* v = front; v && n < 100 && !match; v = v->back, ++n) {
+    std::string line = HistoryLine(v);
+    line.append(static_cast<size_t>(n), ' ');
+    if (line == text) match = v;
+  }
+  if (!match) return;
+  if (match == pw->view) {
+    std::string bare = text;
+    size_t cut = bare.find(" (");
+    if (cut == std::string::npos) cut = bare.find(' ');
+    bare.resize(cut);
+    CtlQuietTitle(pw, loc, bare.c_str());
+    return;
+  }
+  ViewReplace(match, pw->view);
+}
+
 long BarWinEvent(XvtWindow win, XvtEvent* ev) {
   auto* pw = PointerOf<PageWindow>(xvt_vobj_get_data(win));
   if (!pw) return 0;
@@ -208,9 +239,19 @@ long BarWinEvent(XvtWindow win, XvtEvent* ev) {
     case E_SIZE: BarLayout(pw); break;
     case E_UPDATE: BarDraw(win); break;
     case E_CHAR: PageWinEvent(pw->win, ev); break;
+    case E_CONTROL:
+      if (ev->v.ctl.id == kBarLocationList && !ev->v.ctl.ci.focus_change && !pw->filling) BarLocationEntered(pw);
+      break;
     default: break;
   }
   return 0;
+}
+
+// Sets a field's text without taking the change as the user's.
+void CtlQuietTitle(PageWindow* pw, XvtWindow ctl, const char* text) {
+  pw->filling = true;
+  xvt_vobj_set_title(ctl, text);
+  pw->filling = false;
 }
 
 // "%.125s (%.80s)" with the title, or the URL alone when long.
@@ -230,6 +271,7 @@ std::string HistoryLine(const View* v) {
 void ViewFillHistoryList(PageWindow* pw) {
   XvtWindow loc = xvt_win_get_ctl(pw->bar, kBarLocationList);
   if (!loc || !pw->view) return;
+  pw->filling = true;
   xvt_list_clear(loc);
   View* front = pw->view;
   while (front->forward) front = front->forward;
@@ -241,6 +283,7 @@ void ViewFillHistoryList(PageWindow* pw) {
   }
   const char* url = pw->view->doc && pw->view->doc->url ? url_unescape(pw->view->doc->url) : "";
   xvt_vobj_set_title(loc, url ? url : "");
+  pw->filling = false;
 }
 
 void ViewUpdateHistoryItems(PageWindow* pw) {

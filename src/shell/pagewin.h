@@ -53,6 +53,7 @@ struct PageWindow {
   int statusDraws = 0;             // how often the status line drew text (tests)
   int busy = -1;                   // -1 idle
   bool closing = false;
+  bool filling = false;            // the location list is being refilled
 };
 
 // The registry: open page windows in the order they were opened.

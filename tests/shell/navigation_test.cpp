@@ -193,3 +193,32 @@ TEST_F(Navigation, StopAbortsTheWindowsFetch) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Navigation, ChoosingAHistoryLineShowsThatPage) {
+  OpenFirst();
+  PageWindow* pw = Window();
+  View* first = pw->view;
+  Click("second.html");
+  ASSERT_TRUE(TickUntil([&] { return Shows("Second Page"); }));
+  XvtWindow loc = xvt_win_get_ctl(pw->bar, kBarLocationList);
+  ASSERT_EQ(xvt_list_count_all(loc), 2);
+  // The newest view first, the oldest last.
+  char line[512] = {};
+  xvt_list_get_elt(loc, 1, line, sizeof line);
+  EXPECT_EQ(std::string(line), Fixture("first.html") + " (First Page) ");
+  // Choosing a row puts its text into the field, as the toolkit reports it.
+  xvt_vobj_set_title(loc, line);
+  EXPECT_EQ(pw->view, first);
+  EXPECT_EQ(xvt_test_shown_title(pw->win), "First Page");
+  // The current page's own line leaves it and shows its bare URL.
+  xvt_list_get_elt(loc, 1, line, sizeof line);
+  xvt_vobj_set_title(loc, line);
+  EXPECT_EQ(pw->view, first);
+  char shown[512] = {};
+  xvt_vobj_get_title(loc, shown, sizeof shown);
+  EXPECT_EQ(std::string(shown), Fixture("first.html"));
+}
+
+}  // namespace
