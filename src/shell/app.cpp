@@ -10,6 +10,7 @@
 #include "shell/pagewin.h"
 #include "shell/prefs.h"
 #include "shell/quit.h"
+#include "shell/splash.h"
 #include "shell/startup.h"
 
 namespace {
@@ -27,6 +28,7 @@ void TaskWinCommand(XvtWindow win, long command) {
   switch (command) {
     case kCmdOpen: CmdOpenFile(); break;
     case kCmdExit: CmdQuit(); break;
+    case kCmdAbout: SplashOpen(win); break;
     default: CmdNotAvailable(win, command); break;
   }
 }

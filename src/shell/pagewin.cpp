@@ -23,11 +23,13 @@
 #include "platform/toolkit/xvt_wdef.h"
 #include "platform/toolkit/xvt_win.h"
 #include "resources/res.h"
+#include "shell/alert.h"
 #include "shell/cmdline.h"
 #include "shell/messages.h"
 #include "shell/pane.h"
 #include "shell/prefs.h"
 #include "shell/quit.h"
+#include "shell/splash.h"
 #include "transfer/fetch.h"
 #include "view/draw.h"
 #include "view/history.h"
@@ -377,6 +379,7 @@ void PageWinCreate(XvtWindow win, View* view) {
   view->window = win;
   view->topState = pw->top;
   RecentMenuFill(win);
+  xvt_menu_set_item_title(win, kCmdAboutPage, (std::string("~About ") + AppName() + "...").c_str());
   ViewActivate(view, nullptr);
 }
 
@@ -429,6 +432,11 @@ void PageWinChar(PageWindow* pw, XvtEvent* ev) {
     if (ch == 13 || ch == 9) xvt_scr_set_focus_vobj(pw->pane);
     return;
   }
+  // While the splash shows, a key only closes it.
+  if (SplashShown()) {
+    SplashClose();
+    return;
+  }
   if (pw->view) ViewKeyChar(pw->view, ev);
 }
 
@@ -459,6 +467,7 @@ void PageWinCommand(PageWindow* pw, long command) {
     case kCmdBackward: CmdBackward(pw); break;
     case kCmdForward: CmdForward(pw); break;
     case kCmdStop: WinStop(pw); break;
+    case kCmdAboutPage: SplashOpen(xvt_app_get_task_win()); break;
     case kCmdReload:
       if (pw->view && pw->view->doc && pw->view->doc->url) {
         crud_flush_url(pw->view->doc->url);

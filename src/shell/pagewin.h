@@ -30,7 +30,8 @@ constexpr int kBarToolRow = 28;
 
 // Menu commands the page windows and the task window act on.
 enum : long {
-  kCmdAbout = 1052,
+  kCmdAbout = 1052,      // in the task window's menus
+  kCmdAboutPage = 1275,  // in the page window's
   kCmdOpen = 1004,
   kCmdClose = 1071,
   kCmdExit = 1085,

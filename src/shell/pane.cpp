@@ -12,6 +12,7 @@
 #include "resources/res.h"
 #include "shell/pagewin.h"
 #include "shell/quit.h"
+#include "shell/splash.h"
 #include "shell/startup.h"
 #include "platform/net/sock.h"
 #include "transfer/fetch.h"
@@ -172,6 +173,7 @@ long PagePaneEvent(XvtWindow win, XvtEvent* ev) {
     }
     case E_MOUSE_DOWN:
     case E_MOUSE_DBL: {
+      SplashClose();
       const int32_t x = ev->v.mouse.where.h + view->scrollX;
       const int32_t y = ev->v.mouse.where.v + view->scrollY;
       if (std::abs(x - lastDownX) + std::abs(y - lastDownY) <= kClickSlop) clickCount = (clickCount + 1) % 8;
@@ -220,6 +222,10 @@ long PagePaneEvent(XvtWindow win, XvtEvent* ev) {
       break;
     }
     case E_CHAR:
+      if (SplashShown()) {
+        SplashClose();
+        break;
+      }
       if (view->viewFlags & kViewFlagMouseDown) {
         xvt_scr_beep();
         break;

@@ -35,6 +35,7 @@
 #include "shell/pane.h"
 #include "shell/prefs.h"
 #include "shell/quit.h"
+#include "shell/splash.h"
 #include "transfer/fetch.h"
 #include "view/draw.h"
 #include "view/history.h"

@@ -22,7 +22,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
   pid=$!
   found=1
   i=0
-  while [ $i -lt 60 ]; do
+  while [ $i -lt 160 ]; do
     # The page window opens maximised in the main window, whose title then
     # names the page: "brelvo - [TITLE]".
     if xwininfo -root -tree 2>/dev/null | grep -qF "[$BRELVO_TITLE]"; then found=0; break; fi

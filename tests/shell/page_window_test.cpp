@@ -11,6 +11,8 @@
 #include "platform/testing/xvt_test_dlg.h"
 #include "platform/toolkit/xvt_ctl.h"
 #include "platform/toolkit/xvt_menu.h"
+#include "shell/alert.h"
+#include "shell/splash.h"
 #include "shell_harness.h"
 #include "view/view.h"
 
@@ -108,6 +110,26 @@ TEST_F(ShellRun, FileOpenShowsTheChosenPage) {
   xvt_test_push_chooser(Fixture("second.html").c_str());
   ASSERT_TRUE(xvt_menu_choose(Window()->win, kCmdOpen));
   ASSERT_TRUE(TickUntil([&] { return PageWindows().size() == 2 && Shows("Second Page", 1); }));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ShellRun, AboutShowsTheSplashUntilAKeyOrClick) {
+  Start({Fixture("second.html")});
+  ASSERT_TRUE(TickUntil([&] { return Shows("Second Page"); }));
+  char title[64] = {};
+  xvt_menu_get_item_title(Window()->win, kCmdAboutPage, title, sizeof title);
+  EXPECT_EQ(std::string(title), std::string("~About ") + AppName() + "...");
+  ASSERT_TRUE(xvt_menu_choose(Window()->win, kCmdAboutPage));
+  ASSERT_TRUE(SplashShown());
+  PageWindow* pw = Window();
+  const int beeps = xvt_test_beep_count();
+  xvt_test_key(pw->pane, XvtTestKey::Down);  // closes the splash, nothing else
+  EXPECT_FALSE(SplashShown());
+  EXPECT_EQ(pw->view->scrollY, 0);
+  EXPECT_EQ(xvt_test_beep_count(), beeps);
 }
 
 }  // namespace

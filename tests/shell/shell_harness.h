@@ -24,6 +24,7 @@
 #include "shell/pagewin.h"
 #include "shell/prefs.h"
 #include "shell/quit.h"
+#include "shell/splash.h"
 #include "shell/startup.h"
 #include "view/draw.h"
 #include "view/inline_object.h"
@@ -91,6 +92,7 @@ class ShellRun : public testing::Test {
     for (std::string& a : all) argv.push_back(a.data());
     AppPreInit(static_cast<int>(argv.size()), argv.data());
     AppInit(&args);
+    SplashClose();  // as the first click would
     xvt_test_step();
   }
   void Tick(int n = 1) {
