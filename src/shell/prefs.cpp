@@ -11,7 +11,10 @@
 #include "crud/net_settings.h"
 #include "platform/net/sock.h"
 #include "platform/sys/xvt_fsys.h"
+#include "platform/toolkit/xvt_app.h"
+#include "platform/toolkit/xvt_place.h"
 #include "platform/toolkit/xvt_win.h"
+#include "shell/pagewin.h"
 #include "resources/res.h"
 #include "shell/messages.h"
 #include "view/style.h"
@@ -455,6 +458,27 @@ void PrefsApply() {
     StylePrefs().fixedFamily = prefs.monoFont;
     StylePrefs().fixedSize = prefs.monoSize;
   }
+}
+
+void PrefsTakePlacement() {
+  XvtPlacement place;
+  if (!xvt_win_get_placement(xvt_app_get_task_win(), &place)) return;
+  const XvtRect& r = place.normal;
+  if (r.right <= r.left || r.bottom <= r.top) return;
+  prefs.left = r.left;
+  prefs.top = r.top;
+  prefs.right = r.right;
+  prefs.bottom = r.bottom;
+  prefs.showState = static_cast<int>(place.state);
+  prefs.screenWidth = static_cast<int>(xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_WIDTH));
+  prefs.screenHeight = static_cast<int>(xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_HEIGHT));
+  // The first page window opens maximised next time when one is now.
+  bool maximised = false;
+  for (PageWindow* pw : PageWindows()) {
+    XvtPlacement p;
+    maximised |= xvt_win_get_placement(pw->win, &p) && p.state == XvtShowState::Maximized;
+  }
+  if (!PageWindows().empty()) prefs.startMaximised = maximised ? 1 : 0;
 }
 
 void PrefsChanged() { changed = true; }

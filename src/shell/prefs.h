@@ -103,6 +103,9 @@ void PrefsReadFile(FILE* file);
 // "No write access to preferences." when it cannot be written.
 void PrefsWriteFile();
 void PrefsSave();
+// The main window's present placement (and whether the page window is
+// maximised) become the "Location" setting.
+void PrefsTakePlacement();
 void PrefsChanged();
 bool PrefsChangedFlag();
 FILE* PrefsOpenFile(const char* mode);

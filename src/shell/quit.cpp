@@ -74,6 +74,7 @@ void AppQuit() {
     }
     // A second Exit answered inside a nested loop may have ended the run.
     if (quitting) return;
+    PrefsTakePlacement();
     if (!WinRegistryCloseAll()) {
       quitCount = 0;
       return;
@@ -102,6 +103,7 @@ void AppQuit() {
     }
     if (answer == 1) return;
     // An impatient Exit still keeps the settings.
+    PrefsTakePlacement();
     PrefsSave();
   }
   Finish();

@@ -141,7 +141,8 @@ TEST_F(HttpBrowse, SilentServerTimesOutAndTheTickGoesOn) {
   }, 200);
   ASSERT_TRUE(ended);
   EXPECT_GE(ticks, 40);  // the time-out took its 2 s of ticks, one by one
-  EXPECT_NE(std::string(pw->statusText).find("HTTP"), std::string::npos) << pw->statusText;
+  // The status line says why: the server did not respond.
+  EXPECT_NE(std::string(pw->statusText).find("not responding"), std::string::npos) << pw->statusText;
   EXPECT_TRUE(pw->view->doc->flags & kDocLoadFailed);
 }
 

@@ -9,6 +9,8 @@
 
 #include "base/path.h"
 #include "platform/sys/xvt_fsys.h"
+#include "crud/net_settings.h"
+#include "platform/net/sock.h"
 #include "platform/testing/xvt_test.h"
 #include "shell/prefs.h"
 
@@ -225,6 +227,10 @@ TEST(Prefs, WriteIsAtomicAndReadBackGivesTheSameSettings) {
   PrefsLoad();
   EXPECT_EQ(PrefsGet().proxy, "proxy.example.org:3128");
   EXPECT_EQ(PrefsGet().startupType, 0);
+  // The network layers take the settings read.
+  EXPECT_EQ(crud_net_settings()->proxy, "proxy.example.org:3128");
+  EXPECT_EQ(sock_timeout(), 60000);
+  crud_net_settings_reset();
   PrefsReset();
   std::system(("rm -rf '" + dir + "'").c_str());
 }

@@ -26,6 +26,9 @@ class Quit : public ShellRun {
     EXPECT_EQ(PageListHead(), nullptr);
     std::string prefs;
     EXPECT_TRUE(xvt_fsys_read_file((userDir + "/Dunmarq.prf").c_str(), &prefs));
+    // The main window's place is kept, with the first page window maximised.
+    EXPECT_NE(prefs.find("\r\nLocation: "), std::string::npos);
+    EXPECT_EQ(prefs.find(" 1 0\r\n\r\nToolbar"), std::string::npos) << prefs;
   }
   // Starts a fetch from the silent server in a background request.
   void StartSlowFetch(const SilentServer& server) {
