@@ -391,6 +391,7 @@ void DestroyViews(PageWindow* pw) {
   while (v) {
     View* next = v->forward;
     AbortWindowRequests(v, 1, nullptr);
+    IdleTaskRemoveArg(v);  // nothing waits to run for a view that goes
     if (v->doc) docs.push_back(v->doc);
     ViewFreeLayout(v);
     ViewFree(v);
@@ -583,6 +584,13 @@ void ViewActivate(View* view, View* previous) {
   ViewUpdateHistoryItems(pw);
   ViewUpdateScrollbars(view);
   xvt_dwin_invalidate_rect(pw->pane, nullptr);
+}
+
+void ViewUpdateWindowItems(View* view) {
+  PageWindow* pw = PageWindowOfView(view);
+  if (!pw || pw->view != view) return;
+  ViewFillHistoryList(pw);
+  ViewUpdateHistoryItems(pw);
 }
 
 View* PageWindowShowDoc(View* view, DocInfo* doc, bool final) {

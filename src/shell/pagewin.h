@@ -71,6 +71,8 @@ long PageWinEvent(XvtWindow win, XvtEvent* ev);
 bool ViewIsLive(View* view);
 // Makes a view the current one of its window (after Back, Forward or a new page).
 void ViewActivate(View* view, View* previous);
+// Refreshes the window's Backward and Forward items and its history list.
+void ViewUpdateWindowItems(View* view);
 // Puts another page into the window of `view` as a new view after the
 // current one; the new view.
 View* PageWindowShowDoc(View* view, DocInfo* doc, bool final);

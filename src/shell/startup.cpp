@@ -125,6 +125,7 @@ bool ViewWithin(void* view, void* window) {
 }
 
 void HistoryLater(void (*cb)(void*), void* data) { IdleTaskAdd(cb, data); }
+void HistoryCancelLater(void (*cb)(void*), void* data) { IdleTaskRemove(cb, data); }
 bool InTaskStep() { return InRunTasks() != 0; }
 bool HistoryCloseAsk(View* view) { return PageCloseAsk(view->doc, view) != 0; }
 void DestroyChain(View* first) {
@@ -132,6 +133,7 @@ void DestroyChain(View* first) {
     View* next = v->forward;
     DocInfo* doc = v->doc;
     AbortWindowRequests(v, 1, nullptr);
+    IdleTaskRemoveArg(v);
     ViewFreeLayout(v);
     ViewFree(v);
     if (doc && !doc->views && !(doc->flags & kDocModified)) PageClose(doc);
@@ -192,6 +194,8 @@ void InstallShellHooks() {
   vh.activate = ViewActivate;
   vh.inTaskStep = InTaskStep;
   vh.later = HistoryLater;
+  vh.cancelLater = HistoryCancelLater;
+  vh.updateWindowItems = ViewUpdateWindowItems;
   vh.destroyChain = DestroyChain;
   vh.closeAsk = HistoryCloseAsk;
   ViewHistoryHooksInstall(vh);

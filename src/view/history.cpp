@@ -16,6 +16,8 @@ ViewHistoryHooks hooks;
 
 // The idle step that finishes an insertion made while a task step ran.
 void DropAfterLater(void* data) {
+  // Runs once, whatever the answer.
+  if (hooks.cancelLater) hooks.cancelLater(DropAfterLater, data);
   View* added = static_cast<View*>(data);
   if (added->forward && ViewChainCanDrop(added->forward)) {
     View* f = added->forward;

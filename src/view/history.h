@@ -16,6 +16,7 @@ struct ViewHistoryHooks {
   void (*activate)(View* view, View* previous) = nullptr;
   bool (*inTaskStep)() = nullptr;
   void (*later)(void (*callback)(void* data), void* data) = nullptr;
+  void (*cancelLater)(void (*callback)(void* data), void* data) = nullptr;
   void (*updateWindowItems)(View* view) = nullptr;
   // Destroys `first` and every view after it; the views' windows stay.
   void (*destroyChain)(View* first) = nullptr;

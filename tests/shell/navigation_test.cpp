@@ -4,6 +4,7 @@
 // opens, and a missing page shows its error page.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/toolkit/xvt_ctl.h"
@@ -219,6 +220,57 @@ TEST_F(Navigation, ChoosingAHistoryLineShowsThatPage) {
   char shown[512] = {};
   xvt_vobj_get_title(loc, shown, sizeof shown);
   EXPECT_EQ(std::string(shown), Fixture("first.html"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Navigation, FollowingALinkFromTheMiddleDropsTheForwardHistory) {
+  OpenFirst();
+  PageWindow* pw = Window();
+  View* first = pw->view;
+  Click("second.html");
+  ASSERT_TRUE(TickUntil([&] { return Shows("Second Page"); }));
+  xvt_menu_choose(pw->win, kCmdBackward);
+  ASSERT_EQ(pw->view, first);
+  ASSERT_NE(first->forward, nullptr);
+  Click("second.html");
+  ASSERT_TRUE(TickUntil([&] { return Shows("Second Page") && pw->view != first; }));
+  Tick(2);  // the old forward view goes on the next idle pass
+  EXPECT_EQ(pw->view->back, first);
+  EXPECT_EQ(first->forward, pw->view);
+  EXPECT_EQ(pw->view->forward, nullptr);
+  EXPECT_FALSE(xvt_menu_is_item_enabled(pw->win, kCmdForward));
+}
+
+TEST_F(Navigation, CancelToTheSaveQuestionKeepsTheForwardHistory) {
+  OpenFirst();
+  PageWindow* pw = Window();
+  View* first = pw->view;
+  Click("second.html");
+  ASSERT_TRUE(TickUntil([&] { return Shows("Second Page"); }));
+  View* second = pw->view;
+  PageSetModified(second->doc, true);
+  xvt_menu_choose(pw->win, kCmdBackward);
+  ASSERT_EQ(pw->view, first);
+  // Another page: the modified page ahead would lose its only view, so the
+  // user is asked first.
+  const std::string third = userDir + "/third.html";
+  std::FILE* f = std::fopen(third.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("<TITLE>Third Page</TITLE><P>three", f);
+  std::fclose(f);
+  xvt_test_push_answer(2);  // Cancel
+  FollowURL(third.c_str(), pw->view, nullptr);
+  ASSERT_TRUE(TickUntil([&] { return Shows("Third Page"); }));
+  Tick(2);
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+  // The page arrived inside a task step: the new view went after the current
+  // one at once, and the history after it, asked about later, stays.
+  EXPECT_EQ(first->forward, pw->view);
+  EXPECT_EQ(pw->view->forward, second);
+  PageSetModified(second->doc, false);
 }
 
 }  // namespace
