@@ -80,7 +80,6 @@ short clamp16(int v) { return static_cast<short>(v < -32768 ? -32768 : (v > 3276
 
 }  // namespace
 
-const char* AppName() { return "Brelvo"; }
 
 void MessageBoxResetMnemonics() { std::memset(usedMnemonic, 0, sizeof usedMnemonic); }
 

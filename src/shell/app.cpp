@@ -1,22 +1,50 @@
 #include "shell/app.h"
 
+#include <cstdio>
+#include <string>
+
+#include "document/page.h"
 #include "platform/toolkit/xvt_app.h"
+#include "shell/alert.h"
+#include "shell/cmdline.h"
+#include "shell/pagewin.h"
+#include "shell/prefs.h"
+#include "shell/quit.h"
+#include "shell/splash.h"
 #include "shell/startup.h"
 
 namespace {
 constexpr long kTickInterval = 50;
 long taskTimer = 0;
 void (*tickHook)() = nullptr;
+
+void TaskWinCommand(XvtWindow win, long command) {
+  if (command >= kCmdRecentFirst && command < kCmdRecentFirst + kRecentMax) {
+    const auto& recent = PrefsGet().recent;
+    const size_t i = static_cast<size_t>(command - kCmdRecentFirst);
+    if (i < recent.size()) PageFindOrFetch(recent[i].url.c_str(), "", nullptr, "");
+    return;
+  }
+  switch (command) {
+    case kCmdOpen: CmdOpenFile(); break;
+    case kCmdExit: CmdQuit(); break;
+    case kCmdAbout: SplashOpen(win); break;
+    default: CmdNotAvailable(win, command); break;
+  }
+}
 }  // namespace
 
 void AppSetTickHook(void (*hook)()) { tickHook = hook; }
 
 long AppTaskTimer() { return taskTimer; }
 
+void CmdQuit() { AppQuit(); }
+
 long TaskWinEvent(XvtWindow win, XvtEvent* ev) {
   switch (ev->type) {
     case E_CREATE:
       taskTimer = xvt_timer_create(win, kTickInterval);
+      AppInit();
       break;
     case E_DESTROY:
       xvt_timer_destroy(taskTimer);
@@ -26,10 +54,17 @@ long TaskWinEvent(XvtWindow win, XvtEvent* ev) {
       if (ev->v.timer.id == taskTimer && tickHook) tickHook();
       break;
     case E_CLOSE:
-      xvt_app_destroy();
+      CmdQuit();
+      break;
+    case E_COMMAND:
+      TaskWinCommand(win, ev->v.cmd.tag);
       break;
     case E_QUIT:
-      if (ev->v.quit.query) xvt_app_allow_quit();
+      // The session is ending: the settings are kept, then the toolkit ends.
+      if (ev->v.quit.query) {
+        PrefsSave();
+        xvt_app_allow_quit();
+      }
       break;
     default:
       break;
@@ -38,13 +73,22 @@ long TaskWinEvent(XvtWindow win, XvtEvent* ev) {
 }
 
 int AppMain(int argc, char** argv) {
+  const int early = AppEarlyOptions(argc, argv, stdout);
+  if (early >= 0) return early;
+  if (!xvtk_app_display_available()) {
+    std::fprintf(stderr, "%s\n", kNoDisplayLine);
+    return 1;
+  }
+  xvtk_app_set_no_display_message(kNoDisplayLine);
   static XvtConfig config;
+  AppPreInit(argc, argv);
+  static std::string name;
+  name = AppName();
   config.menu_bar_id = 1000;
   config.about_box_id = 103;
-  config.base_appl_name = "Brelvo";
-  config.appl_name = "Brelvo";
-  config.taskwin_title = "Brelvo";
-  AppPreInit();
+  config.base_appl_name = name.c_str();
+  config.appl_name = name.c_str();
+  config.taskwin_title = name.c_str();
   AppSetTickHook(AppTick);
   xvt_app_create(argc, argv, 0, TaskWinEvent, &config);
   AppSetTickHook(nullptr);

@@ -1,14 +1,233 @@
 #include "shell/startup.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "base/internal_error.h"
+#include "base/mem.h"
+#include "crud/credential.h"
 #include "crud/dispatch.h"
+#include "crud/mime.h"
 #include "crud/pop3_reader.h"
+#include "crud/queries.h"
+#include "crud/request.h"
 #include "crud/smtp_client.h"
+#include "crud/store.h"
 #include "crud/task.h"
 #include "crud/webcrud.h"
+#include "document/page.h"
+#include "document/services.h"
 #include "html/lhtml.h"
 #include "platform/net/sock.h"
+#include "platform/sys/xvt_clock.h"
+#include "platform/sys/xvt_ini.h"
+#include "platform/toolkit/xvt_app.h"
+#include "platform/toolkit/xvt_dm.h"
+#include "platform/toolkit/xvt_help.h"
+#include "platform/toolkit/xvt_menu.h"
+#include "platform/toolkit/xvt_win.h"
 #include "resources/res.h"
 #include "shell/socket_wake.h"
+#include "shell/alert.h"
+#include "shell/cmdline.h"
+#include "shell/messages.h"
+#include "shell/pagewin.h"
+#include "shell/pane.h"
+#include "shell/prefs.h"
+#include "shell/quit.h"
+#include "shell/splash.h"
+#include "images/image.h"
+#include "images/view_hooks.h"
+#include "images/writers.h"
+#include "transfer/fetch.h"
+#include "transfer/image_fetch.h"
+#include "view/draw.h"
+#include "view/embed.h"
+#include "view/history.h"
+#include "view/layout.h"
+#include "view/scroll.h"
+#include "view/style.h"
+#include "view/view.h"
+
+namespace {
+int instrumentFlag = 0;
+int errorCount = 0;
+bool errorQuestionShowing = false;
+
+struct TimingSlot {
+  const char* name = nullptr;
+  uint32_t ms = 0;
+};
+TimingSlot slots[32];
+int slotNow = 0;
+uint32_t slotSince = 0;
+
+int CrudLogHook(const char* text) {
+  if (debugFlag) DebugLog("%s", text);
+  return 0;
+}
+
+int LibErrorHook(const char* text) {
+  xvt_dm_post_error("%s", text);
+  return 0;
+}
+
+void ReleaseCaptureBeforeReport() { xvt_win_release_pointer(); }
+
+// Idle callbacks of the document layer take no argument.
+void RunPlainCallback(void* cb) { reinterpret_cast<void (*)()>(cb)(); }
+void DocIdleAdd(void (*cb)()) { IdleTaskAdd(RunPlainCallback, reinterpret_cast<void*>(cb)); }
+void DocIdleRemove(void (*cb)()) { IdleTaskRemove(RunPlainCallback, reinterpret_cast<void*>(cb)); }
+
+View* DetachView(View* view, XvtWindowRec*) {
+  View* next = view->nextView;
+  ViewFreeLayout(view);
+  view->doc = nullptr;
+  view->nextView = nullptr;
+  return next;
+}
+
+void MarkViewsNeedFormat(DocInfo* doc) {
+  for (View* v = doc ? doc->views : nullptr; v; v = v->nextView) v->needsFormat = true;
+}
+
+void SetPendingAnchor(View* view, const char* anchor) {
+  if (!view) return;
+  myfree(view->pendingFragment);
+  view->pendingFragment = anchor ? mystrdup(anchor) : nullptr;
+}
+
+void PageFetchService(DocInfo* doc, bool withWindow) { PageFetch(doc, withWindow, false); }
+
+XvtWindowRec* PageWinOpenService(DocInfo* doc) {
+  View* v = PageWinOpen(doc);
+  return v ? v->window : nullptr;
+}
+
+XvtWindowRec* ViewWindowService(View* view) { return view ? view->window : nullptr; }
+
+void CreateMissingPage(const char* url, View* view) {
+  DocInfo* doc = PageFind(url, "", nullptr);
+  if (!doc) doc = PageNew(url, "", nullptr, nullptr);
+  PageInitBlank(doc, false, false);
+  doc->flags |= kDocHasContent | kDocNewPage;
+  PageSetModified(doc, true);
+  ShowDocInWindow(view, doc, nullptr, false, nullptr, true);
+  WinRegistryReleaseDoc(doc);
+}
+
+bool SsiAlways() { return PrefsGet().ssi != 0; }
+
+void WindowStatus(void* window, const char* text) { ViewSetStatus(static_cast<View*>(window), text); }
+void WindowBusy(void* window, int count) { WinShowBusy(static_cast<View*>(window), count > 0); }
+bool ViewWithin(void* view, void* window) {
+  auto* v = static_cast<View*>(view);
+  auto* w = static_cast<View*>(window);
+  return v && w && v->window && v->window == w->window;
+}
+
+void HistoryLater(void (*cb)(void*), void* data) { IdleTaskAdd(cb, data); }
+void HistoryCancelLater(void (*cb)(void*), void* data) { IdleTaskRemove(cb, data); }
+bool InTaskStep() { return InRunTasks() != 0; }
+bool HistoryCloseAsk(View* view) { return PageCloseAsk(view->doc, view) != 0; }
+void DestroyChain(View* first) {
+  for (View* v = first; v;) {
+    View* next = v->forward;
+    DocInfo* doc = v->doc;
+    AbortWindowRequests(v, 1, nullptr);
+    IdleTaskRemoveArg(v);
+    ViewFreeLayout(v);
+    ViewFree(v);
+    if (doc && !doc->views && !(doc->flags & kDocModified)) PageClose(doc);
+    v = next;
+  }
+}
+
+// Saving pages comes with the editing layers; until then the user is told.
+int SaveNotAvailable(DocInfo*, const char*, int, View*, int) {
+  MsgError("Save is not available in this version");
+  return 0;
+}
+int SaveAsNotAvailable(DocInfo*, XvtWindowRec*) {
+  MsgError("Save As is not available in this version");
+  return 0;
+}
+
+const char* PrefsMailAddress() { return PrefsGet().mailAddress.empty() ? nullptr : PrefsGet().mailAddress.c_str(); }
+
+void InstallShellHooks() {
+  ReportInternalErrorSetHook(ReleaseCaptureBeforeReport);
+  crud_set_log_hook(CrudLogHook);
+  crud_set_report_hook(LibErrorHook);
+
+  MessageHooks mh;
+  mh.mailAddress = PrefsMailAddress;
+  MessagesSetHooks(mh);
+
+  DocServices ds;
+  ds.askSaveChanges = AskSaveChanges;
+  ds.idleTaskAdd = DocIdleAdd;
+  ds.idleTaskRemove = DocIdleRemove;
+  ds.viewIsLive = ViewIsLive;
+  ds.viewCountsAsLive = ViewIsLive;
+  ds.pageDetachView = DetachView;
+  ds.docRetitleViews = DocRetitleViews;
+  ds.docMarkViewsNeedFormat = MarkViewsNeedFormat;
+  ds.viewSetPendingAnchor = SetPendingAnchor;
+  ds.viewWindow = ViewWindowService;
+  ds.pageWinOpen = PageWinOpenService;
+  ds.pageFetch = PageFetchService;
+  ds.pageSaveToUrl = SaveNotAvailable;
+  ds.pageSaveAs = SaveAsNotAvailable;
+  ds.pageEnsureFetch = PageEnsureFetch;
+  ds.winRegistryReleaseDoc = WinRegistryReleaseDoc;
+  ds.crudFlushUrl = [](const char* url) { crud_flush_url(url); };
+  ds.crudFlushAll = [] { crud_flush_url(nullptr); };
+  ds.mimeTypeOf = mime_type_of;
+  DocServicesInstall(ds);
+
+  LayoutHooks lh;
+  lh.viewIsLive = ViewIsLive;
+  lh.scrollVertical = ViewScrollVertical;
+  lh.updateScrollbars = ViewUpdateScrollbars;
+  LayoutHooksInstall(lh);
+
+  ViewHistoryHooks vh;
+  vh.activate = ViewActivate;
+  vh.inTaskStep = InTaskStep;
+  vh.later = HistoryLater;
+  vh.cancelLater = HistoryCancelLater;
+  vh.updateWindowItems = ViewUpdateWindowItems;
+  vh.destroyChain = DestroyChain;
+  vh.closeAsk = HistoryCloseAsk;
+  ViewHistoryHooksInstall(vh);
+
+  TransferHooks th;
+  th.pageWinOpen = PageWinOpen;
+  th.showDoc = PageWindowShowDoc;
+  th.setStatus = ViewSetStatus;
+  th.docChanged = WinRegistryReleaseDoc;
+  th.retitleViews = DocRetitleViews;
+  th.msgLoadInProgress = MsgLoadInProgress;
+  th.askCreateFile = AskCreateFile;
+  th.createMissingPage = CreateMissingPage;
+  th.ssiAlways = SsiAlways;
+  th.viewIsLive = ViewIsLive;
+  TransferHooksInstall(th);
+
+  CrudQueryHooks* qh = CrudQueryHooksGet();
+  qh->set_status = WindowStatus;
+  qh->show_busy = WindowBusy;
+  qh->view_within = ViewWithin;
+  qh->same_toolkit_window = ViewWithin;
+
+  TaskHooksGet()->process_events = xvt_app_process_pending_events;
+  xvt_menu_set_loader(xvt_res_get_menu, xvt_res_free_menu);
+  xvt_help_set_key_enabled(true);
+}
+
+}  // namespace
 
 const unsigned char* BuiltinResourceLoad(const char* name, size_t* length) {
   long n = 0;
@@ -17,15 +236,54 @@ const unsigned char* BuiltinResourceLoad(const char* name, size_t* length) {
   return bytes;
 }
 
-void AppPreInit() {
+int AppDebugFlag() { return debugFlag; }
+int AppInstrumentFlag() { return instrumentFlag; }
+void AppSetDebugFlag(int on) { debugFlag = on; }
+void AppSetInstrumentFlag(int on) { instrumentFlag = on; }
+
+void AppPreInit() { AppPreInit(0, nullptr); }
+
+void AppPreInit(int argc, char** argv) {
+  TimingStart();
+  if (argc > 0 && argv) {
+    bool previous = false;
+    AppNameSet(AppNameFromExe(argv[0], &previous));
+    UserDirOption(argc, argv);
+  }
   html_init_tables();
+  debugFlag = static_cast<int>(xvt_ini_get_int("dunmarq.ini", "debug", "aux", 0));
   crud_set_resource_loader(BuiltinResourceLoad);
   crud_set_web_handler(web_request);
   crud_set_pop_handler(pop_request_start);
   crud_set_mail_sender(smtp_request_start);
   host_lookup_hook = AsyncHostLookup;
   SocketWakeInstall();
+  if (std::getenv("InstrumentedXComm")) instrumentFlag = 1;
+  InstallShellHooks();
+  ShellSubsystemsInit();
 }
+
+namespace {
+// The image layer's questions (Save As, a server's wrong type) as an
+// OK/Cancel box.
+bool ImageConfirmBox(const char* title, const char* text) {
+  return AlertBox(title, "OK", "Cancel", nullptr, nullptr, nullptr, "%s", text) == 1;
+}
+void EmbedMessage(const char* text) { MsgError(text); }
+}  // namespace
+
+void ShellSubsystemsInit() {
+  // Subsystems that come with their own initialiser call it here.
+  ImagesInstallHooks();
+  ImageFetchInstall();
+  ImagesInstallArrivalHook();
+  ImageSetConfirmHook(ImageConfirmBox);
+  EmbedHooks eh = EmbedHooksGet();
+  eh.message = EmbedMessage;
+  EmbedHooksInstall(eh);
+}
+
+void AppShutdownSubsystems() {}
 
 void AppPreInitUndo() {
   SocketWakeUninstall();
@@ -41,4 +299,109 @@ void AppTick() {
   // idle step gets to its connect now, not a tick per step.
   AppRunReadyPasses();
   SocketWakeAfterTick();
+  // Animated pictures and marquees step with the tick.
+  const std::vector<PageWindow*> windows = PageWindows();
+  for (PageWindow* pw : windows)
+    if (pw->view && !pw->closing) ViewAnimationTick(pw->view);
 }
+
+void AppInit(const std::vector<std::string>* args) {
+  xvt_vobj_set_attr(NULL_WIN, ATTR_ERRMSG_HANDLER, reinterpret_cast<long>(ShellXvtErrorHandler));
+  TaskWindowSetCubePalette();
+  PrefsLoad();
+  // Before any page asks for a picture: it decides which placeholder shows.
+  ImageSetLoadRemote(PrefsGet().loadImages != 0);
+  StyleInit(PrefsGet().style.empty() ? nullptr : PrefsGet().style.c_str());
+  docDefaultStyleSheet = CurrentStyleSheet ? CurrentStyleSheet : DefaultStyleSheet;
+  ResCursorsRegister();
+  IdleStep();
+  XvtWindow task = xvt_app_get_task_win();
+  xvt_menu_set_item_checked(task, 1050, PrefsGet().toolTips != 0);
+  xvt_menu_set_item_checked(task, 1487, PrefsGet().pagePopups != 0);
+  const std::string about = std::string("~About ") + AppName() + "...";
+  xvt_menu_set_item_title(task, kCmdAbout, about.c_str());
+  RecentMenusRefill();
+  if (args) AppCommandLineArgs(*args);
+  else AppCommandLine();
+  // What the command line asked for starts now rather than on the first
+  // tick of the timer.
+  AppTick();
+}
+
+long ShellXvtErrorHandler(long msgId, int severity, const char* text) {
+  if (AppQuitting()) return 1;
+  if (msgId == 0x1510001) return 1;
+  if (msgId == 0x1540003) return 1;
+  xvt_vobj_set_attr(NULL_WIN, ATTR_ERRMSG_SUPPRESS, 1);
+  ReportInternalError(text ? text : "");
+  xvt_vobj_set_attr(NULL_WIN, ATTR_ERRMSG_SUPPRESS, 0);
+  if (severity >= 3) AppAbort();
+  if (++errorCount > 10) {
+    if (errorQuestionShowing) AppAbort();
+    errorQuestionShowing = true;
+    const int a = AlertBox("Too many errors", "Abort", "Continue", nullptr, nullptr, nullptr, "%s",
+                           "Too many errors, abort program?");
+    if (a == 1) AppAbort();
+    errorQuestionShowing = false;
+    errorCount = 0;
+  }
+  return 1;
+}
+
+void RunTasksUntilDone() {
+  if (InRunTasks()) {
+    ReportInternalError("Recursive call to RunTasks");
+    return;
+  }
+  while (crud_busy() || AuthPending()) {
+    if (AuthPending()) xvt_app_process_pending_events();
+    else RunTasks();
+  }
+}
+
+namespace {
+uint32_t startTicks = 0;
+}  // namespace
+
+uint32_t AppStartTicks() { return startTicks; }
+
+void TimingStart() {
+  if (!startTicks) startTicks = get_ticks();
+  for (TimingSlot& s : slots) s = TimingSlot{};
+  slots[0].name = "init";
+  slotNow = 0;
+  slotSince = get_ticks();
+}
+
+void TimingSwitch(const char* section) {
+  const uint32_t now = get_ticks();
+  slots[slotNow].ms += now - slotSince;
+  slotSince = now;
+  for (int i = 0; i < 32; ++i) {
+    if (!slots[i].name) {
+      slots[i].name = section;
+      slotNow = i;
+      return;
+    }
+    if (std::strcmp(slots[i].name, section) == 0) {
+      slotNow = i;
+      return;
+    }
+  }
+}
+
+void TimingReport() {
+  const uint32_t now = get_ticks();
+  slots[slotNow].ms += now - slotSince;
+  slotSince = now;
+  unsigned long sum = 0;
+  for (const TimingSlot& s : slots)
+    if (s.name) sum += s.ms;
+  if (sum == 0) sum = 1;
+  for (const TimingSlot& s : slots)
+    if (s.name && debugFlag)
+      DebugLog("-- %s\t%lu\t%ld%%\n", s.name, static_cast<unsigned long>(s.ms),
+               static_cast<long>(s.ms * 100UL / sum));
+}
+
+void AppPlatformCleanup() {}

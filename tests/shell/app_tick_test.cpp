@@ -2,9 +2,17 @@
 // and closing the task window ends the application.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "base/path.h"
+
 #include "platform/testing/xvt_test.h"
 #include "platform/toolkit/xvt_app.h"
 #include "shell/app.h"
+#include "shell/prefs.h"
+#include "shell/startup.h"
 
 namespace {
 
@@ -14,14 +22,30 @@ void CountTick() { ++ticks; }
 class TaskWindow : public testing::Test {
  protected:
   void SetUp() override {
+    // The create event runs the start-up: hooks in place, a private user
+    // folder whose preferences open nothing.
+    char tmpl[] = "/tmp/brelvo-tick-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    UserDirSet(dir.c_str());
+    FILE* f = std::fopen((dir + "/Dunmarq.prf").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("1 1 0\r\nStartup type: 3\r\n\r\n", f);
+    std::fclose(f);
+    AppPreInit();
     task = xvt_test_app();
     ASSERT_NE(task, NULL_WIN);
     xvt_win_set_handler(task, TaskWinEvent);
     ticks = 0;
     AppSetTickHook(CountTick);
   }
-  void TearDown() override { AppSetTickHook(nullptr); }
+  void TearDown() override {
+    AppSetTickHook(nullptr);
+    PrefsReset();
+    std::system(("rm -rf '" + dir + "'").c_str());
+  }
   XvtWindow task = NULL_WIN;
+  std::string dir;
 };
 
 TEST_F(TaskWindow, CreateStartsTheFiftyMillisecondTick) {

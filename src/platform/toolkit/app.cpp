@@ -14,8 +14,10 @@
 #include <QStyle>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/toolkit/cp1252.h"
@@ -119,10 +121,67 @@ QString BoxLabel(const char* text) {
 
 }  // namespace
 
+namespace {
+
+// While the application object is made, a display Qt cannot reach ends the
+// process with the program's own one-line message instead of Qt's abort.
+std::string noDisplayMessage;
+bool creatingApp = false;
+QtMessageHandler previousHandler = nullptr;
+
+// Qt's own lines while the application object is made are held back, so a
+// missing display shows only the program's line.
+std::vector<std::pair<QtMsgType, QString>> heldMessages;
+
+void ForwardMessage(QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
+  if (previousHandler) previousHandler(type, ctx, msg);
+  else std::fprintf(stderr, "%s\n", msg.toLocal8Bit().constData());
+}
+
+void DisplayFailureHandler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
+  if (creatingApp && !noDisplayMessage.empty()) {
+    if (type == QtFatalMsg) {
+      std::fprintf(stderr, "%s\n", noDisplayMessage.c_str());
+      std::fflush(stderr);
+      std::_Exit(1);
+    }
+    heldMessages.emplace_back(type, msg);
+    return;
+  }
+  ForwardMessage(type, ctx, msg);
+}
+
+void ReleaseHeldMessages() {
+  QMessageLogContext ctx;
+  for (const auto& m : heldMessages) ForwardMessage(m.first, ctx, m.second);
+  heldMessages.clear();
+}
+
+}  // namespace
+
+void xvtk_app_set_no_display_message(const char* text) { noDisplayMessage = text ? text : ""; }
+
+bool xvtk_app_display_available() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  const std::string p = platform ? platform : "";
+  const auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  if (p.rfind("xcb", 0) == 0) return set("DISPLAY");
+  if (p.rfind("wayland", 0) == 0) return set("WAYLAND_DISPLAY");
+  if (!p.empty()) return true;  // offscreen, minimal, vnc and the like need no display
+  return set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
 bool app_ensure_qt() {
   if (!qApp) {
     if (argStore.empty()) CopyArgs(0, nullptr);
+    previousHandler = qInstallMessageHandler(DisplayFailureHandler);
+    creatingApp = true;
     new QApplication(qtArgc, qtArgv.data());
+    creatingApp = false;
+    ReleaseHeldMessages();
     QApplication::setStyle(QStringLiteral("Fusion"));  // the same metrics on every machine
     QApplication::setQuitOnLastWindowClosed(false);   // the program decides when it ends
   }

@@ -110,9 +110,23 @@ class DialogKeys : public QObject {
     if (e->type() != QEvent::KeyPress) return false;
     XvtWindowRec* rec = ctl_from_widget(qobject_cast<QWidget*>(obj));
     CtlState* s = get(rec);
-    if (!s || !ownerIsDialog(s)) return false;
+    if (!s) return false;
     auto* k = static_cast<QKeyEvent*>(e);
     const int key = k->key();
+    if (!ownerIsDialog(s)) {
+      // In a plain window Enter and Tab in a one-line field go to the window,
+      // which decides what they do (go to a typed location, next field).
+      const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+      const bool tab = key == Qt::Key_Tab || key == Qt::Key_Backtab;
+      if ((!enter && !tab) || (s->type != WC_EDIT && s->type != WC_LISTEDIT)) return false;
+      XvtEvent ev;
+      ev.type = E_CHAR;
+      ev.v.chr.ch = enter ? 13 : (key == Qt::Key_Backtab || (k->modifiers() & Qt::ShiftModifier)) ? K_BTAB : 9;
+      ev.v.chr.shift = (k->modifiers() & Qt::ShiftModifier) != 0;
+      ev.v.chr.control = (k->modifiers() & Qt::ControlModifier) != 0;
+      window_deliver(s->owner, &ev);
+      return true;
+    }
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && s->type != WC_TEXTEDIT && s->type != WC_PUSHBUTTON) {
       if (XvtWindowRec* def = ctl_default_button(s->owner)) {
         CtlState* d = get(def);

@@ -50,3 +50,10 @@ XvtWindow xvt_app_get_screen_win();
 // docked bars).
 XvtRect* xvtk_child_area_get_rect(XvtRect* rect);
 void xvtk_child_area_set_rect(const XvtRect* rect);
+
+// Whether a display can be reached as far as the environment tells
+// (QT_QPA_PLATFORM, DISPLAY, WAYLAND_DISPLAY); offscreen platforms need none.
+bool xvtk_app_display_available();
+// The line printed (and exit status 1) when the display named in the
+// environment cannot be opened while the application object is made.
+void xvtk_app_set_no_display_message(const char* text);

@@ -1,0 +1,372 @@
+// The browser's main road timed through its real event loop:
+//  - from process start to the first full paint of the pane for a 1 MB
+//    page: the program's own binary, offscreen, started as a user starts
+//    it ("-debug" makes it say when the first paint is done), beside the
+//    settle time of a period browser (Dillo, under Xvfb) on the same page
+//    in the same run, when Dillo is installed;
+//  - one screen of scrolling (Page Down posted to the pane and handled by
+//    the toolkit's event loop, repaint included) at the top, the middle and
+//    the end of a 10 MB page.
+// Goals: first paint within half of Dillo's time; a screen of scrolling in
+// at most 5 ms, the same at the top, the middle and the end.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "document/page.h"
+#include "platform/toolkit/xvt_app.h"
+#include "platform/toolkit/xvt_dm.h"
+#include "platform/toolkit/xvt_win.h"
+#include "shell/pagewin.h"
+#include "shell/startup.h"
+#include "view/scroll.h"
+#include "view/view.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+// A page of about `bytes`: headings, paragraphs with links and inline
+// markup, and lists, as pages of the period were written.
+std::string MakePage(size_t bytes) {
+  std::string o = "<HTML><HEAD><TITLE>Browse benchmark</TITLE></HEAD><BODY>\n";
+  uint32_t seed = 7;
+  auto next = [&](int n) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int>((seed >> 9) % static_cast<uint32_t>(n));
+  };
+  static const char* const kWords[] = {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf",
+                                       "hotel", "india", "juliet", "kilo", "lima", "mike", "november"};
+  auto words = [&](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += std::string(i ? " " : "") + kWords[next(14)];
+    return s;
+  };
+  for (int s = 0; o.size() < bytes; ++s) {
+    o += "<H2><A NAME=\"s" + std::to_string(s) + "\">Part " + std::to_string(s) + "</A></H2>\n";
+    for (int p = 0; p < 4; ++p)
+      o += "<P>" + words(12) + " <A HREF=\"#s" + std::to_string(next(s + 1)) + "\">" + words(2) + "</A> <B>" +
+           words(3) + "</B> " + words(20) + " <I>" + words(4) + "</I>.</P>\n";
+    o += "<UL><LI>" + words(6) + "<LI>" + words(8) + "<LI>" + words(5) + "</UL>\n";
+  }
+  return o + "</BODY></HTML>\n";
+}
+
+std::string tmpDir;
+
+std::string WritePage(const char* name, size_t bytes) {
+  const std::string path = tmpDir + "/" + name;
+  std::ofstream(path, std::ios::binary) << MakePage(bytes);
+  return path;
+}
+
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, int outFd) {
+  std::vector<char*> argv;
+  std::vector<std::string> a = args;
+  for (auto& s : a) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> envs;
+  for (char** e = environ; *e; ++e) envs.emplace_back(*e);
+  for (const auto& e : extraEnv) envs.push_back(e);
+  std::vector<char*> envp;
+  for (auto& s : envs) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  if (outFd >= 0) posix_spawn_file_actions_adddup2(&fa, outFd, 1);
+  else posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&fa);
+  return pid;
+}
+
+void Stop(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+// Milliseconds from spawning the program to its "first paint" line; -1 on failure.
+double BrelvoFirstPaint(const std::string& page) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const std::string user = tmpDir + "/user";
+  mkdir(user.c_str(), 0700);
+  const auto t0 = Clock::now();
+  const pid_t pid = Spawn({BRELVO_BIN, "-debug", "-userdir", user, page}, {"QT_QPA_PLATFORM=offscreen"}, fds[1]);
+  close(fds[1]);
+  double ms = -1;
+  std::string seen;
+  char buf[4096];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) {
+    seen.append(buf, static_cast<size_t>(n));
+    if (seen.find("first paint") != std::string::npos) {
+      ms = MsSince(t0);
+      break;
+    }
+    if (MsSince(t0) > 60000) break;
+  }
+  close(fds[0]);
+  Stop(pid);
+  return ms;
+}
+
+// CPU time of a process in clock ticks, or -1 when it is gone.
+long CpuTicks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string s;
+  std::getline(in, s);
+  const size_t close = s.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::vector<std::string> f;
+  size_t at = close + 2;
+  while (at < s.size()) {
+    size_t sp = s.find(' ', at);
+    if (sp == std::string::npos) sp = s.size();
+    f.push_back(s.substr(at, sp - at));
+    at = sp + 1;
+  }
+  if (f.size() < 13) return -1;
+  return std::atol(f[11].c_str()) + std::atol(f[12].c_str());
+}
+
+bool Have(const char* program) {
+  const std::string cmd = std::string("command -v ") + program + " >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+pid_t xvfb = -1;
+std::string xDisplay;
+
+bool StartXvfb() {
+  if (xvfb > 0) return true;
+  if (!Have("Xvfb")) return false;
+  for (int n = 77; n < 99; ++n) {
+    const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
+    if (access(sock.c_str(), F_OK) == 0) continue;
+    xvfb = Spawn({"Xvfb", ":" + std::to_string(n), "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, -1);
+    for (int i = 0; i < 200 && access(sock.c_str(), F_OK) != 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (access(sock.c_str(), F_OK) != 0) {
+      Stop(xvfb);
+      xvfb = -1;
+      return false;
+    }
+    xDisplay = ":" + std::to_string(n);
+    return true;
+  }
+  return false;
+}
+
+// Milliseconds from spawning Dillo to the last moment it used the CPU before
+// staying idle for half a second; -1 when it cannot run here.
+double DilloSettle(const std::string& page) {
+  if (!Have("dillo") || !StartXvfb()) return -1;
+  const std::string home = tmpDir + "/dillo-home";
+  mkdir(home.c_str(), 0700);
+  const auto t0 = Clock::now();
+  const pid_t pid = Spawn({"dillo", page}, {"DISPLAY=" + xDisplay, "HOME=" + home}, -1);
+  if (pid <= 0) return -1;
+  long last = -1;
+  double lastChange = 0;
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const long cpu = CpuTicks(pid);
+    const double now = MsSince(t0);
+    if (cpu < 0) break;
+    if (cpu != last) {
+      last = cpu;
+      lastChange = now;
+    }
+    if (now - lastChange > 500 && now > 300) break;
+    if (now > 60000) break;
+  }
+  Stop(pid);
+  return lastChange;
+}
+
+std::map<std::string, double> results;
+
+void BM_FirstPaint1MB(benchmark::State& state) {
+  static const std::string page = WritePage("page1m.html", 1 << 20);
+  for (auto _ : state) {
+    const double ms = BrelvoFirstPaint(page);
+    if (ms < 0) {
+      state.SkipWithError("the program gave no first paint");
+      return;
+    }
+    state.SetIterationTime(ms / 1000);
+    results["first"] = results.count("first") ? std::min(results["first"], ms) : ms;
+  }
+}
+BENCHMARK(BM_FirstPaint1MB)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_DilloSettle1MB(benchmark::State& state) {
+  static const std::string page = WritePage("page1m.html", 1 << 20);
+  for (auto _ : state) {
+    const double ms = DilloSettle(page);
+    if (ms < 0) {
+      state.SkipWithError("Dillo or Xvfb is not installed");
+      return;
+    }
+    state.SetIterationTime(ms / 1000);
+    results["dillo"] = results.count("dillo") ? std::min(results["dillo"], ms) : ms;
+  }
+}
+BENCHMARK(BM_DilloSettle1MB)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// ---- Scrolling inside this process, through the toolkit's event loop
+
+PageWindow* scrollWindow = nullptr;
+
+bool OpenTenMegabytes() {
+  if (scrollWindow) return true;
+  const std::string page = WritePage("page10m.html", 10 << 20);
+  static std::string user = tmpDir + "/user-scroll";
+  mkdir(user.c_str(), 0700);
+  static std::string a0 = "brelvo", a1 = "-userdir";
+  char* argv[] = {a0.data(), a1.data(), user.data()};
+  xvtk_app_open([](XvtWindow, XvtEvent*) -> long { return 0; }, "bench");
+  xvt_dm_set_script([](const XvtModalBox&) { return 1; });
+  AppPreInit(3, argv);
+  const std::vector<std::string> args = {page};
+  AppInit(&args);
+  const auto t0 = Clock::now();
+  while (MsSince(t0) < 120000) {
+    AppTick();
+    xvt_app_process_pending_events();
+    if (!PageWindows().empty()) {
+      PageWindow* pw = PageWindows()[0];
+      View* v = pw->view;
+      if (v && v->doc && v->doc->root && !(v->doc->flags & kDocLoading)) {
+        PagePaneRefresh(pw);
+        if (!v->needsFormat && v->vparaRoot) {
+          scrollWindow = pw;
+          return true;
+        }
+      }
+    }
+  }
+  return false;
+}
+
+// One screen of scrolling at `fraction` of the page, timed per screen: Page
+// Down (Page Up when `up`), with the view put back in place untimed.
+void ScrollAt(benchmark::State& state, double fraction, bool up) {
+  if (!OpenTenMegabytes()) {
+    state.SkipWithError("the 10 MB page did not open");
+    return;
+  }
+  PageWindow* pw = scrollWindow;
+  View* v = pw->view;
+  const int32_t screen = v->windowHeight - 26;
+  int32_t at = static_cast<int32_t>((v->layoutHeight - v->windowHeight) * fraction);
+  at = std::max(up ? screen : 0, std::min(at, v->layoutHeight - v->windowHeight / 2 - screen));
+  for (auto _ : state) {
+    state.PauseTiming();
+    ViewScrollVertical(v, at);
+    xvt_dwin_update(pw->pane);
+    state.ResumeTiming();
+    const int32_t before = v->scrollY;
+    XvtEvent ev;
+    ev.type = E_CHAR;
+    ev.v.chr.ch = up ? K_PREV : K_NEXT;
+    const auto t0 = Clock::now();
+    xvt_win_post_event(pw->pane, &ev);
+    while (v->scrollY == before || xvt_dwin_is_update_needed(pw->pane)) xvt_app_process_pending_events();
+    state.SetIterationTime(MsSince(t0) / 1000);
+  }
+}
+void BM_ScrollScreenTop(benchmark::State& s) { ScrollAt(s, 0.0, false); }
+void BM_ScrollScreenMiddle(benchmark::State& s) { ScrollAt(s, 0.5, false); }
+void BM_ScrollScreenEnd(benchmark::State& s) { ScrollAt(s, 1.0, false); }
+// Not a goal of its own: Page Up, for comparison.
+void BM_ScrollScreenUpEnd(benchmark::State& s) { ScrollAt(s, 1.0, true); }
+BENCHMARK(BM_ScrollScreenTop)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollScreenMiddle)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollScreenEnd)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollScreenUpEnd)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
+
+// Keeps each benchmark's mean time per iteration (ms) for the summary.
+class Keeper : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (!r.error_occurred && r.iterations > 0) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  char tmpl[] = "/tmp/brelvo-bench-XXXXXX";
+  if (!mkdtemp(tmpl)) return 1;
+  tmpDir = tmpl;
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  benchmark::Initialize(&argc, argv);
+  Keeper keeper;
+  benchmark::RunSpecifiedBenchmarks(&keeper);
+  if (xvfb > 0) Stop(xvfb);
+  std::system(("rm -rf '" + tmpDir + "'").c_str());
+
+  auto t = [&](const char* name) {
+    for (const auto& [k, v] : keeper.times)
+      if (k.rfind(name, 0) == 0) return v;
+    return -1.0;
+  };
+  const double first = results.count("first") ? results["first"] : -1;
+  const double dillo = results.count("dillo") ? results["dillo"] : -1;
+  const double top = t("BM_ScrollScreenTop"), middle = t("BM_ScrollScreenMiddle"), end = t("BM_ScrollScreenEnd");
+  bool met = true;
+  std::string missed;
+  if (first >= 0 && dillo > 0) {
+    std::printf("first paint of the 1 MB page: %.0f ms; Dillo settles in %.0f ms; ratio %.2f (goal at most 0.50)\n",
+                first, dillo, first / dillo);
+    if (first / dillo > 0.5) {
+      met = false;
+      missed += " first paint";
+    }
+  } else {
+    std::printf("first paint of the 1 MB page: %.0f ms; no Dillo to compare with in this run\n", first);
+  }
+  std::printf("one screen down in the 10 MB page: top %.2f ms, middle %.2f ms, end %.2f ms (goal at most 5);"
+              " one screen up at the end %.2f ms\n",
+              top, middle, end, t("BM_ScrollScreenUpEnd"));
+  const double worst = std::max({top, middle, end}), best = std::min({top, middle, end});
+  if (worst > 5 || best < 0) {
+    met = false;
+    missed += " scrolling";
+  }
+  if (best > 0 && worst / best > 2) {
+    met = false;
+    missed += " scrolling-evenness";
+  }
+  std::printf(met ? "all goals met\n" : "GOAL MISSED:%s\n", missed.c_str());
+  return 0;
+}

@@ -1,0 +1,772 @@
+#include "shell/pagewin.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "base/encoding.h"
+#include "base/mem.h"
+#include "base/url.h"
+#include "crud/queries.h"
+#include "crud/request.h"
+#include "crud/store.h"
+#include "crud/task.h"
+#include "document/page.h"
+#include "document/urls.h"
+#include "platform/sys/xvt_fsys.h"
+#include "platform/toolkit/xvt_app.h"
+#include "platform/toolkit/xvt_ctl.h"
+#include "platform/toolkit/xvt_dm_choose.h"
+#include "platform/toolkit/xvt_draw.h"
+#include "platform/toolkit/xvt_font.h"
+#include "platform/toolkit/xvt_menu.h"
+#include "platform/toolkit/xvt_wdef.h"
+#include "platform/toolkit/xvt_win.h"
+#include "resources/res.h"
+#include "shell/alert.h"
+#include "shell/cmdline.h"
+#include "shell/messages.h"
+#include "shell/pane.h"
+#include "shell/prefs.h"
+#include "shell/quit.h"
+#include "shell/splash.h"
+#include "transfer/fetch.h"
+#include "view/draw.h"
+#include "view/history.h"
+#include "view/layout.h"
+#include "view/scroll.h"
+#include "view/top_state.h"
+#include "view/view.h"
+
+namespace {
+
+std::vector<PageWindow*> registry;
+PageWindow* current = nullptr;
+constexpr XvtColor kBarGrey = 0xCCCCCC;
+constexpr XvtColor kEtchDark = 0x666666;
+constexpr XvtColor kWhite = 0xFFFFFF;
+// New windows step down and right from the last one.
+int cascade = 0;
+
+int BarRowHeight() {
+  static int row = 0;
+  if (!row) row = std::max<int>(static_cast<int>(xvt_vobj_get_attr(NULL_WIN, ATTR_CTL_HEIGHT)), 24) + 4;
+  return row;
+}
+
+int BarHeight() { return kBarToolRow + 2 * BarRowHeight(); }
+
+int ScrollBarWidth() {
+  static int w = 0;
+  if (!w) w = std::max<int>(static_cast<int>(xvt_vobj_get_attr(NULL_WIN, ATTR_SBAR_WIDTH)), 1);
+  return w;
+}
+
+// The label column of the bar: the wider label plus 40.
+int LabelColumn(XvtWindow bar) {
+  const int a = xvt_dwin_get_text_width(bar, "Location:", -1);
+  const int b = xvt_dwin_get_text_width(bar, "Title:", -1);
+  return std::max(a, b) + 40;
+}
+
+void Unregister(PageWindow* pw) {
+  registry.erase(std::remove(registry.begin(), registry.end(), pw), registry.end());
+  if (current == pw) current = registry.empty() ? nullptr : registry.back();
+}
+
+// ---- Status line
+
+void StatusLineDrawFrom(PageWindow* pw, size_t from, const char* text) {
+  XvtWindow w = pw->status;
+  XvtRect r{};
+  xvt_vobj_get_client_rect(w, &r);
+  int leading = 0, ascent = 0, descent = 0;
+  xvt_dwin_get_font_metrics(w, &leading, &ascent, &descent);
+  const int x = 9 + (from ? xvt_dwin_get_text_width(w, text, static_cast<int>(from)) : 0);
+  XvtRect clip{static_cast<short>(3), static_cast<short>(x), static_cast<short>(r.bottom - 3),
+               static_cast<short>(r.right - 4)};
+  if (clip.right <= clip.left) return;
+  xvt_dwin_set_clip(w, &clip);
+  XvtCBrush brush;
+  brush.color = kBarGrey;
+  brush.pattern = XVT_PAT_SOLID;
+  XvtCPen pen;
+  pen.pattern = XVT_PAT_HOLLOW;
+  xvt_dwin_set_cbrush(w, &brush);
+  xvt_dwin_set_cpen(w, &pen);
+  xvt_dwin_draw_rect(w, &clip);
+  const int base = (kStatusLineHeight + ascent - descent) / 2;
+  xvt_dwin_set_fore_color(w, 0x000000);
+  xvt_dwin_set_back_color(w, kBarGrey);
+  const int len = static_cast<int>(std::strlen(text)) - static_cast<int>(from);
+  if (len > 0) {
+    xvt_dwin_draw_text(w, x, base, text + from, len);
+    ++pw->statusDraws;
+  }
+  xvt_dwin_set_clip(w, nullptr);
+}
+
+void StatusLineDrawFrame(XvtWindow w) {
+  XvtRect r{};
+  xvt_vobj_get_client_rect(w, &r);
+  xvt_dwin_clear(w, kBarGrey);
+  XvtCPen pen;
+  pen.width = 1;
+  pen.pattern = XVT_PAT_SOLID;
+  pen.color = kWhite;
+  xvt_dwin_set_cpen(w, &pen);
+  xvt_dwin_draw_set_pos(w, XvtPoint{0, 0});
+  xvt_dwin_draw_line(w, XvtPoint{0, r.right});
+  xvt_dwin_draw_set_pos(w, XvtPoint{static_cast<short>(r.bottom - 2), 4});
+  xvt_dwin_draw_line(w, XvtPoint{static_cast<short>(r.bottom - 2), static_cast<short>(r.right - 4)});
+  xvt_dwin_draw_line(w, XvtPoint{2, static_cast<short>(r.right - 4)});
+  pen.color = kEtchDark;
+  xvt_dwin_set_cpen(w, &pen);
+  xvt_dwin_draw_line(w, XvtPoint{2, 4});
+  xvt_dwin_draw_line(w, XvtPoint{static_cast<short>(r.bottom - 2), 4});
+}
+
+long StatusLineEvent(XvtWindow win, XvtEvent* ev) {
+  auto* pw = PointerOf<PageWindow>(xvt_vobj_get_data(win));
+  if (!pw) return 0;
+  switch (ev->type) {
+    case E_SIZE:
+    case E_UPDATE:
+      StatusLineDrawFrame(win);
+      StatusLineDrawFrom(pw, 0, pw->statusText);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+// ---- Bar
+
+void BarLayout(PageWindow* pw) {
+  XvtWindow bar = pw->bar;
+  XvtRect r{};
+  xvt_vobj_get_client_rect(bar, &r);
+  const int row = BarRowHeight();
+  const int col = LabelColumn(bar);
+  const int ctl = static_cast<int>(xvt_vobj_get_attr(NULL_WIN, ATTR_CTL_HEIGHT));
+  const int right = std::max<int>(r.right - 5, col + 104);
+  if (XvtWindow loc = xvt_win_get_ctl(bar, kBarLocationList)) {
+    const int top = kBarToolRow + (row - ctl) / 2;
+    // The toolkit's drop-down list opens by itself: the control is one line high.
+    XvtRect lr{static_cast<short>(top), static_cast<short>(col), static_cast<short>(top + ctl),
+               static_cast<short>(right)};
+    xvt_vobj_move(loc, &lr);
+  }
+  if (XvtWindow title = xvt_win_get_ctl(bar, kBarTitleField)) {
+    const int top = kBarToolRow + row + (row - ctl) / 2;
+    XvtRect tr{static_cast<short>(top), static_cast<short>(col), static_cast<short>(top + ctl),
+               static_cast<short>(right)};
+    xvt_vobj_move(title, &tr);
+  }
+  xvt_dwin_invalidate_rect(bar, nullptr);
+}
+
+void BarDrawEtchedLine(XvtWindow w, int y, int right) {
+  XvtCPen pen;
+  pen.width = 1;
+  pen.pattern = XVT_PAT_SOLID;
+  pen.color = kEtchDark;
+  xvt_dwin_set_cpen(w, &pen);
+  xvt_dwin_draw_set_pos(w, XvtPoint{static_cast<short>(y - 1), 0});
+  xvt_dwin_draw_line(w, XvtPoint{static_cast<short>(y - 1), static_cast<short>(right)});
+  pen.color = kWhite;
+  xvt_dwin_set_cpen(w, &pen);
+  xvt_dwin_draw_set_pos(w, XvtPoint{static_cast<short>(y), 0});
+  xvt_dwin_draw_line(w, XvtPoint{static_cast<short>(y), static_cast<short>(right)});
+}
+
+void BarDraw(XvtWindow bar) {
+  XvtRect r{};
+  xvt_vobj_get_client_rect(bar, &r);
+  xvt_dwin_clear(bar, kBarGrey);
+  const int row = BarRowHeight();
+  const int col = LabelColumn(bar);
+  int leading = 0, ascent = 0, descent = 0;
+  xvt_dwin_get_font_metrics(bar, &leading, &ascent, &descent);
+  const int adjust = xvt_vobj_get_attr(NULL_WIN, ATTR_LINE_HEIGHT) == 23 ? -2 : -1;
+  const int base = 24 + row - (row - ascent - descent) / 2 + adjust;
+  xvt_dwin_set_fore_color(bar, 0x000000);
+  xvt_dwin_set_back_color(bar, kBarGrey);
+  for (int i = 0; i < 2; ++i) {
+    const char* label = i == 0 ? "Location:" : "Title:";
+    const int w = xvt_dwin_get_text_width(bar, label, -1);
+    xvt_dwin_draw_text(bar, col - 8 - w, base + i * row, label, -1);
+  }
+  BarDrawEtchedLine(bar, 1, r.right);
+  BarDrawEtchedLine(bar, kBarToolRow + row, r.right);
+  BarDrawEtchedLine(bar, kBarToolRow + 2 * row - 1, r.right);
+}
+
+std::string HistoryLine(const View* v);
+void CtlQuietTitle(PageWindow* pw, XvtWindow ctl, const char* text);
+
+// The location list's text changed: a chosen history line shows its view.
+void BarLocationEntered(PageWindow* pw) {
+  XvtWindow loc = xvt_win_get_ctl(pw->bar, kBarLocationList);
+  char text[512] = {};
+  xvt_vobj_get_title(loc, text, sizeof text);
+  // A typed location holds no blank; Enter opens it.
+  if (!std::strchr(text, ' ') || !pw->view) return;
+  View* front = pw->view;
+  while (front->forward) front = front->forward;
+  int n = 0;
+  View* match = nullptr;
+  for (View* v = front; v && n < 100 && !match; v = v->back, ++n) {
+    std::string line = HistoryLine(v);
+    line.append(static_cast<size_t>(n), ' ');
+    if (line == text) match = v;
+  }
+  if (!match) return;
+  if (match == pw->view) {
+    std::string bare = text;
+    size_t cut = bare.find(" (");
+    if (cut == std::string::npos) cut = bare.find(' ');
+    bare.resize(cut);
+    CtlQuietTitle(pw, loc, bare.c_str());
+    return;
+  }
+  ViewReplace(match, pw->view);
+}
+
+long BarWinEvent(XvtWindow win, XvtEvent* ev) {
+  auto* pw = PointerOf<PageWindow>(xvt_vobj_get_data(win));
+  if (!pw) return 0;
+  switch (ev->type) {
+    case E_SIZE: BarLayout(pw); break;
+    case E_UPDATE: BarDraw(win); break;
+    case E_CHAR: PageWinEvent(pw->win, ev); break;
+    case E_CONTROL:
+      if (ev->v.ctl.id == kBarLocationList && !ev->v.ctl.ci.focus_change && !pw->filling) BarLocationEntered(pw);
+      break;
+    default: break;
+  }
+  return 0;
+}
+
+// Sets a field's text without taking the change as the user's.
+void CtlQuietTitle(PageWindow* pw, XvtWindow ctl, const char* text) {
+  pw->filling = true;
+  xvt_vobj_set_title(ctl, text);
+  pw->filling = false;
+}
+
+// "%.125s (%.80s)" with the title, or the URL alone when long.
+std::string HistoryLine(const View* v) {
+  const DocInfo* d = v->doc;
+  const char* url = d && d->url ? url_unescape(d->url) : "";
+  std::string u = url ? url : "";
+  char buf[300];
+  if (u.size() < 126) {
+    std::snprintf(buf, sizeof buf, "%.125s (%.80s)", u.c_str(), d && d->title ? d->title : "");
+  } else {
+    std::snprintf(buf, sizeof buf, "%.205s ", u.c_str());
+  }
+  return buf;
+}
+
+void ViewFillHistoryList(PageWindow* pw) {
+  XvtWindow loc = xvt_win_get_ctl(pw->bar, kBarLocationList);
+  if (!loc || !pw->view) return;
+  pw->filling = true;
+  xvt_list_clear(loc);
+  View* front = pw->view;
+  while (front->forward) front = front->forward;
+  int n = 0;
+  for (View* v = front; v && n < 100; v = v->back, ++n) {
+    std::string line = HistoryLine(v);
+    line.append(static_cast<size_t>(n), ' ');
+    xvt_list_add(loc, -1, line.c_str());
+  }
+  const char* url = pw->view->doc && pw->view->doc->url ? url_unescape(pw->view->doc->url) : "";
+  xvt_vobj_set_title(loc, url ? url : "");
+  pw->filling = false;
+}
+
+void ViewUpdateHistoryItems(PageWindow* pw) {
+  View* v = pw->view;
+  xvt_menu_set_item_enabled(pw->win, kCmdBackward, v && v->back);
+  xvt_menu_set_item_enabled(pw->win, kCmdForward, v && v->forward);
+}
+
+void SetWindowTitle(PageWindow* pw) {
+  const DocInfo* d = pw->view ? pw->view->doc : nullptr;
+  const char* t = d && d->title && *d->title ? d->title : d && d->url ? url_unescape(d->url) : "Untitled";
+  xvt_vobj_set_title(pw->win, t ? t : "");
+  if (XvtWindow title = xvt_win_get_ctl(pw->bar, kBarTitleField)) xvt_vobj_set_title(title, d && d->title ? d->title : "");
+}
+
+void PageWinSize(PageWindow* pw) {
+  XvtRect r{};
+  xvt_vobj_get_client_rect(pw->win, &r);
+  if (r.right < 250 || r.bottom < 150) {
+    XvtRect o{};
+    xvt_vobj_get_outer_rect(pw->win, &o);
+    XvtRect grown = r;
+    grown.right = std::max<short>(r.right, 250);
+    grown.bottom = std::max<short>(r.bottom, 150);
+    // Client rectangles move windows: keep the present place.
+    XvtPoint at{0, 0};
+    xvt_vobj_translate_points(pw->win, xvt_vobj_get_parent(pw->win), &at, 1);
+    XvtRect moved{at.v, at.h, static_cast<short>(at.v + grown.bottom), static_cast<short>(at.h + grown.right)};
+    xvt_vobj_move(pw->win, &moved);
+    return;
+  }
+  const int barH = BarHeight();
+  const int sb = ScrollBarWidth();
+  XvtRect br{0, 0, static_cast<short>(barH), r.right};
+  if (pw->bar) xvt_vobj_move(pw->bar, &br);
+  XvtRect sr{static_cast<short>(r.bottom - kStatusLineHeight), 0, r.bottom, r.right};
+  if (pw->status) xvt_vobj_move(pw->status, &sr);
+  XvtRect pr{static_cast<short>(barH), 0, static_cast<short>(std::max(barH + 1, r.bottom - kStatusLineHeight - sb)),
+             static_cast<short>(std::max(1, r.right - sb))};
+  if (pw->pane) xvt_vobj_move(pw->pane, &pr);
+}
+
+void RecentMenuFill(XvtWindow win) {
+  static const char kLabels[] = "123456789ABC";
+  const auto& recent = PrefsGet().recent;
+  for (int i = 0; i < kRecentMax; ++i) {
+    const long tag = kCmdRecentFirst + i;
+    std::string title = std::string("&") + kLabels[i] + " ";
+    if (static_cast<size_t>(i) < recent.size()) {
+      const RecentEntry& e = recent[static_cast<size_t>(i)];
+      const char* shown = e.title.empty() ? url_unescape(e.url.c_str()) : e.title.c_str();
+      title += std::string(shown ? shown : "").substr(0, 60);
+    } else {
+      title += "(empty)";
+    }
+    xvt_menu_set_item_title(win, tag, title.c_str());
+    xvt_menu_set_item_enabled(win, tag, static_cast<size_t>(i) < recent.size());
+  }
+}
+
+void PageWinCreate(XvtWindow win, View* view) {
+  auto* pw = new PageWindow;
+  pw->win = win;
+  pw->view = view;
+  pw->top = new TopWindowState();
+  registry.push_back(pw);
+  current = pw;
+  XvtRect r{};
+  xvt_vobj_get_client_rect(win, &r);
+  const int barH = BarHeight();
+  const int sb = ScrollBarWidth();
+  XvtRect br{0, 0, static_cast<short>(barH), r.right};
+  pw->bar = xvt_win_create(W_NO_BORDER, &br, "", 0, win, WSF_NONE, BarWinEvent, DataOf(pw));
+  XvtWinDef loc;
+  loc.kind = WC_LISTEDIT;
+  loc.id = kBarLocationList;
+  loc.rect = XvtRect{static_cast<short>(kBarToolRow + 2), 80, static_cast<short>(kBarToolRow + 26), 400};
+  xvt_ctl_create_def(&loc, pw->bar, 0);
+  XvtWinDef title;
+  title.kind = WC_EDIT;
+  title.id = kBarTitleField;
+  title.rect = XvtRect{static_cast<short>(kBarToolRow + BarRowHeight() + 2), 80,
+                       static_cast<short>(kBarToolRow + BarRowHeight() + 26), 400};
+  xvt_ctl_create_def(&title, pw->bar, 0);
+  BarLayout(pw);
+  XvtRect sr{static_cast<short>(r.bottom - kStatusLineHeight), 0, r.bottom, r.right};
+  pw->status = xvt_win_create(W_NO_BORDER, &sr, "", 0, win, WSF_NONE, StatusLineEvent, DataOf(pw));
+  XvtRect pr{static_cast<short>(barH), 0, static_cast<short>(std::max(barH + 1, r.bottom - kStatusLineHeight - sb)),
+             static_cast<short>(std::max(1, r.right - sb))};
+  pw->pane = xvt_win_create(W_NO_BORDER, &pr, "", 0, win, WSF_HSCROLL | WSF_VSCROLL, PagePaneEvent, DataOf(view));
+  view->window = win;
+  view->topState = pw->top;
+  RecentMenuFill(win);
+  xvt_menu_set_item_title(win, kCmdAboutPage, (std::string("~About ") + AppName() + "...").c_str());
+  ViewActivate(view, nullptr);
+}
+
+void DestroyViews(PageWindow* pw) {
+  View* v = pw->view;
+  if (!v) return;
+  while (v->back) v = v->back;
+  std::vector<DocInfo*> docs;
+  while (v) {
+    View* next = v->forward;
+    AbortWindowRequests(v, 1, nullptr);
+    IdleTaskRemoveArg(v);  // nothing waits to run for a view that goes
+    if (v->doc) docs.push_back(v->doc);
+    ViewFreeLayout(v);
+    ViewFree(v);
+    v = next;
+  }
+  pw->view = nullptr;
+  // Pages that no window shows any more leave the page list.
+  for (DocInfo* d : docs) {
+    bool listed = false;
+    for (DocInfo* p = PageListHead(); p; p = p->next) listed |= p == d;
+    if (listed && !d->views && (!(d->flags & kDocModified) || (d->flags & kDocClosing))) PageClose(d);
+  }
+}
+
+void PageWinDestroyed(XvtWindow win) {
+  PageWindow* pw = PageWindowOf(win);
+  if (!pw) return;
+  Unregister(pw);
+  DestroyViews(pw);
+  if (pw->top) {
+    if (pw->top->offscreen) xvt_vobj_destroy(pw->top->offscreen);
+    if (pw->top->tilePixmap) xvt_vobj_destroy(pw->top->tilePixmap);
+    delete pw->top;
+  }
+  delete pw;
+}
+
+void PageWinChar(PageWindow* pw, XvtEvent* ev) {
+  XvtWindow focus = xvt_scr_get_focus_vobj();
+  XvtWindow loc = xvt_win_get_ctl(pw->bar, kBarLocationList);
+  XvtWindow title = xvt_win_get_ctl(pw->bar, kBarTitleField);
+  const int ch = ev->v.chr.ch;
+  if (focus && focus == loc) {
+    if (ch == 13) BarOpenRequest(pw);
+    else if (ch == 9) xvt_scr_set_focus_vobj(title);
+    return;
+  }
+  if (focus && focus == title) {
+    if (ch == 13 || ch == 9) xvt_scr_set_focus_vobj(pw->pane);
+    return;
+  }
+  // While the splash shows, a key only closes it.
+  if (SplashShown()) {
+    SplashClose();
+    return;
+  }
+  if (pw->view) ViewKeyChar(pw->view, ev);
+}
+
+// The command's name as its menu item shows it, without mnemonic and hint.
+std::string CommandName(XvtWindow win, long command) {
+  char title[128] = {};
+  xvt_menu_get_item_title(win, command, title, sizeof title);
+  std::string out;
+  for (const char* p = title; *p && *p != '\t'; ++p)
+    if (*p != '&' && *p != '~') out += *p;
+  while (!out.empty() && (out.back() == ' ' || out.back() == '.')) out.pop_back();
+  if (out.empty()) out = "Command " + std::to_string(command);
+  return out;
+}
+
+void PageWinCommand(PageWindow* pw, long command) {
+  current = pw;
+  if (command >= kCmdRecentFirst && command < kCmdRecentFirst + kRecentMax) {
+    const auto& recent = PrefsGet().recent;
+    const size_t i = static_cast<size_t>(command - kCmdRecentFirst);
+    if (i < recent.size()) FollowURL(recent[i].url.c_str(), pw->view, nullptr);
+    return;
+  }
+  switch (command) {
+    case kCmdOpen: CmdOpenFile(); break;
+    case kCmdClose: PageWinClose(pw); break;
+    case kCmdExit: CmdQuit(); break;
+    case kCmdBackward: CmdBackward(pw); break;
+    case kCmdForward: CmdForward(pw); break;
+    case kCmdStop: WinStop(pw); break;
+    case kCmdAboutPage: SplashOpen(xvt_app_get_task_win()); break;
+    case kCmdReload:
+      if (pw->view && pw->view->doc && pw->view->doc->url) {
+        crud_flush_url(pw->view->doc->url);
+        PageFetch(pw->view->doc, true, false);
+      }
+      break;
+    default: CmdNotAvailable(pw->win, command); break;
+  }
+}
+
+}  // namespace
+
+const std::vector<PageWindow*>& PageWindows() { return registry; }
+
+PageWindow* PageWindowOf(XvtWindow win) {
+  for (PageWindow* pw : registry)
+    if (pw->win == win) return pw;
+  return nullptr;
+}
+
+PageWindow* PageWindowOfView(const View* view) {
+  if (!view) return nullptr;
+  for (PageWindow* pw : registry)
+    if (pw->view == view || pw->win == view->window) return pw;
+  return nullptr;
+}
+
+PageWindow* PageWindowCurrent() { return current; }
+
+bool ViewIsLive(View* view) {
+  if (!view) return false;
+  for (PageWindow* pw : registry)
+    if (pw->view == view) return xvt_vobj_is_valid(pw->pane) && xvt_vobj_get_data(pw->pane) == DataOf(view);
+  return false;
+}
+
+View* PageWinOpen(DocInfo* doc) {
+  View* view = ViewNew(doc);
+  if (!view) return nullptr;
+  const Prefs& p = PrefsGet();
+  XvtRect area{};
+  xvtk_child_area_get_rect(&area);
+  int w = p.right - p.left, h = p.bottom - p.top;
+  if (w < 250) w = 640;
+  if (h < 150) h = 480;
+  w = std::min(w, std::max(250, area.right - area.left - 20));
+  h = std::min(h, std::max(150, area.bottom - area.top - 40));
+  const int step = 24 * (cascade++ % 8);
+  XvtRect r{static_cast<short>(step), static_cast<short>(step), static_cast<short>(step + h),
+            static_cast<short>(step + w)};
+  const char* title = doc && doc->title ? doc->title : doc && doc->url ? doc->url : "Untitled";
+  // The first page window opens maximised when the main window's last run
+  // ended with its page window maximised (and by default).
+  unsigned long flags = WSF_SIZE | WSF_CLOSE | WSF_ICONIZABLE;
+  if (registry.empty() && p.startMaximised) flags |= WSF_MAXIMIZED;
+  XvtWindow win = xvt_win_create(W_DOC, &r, title, 1053, xvt_app_get_task_win(), flags, PageWinEvent,
+                                 DataOf(view));
+  if (!win) {
+    ViewFree(view);
+    MsgError("Can't open window");
+    return nullptr;
+  }
+  return view;
+}
+
+long PageWinEvent(XvtWindow win, XvtEvent* ev) {
+  // While the program ends only the windows' own clean-up runs.
+  if (AppQuitting() && ev->type != E_DESTROY) return 0;
+  if (ev->type == E_CREATE) {
+    if (View* v = ViewFromData(PointerOf<void>(xvt_vobj_get_data(win)))) PageWinCreate(win, v);
+    return 0;
+  }
+  PageWindow* pw = PageWindowOf(win);
+  if (!pw) return 0;
+  switch (ev->type) {
+    case E_DESTROY: PageWinDestroyed(win); break;
+    case E_SIZE: PageWinSize(pw); break;
+    case E_FOCUS:
+      if (ev->v.focus.active) current = pw;
+      break;
+    case E_CLOSE: PageWinClose(pw); break;
+    case E_CHAR: PageWinChar(pw, ev); break;
+    case E_COMMAND: PageWinCommand(pw, ev->v.cmd.tag); break;
+    default: break;
+  }
+  return 0;
+}
+
+void ViewActivate(View* view, View* previous) {
+  PageWindow* pw = PageWindowOfView(previous ? previous : view);
+  if (!pw) return;
+  pw->view = view;
+  view->window = pw->win;
+  view->topState = pw->top;
+  view->win = view->drawWindow = view->screenWindow = view->scrolledPane = pw->pane;
+  xvt_vobj_set_data(pw->win, DataOf(view));
+  xvt_vobj_set_data(pw->pane, DataOf(view));
+  XvtRect r{};
+  xvt_vobj_get_client_rect(pw->pane, &r);
+  if (r.right != view->windowWidth) view->needsFormat = true;
+  view->windowWidth = r.right;
+  view->windowHeight = r.bottom;
+  view->paneWidth = r.right;
+  view->paneHeight = r.bottom;
+  if (view->doc && view->doc->styleSheet) view->styleSheet = view->doc->styleSheet;
+  else if (!view->styleSheet) view->styleSheet = docDefaultStyleSheet;
+  if (previous && previous != view) {
+    // The window's composing pixmap stays; the old view no longer draws.
+    previous->win = previous->drawWindow = previous->screenWindow = previous->scrolledPane = NULL_WIN;
+  }
+  SetWindowTitle(pw);
+  ViewFillHistoryList(pw);
+  ViewUpdateHistoryItems(pw);
+  ViewUpdateScrollbars(view);
+  xvt_dwin_invalidate_rect(pw->pane, nullptr);
+}
+
+void ViewUpdateWindowItems(View* view) {
+  PageWindow* pw = PageWindowOfView(view);
+  if (!pw || pw->view != view) return;
+  ViewFillHistoryList(pw);
+  ViewUpdateHistoryItems(pw);
+}
+
+View* PageWindowShowDoc(View* view, DocInfo* doc, bool final) {
+  (void)final;
+  PageWindow* pw = PageWindowOfView(view);
+  if (!pw) return nullptr;
+  View* cur = pw->view;
+  View* added = ViewNew(doc);
+  if (!added) return cur;
+  added->needsFormat = true;
+  AdjustBackFore(added, cur);
+  ViewReplace(added, cur);
+  return added;
+}
+
+void WinRegistryReleaseDoc(DocInfo* doc) {
+  if (!doc) return;
+  for (View* v = doc->views; v; v = v->nextView) {
+    v->needsFormat = true;
+    if (PageWindow* pw = PageWindowOfView(v); pw && pw->view == v) {
+      SetWindowTitle(pw);
+      ViewFillHistoryList(pw);
+      xvt_dwin_invalidate_rect(pw->pane, nullptr);
+    }
+  }
+}
+
+void DocRetitleViews(DocInfo* doc) {
+  if (!doc) return;
+  for (View* v = doc->views; v; v = v->nextView)
+    if (PageWindow* pw = PageWindowOfView(v); pw && pw->view == v) {
+      SetWindowTitle(pw);
+      ViewFillHistoryList(pw);
+    }
+}
+
+void PagePaneRefresh(PageWindow* pw) {
+  if (!pw || !pw->view) return;
+  xvt_dwin_update(pw->pane);
+}
+
+void StatusLineSetText(PageWindow* pw, const char* text) {
+  if (!pw) return;
+  char clean[256];
+  std::snprintf(clean, sizeof clean, "%s", text ? text : "");
+  for (char* c = clean; *c; ++c)
+    if (*c == '\n' || *c == '\r') *c = ' ';
+  size_t from = 0;
+  while (clean[from] && clean[from] == pw->statusText[from]) ++from;
+  if (!clean[from] && !pw->statusText[from]) return;
+  std::memcpy(pw->statusText, clean, sizeof clean);
+  if (xvt_vobj_is_valid(pw->status)) StatusLineDrawFrom(pw, from, pw->statusText);
+}
+
+void ViewSetStatus(View* view, const char* text) {
+  if (PageWindow* pw = PageWindowOfView(view)) StatusLineSetText(pw, text);
+}
+
+void WinShowBusy(View* view, bool busy) {
+  PageWindow* pw = PageWindowOfView(view);
+  if (!pw) return;
+  const int want = busy ? 0 : -1;
+  if (pw->busy == want) return;
+  pw->busy = want;
+  xvt_menu_set_item_enabled(pw->win, kCmdStop, busy);
+}
+
+void BarOpenRequest(PageWindow* pw) {
+  XvtWindow loc = xvt_win_get_ctl(pw->bar, kBarLocationList);
+  char text[1024] = {};
+  xvt_vobj_get_title(loc, text, sizeof text);
+  if (char* nl = std::strpbrk(text, "\r\n")) *nl = 0;
+  std::string typed = text;
+  // A bare host name gets its root folder, before any query or fragment.
+  if (skip_prefix("http://", typed.c_str())) {
+    const size_t hostEnd = typed.find_first_of("/?#", 7);
+    if (hostEnd == std::string::npos) typed += "/";
+    else if (typed[hostEnd] != '/') typed.insert(hostEnd, "/");
+  }
+  if (typed.find_first_not_of(" \t") == std::string::npos) {
+    xvt_scr_beep();
+    return;
+  }
+  View* view = pw->view;
+  AbortWindowRequestsExcept(view, 1, typed.c_str());
+  std::string frag;
+  std::string resolved = UrlResolveString(CommandLineNameToUrl(typed).c_str(), "", nullptr, &frag);
+  const char* escaped = url_escape_8bit(resolved.c_str());
+  std::string target = escaped ? escaped : resolved;
+  // A typed fragment is kept: the page scrolls to it once shown.
+  if (!frag.empty()) target += "#" + frag;
+  FollowURL(target.c_str(), view, "Brelvo: Open Request");
+}
+
+namespace {
+// Shows the neighbour of the current view, or beeps when there is none.
+void ShowNeighbour(PageWindow* pw, bool forward) {
+  View* v = pw->view;
+  View* to = v ? (forward ? v->forward : v->back) : nullptr;
+  if (!to) {
+    xvt_scr_beep();
+    return;
+  }
+  ViewReplace(to, v);
+}
+}  // namespace
+
+void CmdBackward(PageWindow* pw) { ShowNeighbour(pw, false); }
+void CmdForward(PageWindow* pw) { ShowNeighbour(pw, true); }
+
+void WinStop(PageWindow* pw) {
+  View* v = pw->view;
+  for (View* w = v; w; w = w->back) AbortWindowRequests(w, 1, nullptr);
+  for (View* w = v ? v->forward : nullptr; w; w = w->forward) AbortWindowRequests(w, 1, nullptr);
+  StatusLineSetText(pw, "Aborted");
+}
+
+bool PageWinClose(PageWindow* pw) {
+  if (!pw) return true;
+  if (pw->closing) {
+    xvt_scr_beep();
+    return false;
+  }
+  pw->closing = true;
+  // Pages of this window that no other window shows are asked about.
+  View* v = pw->view;
+  while (v && v->back) v = v->back;
+  for (; v; v = v->forward) {
+    DocInfo* d = v->doc;
+    if (!d || !(d->flags & kDocModified)) continue;
+    bool elsewhere = false;
+    for (View* w = d->views; w; w = w->nextView) elsewhere |= w->window != pw->win;
+    if (!elsewhere && !PageCloseAsk(d, v)) {
+      pw->closing = false;
+      return false;
+    }
+  }
+  if (pw->view && pw->view->doc && pw->view->doc->url && !(pw->view->doc->flags & kDocModified) &&
+      !std::strchr(pw->view->doc->url, '?') && !(pw->view->doc->flags & kDocLoadFailed))
+    RecentAdd(pw->view->doc->url, pw->view->doc->title);
+  xvt_vobj_destroy(pw->win);
+  RecentMenusRefill();
+  return true;
+}
+
+void CmdOpenFile() {
+  char path[1024] = {};
+  const std::string dir = xvt_fsys_get_dir();
+  if (xvt_dm_post_file_open("htm", "Open", dir.c_str(), path, sizeof path) != 1 || !path[0]) return;
+  PageFindOrFetch(path, "", nullptr, "");
+}
+
+void RecentMenusRefill() {
+  if (XvtWindow task = xvt_app_get_task_win()) RecentMenuFill(task);
+  for (PageWindow* pw : registry) RecentMenuFill(pw->win);
+}
+
+void CmdNotAvailable(XvtWindow win, long command) {
+  const std::string text = CommandName(win, command) + " is not available in this version";
+  MsgError(text.c_str());
+}
+
+bool WinRegistryCloseAll() {
+  std::vector<PageWindow*> all = registry;
+  for (PageWindow* pw : all) {
+    if (std::find(registry.begin(), registry.end(), pw) == registry.end()) continue;
+    if (!PageWinClose(pw)) return false;
+  }
+  return true;
+}
+
+void WinRegistryDestroyAll() {
+  std::vector<PageWindow*> all = registry;
+  for (PageWindow* pw : all)
+    if (std::find(registry.begin(), registry.end(), pw) != registry.end()) {
+      xvt_vobj_destroy(pw->win);
+      xvt_app_process_pending_events();
+    }
+}

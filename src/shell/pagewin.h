@@ -1,0 +1,107 @@
+// Page windows: a top-level window with the page menu bar, the bar with the
+// location list and Title field, the content pane the page view draws in,
+// and the status line. The registry of open page windows, their history of
+// views (Back, Forward), typed locations, Close and the window's commands.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/toolkit/xvt_types.h"
+
+struct View;
+struct DocInfo;
+struct TopWindowState;
+struct XvtEvent;
+
+// A window's data word holds a pointer.
+inline XvtData DataOf(const void* p) { return reinterpret_cast<XvtData>(p); }
+template <typename T>
+T* PointerOf(XvtData d) {
+  return reinterpret_cast<T*>(d);
+}
+
+// Control numbers of the bar.
+constexpr short kBarTitleField = 1;
+constexpr short kBarLocationList = 2;
+// Heights: the status line, the bar's first row (tool bar).
+constexpr int kStatusLineHeight = 28;
+constexpr int kBarToolRow = 28;
+
+// Menu commands the page windows and the task window act on.
+enum : long {
+  kCmdAbout = 1052,      // in the task window's menus
+  kCmdAboutPage = 1275,  // in the page window's
+  kCmdOpen = 1004,
+  kCmdClose = 1071,
+  kCmdExit = 1085,
+  kCmdBackward = 1254,
+  kCmdForward = 1255,
+  kCmdStop = 1256,
+  kCmdReload = 1258,
+  kCmdRecentFirst = 1059,  // Open Recent: 1059 to 1070
+};
+
+// One open page window.
+struct PageWindow {
+  XvtWindow win = NULL_WIN;
+  XvtWindow bar = NULL_WIN;
+  XvtWindow pane = NULL_WIN;
+  XvtWindow status = NULL_WIN;
+  View* view = nullptr;            // the current view of the history chain
+  TopWindowState* top = nullptr;   // shared by the chain's views
+  char statusText[256] = {};
+  int statusDraws = 0;             // how often the status line drew text (tests)
+  int busy = -1;                   // -1 idle
+  bool closing = false;
+  bool filling = false;            // the location list is being refilled
+};
+
+// The registry: open page windows in the order they were opened.
+const std::vector<PageWindow*>& PageWindows();
+PageWindow* PageWindowOf(XvtWindow win);
+PageWindow* PageWindowOfView(const View* view);
+// The page window made current last (the one commands without a window go to).
+PageWindow* PageWindowCurrent();
+
+// A new page window showing the page; its view, or null ("Can't open window").
+View* PageWinOpen(DocInfo* doc);
+long PageWinEvent(XvtWindow win, XvtEvent* ev);
+// The view is its window's current one and the window is registered.
+bool ViewIsLive(View* view);
+// Makes a view the current one of its window (after Back, Forward or a new page).
+void ViewActivate(View* view, View* previous);
+// Refreshes the window's Backward and Forward items and its history list.
+void ViewUpdateWindowItems(View* view);
+// Puts another page into the window of `view` as a new view after the
+// current one; the new view.
+View* PageWindowShowDoc(View* view, DocInfo* doc, bool final);
+// Every view of the page lays out again; the shown ones are redrawn.
+void WinRegistryReleaseDoc(DocInfo* doc);
+void DocRetitleViews(DocInfo* doc);
+
+// Status line.
+void ViewSetStatus(View* view, const char* text);
+void StatusLineSetText(PageWindow* pw, const char* text);
+void WinShowBusy(View* view, bool busy);
+
+// Commands.
+void BarOpenRequest(PageWindow* pw);
+void CmdBackward(PageWindow* pw);
+void CmdForward(PageWindow* pw);
+void WinStop(PageWindow* pw);
+// Closes the window after asking to save its pages; false when it stayed.
+bool PageWinClose(PageWindow* pw);
+void CmdOpenFile();
+void CmdQuit();
+// The Open Recent items of every menu bar from the preferences' list.
+void RecentMenusRefill();
+// What a command this version does not have yet says.
+void CmdNotAvailable(XvtWindow win, long command);
+// Closes every page window; false when one stayed open.
+bool WinRegistryCloseAll();
+// Destroys whatever windows remain (the last step of quitting).
+void WinRegistryDestroyAll();
+// Lays out and draws a pane whose view needs it (the pane's update does it
+// too): used by tests that look at the pane at once.
+void PagePaneRefresh(PageWindow* pw);

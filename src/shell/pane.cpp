@@ -1,0 +1,248 @@
+#include "shell/pane.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "base/mem.h"
+#include "document/page.h"
+#include "document/urls.h"
+#include "platform/toolkit/xvt_draw.h"
+#include "platform/toolkit/xvt_win.h"
+#include "resources/res.h"
+#include "shell/pagewin.h"
+#include "shell/quit.h"
+#include "shell/splash.h"
+#include "shell/startup.h"
+#include "platform/net/sock.h"
+#include "transfer/fetch.h"
+#include "view/draw.h"
+#include "view/history.h"
+#include "view/inline_object.h"
+#include "view/layout.h"
+#include "view/scroll.h"
+#include "view/top_state.h"
+#include "view/view.h"
+#include "view/walk.h"
+
+namespace {
+
+PaneEditHooks editHooks;
+// Clicks within this distance (horizontal plus vertical) count together.
+constexpr int kClickSlop = 5;
+int clickCount = 0;
+int32_t lastDownX = -100000, lastDownY = -100000;
+
+std::string FollowText(const char* url) {
+  char label[64];
+  xvt_res_get_str(327, label, sizeof label);
+  std::string t = label;
+  t += " ";
+  t.append(url ? url : "", 0, 80);
+  return t;
+}
+
+void SetPointer(View* view, int kind) {
+  if (view->pointerKind == kind) return;
+  view->pointerKind = kind;
+  const int cursor = kind == kPointerArrow ? CURSOR_ARROW : kind == kPointerIbeam ? CURSOR_IBEAM : 1400 + kind;
+  xvt_win_set_cursor(view->win, cursor);
+}
+
+void Hover(View* view, int32_t x, int32_t y, bool control) {
+  const int area = control ? -1 : ViewLinkAt(view, x, y);
+  if (area == view->hoveredLink) return;
+  view->hoveredLink = area;
+  if (area >= 0) {
+    ViewSetStatus(view, FollowText(view->linkAreas[area].url).c_str());
+    SetPointer(view, kPointerLink);
+  } else {
+    ViewSetStatus(view, "");
+    SetPointer(view, kPointerArrow);
+  }
+}
+
+int ScrollActionOf(int what) {
+  switch (what) {
+    case XVT_SC_LINE_UP: return kScrollLineUp;
+    case XVT_SC_LINE_DOWN: return kScrollLineDown;
+    case XVT_SC_PAGE_UP: return kScrollPageUp;
+    case XVT_SC_PAGE_DOWN: return kScrollPageDown;
+    case XVT_SC_THUMB: return kScrollThumb;
+    default: return kScrollThumbTrack;
+  }
+}
+
+// The scrolling keys of a page without a caret.
+bool ScrollKey(View* view, int ch) {
+  switch (ch) {
+    case K_UP: ViewScrollVertical(view, view->scrollY - 13); return true;
+    case K_DOWN: ViewScrollVertical(view, view->scrollY + 13); return true;
+    case K_LEFT: ViewScrollHorizontal(view, view->scrollX - 7); return true;
+    case K_RIGHT: ViewScrollHorizontal(view, view->scrollX + 7); return true;
+    case K_PREV: ViewScrollVertical(view, view->scrollY - (view->windowHeight - 26)); return true;
+    case K_NEXT: ViewScrollVertical(view, view->scrollY + (view->windowHeight - 26)); return true;
+    case K_HOME: ViewScrollVertical(view, 0); return true;
+    case K_END: ViewScrollVertical(view, view->layoutHeight); return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+void PaneEditHooksInstall(const PaneEditHooks& hooks) {
+  editHooks = hooks;
+}
+
+void ViewEnsureLayout(View* view) {
+  if (!view || !view->doc || !view->win) return;
+  if (view->needsFormat || (!view->vparaRoot && view->doc->root)) {
+    // Link areas are collected when the pointer first asks for them.
+    ViewRelayout(view);
+    ViewUpdateScrollbars(view);
+  }
+  ViewGoToPendingAnchor(view);
+}
+
+int ViewLinkAt(View* view, int32_t x, int32_t y) {
+  if (!view) return -1;
+  if (view->linksStale) ViewCollectHotAreas(view);
+  for (int i = 0; i < view->linkCount; ++i) {
+    const LinkArea& a = view->linkAreas[i];
+    if (a.url && y >= a.top && y < a.bottom && x >= a.left && x < a.right) return i;
+  }
+  return -1;
+}
+
+void ViewFollowLink(View* view, const char* url) {
+  if (!view || !url) return;
+  DocInfo* doc = view->doc;
+  std::string frag;
+  const std::string target =
+      UrlResolveString(url, doc && doc->url ? doc->url : "", doc ? doc->baseHref : nullptr, &frag);
+  if (doc && doc->url && target == doc->url && !frag.empty()) {
+    // A fragment of the page shown: scroll there.
+    ViewGoToAnchor(view, frag.c_str());
+    char done[64];
+    xvt_res_get_str(21, done, sizeof done);
+    ViewSetStatus(view, (std::string(done) + target + "#" + frag).c_str());
+    return;
+  }
+  std::string full = target;
+  if (!frag.empty()) full += "#" + frag;
+  CrudRequest* r = FollowURL(full.c_str(), view, nullptr);
+  (void)r;
+}
+
+void ViewKeyChar(View* view, XvtEvent* ev) {
+  if (editHooks.key && editHooks.key(view, ev)) return;
+  if (ScrollKey(view, ev->v.chr.ch)) return;
+  // A key that would edit the page: the editing layer is not installed.
+  xvt_scr_beep();
+}
+
+long PagePaneEvent(XvtWindow win, XvtEvent* ev) {
+  if (AppQuitting()) return 0;
+  View* view = ViewFromData(PointerOf<void>(xvt_vobj_get_data(win)));
+  if (!view || view->win != win) return 0;
+  switch (ev->type) {
+    case E_SIZE: {
+      const int w = ev->v.size.width, h = ev->v.size.height;
+      if (w == view->windowWidth && h == view->windowHeight) break;
+      const bool widthChanged = w != view->windowWidth;
+      view->windowWidth = view->paneWidth = w;
+      view->windowHeight = view->paneHeight = h;
+      if (view->topState && view->topState->offscreen) {
+        xvt_vobj_destroy(view->topState->offscreen);
+        view->topState->offscreen = NULL_WIN;
+      }
+      if (widthChanged) view->needsFormat = true;
+      ViewUpdateScrollbars(view);
+      xvt_dwin_invalidate_rect(win, nullptr);
+      break;
+    }
+    case E_UPDATE: {
+      ViewEnsureLayout(view);
+      ViewInvalidateRect(view, &ev->v.update.rct);
+      static bool firstPaintSaid = false;
+      if (!firstPaintSaid && debugFlag && view->doc && view->doc->root && !(view->doc->flags & kDocLoading)) {
+        firstPaintSaid = true;
+        DebugLog("first paint %u ms\n", static_cast<unsigned>(get_ticks() - AppStartTicks()));
+      }
+      break;
+    }
+    case E_MOUSE_DOWN:
+    case E_MOUSE_DBL: {
+      SplashClose();
+      const int32_t x = ev->v.mouse.where.h + view->scrollX;
+      const int32_t y = ev->v.mouse.where.v + view->scrollY;
+      if (std::abs(x - lastDownX) + std::abs(y - lastDownY) <= kClickSlop) clickCount = (clickCount + 1) % 8;
+      else clickCount = 1;
+      lastDownX = x;
+      lastDownY = y;
+      view->viewFlags |= kViewFlagMouseDown;
+      view->mouseDownX = x;
+      view->mouseDownY = y;
+      Hover(view, x, y, ev->v.mouse.control);
+      myfree(view->clickedUrl);
+      view->clickedUrl = nullptr;
+      if (view->hoveredLink >= 0 && !ev->v.mouse.control) {
+        view->clickedUrl = mystrdup(view->linkAreas[view->hoveredLink].url);
+        ViewSetStatus(view, FollowText(view->clickedUrl).c_str());
+      } else if (editHooks.mouse) {
+        editHooks.mouse(view, ev, clickCount);
+      }
+      xvt_win_trap_pointer(win);
+      break;
+    }
+    case E_MOUSE_UP: {
+      xvt_win_release_pointer();
+      const bool held = view->viewFlags & kViewFlagMouseDown;
+      view->viewFlags &= ~kViewFlagMouseDown;
+      if (!held) break;
+      if (view->clickedUrl) {
+        char* url = view->clickedUrl;
+        view->clickedUrl = nullptr;
+        ViewSetStatus(view, " ");
+        ViewFollowLink(view, url);
+        myfree(url);
+      } else if (editHooks.mouse) {
+        editHooks.mouse(view, ev, clickCount);
+      }
+      break;
+    }
+    case E_MOUSE_MOVE: {
+      const int32_t x = ev->v.mouse.where.h + view->scrollX;
+      const int32_t y = ev->v.mouse.where.v + view->scrollY;
+      if ((view->viewFlags & kViewFlagMouseDown) && !view->clickedUrl) {
+        if (editHooks.mouse) editHooks.mouse(view, ev, clickCount);
+      } else {
+        Hover(view, x, y, ev->v.mouse.control);
+      }
+      break;
+    }
+    case E_CHAR:
+      if (SplashShown()) {
+        SplashClose();
+        break;
+      }
+      if (view->viewFlags & kViewFlagMouseDown) {
+        xvt_scr_beep();
+        break;
+      }
+      ViewKeyChar(view, ev);
+      break;
+    case E_VSCROLL:
+    case E_HSCROLL: {
+      ViewScrollEvent se;
+      se.action = ScrollActionOf(ev->v.scroll.what);
+      se.position = ev->v.scroll.pos;
+      if (ev->type == E_VSCROLL) ViewScrollVertical(view, view->scrollY + ViewVScrollDelta(view, se));
+      else ViewScrollHorizontal(view, view->scrollX + ViewHScrollDelta(view, se));
+      break;
+    }
+    default:
+      break;
+  }
+  return 0;
+}

@@ -1,0 +1,34 @@
+// The content pane of a page window: mouse, key, wheel and scroll-bar
+// events turned into what the page view does with them. Links under the
+// pointer show in the status line and change the pointer; a click follows
+// them; keys and bars scroll. Editing keys and selection clicks go to the
+// editing layer through PaneEditHooks; until it is installed an editing key
+// does nothing and beeps once.
+#pragma once
+#include <cstdint>
+
+#include "platform/toolkit/xvt_types.h"
+
+struct View;
+struct XvtEvent;
+
+struct PaneEditHooks {
+  // A key for the caret and typing: true when it was taken.
+  bool (*key)(View* view, const XvtEvent* ev) = nullptr;
+  // A mouse event that is not on a link (selection, caret, drag).
+  void (*mouse)(View* view, const XvtEvent* ev, int clickCount) = nullptr;
+};
+void PaneEditHooksInstall(const PaneEditHooks& hooks);
+
+// Pointer shapes of the pane (custom cursors are 1400 + kind).
+enum PanePointer { kPointerArrow = 0, kPointerIbeam = 1, kPointerLink = 3 };
+
+long PagePaneEvent(XvtWindow win, XvtEvent* ev);
+void ViewKeyChar(View* view, XvtEvent* ev);
+// Follows a link of the view's page: a fragment of the same page scrolls
+// there; anything else is fetched into the window.
+void ViewFollowLink(View* view, const char* url);
+// The link area under a document point, or -1.
+int ViewLinkAt(View* view, int32_t x, int32_t y);
+// Runs a layout the view still needs (and the anchor it waits for).
+void ViewEnsureLayout(View* view);

@@ -1,0 +1,112 @@
+// Opening URLs: the front door from the windows (location field, links, the
+// Open dialog, the command line) to the request layer. A page fetch is a
+// FetchJob carried as the user data of a GET request; its completion shows
+// the answer in the window that asked, its progress shows an HTML page while
+// it arrives, and its cleanup runs when the request is freed unfinished.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+struct CrudRequest;
+struct DocInfo;
+struct NameValueList;
+struct View;
+struct DocStream;
+struct CrudDocInfo;
+
+// FetchJob::flags
+constexpr uint32_t kFetchBackground = 1u << 0;
+constexpr uint32_t kFetchNewWindow = 1u << 1;
+constexpr uint32_t kFetchCompleted = 1u << 8;
+constexpr uint32_t kFetchOwnsReferer = 1u << 12;
+constexpr uint32_t kFetchRefreshPart = 1u << 13;
+
+// SubmitURL / OpenURL flags.
+constexpr int kOpenNewWindow = 1 << 0;
+constexpr int kOpenBackground = 1 << 1;
+constexpr int kOpenServerParsed = 1 << 2;
+
+// What a fetched document is for.
+enum FetchKind : int32_t {
+  kFetchApplet = -1,
+  kFetchBrowse = 0,
+  kFetchAsHtml = 1,
+  kFetchSource = 2,
+  kFetchAsText = 3,
+  kFetchMiniWeb = 4,
+  kFetchToFile = 5,
+  kFetchImport = 14,
+  kFetchMapImage = 15,
+};
+// The MiniWeb-wide command kinds 6 to 13.
+inline bool FetchKindIsCommand(int32_t kind) { return kind >= 6 && kind <= 13; }
+
+struct FetchJob {
+  View* window = nullptr;        // the view that asked, or null
+  NameValueList* form = nullptr; // owned until the page takes it
+  char* url = nullptr;           // owned, cut before its "#"
+  char* alt_url = nullptr;       // owned; the URL the user asked for when set
+  char* fragment = nullptr;      // owned text after the "#"
+  void* image = nullptr;
+  void* style = nullptr;
+  char* copy_dest = nullptr;
+  void* copy_context = nullptr;
+  void* decoder = nullptr;
+  DocStream* progress_stream = nullptr;
+  uint32_t flags = 0;
+  int32_t kind = kFetchBrowse;
+  char* mime_type = nullptr;
+  CrudRequest* request = nullptr;
+};
+
+// The window services the bridge calls; the shell installs them.
+struct TransferHooks {
+  // A new page window on the page; its view, or null.
+  View* (*pageWinOpen)(DocInfo* doc) = nullptr;
+  // Puts the page into the window of `view` (a new view after the current
+  // one); returns the window's view that now shows it.
+  View* (*showDoc)(View* view, DocInfo* doc, bool final) = nullptr;
+  // Status line of the view's window.
+  void (*setStatus)(View* view, const char* text) = nullptr;
+  // Every view of the page is laid out again and redrawn.
+  void (*docChanged)(DocInfo* doc) = nullptr;
+  // The page's URL changed: window titles and location lists follow.
+  void (*retitleViews)(DocInfo* doc) = nullptr;
+  // "%.100s is already being loaded..." and "%.80s does not exist.  Create it?" (1 OK).
+  void (*msgLoadInProgress)(const char* url) = nullptr;
+  int (*askCreateFile)(const char* url) = nullptr;
+  // The missing page is made (blank, modified, under that URL); its view or null.
+  void (*createMissingPage)(const char* url, View* view) = nullptr;
+  // Whether server-side includes are loaded (the SSI preference).
+  bool (*ssiAlways)() = nullptr;
+  // Whether the view still shows in a window.
+  bool (*viewIsLive)(View* view) = nullptr;
+};
+void TransferHooksInstall(const TransferHooks& hooks);
+const TransferHooks& TransferHooksGet();
+
+// Normalises typed or dropped text into buf: a leading "file:" dropped,
+// blanks and the "<URL:...>" form taken off. Null when nothing is left.
+char* UrlFromText(const char* text, char* buf, size_t size);
+
+CrudRequest* OpenURL(const char* text, View* window, int flags, int32_t kind, const char* referer);
+CrudRequest* FollowURL(const char* url, View* window, const char* referer);
+CrudRequest* SubmitURL(const char* text, View* window, int flags, int32_t kind, const char* referer);
+CrudRequest* StartFetchJob(const char* url, View* window, int flags, int32_t kind, const char* referer);
+// Fetches the page's own URL into its window (a new one when asked and it
+// has none).
+void PageFetch(DocInfo* doc, bool makeWindow, bool refreshPart);
+int PageEnsureFetch(DocInfo* doc);
+
+// The request callbacks of a page fetch.
+void FetchProgress(void* job, int32_t key);
+void PageFetchDone(void* job, int32_t key);
+void FetchAborted(void* job);
+void FetchJobFree(FetchJob* job);
+
+// Shows a loaded page in a window (a new one when asked or when `window` is
+// none); the window's view that shows it, or null.
+View* ShowDocInWindow(View* window, DocInfo* doc, const char* anchor, bool newWindow, FetchJob* job, bool final);
+
+// The view a request was made for (its owner), when it is a page fetch.
+View* FetchJobWindow(const CrudRequest* r);

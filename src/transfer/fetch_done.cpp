@@ -1,0 +1,210 @@
+// The completion of every page fetch: what the answer becomes.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "base/encoding.h"
+#include "base/mem.h"
+#include "base/url.h"
+#include "crud/mime.h"
+#include "crud/request.h"
+#include "crud/store.h"
+#include "document/filenames.h"
+#include "document/page.h"
+#include "resources/res.h"
+#include "transfer/fetch.h"
+#include "transfer/page_load.h"
+#include "view/view.h"
+
+namespace {
+
+bool IsHtmlType(const char* type) {
+  return type && (skip_prefix("text/html", type) || skip_prefix("text/x-server-parsed-html", type));
+}
+
+void SetStatus(View* view, const char* text) {
+  const TransferHooks& h = TransferHooksGet();
+  if (view && h.setStatus && (!h.viewIsLive || h.viewIsLive(view))) h.setStatus(view, text);
+}
+
+// The URL the answer is for: the request's (after redirects).
+const char* FetchedUrl(const FetchJob* job) {
+  if (job->request && job->request->url) return job->request->url;
+  return job->url;
+}
+
+// Whether a missing page may be offered for creation: an HTML name, a
+// folder we may write in and a name the file system takes.
+bool MayCreate(const char* url, const CrudDocInfo& info) {
+  const char* type = mime_type_of(url);
+  if (!type || !(IsHtmlType(type) || skip_prefix("text/java", type))) return false;
+  if (!(info.flags & 1u)) return false;
+  const char* name = path_basename(url);
+  return name && *name && !FileNameInvalid(name, nullptr, nullptr, 0);
+}
+
+std::string StatusText(int32_t status, const DocInfo* doc) {
+  char buf[300];
+  std::snprintf(buf, sizeof buf, "HTTP %d%s%.200s", static_cast<int>(status), doc && doc->title ? ": " : "",
+                doc && doc->title ? doc->title : "");
+  return buf;
+}
+
+const char* Tail(const char* text, size_t n) {
+  if (!text) return "";
+  const size_t len = std::strlen(text);
+  return len > n ? text + (len - n) : text;
+}
+
+// Progressive display stops once this much has arrived; the completion
+// shows the whole page.
+constexpr int32_t kProgressiveLimit = 8192;
+
+}  // namespace
+
+void FetchProgress(void* user, int32_t key) {
+  auto* job = static_cast<FetchJob*>(user);
+  const TransferHooks& h = TransferHooksGet();
+  CrudDocInfo info{};
+  DocStream* s = crud_open(key, &info);
+  if (!s) return;
+  if (job->progress_stream && crud_stream_key(job->progress_stream) != key) {
+    crud_close(job->progress_stream);
+    job->progress_stream = nullptr;
+  }
+  if (!job->progress_stream) job->progress_stream = s;
+  if (job->window && h.viewIsLive && !h.viewIsLive(job->window)) job->window = nullptr;
+  const bool ok = info.status >= 200 && info.status <= 299;
+  const bool html = IsHtmlType(info.mime_type);
+  if (ok && !(job->flags & kFetchBackground) && info.length < kProgressiveLimit &&
+      (job->kind == kFetchAsHtml || job->kind == kFetchAsText ||
+       ((job->kind == kFetchBrowse || FetchKindIsCommand(job->kind)) && html))) {
+    crud_rewind(s);
+    const char* url = job->request && job->request->url ? job->request->url : job->url;
+    DocInfo* doc = PageLoadFromStream(s, &info, url, job->alt_url ? job->alt_url : job->url, job->kind, nullptr,
+                                      true, job->window, false);
+    if (doc) {
+      if (!job->window) {
+        for (View* v = doc->views; v && !job->window; v = v->nextView)
+          if (!h.viewIsLive || h.viewIsLive(v)) job->window = v;
+      }
+      View* shown =
+          ShowDocInWindow(job->window, doc, job->fragment, (job->flags & kFetchNewWindow) != 0, job, false);
+      doc->flags2 |= kDoc2ShownByFetch;
+      if (shown) {
+        job->window = shown;
+        if (job->request) job->request->owner = shown;
+      }
+      job->flags &= ~kFetchNewWindow;
+      if (h.docChanged) h.docChanged(doc);
+    }
+  }
+  if (s != job->progress_stream) crud_close(s);
+}
+
+void PageFetchDone(void* user, int32_t key) {
+  auto* job = static_cast<FetchJob*>(user);
+  const TransferHooks& h = TransferHooksGet();
+  CrudDocInfo info{};
+  DocStream* stream = crud_open(key, &info);
+  CrudRequest* req = job->request;
+  if ((job->flags & kFetchOwnsReferer) && req) {
+    myfree(const_cast<char*>(req->referer));
+    req->referer = nullptr;
+  }
+  job->flags |= kFetchCompleted;
+  if (job->window && h.viewIsLive && !h.viewIsLive(job->window)) job->window = nullptr;
+  int32_t status = stream ? info.status : 500;
+  if (status == 200 && req && req->content_length > 0 && info.length < req->content_length) status = 1401;
+  const char* fetched = FetchedUrl(job);
+  const char* asked = job->alt_url ? job->alt_url : job->url;
+  DocInfo* openDoc = fetched ? PageFind(fetched, "", nullptr) : nullptr;
+  if (openDoc && req && openDoc->loadRequest == req) openDoc->loadRequest = nullptr;
+
+  auto end = [&]() {
+    if (stream) crud_close(stream);
+    if (job->progress_stream) {
+      crud_close(job->progress_stream);
+      job->progress_stream = nullptr;
+    }
+    if (openDoc) {
+      openDoc->flags &= ~kDocFetching;
+      for (DocInfo* d = PageListHead(); d; d = d->next)
+        if (d == openDoc && h.docChanged) h.docChanged(openDoc);
+    }
+    FetchJobFree(job);
+  };
+
+  if (!stream) {
+    SetStatus(job->window, "The answer could not be read");
+    end();
+    return;
+  }
+  if (status == 204) {
+    char text[80];
+    xvt_res_get_str(43, text, sizeof text);
+    SetStatus(job->window, text);
+    end();
+    return;
+  }
+  if (status == 304) {
+    if (job->window && job->window->doc && !(job->window->doc->flags & kDocHasContent)) {
+      job->window->doc->flags |= kDocHasContent;
+      if (h.docChanged) h.docChanged(job->window->doc);
+    }
+    end();
+    return;
+  }
+  const bool plainJob = !job->copy_dest && !job->image && !job->style;
+  if ((status == 400 || status == 404) && plainJob && (job->kind == kFetchBrowse || job->kind == kFetchAsHtml) &&
+      fetched && MayCreate(fetched, info) && h.askCreateFile) {
+    if (h.askCreateFile(fetched) == 1) {
+      if (h.createMissingPage) h.createMissingPage(fetched, job->window);
+      end();
+      return;
+    }
+    if (!PageFind(fetched, "", nullptr)) {
+      end();
+      return;
+    }
+  }
+
+  const char* type = info.mime_type ? info.mime_type : "";
+  const bool pageKind = job->kind == kFetchAsHtml || job->kind == kFetchAsText;
+  const bool textType = skip_prefix("text/", type) != nullptr;
+  if (pageKind || ((job->kind == kFetchBrowse || FetchKindIsCommand(job->kind)) && textType)) {
+    crud_rewind(stream);
+    DocInfo* doc = PageLoadFromStream(stream, &info, fetched, asked, job->kind, job->form, false, job->window, false);
+    if (doc && doc->postData == job->form) job->form = nullptr;
+    openDoc = doc;
+    if (!job->window && doc) {
+      for (View* v = doc->views; v && !job->window; v = v->nextView)
+        if (!h.viewIsLive || h.viewIsLive(v)) job->window = v;
+    }
+    if (req && req->fragment) {
+      myfree(job->fragment);
+      job->fragment = mystrdup(req->fragment);
+    }
+    if (!(job->flags & kFetchBackground) && doc) {
+      View* shown = ShowDocInWindow(job->window, doc, job->fragment, (job->flags & kFetchNewWindow) != 0, job, true);
+      doc->flags2 |= kDoc2ShownByFetch;
+      if (shown && (status < 200 || status > 299)) SetStatus(shown, StatusText(status, doc).c_str());
+      else if (shown && !job->fragment) {
+        char done[64];
+        xvt_res_get_str(21, done, sizeof done);
+        SetStatus(shown, (std::string(done) + (doc->url ? doc->url : "")).c_str());
+      }
+    }
+    end();
+    return;
+  }
+
+  // Anything this version cannot show is said so, not dropped in silence.
+  if (!(job->flags & kFetchBackground) && status >= 200 && status <= 299) {
+    char text[300];
+    std::snprintf(text, sizeof text, "Can't display %.80s (%.60s): not available in this version",
+                  Tail(url_unescape(fetched), 80), type);
+    SetStatus(job->window, text);
+  }
+  end();
+}

@@ -1,0 +1,26 @@
+// Turning the bytes of a fetched document into the page record windows show:
+// HTML parsed as it is, anything else shown as preformatted text.
+#pragma once
+#include <cstdint>
+
+struct DocStream;
+struct CrudDocInfo;
+struct DocInfo;
+struct HtmlDoc;
+struct NameValueList;
+struct View;
+
+DocInfo* PageLoadFromStream(DocStream* stream, const CrudDocInfo* info, const char* url, const char* askedUrl,
+                            int32_t kind, NameValueList* form, bool partial, View* window, bool framesetReset);
+void PageFinishLoad(HtmlDoc* parsed, DocInfo* doc, const CrudDocInfo* info, bool writable, bool framesetReset);
+
+// The character source that shows plain text: "<PRE>", the bytes with "&"
+// and "<" written as references, "</PRE>".
+struct TextSource {
+  int32_t state = 0;
+  DocStream* stream = nullptr;
+};
+int strand2html(void* source);
+
+// A new copy of `url` resolved against `base` (null for a null URL).
+char* UrlResolveCopy(const char* base, const char* url);

@@ -1,0 +1,276 @@
+// Following links in a page window: a click on a link shows its target,
+// Back and Forward bring the pages back at their scroll positions, a
+// "#name" link scrolls the anchor's line near the top, a typed location
+// opens, and a missing page shows its error page.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/toolkit/xvt_ctl.h"
+#include "platform/toolkit/xvt_menu.h"
+#include "platform/testing/xvt_test_dlg.h"
+#include "shell_harness.h"
+#include "shell/pane.h"
+#include "transfer/fetch.h"
+#include "view/history.h"
+#include "view/inline_object.h"
+#include "view/spacing.h"
+#include "view/view.h"
+
+namespace {
+
+class Navigation : public ShellRun {
+ protected:
+  void OpenFirst() {
+    Start({Fixture("first.html")});
+    ASSERT_TRUE(TickUntil([&] { return Shows("First Page"); }));
+  }
+  void Click(const char* url) {
+    PageWindow* pw = Window();
+    XvtPoint at;
+    ASSERT_TRUE(LinkPoint(pw->view, url, &at)) << url;
+    xvt_test_mouse_move(pw->pane, at);
+    EXPECT_NE(std::string(pw->statusText).find(url), std::string::npos) << pw->statusText;
+    xvt_test_click(pw->pane, at);
+  }
+};
+
+TEST_F(Navigation, ClickBackAndForwardKeepScrollPositions) {
+  OpenFirst();
+  PageWindow* pw = Window();
+  for (int i = 0; i < 3; ++i) xvt_test_scroll(pw->pane, VSCROLL, XvtTestScroll::LineDown);
+  EXPECT_EQ(pw->view->scrollY, 39);
+  View* first = pw->view;
+  Click("second.html");
+  ASSERT_TRUE(TickUntil([&] { return Shows("Second Page"); }));
+  EXPECT_EQ(xvt_test_shown_title(pw->win), "Second Page");
+  EXPECT_EQ(pw->view->back, first);
+  EXPECT_EQ(pw->view->scrollY, 0);
+
+  xvt_menu_choose(pw->win, kCmdBackward);
+  ASSERT_TRUE(Shows("First Page"));
+  EXPECT_EQ(pw->view, first);
+  EXPECT_EQ(pw->view->scrollY, 39);
+  EXPECT_EQ(xvt_test_shown_title(pw->win), "First Page");
+
+  xvt_menu_choose(pw->win, kCmdForward);
+  ASSERT_TRUE(Shows("Second Page"));
+  EXPECT_EQ(pw->view->back, first);
+}
+
+TEST_F(Navigation, FragmentLinkScrollsTheAnchorNearTheTop) {
+  OpenFirst();
+  PageWindow* pw = Window();
+  const int i = ViewFindAnchor(pw->view, "far");
+  ASSERT_GE(i, 0);
+  const int32_t y = pw->view->anchors[i].y;
+  ASSERT_GT(y, pw->view->windowHeight);
+  Click("#far");
+  EXPECT_EQ(pw->view->scrollY, y - kAnchorTopMargin);
+  EXPECT_NE(std::string(pw->statusText).find("#far"), std::string::npos) << pw->statusText;
+}
+
+TEST_F(Navigation, ScrollKeysMoveByLinesPagesAndEnds) {
+  OpenFirst();
+  PageWindow* pw = Window();
+  View* v = pw->view;
+  xvt_test_key(pw->pane, XvtTestKey::Down);
+  EXPECT_EQ(v->scrollY, 13);
+  xvt_test_key(pw->pane, XvtTestKey::PageDown);
+  EXPECT_EQ(v->scrollY, 13 + v->windowHeight - 26);
+  xvt_test_key(pw->pane, XvtTestKey::End, XVT_TEST_CONTROL);
+  EXPECT_EQ(v->scrollY, v->layoutHeight - v->windowHeight / 2);
+  xvt_test_key(pw->pane, XvtTestKey::Home, XVT_TEST_CONTROL);
+  EXPECT_EQ(v->scrollY, 0);
+  xvt_test_wheel(pw->pane, XvtPoint{50, 50}, -1);
+  EXPECT_EQ(v->scrollY, 39);
+}
+
+TEST_F(Navigation, TypedLocationOpensInTheWindow) {
+  OpenFirst();
+  PageWindow* pw = Window();
+  XvtWindow loc = xvt_win_get_ctl(pw->bar, kBarLocationList);
+  xvt_vobj_set_title(loc, "");
+  ASSERT_TRUE(xvt_test_ctl_type(loc, Fixture("second.html").c_str()));
+  ASSERT_TRUE(xvt_test_ctl_key(loc, XvtTestDlgKey::Enter));
+  ASSERT_TRUE(TickUntil([&] { return Shows("Second Page"); }));
+  EXPECT_NE(pw->view->back, nullptr);
+}
+
+TEST_F(Navigation, EmptyLocationBeeps) {
+  OpenFirst();
+  PageWindow* pw = Window();
+  XvtWindow loc = xvt_win_get_ctl(pw->bar, kBarLocationList);
+  xvt_vobj_set_title(loc, "  ");
+  const int beeps = xvt_test_beep_count();
+  ASSERT_TRUE(xvt_test_ctl_key(loc, XvtTestDlgKey::Enter));
+  EXPECT_EQ(xvt_test_beep_count(), beeps + 1);
+}
+
+TEST_F(Navigation, MissingFileOnTheCommandLineShowsItsErrorPage) {
+  const std::string missing = userDir + "/nothing-here.html";
+  xvt_test_push_answer(2);  // "Create File": Cancel
+  Start({missing});
+  ASSERT_TRUE(TickUntil([&] {
+    PageWindow* pw = Window();
+    return pw && pw->view && pw->view->doc && (pw->view->doc->flags & kDocLoadFailed) && pw->view->doc->root;
+  }));
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+  EXPECT_NE(xvt_test_boxes_seen()[0].find("nothing-here.html does not exist.  Create it?"), std::string::npos)
+      << xvt_test_boxes_seen()[0];
+  PageWindow* pw = Window();
+  EXPECT_NE(std::string(pw->statusText).find("404"), std::string::npos) << pw->statusText;
+}
+
+TEST_F(Navigation, AnEditingKeyOnlyBeepsWhileNoEditorIsInstalled) {
+  OpenFirst();
+  PageWindow* pw = Window();
+  const int beeps = xvt_test_beep_count();
+  xvt_test_char(pw->pane, 'x');
+  EXPECT_EQ(xvt_test_beep_count(), beeps + 1);
+  EXPECT_FALSE(pw->view->doc->flags & kDocModified);
+  EXPECT_EQ(pw->view->scrollY, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Navigation, PointerOverALinkAndControlClickThatDoesNotFollow) {
+  OpenFirst();
+  PageWindow* pw = Window();
+  XvtPoint at;
+  ASSERT_TRUE(LinkPoint(pw->view, "second.html", &at));
+  xvt_test_mouse_move(pw->pane, at);
+  EXPECT_EQ(xvt_test_cursor_of(pw->pane), 1400 + kPointerLink);
+  EXPECT_EQ(std::string(pw->statusText), "Follow Link... second.html");
+  xvt_test_mouse_move(pw->pane, XvtPoint{static_cast<short>(pw->view->windowHeight - 5), 3});
+  EXPECT_EQ(xvt_test_cursor_of(pw->pane), CURSOR_ARROW);
+  EXPECT_EQ(std::string(pw->statusText), "");
+  // Control held: no link is followed.
+  xvt_test_click(pw->pane, at, XVT_BUTTON_LEFT, XVT_TEST_CONTROL);
+  Tick(20);
+  EXPECT_EQ(std::string(pw->view->doc->title), "First Page");
+  EXPECT_EQ(pw->view->back, nullptr);
+}
+
+TEST_F(Navigation, ANarrowerWindowLaysThePageOutAgain) {
+  OpenFirst();
+  PageWindow* pw = Window();
+  const int32_t wide = pw->view->layoutHeight;
+  const int oldWidth = pw->view->windowWidth;
+  XvtPoint at{0, 0};
+  xvt_vobj_translate_points(pw->win, xvt_vobj_get_parent(pw->win), &at, 1);
+  XvtRect r{at.v, at.h, static_cast<short>(at.v + 400), static_cast<short>(at.h + 300)};
+  xvt_vobj_move(pw->win, &r);
+  xvt_test_step();
+  PagePaneRefresh(pw);
+  EXPECT_LT(pw->view->windowWidth, oldWidth);
+  EXPECT_GT(pw->view->layoutHeight, wide);
+  // Below the smallest size the window grows back to it.
+  XvtRect tiny{at.v, at.h, static_cast<short>(at.v + 100), static_cast<short>(at.h + 120)};
+  xvt_vobj_move(pw->win, &tiny);
+  xvt_test_step();
+  XvtRect c{};
+  xvt_vobj_get_client_rect(pw->win, &c);
+  EXPECT_GE(c.right, 250);
+  EXPECT_GE(c.bottom, 150);
+}
+
+TEST_F(Navigation, StopAbortsTheWindowsFetch) {
+  SilentServer server;
+  OpenFirst();
+  PageWindow* pw = Window();
+  FollowURL(server.Url().c_str(), pw->view, nullptr);
+  Tick(3);
+  ASSERT_TRUE(crud_busy());
+  EXPECT_TRUE(xvt_menu_is_item_enabled(pw->win, kCmdStop));
+  ASSERT_TRUE(xvt_menu_choose(pw->win, kCmdStop));
+  Tick(3);
+  EXPECT_FALSE(crud_busy());
+  EXPECT_EQ(std::string(pw->statusText), "Aborted");
+  EXPECT_EQ(std::string(pw->view->doc->title), "First Page");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Navigation, ChoosingAHistoryLineShowsThatPage) {
+  OpenFirst();
+  PageWindow* pw = Window();
+  View* first = pw->view;
+  Click("second.html");
+  ASSERT_TRUE(TickUntil([&] { return Shows("Second Page"); }));
+  XvtWindow loc = xvt_win_get_ctl(pw->bar, kBarLocationList);
+  ASSERT_EQ(xvt_list_count_all(loc), 2);
+  // The newest view first, the oldest last.
+  char line[512] = {};
+  xvt_list_get_elt(loc, 1, line, sizeof line);
+  EXPECT_EQ(std::string(line), Fixture("first.html") + " (First Page) ");
+  // Choosing a row puts its text into the field, as the toolkit reports it.
+  xvt_vobj_set_title(loc, line);
+  EXPECT_EQ(pw->view, first);
+  EXPECT_EQ(xvt_test_shown_title(pw->win), "First Page");
+  // The current page's own line leaves it and shows its bare URL.
+  xvt_list_get_elt(loc, 1, line, sizeof line);
+  xvt_vobj_set_title(loc, line);
+  EXPECT_EQ(pw->view, first);
+  char shown[512] = {};
+  xvt_vobj_get_title(loc, shown, sizeof shown);
+  EXPECT_EQ(std::string(shown), Fixture("first.html"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Navigation, FollowingALinkFromTheMiddleDropsTheForwardHistory) {
+  OpenFirst();
+  PageWindow* pw = Window();
+  View* first = pw->view;
+  Click("second.html");
+  ASSERT_TRUE(TickUntil([&] { return Shows("Second Page"); }));
+  xvt_menu_choose(pw->win, kCmdBackward);
+  ASSERT_EQ(pw->view, first);
+  ASSERT_NE(first->forward, nullptr);
+  Click("second.html");
+  ASSERT_TRUE(TickUntil([&] { return Shows("Second Page") && pw->view != first; }));
+  Tick(2);  // the old forward view goes on the next idle pass
+  EXPECT_EQ(pw->view->back, first);
+  EXPECT_EQ(first->forward, pw->view);
+  EXPECT_EQ(pw->view->forward, nullptr);
+  EXPECT_FALSE(xvt_menu_is_item_enabled(pw->win, kCmdForward));
+}
+
+TEST_F(Navigation, CancelToTheSaveQuestionKeepsTheForwardHistory) {
+  OpenFirst();
+  PageWindow* pw = Window();
+  View* first = pw->view;
+  Click("second.html");
+  ASSERT_TRUE(TickUntil([&] { return Shows("Second Page"); }));
+  View* second = pw->view;
+  PageSetModified(second->doc, true);
+  xvt_menu_choose(pw->win, kCmdBackward);
+  ASSERT_EQ(pw->view, first);
+  // Another page: the modified page ahead would lose its only view, so the
+  // user is asked first.
+  const std::string third = userDir + "/third.html";
+  std::FILE* f = std::fopen(third.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("<TITLE>Third Page</TITLE><P>three", f);
+  std::fclose(f);
+  xvt_test_push_answer(2);  // Cancel
+  FollowURL(third.c_str(), pw->view, nullptr);
+  ASSERT_TRUE(TickUntil([&] { return Shows("Third Page"); }));
+  Tick(2);
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+  // The page arrived inside a task step: the new view went after the current
+  // one at once, and the history after it, asked about later, stays.
+  EXPECT_EQ(first->forward, pw->view);
+  EXPECT_EQ(pw->view->forward, second);
+  PageSetModified(second->doc, false);
+}
+
+}  // namespace

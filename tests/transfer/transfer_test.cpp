@@ -1,0 +1,108 @@
+// The bridge's own rules: typed text to URL, plain text shown as one PRE
+// element, and a fetched document loaded into the page record it names.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "crud/store.h"
+#include "document/page.h"
+#include "html/lhtml.h"
+#include "transfer/fetch.h"
+#include "transfer/page_load.h"
+
+namespace {
+
+DocStream* StreamOf(const std::string& bytes, const char* type, int32_t status, CrudDocInfo* info) {
+  DocWriter* w = crud_new_doc(status, type);
+  crud_write(w, bytes.data(), static_cast<int32_t>(bytes.size()));
+  const int32_t key = crud_finish(w);
+  return crud_open(key, info);
+}
+
+std::string Strand(const std::string& bytes) {
+  CrudDocInfo info{};
+  TextSource src;
+  src.stream = StreamOf(bytes, "text/plain", 200, &info);
+  std::string out;
+  for (int c; (c = strand2html(&src)) >= 0;) out += static_cast<char>(c);
+  crud_close(src.stream);
+  return out;
+}
+
+TEST(Transfer, PlainTextBecomesOnePreElement) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"", "<PRE></PRE>"},
+      {"a<b & c", "<PRE>a&#60;b &#38; c</PRE>"},
+      {"line\r\nnext\n", "<PRE>line\r\nnext\n</PRE>"},
+      {"&&<<", "<PRE>&#38;&#38;&#60;&#60;</PRE>"},
+      {"</PRE>", "<PRE>&#60;/PRE></PRE>"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Strand(c.in), c.out) << c.in;
+}
+
+TEST(Transfer, TypedTextBecomesAUrl) {
+  struct Case {
+    const char* in;
+    const char* out;  // null: nothing
+  } cases[] = {
+      {"http://h/a.html", "http://h/a.html"},
+      {"  <URL:http://h/a.html>  ", "http://h/a.html"},
+      {"<http://h/b.html>", "http://h/b.html"},
+      {"file:/home/ann/x.html", "/home/ann/x.html"},
+      {"FILE:/home/ann/x.html ", "/home/ann/x.html"},
+      {"   ", nullptr},
+      {"", nullptr},
+      {"<URL:>", nullptr},
+  };
+  for (const Case& c : cases) {
+    char buf[512];
+    const char* got = UrlFromText(c.in, buf, sizeof buf);
+    if (!c.out) {
+      EXPECT_EQ(got, nullptr) << c.in;
+    } else {
+      ASSERT_NE(got, nullptr) << c.in;
+    }
+    if (c.out && got) {
+      EXPECT_STREQ(got, c.out) << c.in;
+    }
+  }
+  // A text longer than the buffer is cut, never overrun.
+  char small[8];
+  ASSERT_NE(UrlFromText("http://a-long-host/", small, sizeof small), nullptr);
+  EXPECT_STREQ(small, "http://");
+}
+
+TEST(Transfer, LoadFillsThePageAndMarksFailedAnswers) {
+  html_init_tables();
+  CrudDocInfo info{};
+  DocStream* s = StreamOf("<TITLE>Hello</TITLE><P>text", "text/html", 200, &info);
+  DocInfo* doc = PageLoadFromStream(s, &info, "http://h/a.html", nullptr, kFetchBrowse, nullptr, false, nullptr, false);
+  crud_close(s);
+  ASSERT_NE(doc, nullptr);
+  EXPECT_STREQ(doc->title, "Hello");
+  EXPECT_STREQ(doc->url, "http://h/a.html");
+  EXPECT_FALSE(doc->flags & kDocLoadFailed);
+  EXPECT_FALSE(doc->flags2 & kDoc2PlainText);
+  EXPECT_TRUE(doc->flags & kDocHasContent);
+
+  // The same URL again reuses the record; a 404 marks it failed.
+  s = StreamOf("<TITLE>Not Found</TITLE>", "text/html", 404, &info);
+  DocInfo* again = PageLoadFromStream(s, &info, "http://h/a.html", nullptr, kFetchBrowse, nullptr, false, nullptr, false);
+  crud_close(s);
+  EXPECT_EQ(again, doc);
+  EXPECT_STREQ(doc->title, "Not Found");
+  EXPECT_TRUE(doc->flags & kDocLoadFailed);
+
+  // Plain text is shown as text, flagged so.
+  s = StreamOf("x < y", "text/plain", 200, &info);
+  DocInfo* text = PageLoadFromStream(s, &info, "http://h/a.txt", nullptr, kFetchBrowse, nullptr, false, nullptr, false);
+  crud_close(s);
+  EXPECT_TRUE(text->flags2 & kDoc2PlainText);
+  EXPECT_NE(text->root, nullptr);
+  while (DocInfo* d = PageListHead()) PageCloseNoAsk(d);
+}
+
+}  // namespace
