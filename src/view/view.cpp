@@ -24,7 +24,7 @@ View* ViewNew(DocInfo* doc) {
   }
   view->styleSheet = (doc && doc->styleSheet) ? doc->styleSheet : DefaultStyleSheet;
   if (!view->styleSheet) view->styleSheet = BuiltinStyleSheet();
-  view->sel.start.flags |= kViewPosCaret;
+  view->selection.anchor.flags |= kSelCaret;
   long dx = xvt_vobj_get_attr(NULL_WIN, ATTR_PPI_HORZ);
   long dy = xvt_vobj_get_attr(NULL_WIN, ATTR_PPI_VERT);
   if (dx > 0) view->dpiX = static_cast<int32_t>(dx);
