@@ -1,6 +1,8 @@
 // Creating and freeing view records.
 #include "view/view.h"
 
+#include "view/caret.h"
+
 #include <new>
 
 #include "base/mem.h"
@@ -50,6 +52,8 @@ void ViewFreeTables(View* view) {
 
 void ViewFree(View* view) {
   if (!view) return;
+  // A freed view never keeps the caret focus.
+  if (caretView == view) caretView = nullptr;
   if (view->doc) {
     for (View** p = &view->doc->views; *p; p = &(*p)->nextView) {
       if (*p == view) {
