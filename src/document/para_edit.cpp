@@ -111,6 +111,17 @@ bool TakesText(int code) {
 
 bool ListItemCode(int c) { return c == TAG_DD || c == TAG_DT || c == TAG_LI; }
 
+// Whether the block items of [p, end) open more elements than they close.
+bool OpensBlock(const char* p, const char* end) {
+  int depth = 0;
+  while (p < end && *p) {
+    if (IsBlockStart(p)) ++depth;
+    else if (IsBlockEnd(p)) --depth;
+    p += IsItem(p) ? ItemLen(p) : 1;
+  }
+  return depth > 0;
+}
+
 // Builds nodes for text [p, end) after prev (or under container); the tail
 // goes at the end of the last node. Returns the last node built.
 Para* Build(DocInfo* doc, ParaEdit* e, Para* container, Para* prev, const char* p, const char* end,
@@ -134,6 +145,20 @@ Para* Build(DocInfo* doc, ParaEdit* e, Para* container, Para* prev, const char* 
     }
     while (p < end && IsBlockEnd(p)) p += ItemLen(p);
     if (p >= end) break;
+    // The text reopens the element that follows: build on inside it.
+    Para* after = prev ? prev->next : nullptr;
+    if (IsBlockStart(p) && after && !after->text && html_item_matches(p, after) && OpensBlock(p, end)) {
+      p += ItemLen(p);
+      Para* into = after;
+      while (IsBlockStart(p) && into->child && !into->child->text && html_item_matches(p, into->child) &&
+             OpensBlock(p, end)) {
+        p += ItemLen(p);
+        into = into->child;
+      }
+      parent = into;
+      prev = nullptr;
+      continue;
+    }
     int code = TAG_P;
     char* attrs = nullptr;
     if (IsBlockStart(p)) {
@@ -151,7 +176,8 @@ Para* Build(DocInfo* doc, ParaEdit* e, Para* container, Para* prev, const char* 
     Para* node = ParaNew(code, parent);
     node->attrs = attrs;
     Link(doc, node, prev, parent);
-    if (implicitMode && html_in_pre(node)) node->flags |= kParaImplicit;
+    // Lines of preformatted text are implicit paragraphs, as the parser makes them.
+    if (code == TAG_P && html_in_pre(node)) node->flags |= kParaImplicit;
     last = node;
     e->structural = true;
     if (TakesText(code)) {
@@ -332,12 +358,10 @@ void ParaRemoveBetween(DocInfo* doc, Para* first, Para* second) {
   };
   p = first->child ? first->child : nextAfterSubtree(first);
   while (p && p->id <= limit) {
-    if (!IsAncestorOrSelf(p, second) || p == second) {
-      if (SubtreeWithin(p, limit) && !IsAncestorOrSelf(p, first)) {
-        doomed.push_back(p);
-        p = nextAfterSubtree(p);
-        continue;
-      }
+    if (SubtreeWithin(p, limit) && !IsAncestorOrSelf(p, first)) {
+      doomed.push_back(p);
+      p = nextAfterSubtree(p);
+      continue;
     }
     p = p->child ? p->child : nextAfterSubtree(p);
   }

@@ -292,8 +292,11 @@ void ViewsRelayoutEdit(DocInfo* doc, ViewSelection* range) {
     v->viewFlags &= ~kViewFlagSingleLine;
     v->linksStale = true;
     vpara* vp = n.vp;
+    // Floats may stand beside lines of other paragraphs: such pages are laid
+    // out whole.
     const bool single = !editInfo.structural && vp && !vp->firstChild && vp->para && vp->para->text &&
                         vp->para->id == editInfo.startId && !InTable(vp) && !v->needsFormat &&
+                        !v->leftFloats && !v->rightFloats &&
                         static_cast<int>(n.lineOffsets.size()) == vp->lineCount;
     if (!single) {
       ViewRelayout(v);
@@ -312,15 +315,15 @@ void ViewsRelayoutEdit(DocInfo* doc, ViewSelection* range) {
     // The quick re-wrap breaks from the changed line's start as it stands: it
     // is not used where a full format would treat the line's start
     // differently (leading blanks, preformatted lines).
-    bool leadingBlanks = true;
-    for (int32_t i = 0; i < editInfo.newEndOffset && i < vp->para->length && leadingBlanks;) {
+    bool leadingBlanks = false;
+    for (int32_t i = 0; i < vp->para->length;) {
       const unsigned char c = static_cast<unsigned char>(text[i]);
       if (c == kTagByte) {
         i += std::max(1, html_item_len(text + i));
         continue;
       }
-      if (LineCharClass(c) != 1) leadingBlanks = false;
-      ++i;
+      leadingBlanks = LineCharClass(c) == 1;
+      break;
     }
     if ((doc->flags & kDocSingleParagraphEdit) && editInfo.oldEndOffset == editInfo.startOffset &&
         !v->leftFloats && !v->rightFloats && !leadingBlanks && !html_in_pre(vp->para))

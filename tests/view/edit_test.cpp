@@ -136,6 +136,35 @@ TEST_F(EditTest, SplitAndJoinParagraphs) {
   EXPECT_EQ(edit_check::AllChecks(v), "");
 }
 
+// Joins across list items and preformatted lines undo to the same tree.
+TEST_F(EditTest, JoinsAcrossItemsUndoExactly) {
+  struct Case {
+    const char* page;
+    int a, aOff, b, bOff;
+  } cases[] = {
+      {"<OL><LI>One<LI>Two</OL>", 0, 1, 1, 2},
+      {"<UL><LI>a<OL><LI>One<LI>Two<UL><LI>Deep</UL></OL><LI>c</UL>", 1, 1, 3, 2},
+      {"<PRE>line one\nline two\nline three</PRE>", 0, 3, 1, 2},
+      {"<PRE>line one\nline two\nline three</PRE>", 0, 3, 2, 2},
+      {"<P>x<PRE>line one\nline two</PRE><P>y", 0, 1, 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    View* v = Page(c.page);
+    const std::string before = edit_check::Written(v->doc);
+    std::vector<vpara*> l = Leaves(v);
+    ViewSelectRange(v, l[static_cast<size_t>(c.a)]->para->id, c.aOff, l[static_cast<size_t>(c.b)]->para->id, c.bOff);
+    ViewInsertText(v, "", 0, false, false);
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+    const std::string after = edit_check::Written(v->doc);
+    ViewUndo(v);
+    EXPECT_EQ(edit_check::Written(v->doc), before);
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+    ViewRedo(v);
+    EXPECT_EQ(edit_check::Written(v->doc), after);
+  }
+}
+
 TEST_F(EditTest, TooLongParagraphIsRefused) {
   View* v = Page("<P>short</P>");
   std::string big(65500, 'x');
@@ -211,13 +240,39 @@ bool RandomPlace(View* v, Rng& rng, vpara** out, int32_t* off) {
 
 std::string editLog;
 
+void DumpTree(const Para* p, std::string* out) {
+  for (; p; p = p->next) {
+    *out += "(" + std::to_string(p->code) + (p->flags & kParaImplicit ? "i" : "") + ":";
+    if (p->text) *out += std::to_string(p->length);
+    DumpTree(p->child, out);
+    *out += ")";
+  }
+}
+std::string Dump(DocInfo* d) {
+  std::string s;
+  DumpTree(d->root, &s);
+  return s;
+}
+
 void RandomEdit(View* v, Rng& rng) {
   vpara* a = nullptr;
   int32_t ao = 0;
   if (!RandomPlace(v, rng, &a, &ao)) return;
   const int32_t aid = a->para->id;
   const int op = rng(7);
-  editLog += "op " + std::to_string(op) + " at " + std::to_string(aid) + ":" + std::to_string(ao) + "\n";
+  editLog += "op " + std::to_string(op) + " at " + std::to_string(aid) + ":" + std::to_string(ao) + " [";
+  for (int32_t i = 0; i < a->para->length; i++) {
+    const unsigned char c = static_cast<unsigned char>(a->para->text[i]);
+    if (c == kTagByte) {
+      editLog += "<>";
+      i += html_item_len(a->para->text + i) - 1;
+    } else if (c < 32) {
+      editLog += "\\" + std::to_string(c);
+    } else {
+      editLog += static_cast<char>(c);
+    }
+  }
+  editLog += "]\n";
   static const char* words[] = {"x", "ab", "word ", " two", "q r s"};
   switch (op) {
     case 0:
@@ -269,7 +324,7 @@ void RandomEdit(View* v, Rng& rng) {
   }
 }
 
-TEST_P(EditProperty, DISABLED_RandomEditsUndoAndRedoExactly) {
+TEST_P(EditProperty, RandomEditsUndoAndRedoExactly) {
   const std::string page = ReadPage(GetParam());
   for (uint32_t seed = 1; seed <= 6; seed++) {
     SCOPED_TRACE("seed " + std::to_string(seed));
@@ -277,26 +332,46 @@ TEST_P(EditProperty, DISABLED_RandomEditsUndoAndRedoExactly) {
     const std::string original = edit_check::Written(v->doc);
     Rng rng(seed);
     editLog.clear();
+    // The page after every step that recorded something, oldest first.
+    std::vector<std::string> states{original};
+    std::vector<std::string> logs{""};
+    std::vector<std::string> dumps{Dump(v->doc)};
     for (int step = 0; step < 25; step++) {
+      const UndoRecord* top = v->doc->undoList;
+      const int before = UndoCount(top);
       RandomEdit(v, rng);
       Idle(v);
       const std::string r = edit_check::AllChecks(v);
       ASSERT_EQ(r, "") << "step " << step << "\n" << editLog;
+      const std::string now = edit_check::Written(v->doc);
+      if (UndoCount(v->doc->undoList) > before) {
+        states.push_back(now);
+        logs.push_back(editLog);
+        dumps.push_back(Dump(v->doc));
+      } else if (now != states.back()) {
+        // Typing merged into the newest record: that step now ends here.
+        states.back() = now;
+        logs.back() = editLog;
+        dumps.back() = Dump(v->doc);
+      }
+      (void)top;
     }
     const std::string edited = edit_check::Written(v->doc);
-    int guard = 0;
-    while (v->doc->undoList && ++guard < 1000) {
+    ASSERT_EQ(static_cast<size_t>(UndoCount(v->doc->undoList)) + 1, states.size());
+    for (size_t i = states.size() - 1; i > 0; i--) {
       ViewUndo(v);
       Idle(v);
+      ASSERT_EQ(edit_check::Written(v->doc), states[i - 1]) << "undoing the step of\n" << logs[i] << "\nbefore " << dumps[i - 1] << "\nafter  " << dumps[i] << "\nundone " << Dump(v->doc);
+      ASSERT_EQ(edit_check::AllChecks(v), "");
     }
-    ASSERT_EQ(edit_check::Written(v->doc), original);
-    ASSERT_EQ(edit_check::AllChecks(v), "");
-    while (v->doc->redoList && ++guard < 2000) {
+    EXPECT_EQ(v->doc->undoList, nullptr);
+    for (size_t i = 1; i < states.size(); i++) {
       ViewRedo(v);
       Idle(v);
+      ASSERT_EQ(edit_check::Written(v->doc), states[i]) << "redoing the step of\n" << logs[i];
+      ASSERT_EQ(edit_check::AllChecks(v), "");
     }
-    ASSERT_EQ(edit_check::Written(v->doc), edited);
-    ASSERT_EQ(edit_check::AllChecks(v), "");
+    EXPECT_EQ(edit_check::Written(v->doc), edited);
   }
 }
 
@@ -305,7 +380,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, EditProperty,
 
 }  // namespace
 namespace {
-TEST_F(EditTest, DebugFormatLeaf) {
+// Typing and replacing in place lay out as a full layout does.
+TEST_F(EditTest, IncrementalLayoutEqualsFullLayout) {
   View* v = Page(ReadPage("text.html"), 400, 600);
   Caret(v, Leaf(v, 0), 0);
   ViewInsertText(v, "x", 1, false, false);
