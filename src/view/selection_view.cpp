@@ -61,7 +61,9 @@ bool IsLive(View* view) {
   return !h.viewIsLive || h.viewIsLive(view);
 }
 
-void ScrollTo(View* view, int32_t x, int32_t y) {
+}  // namespace
+
+void ViewScrollTo(View* view, int32_t x, int32_t y) {
   x = std::max<int32_t>(x, 0);
   y = std::max<int32_t>(y, 0);
   if (x == view->scrollX && y == view->scrollY) return;
@@ -80,6 +82,8 @@ void ScrollTo(View* view, int32_t x, int32_t y) {
   if (shown) ViewShowSelection(view, sel);
 }
 
+namespace {
+void ScrollTo(View* view, int32_t x, int32_t y) { ViewScrollTo(view, x, y); }
 }  // namespace
 
 void ViewInvalidateMenus(View* view) {

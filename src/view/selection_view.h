@@ -33,6 +33,8 @@ int ViewColumnBounds(View* view, vpara* vp, int* right);
 inline bool SelectionIsCaret(const ViewSelection& sel) { return sel.anchor.flags & kSelCaret; }
 // The ends of a range in text order.
 void SelectionOrdered(const ViewSelection& sel, ViewPosition* first, ViewPosition* second);
+// Scrolls to document offsets (clamped at 0), keeping the highlight right.
+void ViewScrollTo(View* view, int32_t x, int32_t y);
 // Marks the view's menus and tool bar stale (the shell brings them up to
 // date on its tick).
 void ViewInvalidateMenus(View* view);
