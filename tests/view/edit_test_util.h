@@ -2,6 +2,8 @@
 // written out, the tree and view checkers, and the comparison of the
 // incremental layout with a full layout of the same tree.
 #pragma once
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,8 @@
 #include "html/para.h"
 #include "platform/toolkit/xvt_win.h"
 #include "view/edit.h"
+#include "html/lhtml.h"
+#include "view/selection_view.h"
 #include "view/layout.h"
 #include "view/position.h"
 #include "view/top_state.h"
@@ -81,6 +85,126 @@ inline std::string AllChecks(View* v) {
   r = ViewCheck(v);
   if (!r.empty()) return "view: " + r;
   return LayoutMismatch(v);
+}
+
+inline std::string StartItem(int code) {
+  char buf[16];
+  html_make_tag(buf, code);
+  return std::string(buf, static_cast<size_t>(html_item_len(buf)));
+}
+
+inline std::string EndItem(int code) {
+  char buf[16];
+  html_make_end_tag(buf, code);
+  return std::string(buf, static_cast<size_t>(html_item_len(buf)));
+}
+
+// Random edits for the property test and the edit-script fuzzer; `rng(n)`
+// gives a number in [0, n).
+// A random item boundary of a random leaf with text.
+template <class Rng>
+bool RandomPlace(View* v, Rng& rng, vpara** out, int32_t* off) {
+  std::vector<vpara*> leaves;
+  for (vpara* l = VparaFirstLeaf(v->vparaRoot); l; l = VparaNextLeaf(l))
+    if (l->para && l->para->text) leaves.push_back(l);
+  if (leaves.empty()) return false;
+  vpara* vp = leaves[static_cast<size_t>(rng(static_cast<int>(leaves.size())))];
+  std::vector<int32_t> bounds{0};
+  const char* t = vp->para->text;
+  for (int32_t i = 0; i < vp->para->length;) {
+    i += static_cast<unsigned char>(t[i]) == kTagByte ? std::max(1, html_item_len(t + i)) : 1;
+    bounds.push_back(i);
+  }
+  *out = vp;
+  *off = bounds[static_cast<size_t>(rng(static_cast<int>(bounds.size())))];
+  return true;
+}
+
+inline std::string editLog;
+
+inline void DumpTree(const Para* p, std::string* out) {
+  for (; p; p = p->next) {
+    *out += "(" + std::to_string(p->code) + (p->flags & kParaImplicit ? "i" : "") + ":";
+    if (p->text) *out += std::to_string(p->length);
+    DumpTree(p->child, out);
+    *out += ")";
+  }
+}
+inline std::string Dump(DocInfo* d) {
+  std::string s;
+  DumpTree(d->root, &s);
+  return s;
+}
+
+template <class Rng>
+void RandomEdit(View* v, Rng& rng) {
+  vpara* a = nullptr;
+  int32_t ao = 0;
+  if (!RandomPlace(v, rng, &a, &ao)) return;
+  const int32_t aid = a->para->id;
+  const int op = rng(7);
+  editLog += "op " + std::to_string(op) + " at " + std::to_string(aid) + ":" + std::to_string(ao) + " [";
+  for (int32_t i = 0; i < a->para->length; i++) {
+    const unsigned char c = static_cast<unsigned char>(a->para->text[i]);
+    if (c == kTagByte) {
+      editLog += "<>";
+      i += html_item_len(a->para->text + i) - 1;
+    } else if (c < 32) {
+      editLog += "\\" + std::to_string(c);
+    } else {
+      editLog += static_cast<char>(c);
+    }
+  }
+  editLog += "]\n";
+  static const char* words[] = {"x", "ab", "word ", " two", "q r s"};
+  switch (op) {
+    case 0:
+    case 1: {  // typing
+      ViewSelectRange(v, aid, ao, aid, ao);
+      for (const char* w = words[rng(5)]; *w; ++w) ViewTypeChar(v, *w);
+      break;
+    }
+    case 2: {  // a range inside one paragraph replaced by text
+      vpara* b = a;
+      int32_t bo = rng(a->para->length + 1);
+      const char* t = a->para->text;
+      int32_t s = 0;
+      while (s < bo) s += static_cast<unsigned char>(t[s]) == kTagByte ? std::max(1, html_item_len(t + s)) : 1;
+      bo = std::min<int32_t>(s, a->para->length);
+      ViewSelectRange(v, aid, ao, b->para->id, bo);
+      const char* w = words[rng(5)];
+      ViewInsertText(v, w, static_cast<int>(std::strlen(w)) * rng(2), false, false);
+      break;
+    }
+    case 3: {  // a range across paragraphs deleted
+      vpara* b = nullptr;
+      int32_t bo = 0;
+      if (!RandomPlace(v, rng, &b, &bo)) return;
+      ViewSelectRange(v, aid, ao, b->para->id, bo);
+      if (!SelectionIsCaret(v->selection)) ViewInsertText(v, "", 0, false, false);
+      break;
+    }
+    case 4: {  // a split
+      const std::string split = EndItem(TAG_P) + StartItem(TAG_P);
+      if (a->parent && a->parent->para && a->parent->para->code == TAG_TR) return;
+      ViewSelectRange(v, aid, ao, aid, ao);
+      ViewInsertText(v, split.data(), static_cast<int>(split.size()), false, false);
+      break;
+    }
+    case 5: {  // pasted tagged text
+      const std::string t = "p" + StartItem(TAG_B) + "bold" + EndItem(TAG_B) + " q";
+      ViewSelectRange(v, aid, ao, aid, ao);
+      ViewInsertText(v, t.data(), static_cast<int>(t.size()), false, false);
+      break;
+    }
+    default: {  // a join: from inside one paragraph to the start of a later one
+      vpara* b = VparaNextLeaf(a);
+      if (!b || !b->para || !b->para->text) return;
+      ViewSelectRange(v, aid, ao, b->para->id, 0);
+      if (!SelectionIsCaret(v->selection)) ViewInsertText(v, "", 0, false, false);
+      break;
+    }
+  }
 }
 
 }  // namespace edit_check
