@@ -2,12 +2,15 @@
 #pragma once
 #include <cstdint>
 
+struct View;
+
 struct EditInfo {
   bool structural = false;    // paragraphs were made or removed
   int32_t startId = -1;       // the paragraph the change starts in
   int32_t startOffset = 0;
   int32_t oldEndOffset = 0;   // end of the replaced run before the change (same paragraph)
   int32_t newEndOffset = 0;   // end of the new run after it
+  View* view = nullptr;       // the view the edit is made in
 };
 extern EditInfo editInfo;
 

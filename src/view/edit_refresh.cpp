@@ -259,20 +259,15 @@ void ViewsNoteEdit(DocInfo* doc, ViewSelection* range) {
     if (!IsLive(v)) continue;
     Note n;
     n.view = v;
-    n.own = range == &v->selection || (range && range->anchor.vp && VparaIsWithin(range->anchor.vp, v->vparaRoot));
-    if (!n.own) {
-      n.own = false;
-      for (vpara* w = v->vparaRoot; w && range && range->anchor.vp; w = VparaNext(w))
-        if (w == range->anchor.vp) {
-          n.own = true;
-          break;
-        }
-    }
+    n.own = range == &v->selection || v == editInfo.view;
     // Highlights come off before pixels change; they are drawn again after.
     ViewHideSelection(v, &v->selection);
     ViewEraseCaret(v);
     if (!n.own) KeepSelection(v, &n);
-    vpara* vp = ViewFindVpara(v, nullptr, startId);
+    // The edit's own view names its vpara in the range.
+    vpara* hint = n.own && range && range->anchor.vp && PositionParaId(range->anchor) == startId ? range->anchor.vp
+                                                                                                   : nullptr;
+    vpara* vp = hint ? hint : ViewFindVpara(v, nullptr, startId);
     n.vp = vp;
     if (vp && vp->para && vp->para->text) {
       for (int k = 0; k < vp->lineCount; k++)

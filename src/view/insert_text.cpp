@@ -114,6 +114,8 @@ uint32_t ViewInsertTextCore(View* view, const char* text, int len, bool redo, bo
     }
   }
 
+  editInfo = EditInfo();
+  editInfo.view = view;
   ViewSelection range;
   range.anchor = first;
   range.end = second;
@@ -130,7 +132,6 @@ uint32_t ViewInsertTextCore(View* view, const char* text, int len, bool redo, bo
   e.firstOffset = first.offset;
   e.second = second.vp ? second.vp->para : nullptr;
   e.secondOffset = second.offset;
-  editInfo = EditInfo();
   editInfo.startId = e.first ? e.first->id : -1;
   editInfo.startOffset = e.firstOffset;
   editInfo.oldEndOffset = e.first == e.second ? e.secondOffset : -1;
@@ -165,7 +166,9 @@ uint32_t ViewInsertTextCore(View* view, const char* text, int len, bool redo, bo
   const int32_t caretId = e.refused ? PositionParaId(first) : endParaId;
   const int32_t caretOff = e.refused ? first.offset : e.caretOffset;
   ViewPosition caret;
-  ViewGetPositionNear(view, nullptr, caretId, caretOff, &caret);
+  // Within one paragraph the vpara is still the one the edit started in.
+  vpara* hint = !editInfo.structural && !e.refused && first.vp && first.vp->para == e.endPara ? first.vp : nullptr;
+  ViewGetPositionNear(view, hint, caretId, caretOff, &caret);
   caret.flags &= ~(kSelCaret | kSelShown | kSelElement);
   view->caretPos = caret;
   view->selection.anchor = caret;
