@@ -29,6 +29,10 @@ bool ChunkyIsOn();
 // (what the page windows' idle pass does).
 void DocFormatPendingViews(DocInfo* doc);
 
+// The text of paragraph paraId between start and end replaced `removed`:
+// inline objects anchored after it move with their text.
+void ViewsShiftObjectOffsets(DocInfo* doc, int32_t paraId, int32_t start, int32_t end, const char* removed);
+
 // ---- Selections across rebuilds ----------------------------------------------
 void DocSaveSelections(DocInfo* doc);
 void ViewRestoreSelection(View* view);

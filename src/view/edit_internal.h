@@ -11,6 +11,7 @@ struct EditInfo {
   int32_t oldEndOffset = 0;   // end of the replaced run before the change (same paragraph)
   int32_t newEndOffset = 0;   // end of the new run after it
   View* view = nullptr;       // the view the edit is made in
+  bool rebuilt = false;       // that view's layout was built afresh
 };
 extern EditInfo editInfo;
 

@@ -10,6 +10,7 @@
 #include "base/mem.h"
 #include "document/page.h"
 #include "document/services.h"
+#include "document/undo.h"
 #include "html/lhtml.h"
 #include "html/para.h"
 #include "platform/toolkit/xvt_win.h"
@@ -294,8 +295,15 @@ void ViewsRelayoutEdit(DocInfo* doc, ViewSelection* range) {
                         !v->leftFloats && !v->rightFloats &&
                         static_cast<int>(n.lineOffsets.size()) == vp->lineCount;
     if (!single) {
+      // Vparas would be reused for other paragraphs, with objects of the
+      // old ones: the layout is built afresh.
+      ViewFreeLayout(v);
+      v->sparePos = ViewPosition();
+      v->caretPos.vp = nullptr;
+      v->selection.anchor.vp = v->selection.end.vp = nullptr;
       ViewRelayout(v);
       n.full = true;
+      if (v == editInfo.view) editInfo.rebuilt = true;
       RestoreKept(v, n);
       continue;
     }
@@ -327,16 +335,9 @@ void ViewsRelayoutEdit(DocInfo* doc, ViewSelection* range) {
       n.quick = true;
     } else {
       v->viewFlags &= ~kViewFlagSingleLine;
-      const bool floats = v->leftFloats || v->rightFloats;
       FormatLeaf(v, vp);
       n.delta = vp->height - n.oldHeight;
-      if (floats && n.delta != 0) {
-        // Floats below may sit beside other lines now: lay out whole.
-        ViewRelayout(v);
-        n.full = true;
-      } else {
-        ShiftFollowing(v, vp, n.delta);
-      }
+      ShiftFollowing(v, vp, n.delta);
     }
     RestoreKept(v, n);
   }
@@ -376,3 +377,49 @@ void ViewsRedrawEdit(DocInfo* doc, ViewSelection* range, int mode) {
   (void)range;
   notes.clear();
 }
+
+// ---- Offsets of inline objects after a text replacement ---------------------------
+
+void ViewsShiftObjectOffsets(DocInfo* doc, int32_t paraId, int32_t start, int32_t end, const char* removed) {
+  if (!doc) return;
+  // Only the text after the removed run's last paragraph-level item stood
+  // where the new text is.
+  const char* tail = removed ? removed : "";
+  for (const char* p = tail; *p; p += std::max(1, html_item_len(p))) {
+    if (static_cast<unsigned char>(*p) != kTagByte) continue;
+    const int code = html_item_code(p);
+    const int c = code == TAG_END ? (html_item_attr_len(p) >= 1 ? static_cast<unsigned char>(p[4]) : -1) : code;
+    if (c >= 48 && c <= 83) tail = p + std::max(1, html_item_len(p));
+  }
+  const int32_t tailLen = html_text_len(tail);
+  const int32_t shift = (end - start) - tailLen;
+  const int32_t removedLen = html_text_len(removed ? removed : "");
+  for (View* v = doc->views; v; v = v->nextView) {
+    if (!IsLive(v)) continue;
+    vpara* vp = ViewFindVpara(v, nullptr, paraId);
+    if (!vp) continue;
+    // Objects whose tag items went with the removed text go too.
+    if (removedLen > 0)
+      for (int i = vp->objectCount; i-- > 0;) {
+        InlineObject& o = vp->objects[i];
+        if (o.para != vp->para || o.offset < start || o.offset >= start + removedLen) continue;
+        InlineObjectDrop(v, vp, i);
+      }
+    if (shift == 0) continue;
+    for (int i = 0; i < vp->objectCount; i++) {
+      InlineObject& o = vp->objects[i];
+      if (o.para == vp->para && (o.offset > start || (o.offset == start && tailLen == 0))) o.offset += shift;
+    }
+    vpara* form = vp;
+    while (form && !(form->para && form->para->code == TAG_FORM)) form = form->parent;
+    if (form && form != vp)
+      for (int i = 0; i < form->objectCount; i++) {
+        InlineObject& o = form->objects[i];
+        if (o.para == vp->para && o.offset >= start) o.offset += shift;
+      }
+  }
+}
+
+namespace {
+const bool shiftHookInstalled = (UndoSetShiftHook(ViewsShiftObjectOffsets), true);
+}  // namespace

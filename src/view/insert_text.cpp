@@ -167,8 +167,19 @@ uint32_t ViewInsertTextCore(View* view, const char* text, int len, bool redo, bo
   const int32_t caretOff = e.refused ? first.offset : e.caretOffset;
   ViewPosition caret;
   // Within one paragraph the vpara is still the one the edit started in.
-  vpara* hint = !editInfo.structural && !e.refused && first.vp && first.vp->para == e.endPara ? first.vp : nullptr;
-  ViewGetPositionNear(view, hint, caretId, caretOff, &caret);
+  vpara* hint = !editInfo.structural && !editInfo.rebuilt && !e.refused && refresh && first.vp &&
+                        first.vp->para == e.endPara
+                    ? first.vp
+                    : nullptr;
+  // Until a deferred layout ran, the lines are not to be measured.
+  const bool deferred = view->needsFormat || ChunkyIsOn();
+  if (deferred) {
+    caret.vp = VparaFirstLeaf(ViewFindVpara(view, hint, caretId));
+    caret.offset = std::clamp<int32_t>(caretOff, 0, VparaTextLength(caret.vp));
+    caret.flags = kPosText;
+  } else {
+    ViewGetPositionNear(view, hint, caretId, caretOff, &caret);
+  }
   caret.flags &= ~(kSelCaret | kSelShown | kSelElement);
   view->caretPos = caret;
   view->selection.anchor = caret;
@@ -177,7 +188,7 @@ uint32_t ViewInsertTextCore(View* view, const char* text, int len, bool redo, bo
   PageSetModified(doc, true);
   if (refresh) {
     ViewsRedrawEdit(doc, &range, single ? -1 : 1);
-    ViewScrollToCaret(view);
+    if (!deferred) ViewScrollToCaret(view);
   }
   doc->flags &= ~kDocSingleParagraphEdit;
   return doc->flags;

@@ -158,6 +158,52 @@ TEST_F(EditTest, JoinsAcrossItemsUndoExactly) {
   }
 }
 
+// Typing and deleting before an inline image moves the image's anchor with
+// its text, in the incremental layout as in a full one.
+TEST_F(EditTest, InlineImageOffsetsFollowTheirText) {
+  View* v = Page("<P>text <IMG SRC=\"x.gif\" WIDTH=30 HEIGHT=12> after the image and more words</P>", 200);
+  vpara* vp = Leaf(v, 0);
+  ASSERT_EQ(vp->objectCount, 1);
+  EXPECT_EQ(vp->objects[0].offset, 5);
+  Caret(v, vp, 2);
+  for (char c : std::string("abc")) ViewTypeChar(v, c);
+  EXPECT_EQ(Leaf(v, 0)->objects[0].offset, 8);
+  EXPECT_EQ(edit_check::AllChecks(v), "");
+  ViewSelectRange(v, vp->para->id, 0, vp->para->id, 5);
+  ViewInsertText(v, "", 0, false, false);
+  EXPECT_EQ(Leaf(v, 0)->objects[0].offset, 3);
+  EXPECT_EQ(edit_check::AllChecks(v), "");
+  ViewUndo(v);
+  ViewUndo(v);
+  EXPECT_EQ(Leaf(v, 0)->objects[0].offset, 5);
+  EXPECT_EQ(edit_check::AllChecks(v), "");
+}
+
+// Eight structural edits without an idle pass: the eighth edit's note step
+// is the 22nd check and turns chunky mode on; the rest waits for the idle
+// pass, which lays the view out once.
+TEST_F(EditTest, ChunkyModeDefersABurstOfEdits) {
+  View* v = Page("<P>one two three four five six seven eight nine ten</P>");
+  const std::string split = EndItem(TAG_P) + StartItem(TAG_P);
+  for (int i = 0; i < 8; i++) {
+    EXPECT_FALSE(ChunkyIsOn()) << i;
+    vpara* last = Leaves(v).back();
+    Caret(v, last, 3);
+    ViewInsertText(v, split.data(), static_cast<int>(split.size()), false, false);
+  }
+  EXPECT_TRUE(ChunkyIsOn());
+  EXPECT_TRUE(v->needsFormat);
+  Idle(v);
+  EXPECT_FALSE(ChunkyIsOn());
+  EXPECT_FALSE(v->needsFormat);
+  EXPECT_EQ(Leaves(v).size(), 9u);
+  EXPECT_EQ(edit_check::AllChecks(v), "");
+  // Typing never turns it on.
+  for (int i = 0; i < 30; i++) ViewTypeChar(v, 'x');
+  EXPECT_FALSE(ChunkyIsOn());
+  EXPECT_EQ(edit_check::AllChecks(v), "");
+}
+
 TEST_F(EditTest, TooLongParagraphIsRefused) {
   View* v = Page("<P>short</P>");
   std::string big(65500, 'x');

@@ -13,6 +13,7 @@
 #include "html/para.h"
 #include "platform/toolkit/xvt_win.h"
 #include "view/edit.h"
+#include "view/inline_object.h"
 #include "html/lhtml.h"
 #include "view/selection_view.h"
 #include "view/layout.h"
@@ -46,6 +47,8 @@ inline void Geometry(const vpara* vp, std::string* out) {
               std::to_string(vp->lineWidth[l]) + " ";
     }
     *out += "]";
+    for (int i = 0; i < vp->objectCount; i++)
+      *out += "o" + std::to_string(vp->objects[i].offset) + " ";
     if (vp->firstChild) {
       *out += "{";
       Geometry(vp->firstChild, out);
