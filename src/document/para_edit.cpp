@@ -111,12 +111,16 @@ bool TakesText(int code) {
 
 bool ListItemCode(int c) { return c == TAG_DD || c == TAG_DT || c == TAG_LI; }
 
-// Whether the block items of [p, end) open more elements than they close.
+// Whether the element that the block start item at p opens is still open
+// where [p, end) ends (the text ends inside it).
 bool OpensBlock(const char* p, const char* end) {
   int depth = 0;
   while (p < end && *p) {
-    if (IsBlockStart(p)) ++depth;
-    else if (IsBlockEnd(p)) --depth;
+    if (IsBlockStart(p)) {
+      ++depth;
+    } else if (IsBlockEnd(p)) {
+      if (--depth <= 0) return false;
+    }
     p += IsItem(p) ? ItemLen(p) : 1;
   }
   return depth > 0;

@@ -140,6 +140,9 @@ TEST_F(EditTest, JoinsAcrossItemsUndoExactly) {
       {"<PRE>line one\nline two\nline three</PRE>", 0, 3, 1, 2},
       {"<PRE>line one\nline two\nline three</PRE>", 0, 3, 2, 2},
       {"<P>x<PRE>line one\nline two</PRE><P>y", 0, 1, 2, 1},
+      // Into an item whose nested list stays: the items between come back
+      // as items, not as paragraphs of the one before.
+      {"<UL><LI>First<LI>Second<OL><LI>One<LI>Two<UL><LI>Deeper</UL></OL><LI>Third</UL>", 0, 0, 3, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.page);

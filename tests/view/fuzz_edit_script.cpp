@@ -6,6 +6,7 @@
 // give the first page's bytes back and redoing everything the edited ones.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -72,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ChunkyIdleReset();
   const std::string original = edit_check::Written(doc);
   Bytes in{data + 1, size - 1};
+  edit_check::editLog.clear();
   int edits = 0;
   while (in.n > 0 && edits < 40) {
     const int kind = in(10);
@@ -89,7 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ++edits;
     ChunkyIdleReset();
     DocFormatPendingViews(doc);
-    Check(edit_check::AllChecks(v).empty());
+    const std::string r = edit_check::AllChecks(v);
+    if (!r.empty()) std::fprintf(stderr, "after edit %d: %s\n%s", edits, r.c_str(), edit_check::editLog.c_str());
+    Check(r.empty());
   }
   const std::string edited = edit_check::Written(doc);
   for (int guard = 0; doc->undoList && guard < 1000; guard++) {
@@ -97,7 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ChunkyIdleReset();
     DocFormatPendingViews(doc);
   }
-  Check(edit_check::Written(doc) == original);
+  const std::string undone = edit_check::Written(doc);
+  if (undone != original)
+    std::fprintf(stderr, "undo all gave\n%s\ninstead of\n%s\nafter\n%s", undone.c_str(), original.c_str(),
+                 edit_check::editLog.c_str());
+  Check(undone == original);
   Check(edit_check::AllChecks(v).empty());
   for (int guard = 0; doc->redoList && guard < 1000; guard++) {
     ViewRedo(v);
