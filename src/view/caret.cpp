@@ -17,6 +17,17 @@ int16_t Clamp16(int v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767
 
 }  // namespace
 
+void XorToolsSet(XvtWindow win, XvtDrawTools* saved) {
+  xvt_dwin_get_draw_ctools(win, saved);
+  XvtDrawTools x = *saved;
+  x.mode = XVT_DRAW_XOR;
+  x.pen.pattern = XVT_PAT_HOLLOW;
+  x.brush.pattern = XVT_PAT_SOLID;
+  x.brush.color = XVT_COLOR_BLACK;
+  x.fore_color = XVT_COLOR_BLACK;
+  xvt_dwin_set_draw_ctools(win, &x);
+}
+
 bool ViewIsActiveFrame(const View* view) {
   if (!view) return false;
   const View* parent = view->frameParent;
@@ -31,14 +42,7 @@ void ViewDrawCaret(View* view) {
   XvtWindow win = ScreenOf(view);
   if (win) {
     XvtDrawTools saved;
-    xvt_dwin_get_draw_ctools(win, &saved);
-    XvtDrawTools x = saved;
-    x.mode = XVT_DRAW_XOR;
-    x.pen.pattern = XVT_PAT_HOLLOW;
-    x.brush.pattern = XVT_PAT_SOLID;
-    x.brush.color = XVT_COLOR_BLACK;
-    x.fore_color = XVT_COLOR_BLACK;
-    xvt_dwin_set_draw_ctools(win, &x);
+    XorToolsSet(win, &saved);
     XvtRect r{Clamp16(t->caretY - t->caretHeight), t->caretX, t->caretY, Clamp16(t->caretX + t->caretWidth)};
     if (r.bottom > r.top && r.right > r.left) xvt_dwin_draw_rect(win, &r);
     xvt_dwin_set_draw_ctools(win, &saved);

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/toolkit/xvt_types.h"
+
 struct View;
 
 // The view that holds the caret focus, or null.
@@ -30,5 +32,10 @@ void ViewSetFocus(View* view);
 void ViewDropFocus(View* view);
 // The blink of the idle pass: shown 7 ticks, hidden 4.
 void CaretBlinkTick();
+// Switches a window to exclusive-or drawing with a solid black brush and no
+// outline (filled rectangles then invert what lies beneath); the tools in
+// use are kept in *saved for the caller to set back.
+struct XvtDrawTools;
+void XorToolsSet(XvtWindow win, XvtDrawTools* saved);
 // Whether the view is its window's active frame (a view outside frames is).
 bool ViewIsActiveFrame(const View* view);

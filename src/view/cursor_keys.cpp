@@ -94,6 +94,20 @@ bool HasText(const vpara* vp) { return vp && vp->para && vp->para->text; }
 
 }  // namespace
 
+int32_t CharClassRunEnd(const char* t, int32_t len, int32_t at) {
+  const int cls = CharClass(static_cast<unsigned char>(t[at]));
+  while (at < len) {
+    if (IsItem(t + at)) {
+      if (ParaItemVisible(t + at)) break;
+      at += Span(t + at);
+      continue;
+    }
+    if (CharClass(static_cast<unsigned char>(t[at])) != cls) break;
+    ++at;
+  }
+  return at;
+}
+
 void MoveCharRight(View* view, ViewPosition* pos) {
   if (!pos->vp) {
     SetText(pos, VparaFirstLeaf(view->vparaRoot), 0);
@@ -156,16 +170,7 @@ void MoveWordRight(View* view, ViewPosition* pos) {
       if (IsItem(t + i)) {
         i += Span(t + i);
       } else {
-        const int cls = CharClass(static_cast<unsigned char>(t[i]));
-        while (i < len) {
-          if (IsItem(t + i)) {
-            if (ParaItemVisible(t + i)) break;
-            i += Span(t + i);
-            continue;
-          }
-          if (CharClass(static_cast<unsigned char>(t[i])) != cls) break;
-          ++i;
-        }
+        i = CharClassRunEnd(t, len, i);
       }
       SetText(pos, vp, i);
       return;
@@ -193,16 +198,7 @@ void MoveWordLeft(View* view, ViewPosition* pos) {
       if (IsItem(t + i)) {
         i += Span(t + i);
       } else {
-        const int cls = CharClass(static_cast<unsigned char>(t[i]));
-        while (i < len && !IsBlank(t[i])) {
-          if (IsItem(t + i)) {
-            if (ParaItemVisible(t + i)) break;
-            i += Span(t + i);
-            continue;
-          }
-          if (CharClass(static_cast<unsigned char>(t[i])) != cls) break;
-          ++i;
-        }
+        i = CharClassRunEnd(t, len, i);
       }
       while (i < len && IsBlank(t[i])) ++i;
     }

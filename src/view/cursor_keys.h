@@ -22,6 +22,9 @@ void MoveLineStart(View* view, ViewPosition* pos);
 void MoveLineEnd(View* view, ViewPosition* pos);
 void MoveDocStart(View* view, ViewPosition* pos);
 void MoveDocEnd(View* view, ViewPosition* pos);
+// The end of the run of characters of the class of text[at] (CharClass):
+// invisible tag items inside it are passed, a visible one ends it.
+int32_t CharClassRunEnd(const char* text, int32_t len, int32_t at);
 // A cursor key (E_CHAR event): true when it was one and was handled.
 bool ViewMoveKey(View* view, const XvtEvent* ev);
 

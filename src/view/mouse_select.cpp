@@ -45,6 +45,19 @@ void InstallRange(View* view, const ViewPosition& a, const ViewPosition& e) {
 
 bool BeforeOnScreen(const ViewPosition& a, const ViewPosition& b) { return PositionBeforeOnScreen(a, b); }
 
+// Selects [from, to) of vp's text, anchored at its start.
+void SelectInVpara(View* view, vpara* vp, int32_t from, int32_t to) {
+  ViewPosition a, b;
+  a.vp = b.vp = vp;
+  a.offset = from;
+  b.offset = to;
+  a.flags = b.flags = kPosText;
+  ViewCompletePosition(view, &a);
+  ViewCompletePosition(view, &b);
+  view->sparePos = a;
+  InstallRange(view, a, b);
+}
+
 }  // namespace
 
 void ViewCaretAtClick(View* view) {
@@ -173,15 +186,7 @@ void ViewSelectWord(View* view) {
       return;
     }
     const int cls = CharClass(static_cast<unsigned char>(t[end]));
-    while (end < len) {
-      if (static_cast<unsigned char>(t[end]) == kTagByte) {
-        if (ParaItemVisible(t + end)) break;
-        end += std::max(1, html_item_len(t + end));
-        continue;
-      }
-      if (CharClass(static_cast<unsigned char>(t[end])) != cls) break;
-      ++end;
-    }
+    end = CharClassRunEnd(t, len, end);
     // The start of the run of that class holding the start place.
     int32_t runStart = 0, i = 0;
     int runCls = -1;
@@ -204,15 +209,7 @@ void ViewSelectWord(View* view) {
     }
     start = runCls == cls ? runStart : off;
   }
-  ViewPosition a, e;
-  a.vp = e.vp = vp;
-  a.offset = start;
-  e.offset = end;
-  a.flags = e.flags = kPosText;
-  ViewCompletePosition(view, &a);
-  ViewCompletePosition(view, &e);
-  view->sparePos = a;
-  InstallRange(view, a, e);
+  SelectInVpara(view, vp, start, end);
   ViewInvalidateMenus(view);
 }
 
@@ -227,30 +224,13 @@ void ViewSelectLine(View* view) {
   const char* s = nullptr;
   const char* e = nullptr;
   VparaLineSpan(vp, line, &s, &e);
-  ViewPosition a, b;
-  a.vp = b.vp = vp;
-  a.offset = static_cast<int32_t>(s - vp->para->text);
-  b.offset = static_cast<int32_t>(e - vp->para->text);
-  a.flags = b.flags = kPosText;
-  ViewCompletePosition(view, &a);
-  ViewCompletePosition(view, &b);
-  view->sparePos = a;
-  InstallRange(view, a, b);
+  SelectInVpara(view, vp, static_cast<int32_t>(s - vp->para->text), static_cast<int32_t>(e - vp->para->text));
 }
 
 void ViewSelectPara(View* view) {
   if (!view) return;
   vpara* vp = view->caretPos.vp;
-  if (!vp) return;
-  ViewPosition a, b;
-  a.vp = b.vp = vp;
-  a.offset = 0;
-  b.offset = VparaTextLength(vp);
-  a.flags = b.flags = kPosText;
-  ViewCompletePosition(view, &a);
-  ViewCompletePosition(view, &b);
-  view->sparePos = a;
-  InstallRange(view, a, b);
+  if (vp) SelectInVpara(view, vp, 0, VparaTextLength(vp));
 }
 
 void ViewSelectAll(View* view) {

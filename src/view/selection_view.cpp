@@ -29,16 +29,7 @@ void XorRect(View* view, int64_t left, int64_t top, int64_t right, int64_t botto
 }
 
 struct XorTools {
-  explicit XorTools(View* v) : win(ScreenOf(v)) {
-    xvt_dwin_get_draw_ctools(win, &saved);
-    XvtDrawTools x = saved;
-    x.mode = XVT_DRAW_XOR;
-    x.pen.pattern = XVT_PAT_HOLLOW;
-    x.brush.pattern = XVT_PAT_SOLID;
-    x.brush.color = XVT_COLOR_BLACK;
-    x.fore_color = XVT_COLOR_BLACK;
-    xvt_dwin_set_draw_ctools(win, &x);
-  }
+  explicit XorTools(View* v) : win(ScreenOf(v)) { XorToolsSet(win, &saved); }
   ~XorTools() { xvt_dwin_set_draw_ctools(win, &saved); }
   XvtWindow win;
   XvtDrawTools saved;

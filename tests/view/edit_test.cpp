@@ -35,9 +35,7 @@ class EditTest : public LayoutTest {
  protected:
   void SetUp() override {
     LayoutTest::SetUp();
-    DocServices s = DocServicesGet();
-    UndoServicesFill(&s);
-    DocServicesInstall(s);
+    edit_check::InstallUndoServices();
     ChunkyIdleReset();
   }
   // What the page window's idle pass does between user actions.

@@ -9,6 +9,8 @@
 
 #include "../tools/page_snapshot/page_render.h"
 #include "document/page.h"
+#include "document/services.h"
+#include "document/undo.h"
 #include "document/para_check.h"
 #include "html/para.h"
 #include "platform/toolkit/xvt_win.h"
@@ -23,6 +25,13 @@
 #include "view/vpara.h"
 
 namespace edit_check {
+
+// The undo services of the page records, as the program installs them.
+inline void InstallUndoServices() {
+  DocServices s = DocServicesGet();
+  UndoServicesFill(&s);
+  DocServicesInstall(s);
+}
 
 inline std::string Written(DocInfo* doc) {
   std::string out;

@@ -52,12 +52,7 @@ struct Bytes {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   page_render::OpenForFuzzing(true);
-  static bool services = [] {
-    DocServices s = DocServicesGet();
-    UndoServicesFill(&s);
-    DocServicesInstall(s);
-    return true;
-  }();
+  static bool services = (edit_check::InstallUndoServices(), true);
   (void)services;
   if (size < 1 || size > 600) return 0;
   const char* page = kPages[data[0] % 4];

@@ -30,9 +30,7 @@ class KeysTest : public LayoutTest {
  protected:
   void SetUp() override {
     LayoutTest::SetUp();
-    DocServices s = DocServicesGet();
-    UndoServicesFill(&s);
-    DocServicesInstall(s);
+    edit_check::InstallUndoServices();
     ChunkyIdleReset();
   }
   View* Page(const char* html = kPage, int width = 400) {
