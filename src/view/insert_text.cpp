@@ -46,6 +46,83 @@ int32_t ItemBoundary(const vpara* vp, int32_t off) {
   return at;
 }
 
+bool IsWhite(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool Preformatted(const vpara* vp) {
+  return !vp || !vp->para || !vp->para->text || html_in_pre(vp->para) != 0;
+}
+
+// Where the white space just before the first position starts (its last
+// visible unit before the offset is a blank, or there is none), else -1.
+int32_t ParaSpaceBefore(const ViewPosition& first) {
+  if (Preformatted(first.vp)) return -1;
+  const char* t = first.vp->para->text;
+  int32_t at = 0, last = -1;
+  bool blank = true;
+  for (int32_t i = 0; i < first.offset;) {
+    const unsigned char c = static_cast<unsigned char>(t[i]);
+    if (c == kTagByte) {
+      if (html_item_code(t + i) == TAG_BR) {
+        blank = true;
+        last = i;
+      } else if (ParaItemVisible(t + i)) {
+        blank = false;
+        last = i;
+      }
+      i += std::max(1, html_item_len(t + i));
+      continue;
+    }
+    blank = IsWhite(c);
+    last = i;
+    ++i;
+  }
+  at = last < 0 ? 0 : last;
+  return blank ? at : -1;
+}
+
+// Just after the blank that follows the second position (invisible items
+// passed), else -1.
+int32_t ParaSpaceAfter(const ViewPosition& second) {
+  if (Preformatted(second.vp)) return -1;
+  const char* t = second.vp->para->text;
+  const int32_t len = second.vp->para->length;
+  int32_t i = second.offset;
+  while (i < len && static_cast<unsigned char>(t[i]) == kTagByte && !ParaItemVisible(t + i))
+    i += std::max(1, html_item_len(t + i));
+  return i < len && IsWhite(static_cast<unsigned char>(t[i])) ? i + 1 : -1;
+}
+
+// The white-space rule of replacing a range: one blank stays between words.
+void ParaInsertSpacing(ViewPosition* first, ViewPosition* second, const char* text, int len) {
+  const int32_t before = ParaSpaceBefore(*first);
+  const int32_t after = ParaSpaceAfter(*second);
+  if (before == -1 && after == -1) return;
+  if (len == 0) {
+    if (before != -1 && after != -1) second->offset = after;
+    return;
+  }
+  // The inserted text's first and last visible units.
+  bool startsWhite = false, endsWhite = false, seen = false;
+  for (int i = 0; i < len;) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    bool unitWhite = false, visible = true;
+    if (c == kTagByte) {
+      visible = ParaItemVisible(text + i) || html_item_code(text + i) == TAG_BR;
+      unitWhite = html_item_code(text + i) == TAG_BR;
+      i += std::max(1, html_item_len(text + i));
+    } else {
+      unitWhite = IsWhite(c);
+      ++i;
+    }
+    if (!visible) continue;
+    if (!seen) startsWhite = unitWhite;
+    seen = true;
+    endsWhite = unitWhite;
+  }
+  if (endsWhite && after != -1) second->offset = after;
+  if (startsWhite && before != -1) first->offset = before;
+}
+
 ParaRange RangeOf(const ViewPosition& first, const ViewPosition& second) {
   ParaRange r{};
   r.first = first.vp ? first.vp->para : nullptr;
@@ -93,7 +170,11 @@ uint32_t ViewInsertTextCore(View* view, const char* text, int len, bool redo, bo
   if (second.vp && second.vp != sel.end.vp && second.vp != sel.anchor.vp) second.offset = VparaTextLength(second.vp);
   first.offset = ItemBoundary(first.vp, first.offset);
   second.offset = ItemBoundary(second.vp, second.offset);
-  const bool empty = first.vp == second.vp && first.offset == second.offset;
+  bool empty = first.vp == second.vp && first.offset == second.offset;
+  DocInfo* d = doc;
+  if (!empty && !((d->flags & kDocReplaying) && !(d->flags2 & kDoc2AdjustWhileReplaying)))
+    ParaInsertSpacing(&first, &second, text, len);
+  empty = first.vp == second.vp && first.offset == second.offset;
 
   // What the replacement removes, for undo.
   char* saved = nullptr;

@@ -205,6 +205,42 @@ TEST_F(EditTest, ChunkyModeDefersABurstOfEdits) {
   EXPECT_EQ(edit_check::AllChecks(v), "");
 }
 
+// Replacing a range keeps one blank between words: a deleted word takes
+// the blank after it, a replacement ending in a blank takes the one after
+// the range, one beginning with a blank the one before it.
+TEST_F(EditTest, WhiteSpaceRuleOfReplacements) {
+  struct Case {
+    int32_t from, to;
+    const char* text;
+    const char* result;
+  } cases[] = {
+      {4, 7, "", "one three"},
+      {4, 7, "xyz ", "one xyz three"},
+      {4, 7, " xyz", "one xyz three"},
+      {4, 7, "xyz", "one xyz three"},
+      {3, 4, "", "onetwo three"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    View* v = Page("<P>one two three</P>");
+    vpara* vp = Leaf(v, 0);
+    ViewSelectRange(v, vp->para->id, c.from, vp->para->id, c.to);
+    ViewInsertText(v, c.text, static_cast<int>(std::strlen(c.text)), false, false);
+    EXPECT_EQ(Text(Leaf(v, 0)), c.result);
+    ViewUndo(v);
+    EXPECT_EQ(Text(Leaf(v, 0)), "one two three");
+  }
+  // Preformatted text keeps its blanks.
+  View* p = Page("<PRE>one two three</PRE>");
+  vpara* vp = nullptr;
+  for (vpara* l : Leaves(p))
+    if (l->para && l->para->length > 5) vp = l;
+  ASSERT_NE(vp, nullptr);
+  ViewSelectRange(p, vp->para->id, 4, vp->para->id, 7);
+  ViewInsertText(p, "", 0, false, false);
+  EXPECT_EQ(Text(vp), "one  three");
+}
+
 TEST_F(EditTest, TooLongParagraphIsRefused) {
   View* v = Page("<P>short</P>");
   std::string big(65500, 'x');

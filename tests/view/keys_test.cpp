@@ -184,7 +184,7 @@ TEST_F(KeysTest, DeletionKeys) {
       {"backspace takes a letter", 0, 2, ViewDeleteBackward, "oe two  three"},
       {"delete takes a blank run", 0, 7, ViewDeleteForward, "one twothree"},
       {"delete takes a letter", 0, 0, ViewDeleteForward, "ne two  three"},
-      {"kill word", 0, 7, ViewKillWord, "one   three"},
+      {"kill word takes the blank after it too", 0, 7, ViewKillWord, "one  three"},
       {"backspace at a cell's start does nothing", 5, 0, ViewDeleteBackward, "cell two"},
       {"delete at a cell's end does nothing", 4, 8, ViewDeleteForward, "cell one"},
       {"backspace in PRE takes one blank", 2, 3, ViewDeleteBackward, "a  b"},
