@@ -10,6 +10,7 @@
 #include "platform/toolkit/xvt_win.h"
 #include "view/caret.h"
 #include "view/cursor_keys.h"
+#include "view/inline_object.h"
 #include "view/position.h"
 #include "view/selection_view.h"
 #include "view/vpara.h"
@@ -172,6 +173,18 @@ void ViewSelectWord(View* view) {
   int32_t start = off, end = off;
   if (off < len && static_cast<unsigned char>(t[off]) == kTagByte && ParaItemVisible(t + off) && !loading) {
     const int code = html_item_code(t + off);
+    if (code == TAG_IMG && InlineObjectFind(vp, off)) {
+      // An image is selected whole, with its frame and handles.
+      ViewSelection img;
+      img.anchor.vp = img.end.vp = vp;
+      img.anchor.offset = off;
+      img.end.offset = off + std::max(1, html_item_len(t + off));
+      img.anchor.flags = img.end.flags = kPosText;
+      ViewSelectImage(view, &img);
+      view->sparePos = view->selection.end;
+      ViewInvalidateMenus(view);
+      return;
+    }
     const char* e = t + off + std::max(1, html_item_len(t + off));
     if (code == TAG_APPLET || code == TAG_OBJECT || code == TAG_MARQUEE) {
       const char* s2 = html_skip_element(t + off);

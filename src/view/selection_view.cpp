@@ -197,6 +197,11 @@ void ViewXorRange(View* view, ViewSelection* sel) {
 
 void ViewShowSelection(View* view, ViewSelection* sel) {
   if (!view || !sel || NoDraw(view)) return;
+  if (sel->anchor.flags & kSelElement) {
+    ViewShowCaret(view, false);
+    if (!(sel->anchor.flags & kSelShown)) ViewXorImageFrame(view, sel);
+    return;
+  }
   if (SelectionIsCaret(*sel)) {
     ViewShowCaret(view, true);
     return;
@@ -208,6 +213,10 @@ void ViewShowSelection(View* view, ViewSelection* sel) {
 
 void ViewHideSelection(View* view, ViewSelection* sel) {
   if (!view || !sel) return;
+  if (sel->anchor.flags & kSelElement) {
+    if ((sel->anchor.flags & kSelShown) && !NoDraw(view)) ViewXorImageFrame(view, sel);
+    return;
+  }
   if (SelectionIsCaret(*sel)) {
     ViewShowCaret(view, false);
     return;
@@ -223,6 +232,13 @@ void ViewSetSelection(View* view, ViewSelection* next) {
   if (!SelectionIsCaret(n)) ViewCompletePosition(view, &n.end);
   ViewSelection* old = &view->selection;
   if (NoDraw(view)) {
+    *old = n;
+    return;
+  }
+  if (old->anchor.flags & kSelElement) {
+    if (old->anchor.flags & kSelShown) ViewXorImageFrame(view, old);
+    if (!SelectionIsCaret(n)) ViewXorRange(view, &n);
+    ViewShowCaret(view, SelectionIsCaret(n));
     *old = n;
     return;
   }

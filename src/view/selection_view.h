@@ -20,6 +20,14 @@ void ViewShowSelection(View* view, ViewSelection* sel);
 void ViewHideSelection(View* view, ViewSelection* sel);
 void ViewSetSelection(View* view, ViewSelection* sel);
 void ViewNormalizeSelection(View* view);
+// Installs a selection of one image (its item) as an element selection,
+// drawn with its frame and handles.
+void ViewSelectImage(View* view, ViewSelection* sel);
+// Draws (or takes away) the frame and handles of an element selection.
+void ViewXorImageFrame(View* view, ViewSelection* sel);
+// 4 on the corner handle, 3 on the right one, 2 on the bottom one, else 0
+// (window point).
+int ImageHandleAt(View* view, int x, int y);
 void ViewsRefreshSelection(DocInfo* doc);
 void SelectionClamp(ViewSelection* sel);
 // A range becomes a caret at its anchor (menus flagged stale unless quiet).

@@ -15,6 +15,7 @@
 #include "view/caret.h"
 #include "view/cursor_keys.h"
 #include "view/edit.h"
+#include "view/inline_object.h"
 #include "view/selection_view.h"
 
 namespace {
@@ -297,6 +298,52 @@ TEST_F(KeysTest, MouseSelection) {
   EXPECT_EQ(v->selection.anchor.offset, 0);
   EXPECT_EQ(LeafIndex(v, v->selection.end.vp), 6);
   EXPECT_EQ(v->selection.end.offset, 3);
+}
+
+// A double click on an image selects it whole, drawn with frame and
+// handles that come off again exactly; the handles are found under the
+// pointer; deleting the selection takes the image out.
+TEST_F(KeysTest, SelectedImageWithHandles) {
+  View* v = Page("<P>pic <IMG SRC=\"x.gif\" WIDTH=40 HEIGHT=30 HSPACE=2 VSPACE=2> here</P>");
+  ViewRedrawAll(v);
+  XvtTestImage clean;
+  ASSERT_TRUE(xvt_test_window_image(v->screenWindow, &clean));
+  vpara* vp = Leaf(v, 0);
+  ASSERT_EQ(vp->objectCount, 1);
+  const InlineObject o = vp->objects[0];
+  Caret(v, 0, 4);
+  ViewPosition at = Point(v, 0, 4);
+  v->pointerX = at.x + 10;
+  v->pointerY = at.y + 2;
+  ViewSelectWord(v);
+  EXPECT_TRUE(v->selection.anchor.flags & kSelElement);
+  EXPECT_TRUE(v->selection.anchor.flags & kSelShown);
+  EXPECT_EQ(v->selection.anchor.offset, 4);
+  XvtTestImage framed;
+  ASSERT_TRUE(xvt_test_window_image(v->screenWindow, &framed));
+  int changed = 0;
+  for (int y = 0; y < framed.height; y++)
+    for (int x = 0; x < framed.width; x++) changed += framed.at(x, y) != clean.at(x, y);
+  EXPECT_GT(changed, 40);
+  // Handles: inner right edge l, inner bottom edge m.
+  const int l = o.x + o.hspace - v->scrollX - 1 + o.width - 2 * o.hspace + 1;
+  const int m = o.y + o.vspace - v->scrollY - 1 + o.height - 2 * o.vspace + 1;
+  EXPECT_EQ(ImageHandleAt(v, l + 3, m + 3), 4);
+  EXPECT_EQ(ImageHandleAt(v, l + 3, o.y - v->scrollY + o.height / 2), 3);
+  EXPECT_EQ(ImageHandleAt(v, o.x - v->scrollX + o.width / 2, m + 3), 2);
+  EXPECT_EQ(ImageHandleAt(v, l - 10, m - 10), 0);
+  ViewHideSelection(v, &v->selection);
+  XvtTestImage hidden;
+  ASSERT_TRUE(xvt_test_window_image(v->screenWindow, &hidden));
+  int left = 0;
+  for (int y = 0; y < hidden.height; y++)
+    for (int x = 0; x < hidden.width; x++) left += hidden.at(x, y) != clean.at(x, y);
+  EXPECT_EQ(left, 0);
+  ViewShowSelection(v, &v->selection);
+  ViewDeleteBackward(v);
+  EXPECT_EQ(Text(v, 0), "pic here");
+  EXPECT_EQ(Leaf(v, 0)->objectCount, 0);
+  EXPECT_EQ(edit_check::AllChecks(v), "");
 }
 
 // Extending a shown range by one character XOR-draws only that character's
