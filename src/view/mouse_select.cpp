@@ -159,6 +159,7 @@ void ViewSelectWord(View* view) {
   ViewPosition at = SelectionIsCaret(sel) ? view->caretPos : sel.anchor;
   vpara* vp = at.vp;
   if (!vp || !vp->para || !vp->para->text || vp->lineCount == 0) return;
+  if (SelectionIsCaret(sel) && ViewSelectFloatAt(view, vp)) return;
   const char* t = vp->para->text;
   const int32_t len = vp->para->length;
   int32_t off = std::clamp<int32_t>(at.offset, 0, len);
@@ -264,6 +265,8 @@ void ViewSelectAll(View* view) {
 
 bool ViewHitSelection(View* view, int x, int y) {
   if (!view || SelectionIsCaret(view->selection)) return false;
+  if ((view->selection.anchor.flags & kSelElement) && ImageHandleAt(view, x, y)) return true;
+  if (ViewPointOnSelectedFloat(view, x, y)) return true;
   ViewPosition a, e;
   SelectionOrdered(view->selection, &a, &e);
   ViewCompletePosition(view, &a);

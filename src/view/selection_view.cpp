@@ -10,6 +10,7 @@
 #include "platform/toolkit/xvt_draw.h"
 #include "view/caret.h"
 #include "view/draw.h"
+#include "view/floats.h"
 #include "view/layout.h"
 #include "view/position.h"
 #include "view/vpara.h"
@@ -20,12 +21,14 @@ XvtWindow ScreenOf(const View* view) { return view->screenWindow ? view->screenW
 
 bool NoDraw(const View* view) { return view->viewFlags & kViewFlagNoDraw; }
 
-// Fills a window rectangle in exclusive-or mode when it is visible at all.
-void XorRect(View* view, int64_t left, int64_t top, int64_t right, int64_t bottom) {
+// Fills a window rectangle in exclusive-or mode when it is visible at all;
+// the floats it covers are drawn again, which keeps them out of the band.
+void XorRect(View* view, vpara* vp, int64_t left, int64_t top, int64_t right, int64_t bottom) {
   auto c = [](int64_t v) { return static_cast<short>(std::clamp<int64_t>(v, -16000, 16000)); };
   if (right < 0 || left >= view->paneWidth || left >= right || top >= bottom) return;
   XvtRect r{c(top), c(left), c(bottom), c(right)};
   xvt_dwin_draw_rect(ScreenOf(view), &r);
+  ViewDrawFloatsInRect(view, vp, &r);
 }
 
 struct XorTools {
@@ -184,13 +187,15 @@ void ViewXorRange(View* view, ViewSelection* sel) {
     if (a.y != e.y) {
       int colRight = 0;
       const int colLeft = ViewColumnBounds(view, a.vp, &colRight);
-      if (colRight >= left) XorRect(view, left, top, colRight, bottom);
+      if (colRight >= left) XorRect(view, a.vp, left, top, colRight, bottom);
       const int64_t endTop = static_cast<int64_t>(e.y) - view->scrollY;
-      if (endTop > bottom) XorRect(view, colLeft, bottom, colRight, endTop);
-      XorRect(view, colLeft, endTop, static_cast<int64_t>(e.x) - view->scrollX, endTop + e.lineAscent + e.lineDescent);
+      if (endTop > bottom) XorRect(view, a.vp, colLeft, bottom, colRight, endTop);
+      XorRect(view, a.vp, colLeft, endTop, static_cast<int64_t>(e.x) - view->scrollX, endTop + e.lineAscent + e.lineDescent);
     } else {
-      XorRect(view, left, top, static_cast<int64_t>(e.x) - view->scrollX, bottom);
+      XorRect(view, a.vp, left, top, static_cast<int64_t>(e.x) - view->scrollX, bottom);
     }
+    // A selected float shows inverted as a whole.
+    ViewXorSelectedFloats(view, a.vp, *sel);
   }
   sel->anchor.flags ^= kSelShown;
 }

@@ -35,6 +35,12 @@ void ViewSelectNone(View* view);
 void ViewSelectNoneQuiet(View* view);
 // Selects from (startId, startOffset) to (endId, endOffset), in either order.
 void ViewSelectRange(View* view, int32_t startId, int32_t startOffset, int32_t endId, int32_t endOffset);
+// Floats and the selection (document point; window point for the view's own
+// selection); the float under the pointer selected (false when none).
+bool SelectionFloatAt(View* view, const ViewSelection& sel, int32_t x, int32_t y);
+bool ViewPointOnSelectedFloat(View* view, int x, int y);
+void ViewXorSelectedFloats(View* view, vpara* vp, const ViewSelection& sel);
+bool ViewSelectFloatAt(View* view, vpara* vp);
 // Left x (result) and right x (out) of the column holding vp, window coordinates.
 int ViewColumnBounds(View* view, vpara* vp, int* right);
 // Whether the selection is a caret.

@@ -346,6 +346,48 @@ TEST_F(KeysTest, SelectedImageWithHandles) {
   EXPECT_EQ(edit_check::AllChecks(v), "");
 }
 
+// A range over a float's anchor covers the float: a point on it is on the
+// selection, and the float shows inverted as a whole; a double click on a
+// float selects it.
+TEST_F(KeysTest, FloatsInTheSelection) {
+  View* v = Page("<P>left <IMG SRC=\"x.gif\" ALIGN=LEFT WIDTH=40 HEIGHT=40>text beside the float and more "
+                 "words to wrap below it</P>");
+  ViewRedrawAll(v);
+  XvtTestImage clean;
+  ASSERT_TRUE(xvt_test_window_image(v->screenWindow, &clean));
+  vpara* vp = Leaf(v, 0);
+  ASSERT_NE(v->leftFloats, nullptr);
+  const InlineObject* f = v->leftFloats;
+  const int32_t fx = f->x + f->width / 2, fy = f->y + f->height / 2;
+  ViewSelectRange(v, vp->para->id, 0, vp->para->id, 20);
+  EXPECT_TRUE(SelectionFloatAt(v, v->selection, fx, fy));
+  EXPECT_TRUE(ViewPointOnSelectedFloat(v, fx - v->scrollX, fy - v->scrollY));
+  EXPECT_TRUE(ViewHitSelection(v, fx - v->scrollX, fy - v->scrollY));
+  XvtTestImage shown;
+  ASSERT_TRUE(xvt_test_window_image(v->screenWindow, &shown));
+  int inverted = 0;
+  for (int y = f->y; y < f->y + f->height; y++)
+    for (int x = f->x; x < f->x + f->width; x++) inverted += shown.at(x, y) != clean.at(x, y);
+  EXPECT_EQ(inverted, f->width * f->height);
+  // A range that ends before the float's anchor does not cover it.
+  ViewSelectRange(v, vp->para->id, 0, vp->para->id, 3);
+  EXPECT_FALSE(SelectionFloatAt(v, v->selection, fx, fy));
+  ViewSelectRange(v, vp->para->id, 1, vp->para->id, 1);
+  XvtTestImage none;
+  ASSERT_TRUE(xvt_test_window_image(v->screenWindow, &none));
+  ViewShowCaret(v, false);
+  ASSERT_TRUE(xvt_test_window_image(v->screenWindow, &none));
+  int left = 0;
+  for (int y = 0; y < none.height; y++)
+    for (int x = 0; x < none.width; x++) left += none.at(x, y) != clean.at(x, y);
+  EXPECT_EQ(left, 0);
+  v->pointerX = fx;
+  v->pointerY = fy;
+  EXPECT_TRUE(ViewSelectFloatAt(v, vp));
+  EXPECT_TRUE(v->selection.anchor.flags & kSelElement);
+  EXPECT_EQ(v->selection.anchor.offset, f->offset);
+}
+
 // Extending a shown range by one character XOR-draws only that character's
 // cell; hiding it restores the pixels exactly.
 TEST_F(KeysTest, HighlightRedrawsOnlyTheDifference) {
