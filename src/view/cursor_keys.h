@@ -52,3 +52,6 @@ void ViewKillLine(View* view);
 bool ViewEditKey(View* view, const XvtEvent* ev);
 // Whether Delete deletes forward (a preference; off: it deletes backward).
 extern bool deleteKeyForward;
+// The "Complex Lists" preference: 0 merges list items on Backspace keeping
+// the rest of the second item; 1 deletes plainly.
+extern int complexListsPref;

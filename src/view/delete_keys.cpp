@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "html/para.h"
+
 #include "document/page.h"
 #include "document/selection.h"
 #include "document/undo.h"
@@ -18,6 +20,7 @@
 #include "view/vpara.h"
 
 bool deleteKeyForward = true;
+int complexListsPref = 0;
 
 namespace {
 
@@ -40,6 +43,51 @@ void CopyToClipboard(View* view) {
   xvtk_cb_put_data(CB_APPL, "HTML", static_cast<long>(copy.size()), copy.data());
   xvtk_cb_put_data(CB_TEXT, nullptr, static_cast<long>(text.size()), text.data());
   xvtk_cb_close();
+}
+
+bool ListItemCode(const vpara* vp) {
+  const int c = vp && vp->para ? vp->para->code : -1;
+  return c == TAG_LI || c == TAG_DT || c == TAG_DD;
+}
+
+// Backspace that joins two items of a list keeps the rest of the second
+// item (a nested list, say) in the merged one: that rest is taken out,
+// the join made, and the rest put back at the end of the joined paragraph,
+// all one undo step.
+bool MergeListItems(View* view) {
+  if (complexListsPref != 0) return false;
+  ViewPosition a, e;
+  SelectionOrdered(view->selection, &a, &e);
+  vpara* av = a.vp;
+  vpara* ev = e.vp;
+  if (!av || !ev || av == ev || !av->parent || !ev->parent) return false;
+  const bool siblings = av->parent->parent == ev->parent->parent ||
+                        (ev->parent->parent && av->parent == ev->parent->parent->parent);
+  if (!siblings || !ev->next || !ListItemCode(av->parent)) return false;
+  DocInfo* doc = view->doc;
+  UndoRecord* since = doc->undoList;
+  const int32_t aId = PositionParaId(a), aOff = a.offset, eId = PositionParaId(e), eOff = e.offset;
+  // The rest of the end's item, from the end of its paragraph.
+  vpara* last = ev;
+  while (last->next) last = last->next;
+  last = VparaLastLeaf(last);
+  ViewSelectRange(view, eId, VparaTextLength(ev), last->para ? last->para->id : eId, VparaTextLength(last));
+  const char* copied = SelectionCopyTagged(view, &view->selection, false);
+  const std::string rest(copied, static_cast<size_t>(html_text_len(copied)));
+  if (!SelectionIsCaret(view->selection)) ViewInsertText(view, "", 0, false, false);
+  ViewSelectRange(view, aId, aOff, eId, eOff);
+  if (!SelectionIsCaret(view->selection)) ViewInsertText(view, "", 0, false, false);
+  // The rest goes back at the end of the paragraph that holds the caret.
+  const ViewPosition caret = view->caretPos;
+  const int32_t cId = PositionParaId(caret);
+  vpara* cv = caret.vp;
+  if (cv && !rest.empty()) {
+    ViewSelectRange(view, cId, VparaTextLength(cv), cId, VparaTextLength(cv));
+    ViewInsertText(view, rest.data(), static_cast<int>(rest.size()), false, false);
+    ViewSelectRange(view, cId, caret.offset, cId, caret.offset);
+  }
+  UndoGroupSince(doc, false, since);
+  return true;
 }
 
 void Delete(View* view, Kill kind) {
@@ -81,7 +129,13 @@ void Delete(View* view, Kill kind) {
     sel = r;
   }
   if (kind == Kill::kWord || kind == Kill::kLine) CopyToClipboard(view);
-  if (!SelectionIsCaret(sel)) ViewInsertText(view, "", 0, false, false);
+  if (!SelectionIsCaret(sel)) {
+    if (kind == Kill::kBackward && MergeListItems(view)) {
+      // done: the items were merged
+    } else {
+      ViewInsertText(view, "", 0, false, false);
+    }
+  }
   if (!fromCaret && kind != Kill::kForward) UndoBreakTyping(view->doc);
   if (fromCaret) ViewScrollToCaret(view);
 }

@@ -187,9 +187,16 @@ bool ChunkyIsOn() { return chunky.on; }
 
 void DocFormatPendingViews(DocInfo* doc) {
   if (!doc) return;
+  bool pending = false;
+  for (View* v = doc->views; v; v = v->nextView) pending |= v->needsFormat && IsLive(v);
+  if (!pending) return;
   DocSaveSelections(doc);
   for (View* v = doc->views; v; v = v->nextView) {
-    if (!v->needsFormat || !IsLive(v)) continue;
+    if (!IsLive(v)) continue;
+    if (!v->needsFormat) {
+      ViewRestoreSelection(v);
+      continue;
+    }
     ViewRelayout(v);
     ViewRestoreSelection(v);
     ViewRedrawAll(v);

@@ -231,6 +231,39 @@ TEST_F(KeysTest, BackspaceJoinsParagraphsAndKillCopies) {
   EXPECT_EQ(Text(w, 0), whole.substr(static_cast<size_t>(line1)));
 }
 
+// Backspace at the start of an item that also holds a nested list merges
+// its first paragraph into the item before and keeps the nested list
+// there; one Undo restores the structure.
+TEST_F(KeysTest, BackspaceMergesListItemsKeepingTheRest) {
+  const char* page = "<UL><LI>One<LI>Two<UL><LI>Deeper</UL><LI>Three</UL>";
+  for (int complex : {0, 1}) {
+    SCOPED_TRACE(complex);
+    complexListsPref = complex;
+    View* v = Page(page);
+    const std::string before = edit_check::Written(v->doc);
+    Caret(v, 1, 0);
+    ViewDeleteBackward(v);
+    ChunkyIdleReset();
+    DocFormatPendingViews(v->doc);
+    EXPECT_EQ(Text(v, 0), "OneTwo");
+    EXPECT_EQ(v->caretPos.vp, Leaf(v, 0));
+    EXPECT_EQ(v->caretPos.offset, 3);
+    if (complex == 0) {
+      // The nested list now belongs to the first item.
+      vpara* deeper = Leaf(v, 1);
+      EXPECT_EQ(Text(v, 1), "Deeper");
+      EXPECT_EQ(deeper->parent->parent->parent, Leaf(v, 0)->parent);
+      EXPECT_EQ(UndoCount(v->doc->undoList), 1);
+    }
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+    ViewUndo(v);
+    ChunkyIdleReset();
+    DocFormatPendingViews(v->doc);
+    EXPECT_EQ(edit_check::Written(v->doc), before);
+  }
+  complexListsPref = 0;
+}
+
 TEST_F(KeysTest, TypingEntersTheCharacter) {
   View* v = Page();
   Caret(v, 1, 2);
