@@ -403,7 +403,11 @@ void ViewsShiftObjectOffsets(DocInfo* doc, int32_t paraId, int32_t start, int32_
   const int32_t removedLen = html_text_len(removed ? removed : "");
   for (View* v = doc->views; v; v = v->nextView) {
     if (!IsLive(v)) continue;
-    vpara* vp = ViewFindVpara(v, nullptr, paraId);
+    // The vpara the edit's note found, else a search from the caret's.
+    vpara* vp = nullptr;
+    for (const Note& n : notes)
+      if (n.view == v && n.vp && n.vp->para && n.vp->para->id == paraId) vp = n.vp;
+    if (!vp) vp = ViewFindVpara(v, v->caretPos.vp, paraId);
     if (!vp) continue;
     // Objects whose tag items went with the removed text go too.
     if (removedLen > 0)
