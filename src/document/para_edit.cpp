@@ -6,14 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "base/internal_error.h"
 #include "base/mem.h"
 #include "document/page.h"
 #include "document/paras.h"
+#include "document/undo.h"
 #include "html/lhtml.h"
 #include "html/para.h"
 #include "platform/toolkit/xvt_dm.h"
 
 bool typingInProgress = false;
+bool nestingReportsOff = false;
 
 namespace {
 
@@ -328,6 +331,84 @@ void ParaReplaceText(DocInfo* doc, ParaEdit* e, const char* text, int len, bool 
   (void)closeLen;
   e->caretOffset = static_cast<int32_t>(caret);
   e->endOffset = static_cast<int32_t>(endOff);
+}
+
+void RemoveAt(DocInfo* doc, Para* para, int32_t at, int32_t len, bool redo, int32_t* offset) {
+  if (!para || !para->text || len <= 0 || at < 0) return;
+  if (at + len > para->length) {
+    ReportInternalError("tlen negative in RemoveAt");
+    len = std::max<int32_t>(0, para->length - at);
+    if (len == 0) return;
+  }
+  char* saved = new char[static_cast<size_t>(len) + 1];
+  std::memcpy(saved, para->text + at, static_cast<size_t>(len));
+  saved[len] = 0;
+  std::memmove(para->text + at, para->text + at + len, static_cast<size_t>(para->length - at - len) + 1);
+  para->length = static_cast<uint16_t>(para->length - len);
+  if (offset) {
+    if (*offset >= at + len) *offset -= len;
+    else if (*offset > at) *offset = at;
+  }
+  UndoRecordTagEdit(doc, redo, para->id, at, para->id, at, saved);
+}
+
+void SqueezeOutNoOps(DocInfo* doc, Para* para, bool redo, int32_t* offset) {
+  if (!doc || !para || !para->text || Replaying(doc)) return;
+  for (int pass = 0; pass < 1000; pass++) {
+    bool changed = false;
+    std::vector<int32_t> stack;  // offsets of the open start items
+    int32_t i = 0;
+    while (i < para->length) {
+      const char* t = para->text;
+      if (!IsItem(t + i)) {
+        ++i;
+        continue;
+      }
+      const int n = ItemLen(t + i);
+      const int code = html_item_code(t + i);
+      if (code != TAG_END) {
+        if (html_tag_has_end(code)) stack.push_back(i);
+        i += n;
+        continue;
+      }
+      if (BlockCode(EndCode(t + i))) {
+        i += n;
+        continue;
+      }
+      if (stack.empty()) {
+        if (!nestingReportsOff) ReportInternalError("HTML Tag nesting has reached an impossible state in SqueezeOutNoOps");
+        i += n;
+        continue;
+      }
+      const int32_t open = stack.back();
+      stack.pop_back();
+      const int openCode = html_item_code(t + open);
+      const bool keep = openCode == TAG_APPLET || openCode == TAG_OBJECT || ParaItemVisible(t + open);
+      const int openLen = ItemLen(t + open);
+      if (!keep && open + openLen == i) {
+        // An empty element: both items go.
+        RemoveAt(doc, para, open, openLen + n, redo, offset);
+        i = open;
+        changed = true;
+        continue;
+      }
+      // Closed and opened again at once with the same start item.
+      int32_t next = i + n;
+      while (next < para->length && IsItem(para->text + next) && html_item_code(para->text + next) == TAG_COMMENT)
+        next += ItemLen(para->text + next);
+      if (!keep && next < para->length && IsItem(para->text + next) &&
+          html_item_code(para->text + next) == openCode && ItemLen(para->text + next) == openLen &&
+          std::memcmp(para->text + next, para->text + open, static_cast<size_t>(openLen)) == 0) {
+        RemoveAt(doc, para, next, openLen, redo, offset);
+        RemoveAt(doc, para, i, n, redo, offset);
+        stack.push_back(open);  // the element stays open
+        changed = true;
+        continue;
+      }
+      i += n;
+    }
+    if (!changed) break;
+  }
 }
 
 Para* DocFindPara(DocInfo* doc, int32_t id) {

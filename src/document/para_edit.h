@@ -41,6 +41,18 @@ int ParaInsertTagged(DocInfo* doc, ParaEdit* e, const char* text, int len, bool 
 // Removes the subtrees after `first` in document order whose ids are all at
 // or below second's (containers still holding other nodes stay).
 void ParaRemoveBetween(DocInfo* doc, Para* first, Para* second);
+// Removes `len` bytes of the node's text at `at`, recording undo (kind 12;
+// on the redo list with `redo`) and moving *offset (when given) as the
+// removed run moves what follows.
+void RemoveAt(DocInfo* doc, Para* para, int32_t at, int32_t len, bool redo, int32_t* offset);
+// Removes tag pairs without effect (an empty element, or an element closed
+// and opened again at once with the same start item), with undo, until a
+// pass changes nothing; *offset (when given) follows. Not while replaying.
+void SqueezeOutNoOps(DocInfo* doc, Para* para, bool redo, int32_t* offset);
+// The process-wide switch that silences nesting reports while an undo group
+// replays all but its last record.
+extern bool nestingReportsOff;
+
 // The node with the given id, or the first one after it in id order.
 Para* DocFindPara(DocInfo* doc, int32_t id);
 // Whether a node of `code` may be a child of `parent` (null: the top level).

@@ -61,8 +61,6 @@ void ViewRedo(View* view);
 void ViewUndoRedo(View* view, bool undo);
 // Replays one record; the inverse goes to the redo list with `redo`.
 vpara* UndoIt(View* view, UndoRecord* record, bool redo);
-// Set while the records of a group are replayed.
-extern bool nestingReportsOff;
 
 // ---- Checking -----------------------------------------------------------------------
 // "" when every vpara mirrors its node (same tree shape, paragraph pointers

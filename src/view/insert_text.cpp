@@ -237,6 +237,13 @@ uint32_t ViewInsertTextCore(View* view, const char* text, int len, bool redo, bo
     else
       UndoRecordTagEdit(doc, redo, startId, e.firstOffset, endParaId, e.endOffset, saved);
     saved = nullptr;
+    // Tag pairs the edit left without effect go, at both ends.
+    if (!(doc->flags & kDocSingleParagraphEdit) && e.first && e.endPara) {
+      int32_t caretAt = e.caretOffset;
+      if (e.first != e.endPara) SqueezeOutNoOps(doc, e.first, redo, nullptr);
+      SqueezeOutNoOps(doc, e.endPara, redo, &caretAt);
+      e.caretOffset = caretAt;
+    }
     UndoGroupSince(doc, redo, since);
   }
   delete[] saved;

@@ -4,6 +4,7 @@
 
 #include "base/internal_error.h"
 #include "document/page.h"
+#include "document/para_edit.h"
 #include "document/undo.h"
 #include "html/lhtml.h"
 #include "platform/toolkit/xvt_win.h"
@@ -14,7 +15,6 @@
 #include "view/selection_view.h"
 #include "view/vpara.h"
 
-bool nestingReportsOff = false;
 
 namespace {
 

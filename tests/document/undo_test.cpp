@@ -155,6 +155,40 @@ TEST_F(ParaEditTest, PastedTextGoesOutsideBoldTypedTextInside) {
   EXPECT_EQ(std::string(p->text, 1 + b.size() + 1), "a" + b + "q");
 }
 
+TEST_F(ParaEditTest, SqueezeRemovesPairsWithoutEffect) {
+  const std::string b = Item(TAG_B, false), eb = Item(TAG_B, true);
+  char bAttr[32];
+  html_make_tag_attrs(bAttr, TAG_B, " X=1");
+  const std::string bx(bAttr, static_cast<size_t>(html_item_len(bAttr)));
+  char app[16];
+  html_make_tag(app, TAG_APPLET);
+  const std::string applet(app, static_cast<size_t>(html_item_len(app))), eapplet = Item(TAG_APPLET, true);
+  struct Case {
+    std::string in, out;
+    int records;
+  } cases[] = {
+      {"a" + b + eb + "b", "ab", 1},
+      {b + "a" + eb + b + "b" + eb, b + "ab" + eb, 2},
+      {b + "a" + eb + bx + "b" + eb, b + "a" + eb + bx + "b" + eb, 0},
+      {"a" + applet + eapplet + "b", "a" + applet + eapplet + "b", 0},
+  };
+  for (const Case& c : cases) {
+    Para* p = Node(c.in);
+    doc->root = p;
+    const int before = UndoCount(doc->undoList);
+    int32_t caret = static_cast<int32_t>(c.in.size());
+    SqueezeOutNoOps(doc, p, false, &caret);
+    EXPECT_EQ(std::string(p->text, p->length), c.out);
+    EXPECT_EQ(UndoCount(doc->undoList) - before, c.records);
+    EXPECT_EQ(caret, p->length);
+    if (c.records == 1) {
+      EXPECT_EQ(html_text_len(doc->undoList->saved), 9);  // the two items
+    }
+    doc->root = nullptr;
+    html_free_paras(p);
+  }
+}
+
 TEST_F(ParaEditTest, TooLongIsRefusedAndNothingChanges) {
   Para* p = Node("short");
   doc->root = p;
