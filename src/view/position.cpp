@@ -22,16 +22,6 @@ namespace {
 
 int16_t Clamp16(int v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
 
-int LineOfOffset(const vpara* vp, const char* pos) {
-  int line = 0;
-  for (int k = 0; k < vp->lineCount; k++)
-    if (vp->lineStart[static_cast<size_t>(k)] <= pos) line = k;
-  if (line > 0 && pos == vp->lineStart[static_cast<size_t>(line)] && pos && *pos == '\x7f' &&
-      html_item_code(pos) == TAG_HR)
-    --line;
-  return line;
-}
-
 // x of `offset` in `line`, with the stacks set to the line's start state on
 // top of `fd`/`sd` (the measuring style's depths); whether it lies there.
 bool OffsetXIn(View* view, vpara* vp, int line, int32_t offset, int fd, int sd, int32_t* x, bool* field) {
@@ -128,7 +118,7 @@ void ViewPositionToPoint(View* view, ViewPosition* pos) {
   } else {
     const int32_t len = vp->para->length;
     const int32_t offset = std::clamp<int32_t>(pos->offset, 0, len);
-    int line = LineOfOffset(vp, vp->para->text + offset);
+    int line = VparaLineAtItem(vp, vp->para->text + offset);
     int32_t x = 0;
     bool field = false;
     bool in = false;

@@ -20,12 +20,7 @@
 
 namespace {
 
-std::string ReadPage(const char* name) {
-  std::ifstream in(std::string(BRELVO_FIXTURES) + "/view/pages/" + name, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string ReadPage(const char* name) { return ReadFixturePage(name); }
 
 class PositionTest : public LayoutTest {
  protected:
