@@ -498,7 +498,7 @@ int32_t ViewEditFloatsBottom(View* view, vpara* vp, const ViewPosition* endPos, 
   ViewFloatListsOf(view, vp, &lists[0], &lists[1]);
   if (view->floatBottom) ViewNoteFloatBottom(view, *lists[view->floatBottomIsLeft ? 0 : 1]);
   const Para* startPara = vp ? vp->para : nullptr;
-  const Para* endPara = endPos && endPos->para ? endPos->para : startPara;
+  const Para* endPara = endPos && endPos->vp && endPos->vp->para ? endPos->vp->para : startPara;
   int64_t limit = y;
   for (InlineObject** head : lists) {
     for (InlineObject* f = *head; f; f = f->nextFloat) {
@@ -514,7 +514,7 @@ int32_t ViewEditFloatsBottom(View* view, vpara* vp, const ViewPosition* endPos, 
 int LineStartsLeftFloat(View* view, vpara* vp, const ViewPosition* pos, int32_t endOffset) {
   if (!pos) return 0;
   for (InlineObject* f = *ViewFloatLists(view, vp, true); f; f = f->nextFloat) {
-    if (f->y == pos->y && f->para == pos->para && f->offset >= pos->offset && f->offset < endOffset)
+    if (pos->vp && f->y == pos->y && f->para == pos->vp->para && f->offset >= pos->offset && f->offset < endOffset)
       return 1;
   }
   return 0;

@@ -595,6 +595,33 @@ void VparaReleaseObjects(View* view, vpara* vp) {
   vp->objectCount = vp->objectCapacity = 0;
 }
 
+void InlineObjectDrop(View* view, vpara* vp, int index) {
+  if (!vp || index < 0 || index >= vp->objectCount) return;
+  InlineObject* o = &vp->objects[index];
+  if (o->flags & (kObjLeftFloat | kObjRightFloat)) ViewRemoveFloat(view, vp, o);
+  if (view) {
+    auto unlinkOne = [o](InlineObject** head, InlineObject* InlineObject::*link) {
+      for (InlineObject** p = head; *p; p = &((*p)->*link))
+        if (*p == o) {
+          *p = o->*link;
+          break;
+        }
+    };
+    unlinkOne(&view->marquees, &InlineObject::nextFloat);
+    unlinkOne(&view->animatedImages, &InlineObject::nextAnimated);
+    unlinkOne(&view->liveObjects, &InlineObject::nextLive);
+  }
+  if (o->nativeControl && hooks.formControlDestroy) hooks.formControlDestroy(o->nativeControl, o->kind);
+  myfree(o->name);
+  myfree(o->value);
+  myfree(o->ownedText);
+  const int after = vp->objectCount - index - 1;
+  if (after > 0) std::memmove(static_cast<void*>(o), o + 1, sizeof(InlineObject) * static_cast<size_t>(after));
+  --vp->objectCount;
+  std::memset(static_cast<void*>(&vp->objects[vp->objectCount]), 0, sizeof(InlineObject));
+  ViewFloatsRebase(view, vp, index, 1);
+}
+
 // ---- The step of every walk ---------------------------------------------------
 
 int InlineObjectMeasure(View* view, vpara* vp, const char* item, int mode, int x, int baseline,

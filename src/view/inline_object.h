@@ -152,6 +152,9 @@ InlineObject* MarqueeObjectCreate(View* view, vpara* vp, const char* item);
 // objects off the page's chains and vp's own float lists first (it never
 // reads vp's ancestors, which may already be gone).
 void VparaReleaseObjects(View* view, vpara* vp);
+// Frees object `index` of vp (its float list entry and chains included) and
+// closes the gap in the array.
+void InlineObjectDrop(View* view, vpara* vp, int index);
 // Takes vp's objects off the float lists of its container cell (found
 // through vp's ancestors, which must still be live): for a vpara released
 // while the table cell around it stays.

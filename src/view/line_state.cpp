@@ -173,8 +173,7 @@ void ViewStateAtOffset(View* view, vpara* vp, const char* pos) {
   ViewSetLineState(view, vp, line);
 }
 
-void ViewStateAtItem(View* view, vpara* vp, const char* pos) {
-  if (!view || !vp) return;
+int VparaLineAtItem(const vpara* vp, const char* pos) {
   int line = 0;
   for (int k = 0; k < vp->lineCount; k++)
     if (vp->lineStart[static_cast<size_t>(k)] <= pos) line = k;
@@ -182,7 +181,12 @@ void ViewStateAtItem(View* view, vpara* vp, const char* pos) {
   if (line > 0 && pos == vp->lineStart[static_cast<size_t>(line)] && pos && *pos == '\x7f' &&
       html_item_code(pos) == TAG_HR)
     --line;
-  ViewSetLineState(view, vp, line);
+  return line;
+}
+
+void ViewStateAtItem(View* view, vpara* vp, const char* pos) {
+  if (!view || !vp) return;
+  ViewSetLineState(view, vp, VparaLineAtItem(vp, pos));
 }
 
 void ViewStateAtY(View* view, vpara* vp, int32_t y) {

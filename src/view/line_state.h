@@ -13,6 +13,9 @@ extern bool ViewLineStateCacheEnabled;
 void ViewSetLineState(View* view, vpara* vp, int line);
 // The same for the last line starting not after `pos` (or not below `y`).
 void ViewStateAtOffset(View* view, vpara* vp, const char* pos);
+// The line ViewStateAtItem picks for pos: the last one starting at or before
+// it, a rule item opening a line counting as the line before.
+int VparaLineAtItem(const vpara* vp, const char* pos);
 // As ViewStateAtOffset, but a rule item opening a line counts as the line before.
 void ViewStateAtItem(View* view, vpara* vp, const char* pos);
 void ViewStateAtY(View* view, vpara* vp, int32_t y);

@@ -1,6 +1,8 @@
 // Creating and freeing view records.
 #include "view/view.h"
 
+#include "view/caret.h"
+
 #include <new>
 
 #include "base/mem.h"
@@ -24,7 +26,7 @@ View* ViewNew(DocInfo* doc) {
   }
   view->styleSheet = (doc && doc->styleSheet) ? doc->styleSheet : DefaultStyleSheet;
   if (!view->styleSheet) view->styleSheet = BuiltinStyleSheet();
-  view->sel.start.flags |= kViewPosCaret;
+  view->selection.anchor.flags |= kSelCaret;
   long dx = xvt_vobj_get_attr(NULL_WIN, ATTR_PPI_HORZ);
   long dy = xvt_vobj_get_attr(NULL_WIN, ATTR_PPI_VERT);
   if (dx > 0) view->dpiX = static_cast<int32_t>(dx);
@@ -50,6 +52,8 @@ void ViewFreeTables(View* view) {
 
 void ViewFree(View* view) {
   if (!view) return;
+  // A freed view never keeps the caret focus.
+  if (caretView == view) caretView = nullptr;
   if (view->doc) {
     for (View** p = &view->doc->views; *p; p = &(*p)->nextView) {
       if (*p == view) {

@@ -24,22 +24,30 @@ constexpr int32_t kViewKind = 6657;
 constexpr uint32_t kViewWinScrolling = 1u << 0;  // shows in the scrolled pane
 constexpr uint32_t kViewWinFramesShown = 1u << 2;
 
-// A place in the laid-out page: a paragraph, a byte offset in its text and
-// the metrics of the line it lies on.
+// A place in the laid-out page, both as a text location (a view paragraph
+// and a byte offset into its paragraph's tagged text) and as coordinates
+// (line top, x, line and font metrics), each half marked valid on its own.
 struct ViewPosition {
-  Para* para = nullptr;
   int32_t offset = 0;
-  int32_t x = 0;
-  int32_t y = 0;
-  int16_t lineHeight = 0;
-  int16_t ascent = 0;
-  uint32_t flags = 0;  // kViewPosCaret on a selection start makes it a caret
+  uint32_t flags = 0;    // kPos* bits; kSel* bits on a selection's anchor
+  vpara* vp = nullptr;   // null when the view has nothing to point at
+  int32_t y = 0;         // top of the line, document coordinates
+  int32_t x = 0;         // document coordinates
+  int16_t lineAscent = 0;
+  int16_t lineDescent = 0;
+  int16_t ascent = 0;    // the font's at the position; the caret is their sum high
+  int16_t descent = 0;
 };
-constexpr uint32_t kViewPosCaret = 1u << 0;
-constexpr uint32_t kViewPosFindAgain = 1u << 1;  // to be found again from x, y
+constexpr uint32_t kPosCoords = 1u << 0;     // y, x and metrics are valid
+constexpr uint32_t kPosText = 1u << 1;       // vp and offset are valid
+constexpr uint32_t kPosCaretLeft = 1u << 2;  // the caret is drawn one pixel left of x
+constexpr uint32_t kSelCaret = 1u << 3;      // the selection is a caret only; end is ignored
+constexpr uint32_t kSelShown = 1u << 4;      // its highlight or frame is on screen
+constexpr uint32_t kSelElement = 1u << 5;    // a whole image, shown with frame and handles
 
+// A view's selection: the end may lie before the anchor.
 struct ViewSelection {
-  ViewPosition start;
+  ViewPosition anchor;
   ViewPosition end;
 };
 
@@ -135,10 +143,11 @@ struct View {
   int32_t mouseDownY = 0;
 
   // Selection, caret and dragging.
-  ViewSelection sel;
-  ViewPosition caret;
+  ViewSelection selection;
+  ViewPosition caretPos;
+  ViewPosition sparePos;            // the end that stays put while a range is extended
   int32_t resizeState = 0;
-  int32_t goalX = 0;
+  int32_t goalX = -1;               // the x vertical moves aim for; -1 none
   int16_t goalFlags = 0;
   int32_t lineMetrics = 0;
   vpara* paraCache = nullptr;

@@ -369,26 +369,17 @@ int32_t ViewDrawTextRun(View* view, vpara* vp, const char* start, const char* en
 
 // ---- Positions -----------------------------------------------------------------
 
+// The styles of every enclosing vpara, outermost first, as drawing pushes
+// them, so that positions, hits and hot areas measure what is drawn.
 void ViewSetupPositionStyle(View* view, vpara* vp) {
   if (!view) return;
   vpara* leaf = vp;
   while (leaf && leaf->firstChild) leaf = leaf->firstChild;
-  vpara* styled = nullptr;
-  for (vpara* v = leaf; v; v = v->parent) {
-    const Para* para = v->para;
-    if (!para) continue;
-    if (TagParaStyle(para->code) != 0) {
-      styled = v;
-      break;
-    }
-    char style[10];
-    if (para->code == TAG_DIV && para->attrs && html_attr(para->attrs, para->code, style, sizeof style, "STYLE")) {
-      styled = v;
-      break;
-    }
-  }
   ViewPushDefaultStyle(view);
-  if (styled) ViewPushParaStyle(view, styled);
+  vpara* chain[kMaxNestLevels + 1];
+  int n = 0;
+  for (vpara* v = leaf; v && n <= kMaxNestLevels; v = v->parent) chain[n++] = v;
+  while (n > 0) ViewPushParaStyle(view, chain[--n]);
   view->centreDepth = 0;
 }
 

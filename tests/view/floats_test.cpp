@@ -527,7 +527,8 @@ TEST_F(FloatsTest, EditRedrawReachesTheFloatsOfTheRange) {
   ViewPlaceLeftFloat(view, body, b, 0);
   ViewPlaceRightFloat(view, body, c, 0);
   ViewPosition end;
-  end.para = body->para;
+  vpara endVp;
+  end.vp = &endVp;
   struct Case {
     Para* endPara;
     int32_t start, endOffset, y, result;
@@ -539,7 +540,7 @@ TEST_F(FloatsTest, EditRedrawReachesTheFloatsOfTheRange) {
       {next, 0, 4, 50, 300},         // c as well
   };
   for (const Case& k : cases) {
-    end.para = k.endPara;
+    endVp.para = k.endPara;
     EXPECT_EQ(ViewEditFloatsBottom(view, body, &end, k.start, k.endOffset, k.y), k.result)
         << k.start << ".." << k.endOffset;
   }
@@ -549,7 +550,7 @@ TEST_F(FloatsTest, LineStartsLeftFloat) {
   InlineObject* a = Float(body->para, 5, 30, 20, true);
   ViewPlaceLeftFloat(view, body, a, 40);
   ViewPosition pos;
-  pos.para = body->para;
+  pos.vp = body;
   pos.y = 40;
   pos.offset = 5;
   EXPECT_EQ(LineStartsLeftFloat(view, body, &pos, 6), 1);

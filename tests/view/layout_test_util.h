@@ -2,6 +2,8 @@
 // and shown in a view whose windows are off-screen pixmaps of a given size,
 // measured with the hand-checkable test font unless a test turns it off.
 #pragma once
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,14 @@
 #include "view/view.h"
 #include "view/vpara.h"
 #include "view_test_util.h"
+
+// A page of the view's fixture folder.
+inline std::string ReadFixturePage(const char* name) {
+  std::ifstream in(std::string(BRELVO_FIXTURES) + "/view/pages/" + name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 class LayoutTest : public ViewTest {
  protected:

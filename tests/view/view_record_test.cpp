@@ -25,7 +25,7 @@ TEST_F(ViewRecordTest, NewViewHasCreationDefaults) {
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(v->kind, 6657);
   EXPECT_EQ(v->doc, &doc);
-  EXPECT_TRUE(v->sel.start.flags & kViewPosCaret);
+  EXPECT_TRUE(v->selection.anchor.flags & kSelCaret);
   EXPECT_EQ(v->printScaleX, 1);
   EXPECT_EQ(v->printScaleY, 1);
   EXPECT_EQ(v->dpiX, 96);

@@ -1,0 +1,410 @@
+// Cursor-key movement in the terms of the laid-out view and the tagged text.
+#include "view/cursor_keys.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "document/page.h"
+#include "document/paras.h"
+#include "document/undo.h"
+#include "html/lhtml.h"
+#include "html/para.h"
+#include "platform/toolkit/xvt_win.h"
+#include "view/position.h"
+#include "view/selection_view.h"
+#include "view/vpara.h"
+
+namespace {
+
+bool IsItem(const char* p) { return static_cast<unsigned char>(*p) == kTagByte; }
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+int Span(const char* p) { return IsItem(p) ? std::max(1, ParaItemSpan(p)) : 1; }
+bool IsBr(const char* p) { return IsItem(p) && html_item_code(p) == TAG_BR; }
+
+void SetText(ViewPosition* pos, vpara* vp, int32_t off) {
+  pos->vp = vp;
+  pos->offset = off;
+  pos->flags = (pos->flags | kPosText) & ~kPosCoords;
+}
+
+void SetPoint(ViewPosition* pos, int32_t x, int32_t y) {
+  pos->x = x;
+  pos->y = y;
+  pos->flags = (pos->flags | kPosCoords) & ~kPosText;
+}
+
+// Starts of the units a caret steps over, from the paragraph's start:
+// outside preformatted text a run of white space with at most one BR is one
+// unit and leading white space none; every visible item or character is one.
+struct Unit {
+  int32_t start;
+  int32_t end;
+  bool space;
+};
+std::vector<Unit> Units(const vpara* vp) {
+  std::vector<Unit> out;
+  const char* t = vp->para->text;
+  const int32_t len = vp->para->length;
+  const bool pre = html_in_pre(vp->para) != 0;
+  int32_t i = 0;
+  if (!pre)
+    while (i < len && IsBlank(t[i])) ++i;
+  while (i < len) {
+    if (IsItem(t + i) && !ParaItemInlineVisible(t + i) && !IsBr(t + i)) {
+      i += Span(t + i);
+      continue;
+    }
+    const int32_t u = i;
+    if (!pre && (IsBlank(t[i]) || IsBr(t + i))) {
+      bool br = false;
+      while (i < len) {
+        if (IsBlank(t[i])) ++i;
+        else if (IsBr(t + i) && !br) {
+          br = true;
+          i += Span(t + i);
+        } else if (IsItem(t + i) && !ParaItemInlineVisible(t + i) && !IsBr(t + i)) {
+          i += Span(t + i);
+        } else {
+          break;
+        }
+      }
+      out.push_back({u, i, true});
+    } else if (IsItem(t + i) && html_item_code(t + i) == TAG_MARQUEE) {
+      const char* e = html_skip_element(t + i);
+      i = e && e > t + i ? static_cast<int32_t>(e - t) : i + Span(t + i);
+      out.push_back({u, i, false});
+    } else {
+      i += Span(t + i);
+      out.push_back({u, i, false});
+    }
+  }
+  return out;
+}
+
+int LineIndex(const vpara* vp, int32_t offset) {
+  int line = 0;
+  for (int k = 0; k < vp->lineCount; k++)
+    if (vp->lineStart[static_cast<size_t>(k)] - vp->para->text <= offset) line = k;
+  return line;
+}
+
+int32_t GoalOr(View* view, const ViewPosition* pos) { return view->goalX >= 0 ? view->goalX : pos->x; }
+
+bool HasText(const vpara* vp) { return vp && vp->para && vp->para->text; }
+
+}  // namespace
+
+int32_t CharClassRunEnd(const char* t, int32_t len, int32_t at) {
+  const int cls = CharClass(static_cast<unsigned char>(t[at]));
+  while (at < len) {
+    if (IsItem(t + at)) {
+      if (ParaItemVisible(t + at)) break;
+      at += Span(t + at);
+      continue;
+    }
+    if (CharClass(static_cast<unsigned char>(t[at])) != cls) break;
+    ++at;
+  }
+  return at;
+}
+
+void MoveCharRight(View* view, ViewPosition* pos) {
+  if (!pos->vp) {
+    SetText(pos, VparaFirstLeaf(view->vparaRoot), 0);
+    return;
+  }
+  vpara* vp = pos->vp;
+  if (HasText(vp)) {
+    for (const Unit& u : Units(vp)) {
+      if (u.end <= pos->offset) continue;
+      SetText(pos, vp, u.end);
+      return;
+    }
+  }
+  vpara* n = VparaNextLeaf(vp);
+  if (n) SetText(pos, n, 0);
+}
+
+void MoveCharLeft(View* view, ViewPosition* pos) {
+  vpara* vp = pos->vp;
+  if (!vp) return;
+  if (HasText(vp)) {
+    const std::vector<Unit> units = Units(vp);
+    const Unit* last = nullptr;
+    for (const Unit& u : units)
+      if (u.start < pos->offset) last = &u;
+    if (last && !(last->space && last->start == 0)) {
+      SetText(pos, vp, last->start);
+      return;
+    }
+  }
+  vpara* p = VparaPrevLeaf(view, vp);
+  if (p) {
+    SetText(pos, p, VparaTextLength(p));
+  } else {
+    // Before the first paragraph: the position without a vpara.
+    ViewDefaultPosition(pos);
+    pos->flags = (pos->flags | kPosText) & ~kPosCoords;
+  }
+}
+
+void MoveWordRight(View* view, ViewPosition* pos) {
+  vpara* vp = pos->vp;
+  if (!vp) {
+    MoveCharRight(view, pos);
+    return;
+  }
+  if (HasText(vp)) {
+    const char* t = vp->para->text;
+    const int32_t len = vp->para->length;
+    int32_t i = pos->offset;
+    auto skipInvisible = [&] {
+      while (i < len && IsItem(t + i) && !ParaItemVisible(t + i)) i += Span(t + i);
+    };
+    skipInvisible();
+    while (i < len && IsBlank(t[i])) {
+      ++i;
+      skipInvisible();
+    }
+    if (i < len) {
+      if (IsItem(t + i)) {
+        i += Span(t + i);
+      } else {
+        i = CharClassRunEnd(t, len, i);
+      }
+      SetText(pos, vp, i);
+      return;
+    }
+  }
+  vpara* n = VparaNextLeaf(vp);
+  if (n) SetText(pos, n, 0);
+}
+
+void MoveWordLeft(View* view, ViewPosition* pos) {
+  vpara* vp = pos->vp;
+  if (!vp) return;
+  if (HasText(vp) && pos->offset > 0) {
+    const char* t = vp->para->text;
+    const int32_t len = vp->para->length;
+    // Word starts: a run of one class (invisible items inside) with the
+    // white space after it.
+    std::vector<int32_t> starts;
+    int32_t i = 0;
+    while (i < len && IsBlank(t[i])) ++i;
+    while (i < len) {
+      while (i < len && IsItem(t + i) && !ParaItemVisible(t + i)) i += Span(t + i);
+      if (i >= len) break;
+      starts.push_back(i);
+      if (IsItem(t + i)) {
+        i += Span(t + i);
+      } else {
+        i = CharClassRunEnd(t, len, i);
+      }
+      while (i < len && IsBlank(t[i])) ++i;
+    }
+    int32_t best = -1;
+    for (int32_t s : starts)
+      if (s < pos->offset) best = s;
+    if (best >= 0) {
+      SetText(pos, vp, best);
+      return;
+    }
+  }
+  vpara* p = VparaPrevLeaf(view, vp);
+  if (p) SetText(pos, p, VparaTextLength(p));
+}
+
+void MoveLineUp(View* view, ViewPosition* pos) {
+  ViewCompletePosition(view, pos);
+  vpara* vp = pos->vp;
+  if (!vp) return;
+  const int32_t x = GoalOr(view, pos);
+  int32_t y;
+  const int i = vp->lineCount > 0 && HasText(vp) ? LineIndex(vp, pos->offset) : 0;
+  if (i > 0) {
+    int target = i - 1;
+    if (pos->y == vp->y + vp->lineY[static_cast<size_t>(target)]) --target;
+    y = target >= 0 ? vp->y + vp->lineY[static_cast<size_t>(target)] + 1 : vp->y - 1;
+  } else {
+    y = vp->y - 1;
+  }
+  if (!VparaPrevLeaf(view, vp) && y < vp->y) {
+    // Up from the first line stays in the document, at its start.
+    SetText(pos, vp, 0);
+    return;
+  }
+  SetPoint(pos, x, y);
+}
+
+void MoveLineDown(View* view, ViewPosition* pos) {
+  ViewCompletePosition(view, pos);
+  vpara* vp = pos->vp;
+  if (!vp) {
+    vpara* first = VparaFirstLeaf(view->vparaRoot);
+    if (first) SetPoint(pos, GoalOr(view, pos), first->y + (first->lineCount ? first->lineY[0] : 0) + 1);
+    return;
+  }
+  const int32_t x = GoalOr(view, pos);
+  int32_t y;
+  const int i = vp->lineCount > 0 && HasText(vp) ? LineIndex(vp, pos->offset) : 0;
+  if (i + 1 < vp->lineCount) {
+    y = vp->y + vp->lineY[static_cast<size_t>(i) + 1] + 1;
+  } else {
+    // Into the next paragraph's first line, below its space above.
+    vpara* n = VparaNextLeaf(vp);
+    if (!n) return;  // the last line: nowhere to go
+    y = n->y + (n->lineCount > 0 ? n->lineY[0] : n->spaceBefore) + 1;
+  }
+  SetPoint(pos, x, y);
+}
+
+namespace {
+void ToFirstLine(View* view, ViewPosition* pos, vpara* leaf) {
+  const int32_t x = GoalOr(view, pos);
+  const int32_t y = leaf->y + (leaf->lineCount > 0 ? leaf->lineY[0] : leaf->spaceBefore) + 1;
+  SetPoint(pos, x, y);
+}
+}  // namespace
+
+void MoveParaUp(View* view, ViewPosition* pos) {
+  ViewCompletePosition(view, pos);
+  vpara* p = pos->vp ? VparaPrevLeaf(view, pos->vp) : nullptr;
+  if (!p) {
+    MoveLineUp(view, pos);
+    return;
+  }
+  ToFirstLine(view, pos, p);
+}
+
+void MoveParaDown(View* view, ViewPosition* pos) {
+  ViewCompletePosition(view, pos);
+  vpara* n = pos->vp ? VparaNextLeaf(pos->vp) : nullptr;
+  if (!n) {
+    MoveLineDown(view, pos);
+    return;
+  }
+  ToFirstLine(view, pos, n);
+}
+
+void MovePageDown(View* view, ViewPosition* pos) {
+  ViewCompletePosition(view, pos);
+  const ViewPosition old = *pos;
+  const int32_t y = pos->y + pos->lineAscent + pos->lineDescent - pos->ascent - pos->descent + view->paneHeight;
+  SetPoint(pos, GoalOr(view, pos), y);
+  ViewCompletePosition(view, pos);
+  if (pos->y == old.y) {
+    *pos = old;
+    MoveLineDown(view, pos);
+  }
+}
+
+void MovePageUp(View* view, ViewPosition* pos) {
+  ViewCompletePosition(view, pos);
+  const ViewPosition old = *pos;
+  const int32_t y = std::max<int32_t>(pos->y - view->paneHeight, 0);
+  SetPoint(pos, GoalOr(view, pos), std::max<int32_t>(y, 10));
+  ViewCompletePosition(view, pos);
+  if (pos->y == old.y) {
+    *pos = old;
+    MoveLineUp(view, pos);
+  }
+}
+
+void MoveLineStart(View* view, ViewPosition* pos) {
+  ViewCompletePosition(view, pos);
+  if (!pos->vp) return;
+  SetPoint(pos, 0, pos->y);
+}
+
+void MoveLineEnd(View* view, ViewPosition* pos) {
+  ViewCompletePosition(view, pos);
+  if (!pos->vp) return;
+  int right = 0;
+  const bool cell = VparaCell(pos->vp) != nullptr;
+  const int left = ViewColumnBounds(view, pos->vp, &right);
+  (void)left;
+  SetPoint(pos, cell ? right + view->scrollX - 1 : view->paneWidth + 2000, pos->y);
+}
+
+void MoveDocStart(View* view, ViewPosition* pos) {
+  vpara* first = VparaFirstLeaf(view->vparaRoot);
+  SetText(pos, first, 0);
+}
+
+void MoveDocEnd(View* view, ViewPosition* pos) {
+  vpara* last = VparaLastLeaf(view->vparaRoot);
+  vpara* top = view->vparaRoot;
+  while (top && top->next) top = top->next;
+  last = VparaLastLeaf(top);
+  SetText(pos, last, last && last->lineCount > 0 ? VparaTextLength(last) : 0);
+}
+
+bool ViewMoveKey(View* view, const XvtEvent* ev) {
+  if (!view || !ev) return false;
+  const int code = ev->v.chr.ch;
+  const bool shift = ev->v.chr.shift;
+  const bool control = ev->v.chr.control;
+  void (*move)(View*, ViewPosition*) = nullptr;
+  bool vertical = false;
+  switch (code) {
+    case K_UP: move = control ? MoveParaUp : MoveLineUp; vertical = true; break;
+    case K_DOWN: move = control ? MoveParaDown : MoveLineDown; vertical = true; break;
+    case K_RIGHT: move = control ? MoveWordRight : MoveCharRight; break;
+    case K_LEFT: move = control ? MoveWordLeft : MoveCharLeft; break;
+    case K_PREV: move = MovePageUp; vertical = true; break;
+    case K_NEXT: move = MovePageDown; vertical = true; break;
+    case K_LHOME: move = MoveLineStart; break;
+    case K_LEND: move = MoveLineEnd; break;
+    case K_HOME: move = MoveDocStart; break;
+    case K_END: move = MoveDocEnd; break;
+    case K_WLEFT: move = MoveWordLeft; break;
+    case K_WRIGHT: move = MoveWordRight; break;
+    default: return false;
+  }
+  ViewSelection& sel = view->selection;
+  const bool caret = SelectionIsCaret(sel);
+  ViewPosition moving;
+  if (caret) {
+    moving = view->caretPos;
+  } else {
+    const bool anchorIsSpare = sel.anchor.x == view->sparePos.x && sel.anchor.y == view->sparePos.y;
+    moving = anchorIsSpare ? sel.end : sel.anchor;
+  }
+  moving.flags &= ~(kSelCaret | kSelShown | kSelElement);
+  ViewCompletePosition(view, &moving);
+  if (shift && caret) view->sparePos = view->caretPos;
+  const ViewPosition old = moving;
+  vpara* cell = VparaCell(moving.vp);
+  // Vertical moves aim for the column they started from.
+  const int32_t keptGoal = view->goalX != -1 ? view->goalX : (vertical ? old.x : -1);
+  view->goalX = keptGoal;
+  move(view, &moving);
+  ViewCompletePosition(view, &moving);
+  if (shift && cell && VparaCell(moving.vp) != cell) moving = old;
+  if (shift && VparaCell(moving.vp) && VparaCell(moving.vp) != cell) moving = old;
+  const bool atSpare = moving.x == view->sparePos.x && moving.y == view->sparePos.y &&
+                       moving.vp == view->sparePos.vp && moving.offset == view->sparePos.offset;
+  if (!shift || atSpare) {
+    ViewSelection c;
+    c.anchor = moving;
+    c.anchor.flags |= kSelCaret;
+    c.end = moving;
+    ViewSetSelection(view, &c);
+    view->caretPos = moving;
+    ViewScrollToCaret(view);
+  } else {
+    ViewSelection r;
+    const bool spareFirst = PositionBeforeOnScreen(view->sparePos, moving);
+    r.anchor = spareFirst ? view->sparePos : moving;
+    r.end = spareFirst ? moving : view->sparePos;
+    r.anchor.flags &= ~(kSelCaret | kSelShown | kSelElement);
+    r.end.flags &= ~(kSelCaret | kSelShown | kSelElement);
+    ViewSetSelection(view, &r);
+    view->caretPos = moving;
+  }
+  ViewScrollIntoView(view, &moving);
+  view->goalX = vertical && keptGoal != -1 ? keptGoal : moving.x;
+  ViewInvalidateMenus(view);
+  UndoBreakTyping(view->doc);
+  return true;
+}

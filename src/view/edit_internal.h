@@ -1,0 +1,20 @@
+// What the insertion tells the edit refresh about the change it made.
+#pragma once
+#include <cstdint>
+
+struct View;
+
+struct EditInfo {
+  bool structural = false;    // paragraphs were made or removed
+  int32_t startId = -1;       // the paragraph the change starts in
+  int32_t startOffset = 0;
+  int32_t oldEndOffset = 0;   // end of the replaced run before the change (same paragraph)
+  int32_t newEndOffset = 0;   // end of the new run after it
+  View* view = nullptr;       // the view the edit is made in
+  bool rebuilt = false;       // that view's layout was built afresh
+};
+extern EditInfo editInfo;
+
+// layoutFlags bits: a kept range's anchor was its start (end).
+constexpr uint32_t kLayoutKeptAtStart = 1u << 2;
+constexpr uint32_t kLayoutKeptAtEnd = 1u << 3;

@@ -1,0 +1,436 @@
+// The edit refresh: an edit within one paragraph re-lays out that vpara
+// alone (one line when the quick re-wrap manages), moves what follows by
+// the change of height and redraws only the band that changed; an edit that
+// made or removed paragraphs rebuilds the views' layout, keeping their
+// selections by paragraph id. Chunky mode folds a burst of edits into one
+// deferred layout per view.
+#include <algorithm>
+#include <vector>
+
+#include "base/mem.h"
+#include "document/page.h"
+#include "document/services.h"
+#include "document/undo.h"
+#include "html/lhtml.h"
+#include "html/para.h"
+#include "platform/toolkit/xvt_win.h"
+#include "view/caret.h"
+#include "view/draw.h"
+#include "view/edit.h"
+#include "view/edit_internal.h"
+#include "view/floats.h"
+#include "view/inline_object.h"
+#include "view/layout.h"
+#include "view/line_state.h"
+#include "view/position.h"
+#include "view/selection_view.h"
+#include "view/stacks.h"
+#include "view/vpara.h"
+#include "view/walk.h"
+
+EditInfo editInfo;
+
+namespace {
+
+struct Chunky {
+  bool idleRegistered = false;
+  bool on = false;
+  DocInfo* doc = nullptr;
+  int32_t count = 0;
+} chunky;
+
+// What the note step kept of one view.
+struct Note {
+  View* view = nullptr;
+  vpara* vp = nullptr;             // the view's vpara of the start paragraph
+  std::vector<int32_t> lineOffsets;
+  int32_t oldHeight = 0;
+  int32_t oldY = 0;
+  bool quick = false;              // one line re-wrapped in place
+  bool full = false;               // laid out whole
+  int32_t delta = 0;               // change of the vpara's height
+  bool own = false;                // the view the edit was made in
+  bool keep = false;               // a selection kept by ids and offsets
+  bool caret = true;
+  int32_t sId = -1, sOff = 0, eId = -1, eOff = 0;
+};
+std::vector<Note> notes;
+
+bool IsLive(View* view) {
+  const LayoutHooks& h = LayoutHooksGet();
+  return !h.viewIsLive || h.viewIsLive(view);
+}
+
+bool InTable(const vpara* vp) {
+  for (const vpara* p = vp; p; p = p->parent)
+    if (p->para && (p->para->code == TAG_TABLE || p->para->code == TAG_TD || p->para->code == TAG_TH)) return true;
+  return false;
+}
+
+// Moves every vpara after `vp` (and the objects they hold) by delta; the
+// ancestors of vp grow by it.
+void ShiftFollowing(View* view, vpara* vp, int32_t delta) {
+  if (delta == 0) return;
+  for (vpara* a = vp->parent; a; a = a->parent) a->height += delta;
+  vpara* w = vp;
+  while (w && !w->next) w = w->parent;
+  w = w ? w->next : nullptr;
+  for (; w; w = VparaNext(w)) {
+    w->y += delta;
+    for (int i = 0; i < w->objectCount; i++) w->objects[i].y += delta;
+  }
+  for (int i = 0; i < view->anchorCount; i++)
+    if (view->anchors[i].y >= vp->y + vp->height - delta) view->anchors[i].y += delta;
+  view->documentHeight += delta;
+  ViewDocHeightWithFloats(view);
+}
+
+// Re-lays out one leaf in place.
+void FormatLeaf(View* view, vpara* vp) {
+  const int fd = view->fontDepth, sd = view->styleDepth;
+  ViewPushDefaultStyle(view);
+  view->nobrDepth = 0;
+  view->centreDepth = 0;
+  ViewSetupParaStyleChain(view, vp);
+  ViewFormatPara(view, vp, vp->para, vp->y, kInlineRelayout);
+  ViewRestoreNesting(view, fd, sd, false);
+}
+
+void KeepSelection(View* view, Note* n) {
+  const ViewSelection& s = view->selection;
+  n->keep = true;
+  n->caret = SelectionIsCaret(s);
+  const ViewPosition& a = n->caret ? view->caretPos : s.anchor;
+  n->sId = PositionParaId(a);
+  n->sOff = a.offset;
+  n->eId = n->caret ? n->sId : PositionParaId(s.end);
+  n->eOff = n->caret ? n->sOff : s.end.offset;
+}
+
+// An offset of the edited paragraph after the change.
+int32_t Adjusted(int32_t id, int32_t off) {
+  if (id != editInfo.startId || editInfo.structural) return off;
+  if (off <= editInfo.startOffset) return off;
+  if (off >= editInfo.oldEndOffset) return off + editInfo.newEndOffset - editInfo.oldEndOffset;
+  return editInfo.startOffset;
+}
+
+void RestoreKept(View* view, const Note& n) {
+  if (!n.keep) return;
+  int32_t sId = n.sId, sOff = n.sOff, eId = n.eId, eOff = n.eOff;
+  if (editInfo.structural) {
+    sId = eId = editInfo.startId;
+    sOff = eOff = editInfo.startOffset;
+  } else {
+    sOff = Adjusted(sId, sOff);
+    eOff = Adjusted(eId, eOff);
+  }
+  ViewSelection s;
+  ViewMakeSelectionShown(view, &s, sId, sOff, eId, eOff);
+  s.anchor.flags &= ~kSelShown;
+  view->selection = s;
+  view->caretPos = s.anchor;
+  view->caretPos.flags &= ~(kSelCaret | kSelShown | kSelElement);
+}
+
+}  // namespace
+
+// ---- Chunky mode -----------------------------------------------------------------
+
+int ChunkyCheck(DocInfo* doc) {
+  if (!chunky.idleRegistered) {
+    chunky.idleRegistered = true;
+    DocServices& s = DocServicesGet();
+    if (s.idleTaskAdd) s.idleTaskAdd(ChunkyIdleReset);
+  }
+  if (chunky.on) return 1;
+  if (chunky.doc == doc) {
+    ++chunky.count;
+  } else {
+    chunky.doc = doc;
+    chunky.count = 0;
+  }
+  if (chunky.count > 20 && doc && !(doc->flags & kDocSingleParagraphEdit)) {
+    for (View* v = doc->views; v; v = v->nextView) v->needsFormat = true;
+    chunky.on = true;
+    DebugLog("start chunky...\n");
+  }
+  return chunky.on ? 1 : 0;
+}
+
+int ChunkyEnter(DocInfo* doc) {
+  if (chunky.on) return 1;
+  chunky.idleRegistered = true;
+  chunky.on = true;
+  chunky.doc = doc;
+  chunky.count = 20;
+  return 0;
+}
+
+void ChunkyLeave(DocInfo* doc) {
+  chunky.on = false;
+  chunky.doc = nullptr;
+  chunky.count = 0;
+  chunky.idleRegistered = false;
+  if (doc)
+    for (View* v = doc->views; v; v = v->nextView) v->needsFormat = true;
+}
+
+void ChunkyIdleReset() {
+  if (chunky.on) DebugLog("...end chunky\n");
+  chunky.on = false;
+  chunky.doc = nullptr;
+  chunky.count = 0;
+}
+
+bool ChunkyIsOn() { return chunky.on; }
+
+void DocFormatPendingViews(DocInfo* doc) {
+  if (!doc) return;
+  bool pending = false;
+  for (View* v = doc->views; v; v = v->nextView) pending |= v->needsFormat && IsLive(v);
+  if (!pending) return;
+  DocSaveSelections(doc);
+  for (View* v = doc->views; v; v = v->nextView) {
+    if (!IsLive(v)) continue;
+    if (!v->needsFormat) {
+      ViewRestoreSelection(v);
+      continue;
+    }
+    ViewRelayout(v);
+    ViewRestoreSelection(v);
+    ViewRedrawAll(v);
+    if (SelectionIsCaret(v->selection)) ViewPlaceCaret(v);
+    else ViewShowSelection(v, &v->selection);
+  }
+}
+
+// ---- Keeping selections by id ------------------------------------------------------
+
+void DocSaveSelections(DocInfo* doc) {
+  if (!doc || !doc->root) return;
+  for (View* v = doc->views; v; v = v->nextView) {
+    if (v->savedSel.paraId != -2 || !IsLive(v)) continue;
+    ViewSavedSelection& k = v->savedSel;
+    k = ViewSavedSelection{0, 0, 0, 0};
+    v->layoutFlags &= ~(kLayoutKeptAtStart | kLayoutKeptAtEnd);
+    ViewSelection& s = v->selection;
+    if (SelectionIsCaret(s)) {
+      if (v->caretPos.vp) {
+        k.paraId = k.endParaId = PositionParaId(v->caretPos);
+        k.offset = k.endOffset = v->caretPos.offset;
+      }
+      v->caretPos.vp = nullptr;
+      v->caretPos.offset = 0;
+    } else {
+      k.paraId = PositionParaId(s.anchor);
+      k.offset = s.anchor.offset;
+      k.endParaId = PositionParaId(s.end);
+      k.endOffset = s.end.offset;
+      if (v->sparePos.vp == s.anchor.vp && v->sparePos.offset == s.anchor.offset) v->layoutFlags |= kLayoutKeptAtStart;
+      else if (v->sparePos.vp == s.end.vp && v->sparePos.offset == s.end.offset) v->layoutFlags |= kLayoutKeptAtEnd;
+      s.anchor.offset = s.end.offset = 0;
+    }
+    s.anchor.vp = s.end.vp = nullptr;
+    v->caretPos.vp = nullptr;
+  }
+}
+
+void ViewRestoreSelection(View* view) {
+  if (!view || view->savedSel.paraId == -2) return;
+  ViewSavedSelection k = view->savedSel;
+  view->savedSel.paraId = -2;
+  ViewSelection s;
+  if (k.paraId == k.endParaId && k.offset == k.endOffset) {
+    ViewGetPositionNear(view, nullptr, k.paraId, k.offset, &view->caretPos);
+    view->caretPos.flags &= ~(kSelCaret | kSelShown | kSelElement);
+    s.anchor = view->caretPos;
+    s.anchor.flags |= kSelCaret;
+    s.end = view->caretPos;
+    view->selection = s;
+    return;
+  }
+  ViewMakeSelectionShown(view, &s, k.paraId, k.offset, k.endParaId, k.endOffset);
+  s.anchor.flags &= ~kSelShown;
+  view->selection = s;
+  if (view->layoutFlags & kLayoutKeptAtStart) view->sparePos = s.anchor;
+  else if (view->layoutFlags & kLayoutKeptAtEnd) view->sparePos = s.end;
+}
+
+// ---- The three steps -----------------------------------------------------------------
+
+void ViewsNoteEdit(DocInfo* doc, ViewSelection* range) {
+  if (!doc || ChunkyCheck(doc)) return;
+  notes.clear();
+  const int32_t startId = range ? PositionParaId(range->anchor) : -1;
+  for (View* v = doc->views; v; v = v->nextView) {
+    if (!IsLive(v)) continue;
+    Note n;
+    n.view = v;
+    n.own = range == &v->selection || v == editInfo.view;
+    // Highlights come off before pixels change; they are drawn again after.
+    ViewHideSelection(v, &v->selection);
+    ViewEraseCaret(v);
+    if (!n.own) KeepSelection(v, &n);
+    // The edit's own view names its vpara in the range.
+    vpara* hint = n.own && range && range->anchor.vp && PositionParaId(range->anchor) == startId ? range->anchor.vp
+                                                                                                   : nullptr;
+    vpara* vp = hint ? hint : ViewFindVpara(v, nullptr, startId);
+    n.vp = vp;
+    if (vp && vp->para && vp->para->text) {
+      for (int k = 0; k < vp->lineCount; k++)
+        n.lineOffsets.push_back(static_cast<int32_t>(vp->lineStart[static_cast<size_t>(k)] - vp->para->text));
+      n.oldHeight = vp->height;
+      n.oldY = vp->y;
+    }
+    notes.push_back(n);
+  }
+}
+
+void ViewsRelayoutEdit(DocInfo* doc, ViewSelection* range) {
+  (void)range;
+  if (!doc || ChunkyCheck(doc)) return;
+  for (Note& n : notes) {
+    View* v = n.view;
+    v->viewFlags &= ~kViewFlagSingleLine;
+    v->linksStale = true;
+    vpara* vp = n.vp;
+    // Floats may stand beside lines of other paragraphs: such pages are laid
+    // out whole.
+    const bool single = !editInfo.structural && vp && !vp->firstChild && vp->para && vp->para->text &&
+                        vp->para->id == editInfo.startId && !InTable(vp) && !v->needsFormat &&
+                        !v->leftFloats && !v->rightFloats &&
+                        static_cast<int>(n.lineOffsets.size()) == vp->lineCount;
+    if (!single) {
+      // Vparas would be reused for other paragraphs, with objects of the
+      // old ones: the layout is built afresh.
+      ViewFreeLayout(v);
+      v->sparePos = ViewPosition();
+      v->caretPos.vp = nullptr;
+      v->selection.anchor.vp = v->selection.end.vp = nullptr;
+      ViewRelayout(v);
+      n.full = true;
+      if (v == editInfo.view) editInfo.rebuilt = true;
+      RestoreKept(v, n);
+      continue;
+    }
+    // The line starts point into the text as it is now.
+    const char* text = vp->para->text;
+    for (int k = 0; k < vp->lineCount; k++)
+      vp->lineStart[static_cast<size_t>(k)] = text + std::min<int32_t>(n.lineOffsets[static_cast<size_t>(k)], vp->para->length);
+    ViewLineStateForget(v, vp);
+    v->measuredLine = nullptr;
+    lineMeasureCache.view = nullptr;
+    bool quick = false;
+    // The quick re-wrap breaks from the changed line's start as it stands: it
+    // is not used where a full format would treat the line's start
+    // differently (leading blanks, preformatted lines).
+    bool leadingBlanks = false;
+    for (int32_t i = 0; i < vp->para->length;) {
+      const unsigned char c = static_cast<unsigned char>(text[i]);
+      if (c == kTagByte) {
+        i += std::max(1, html_item_len(text + i));
+        continue;
+      }
+      leadingBlanks = LineCharClass(c) == 1;
+      break;
+    }
+    if ((doc->flags & kDocSingleParagraphEdit) && editInfo.oldEndOffset == editInfo.startOffset &&
+        !v->leftFloats && !v->rightFloats && !leadingBlanks && !html_in_pre(vp->para))
+      quick = ViewTryQuickRewrap(v, vp, vp->para, editInfo.startOffset, editInfo.newEndOffset) != 0;
+    if (quick) {
+      n.quick = true;
+    } else {
+      v->viewFlags &= ~kViewFlagSingleLine;
+      FormatLeaf(v, vp);
+      n.delta = vp->height - n.oldHeight;
+      ShiftFollowing(v, vp, n.delta);
+    }
+    RestoreKept(v, n);
+  }
+}
+
+void ViewsRedrawEdit(DocInfo* doc, ViewSelection* range, int mode) {
+  if (!doc || ChunkyCheck(doc)) return;
+  for (Note& n : notes) {
+    View* v = n.view;
+    ViewInvalidatePositions(v);
+    if (n.full || !n.vp) {
+      ViewRedrawAll(v);
+    } else if (n.quick) {
+      vpara* vp = n.vp;
+      ViewPosition p;
+      p.vp = vp;
+      p.offset = editInfo.startOffset;
+      p.flags = kPosText;
+      ViewPositionToPoint(v, &p);
+      ViewRedrawLine(v, vp, editInfo.startOffset, p.x);
+    } else {
+      vpara* vp = n.vp;
+      const int64_t top = static_cast<int64_t>(vp->y) - v->scrollY;
+      int64_t bottom = static_cast<int64_t>(vp->y) + vp->height - v->scrollY;
+      if (n.delta != 0) bottom = v->windowHeight;
+      if (bottom > 0 && top < v->windowHeight)
+        ViewRedrawArea(v, static_cast<int32_t>(std::max<int64_t>(top, 0)),
+                       static_cast<int32_t>(std::min<int64_t>(bottom, v->windowHeight)), 0, v->windowWidth, true);
+    }
+    v->viewFlags &= ~kViewFlagSingleLine;
+    if (mode >= 0) ViewInvalidateMenus(v);
+    if (!n.own) {
+      if (SelectionIsCaret(v->selection)) ViewPlaceCaret(v);
+      else ViewShowSelection(v, &v->selection);
+    }
+  }
+  (void)range;
+  notes.clear();
+}
+
+// ---- Offsets of inline objects after a text replacement ---------------------------
+
+void ViewsShiftObjectOffsets(DocInfo* doc, int32_t paraId, int32_t start, int32_t end, const char* removed) {
+  if (!doc) return;
+  // Only the text after the removed run's last paragraph-level item stood
+  // where the new text is.
+  const char* tail = removed ? removed : "";
+  for (const char* p = tail; *p; p += std::max(1, html_item_len(p))) {
+    if (static_cast<unsigned char>(*p) != kTagByte) continue;
+    const int code = html_item_code(p);
+    const int c = code == TAG_END ? (html_item_attr_len(p) >= 1 ? static_cast<unsigned char>(p[4]) : -1) : code;
+    if (c >= 48 && c <= 83) tail = p + std::max(1, html_item_len(p));
+  }
+  const int32_t tailLen = html_text_len(tail);
+  const int32_t shift = (end - start) - tailLen;
+  const int32_t removedLen = html_text_len(removed ? removed : "");
+  for (View* v = doc->views; v; v = v->nextView) {
+    if (!IsLive(v)) continue;
+    // The vpara the edit's note found, else a search from the caret's.
+    vpara* vp = nullptr;
+    for (const Note& n : notes)
+      if (n.view == v && n.vp && n.vp->para && n.vp->para->id == paraId) vp = n.vp;
+    if (!vp) vp = ViewFindVpara(v, v->caretPos.vp, paraId);
+    if (!vp) continue;
+    // Objects whose tag items went with the removed text go too.
+    if (removedLen > 0)
+      for (int i = vp->objectCount; i-- > 0;) {
+        InlineObject& o = vp->objects[i];
+        if (o.para != vp->para || o.offset < start || o.offset >= start + removedLen) continue;
+        InlineObjectDrop(v, vp, i);
+      }
+    if (shift == 0) continue;
+    for (int i = 0; i < vp->objectCount; i++) {
+      InlineObject& o = vp->objects[i];
+      if (o.para == vp->para && (o.offset > start || (o.offset == start && tailLen == 0))) o.offset += shift;
+    }
+    vpara* form = vp;
+    while (form && !(form->para && form->para->code == TAG_FORM)) form = form->parent;
+    if (form && form != vp)
+      for (int i = 0; i < form->objectCount; i++) {
+        InlineObject& o = form->objects[i];
+        if (o.para == vp->para && o.offset >= start) o.offset += shift;
+      }
+  }
+}
+
+namespace {
+const bool shiftHookInstalled = (UndoSetShiftHook(ViewsShiftObjectOffsets), true);
+}  // namespace

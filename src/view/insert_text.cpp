@@ -1,0 +1,314 @@
+// Inserting tagged text at a view's selection: the one routine that typing,
+// pasting, deleting and the undo replay all end in.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "document/page.h"
+#include "document/para_edit.h"
+#include "document/paras.h"
+#include "document/selection.h"
+#include "document/undo.h"
+#include "html/lhtml.h"
+#include "html/para.h"
+#include "platform/toolkit/xvt_dm.h"
+#include "view/caret.h"
+#include "view/edit.h"
+#include "view/edit_internal.h"
+#include "view/position.h"
+#include "view/selection_view.h"
+#include "view/vpara.h"
+
+namespace {
+
+ViewEditRefusedHook editRefusedHook = nullptr;
+
+char* Copy(const char* s) {
+  const size_t n = s ? static_cast<size_t>(html_text_len(s)) : 0;
+  char* d = new char[n + 1];
+  if (n) std::memcpy(d, s, n);
+  d[n] = 0;
+  return d;
+}
+
+// The start of the item (or character) that holds `off`.
+int32_t ItemBoundary(const vpara* vp, int32_t off) {
+  if (!vp || !vp->para || !vp->para->text) return 0;
+  const char* t = vp->para->text;
+  const int32_t len = vp->para->length;
+  off = std::clamp<int32_t>(off, 0, len);
+  int32_t at = 0;
+  while (at < off) {
+    const int32_t step = static_cast<unsigned char>(t[at]) == kTagByte ? std::max(1, html_item_len(t + at)) : 1;
+    if (at + step > off) break;
+    at += step;
+  }
+  return at;
+}
+
+bool IsWhite(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool Preformatted(const vpara* vp) {
+  return !vp || !vp->para || !vp->para->text || html_in_pre(vp->para) != 0;
+}
+
+// Where the white space just before the first position starts (its last
+// visible unit before the offset is a blank, or there is none), else -1.
+int32_t ParaSpaceBefore(const ViewPosition& first) {
+  if (Preformatted(first.vp)) return -1;
+  const char* t = first.vp->para->text;
+  int32_t at = 0, last = -1;
+  bool blank = true;
+  for (int32_t i = 0; i < first.offset;) {
+    const unsigned char c = static_cast<unsigned char>(t[i]);
+    if (c == kTagByte) {
+      if (html_item_code(t + i) == TAG_BR) {
+        blank = true;
+        last = i;
+      } else if (ParaItemVisible(t + i)) {
+        blank = false;
+        last = i;
+      }
+      i += std::max(1, html_item_len(t + i));
+      continue;
+    }
+    blank = IsWhite(c);
+    last = i;
+    ++i;
+  }
+  at = last < 0 ? 0 : last;
+  return blank ? at : -1;
+}
+
+// Just after the blank that follows the second position (invisible items
+// passed), else -1.
+int32_t ParaSpaceAfter(const ViewPosition& second) {
+  if (Preformatted(second.vp)) return -1;
+  const char* t = second.vp->para->text;
+  const int32_t len = second.vp->para->length;
+  int32_t i = second.offset;
+  while (i < len && static_cast<unsigned char>(t[i]) == kTagByte && !ParaItemVisible(t + i))
+    i += std::max(1, html_item_len(t + i));
+  return i < len && IsWhite(static_cast<unsigned char>(t[i])) ? i + 1 : -1;
+}
+
+// The white-space rule of replacing a range: one blank stays between words.
+void ParaInsertSpacing(ViewPosition* first, ViewPosition* second, const char* text, int len) {
+  const int32_t before = ParaSpaceBefore(*first);
+  const int32_t after = ParaSpaceAfter(*second);
+  if (before == -1 && after == -1) return;
+  if (len == 0) {
+    if (before != -1 && after != -1) second->offset = after;
+    return;
+  }
+  // The inserted text's first and last visible units.
+  bool startsWhite = false, endsWhite = false, seen = false;
+  for (int i = 0; i < len;) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    bool unitWhite = false, visible = true;
+    if (c == kTagByte) {
+      visible = ParaItemVisible(text + i) || html_item_code(text + i) == TAG_BR;
+      unitWhite = html_item_code(text + i) == TAG_BR;
+      i += std::max(1, html_item_len(text + i));
+    } else {
+      unitWhite = IsWhite(c);
+      ++i;
+    }
+    if (!visible) continue;
+    if (!seen) startsWhite = unitWhite;
+    seen = true;
+    endsWhite = unitWhite;
+  }
+  if (endsWhite && after != -1) second->offset = after;
+  if (startsWhite && before != -1) first->offset = before;
+}
+
+ParaRange RangeOf(const ViewPosition& first, const ViewPosition& second) {
+  ParaRange r{};
+  r.first = first.vp ? first.vp->para : nullptr;
+  r.firstOffset = first.offset;
+  r.second = second.vp ? second.vp->para : nullptr;
+  r.secondOffset = second.offset;
+  r.caretOnly = false;
+  return r;
+}
+
+}  // namespace
+
+void ViewSetEditRefusedHook(ViewEditRefusedHook hook) { editRefusedHook = hook; }
+
+bool ViewEditRefused(View* view) { return editRefusedHook && editRefusedHook(view); }
+
+const char* SelectionCopyTagged(View* view, const ViewSelection* sel, bool reopen) {
+  if (!view || !view->doc || !sel) return "";
+  if (SelectionIsCaret(*sel)) return "";
+  ViewPosition a, b;
+  SelectionOrdered(*sel, &a, &b);
+  const ParaRange r = RangeOf(a, b);
+  if (r.first == r.second && r.firstOffset == r.secondOffset) return "";
+  return ParaSelectionCopyTagged(view->doc->root, r, reopen);
+}
+
+uint32_t ViewInsertTextCore(View* view, const char* text, int len, bool redo, bool typing, bool refresh,
+                            bool record) {
+  DocInfo* doc = view ? view->doc : nullptr;
+  if (!doc) return 0;
+  UndoRecord* since = redo ? doc->redoList : doc->undoList;
+  if (len < 0) len = 0;
+  // The range to replace: a caret is an empty range at the caret.
+  ViewSelection sel = view->selection;
+  if (SelectionIsCaret(sel)) {
+    sel.anchor = view->caretPos;
+    sel.end = view->caretPos;
+  }
+  sel.anchor.flags &= ~(kSelCaret | kSelElement | kSelShown);
+  ViewHideSelection(view, &view->selection);
+  ViewPosition first, second;
+  SelectionOrdered(sel, &first, &second);
+  first.vp = VparaFirstLeaf(first.vp);
+  second.vp = second.vp && second.vp->firstChild ? VparaLastLeaf(second.vp) : second.vp;
+  if (second.vp && second.vp != sel.end.vp && second.vp != sel.anchor.vp) second.offset = VparaTextLength(second.vp);
+  first.offset = ItemBoundary(first.vp, first.offset);
+  second.offset = ItemBoundary(second.vp, second.offset);
+  bool empty = first.vp == second.vp && first.offset == second.offset;
+  DocInfo* d = doc;
+  if (!empty && !((d->flags & kDocReplaying) && !(d->flags2 & kDoc2AdjustWhileReplaying)))
+    ParaInsertSpacing(&first, &second, text, len);
+  empty = first.vp == second.vp && first.offset == second.offset;
+
+  // What the replacement removes, for undo.
+  char* saved = nullptr;
+  bool recordIt = record;
+  if (record && !empty) {
+    const ParaRange r = RangeOf(first, second);
+    if (ParaSelectionSizeAtLeast(doc->root, r, false, kUndoSelectionLimit)) {
+      if (xvt_dm_post_ask("Proceed", "Cancel", nullptr, "Warning: This operation cannot be undone.  Proceed anyway?") !=
+          1) {
+        ViewShowSelection(view, &view->selection);
+        return 0;
+      }
+      DocClearUndo(doc);
+      recordIt = false;
+      since = nullptr;
+    } else {
+      saved = Copy(ParaSelectionCopyTagged(doc->root, r, false));
+    }
+  }
+
+  editInfo = EditInfo();
+  editInfo.view = view;
+  ViewSelection range;
+  range.anchor = first;
+  range.end = second;
+  if (refresh) {
+    if (TaggedFirstBlockItem(std::string(text ? text : "", static_cast<size_t>(len)).c_str()) == -1)
+      doc->flags |= kDocSingleParagraphEdit;
+    doc->flags |= kDocInserting;
+    ViewsNoteEdit(doc, &range);
+    doc->flags &= ~(kDocSingleParagraphEdit | kDocInserting);
+  }
+
+  ParaEdit e;
+  e.first = first.vp ? first.vp->para : nullptr;
+  e.firstOffset = first.offset;
+  e.second = second.vp ? second.vp->para : nullptr;
+  e.secondOffset = second.offset;
+  editInfo.startId = e.first ? e.first->id : -1;
+  editInfo.startOffset = e.firstOffset;
+  editInfo.oldEndOffset = e.first == e.second ? e.secondOffset : -1;
+  const std::string in(text ? text : "", static_cast<size_t>(len));
+  const int made = ParaInsertTagged(doc, &e, in.c_str(), len, typing);
+  if (made && e.first) e.first->id = std::max(e.first->id, 0);
+  editInfo.structural = e.structural || made;
+  editInfo.startId = e.first ? e.first->id : -1;
+  editInfo.startOffset = e.firstOffset;
+  editInfo.newEndOffset = e.endOffset;
+  const int32_t startId = e.first ? e.first->id : -1;
+  const int32_t endParaId = e.endPara ? e.endPara->id : startId;
+
+  if (e.refused) {
+    delete[] saved;
+    saved = nullptr;
+    recordIt = false;
+  }
+  if (recordIt) {
+    if (typing && !redo)
+      UndoRecordTyping(doc, redo, startId, e.firstOffset, endParaId, e.endOffset, saved);
+    else
+      UndoRecordTagEdit(doc, redo, startId, e.firstOffset, endParaId, e.endOffset, saved);
+    saved = nullptr;
+    // Tag pairs the edit left without effect go, at both ends.
+    if (!(doc->flags & kDocSingleParagraphEdit) && e.first && e.endPara) {
+      int32_t caretAt = e.caretOffset;
+      if (e.first != e.endPara) SqueezeOutNoOps(doc, e.first, redo, nullptr);
+      SqueezeOutNoOps(doc, e.endPara, redo, &caretAt);
+      e.caretOffset = caretAt;
+    }
+    UndoGroupSince(doc, redo, since);
+  }
+  delete[] saved;
+
+  const bool single = (doc->flags & kDocSingleParagraphEdit) != 0;
+  if (refresh) ViewsRelayoutEdit(doc, &range);
+  // The caret goes after the inserted text.
+  const int32_t caretId = e.refused ? PositionParaId(first) : endParaId;
+  const int32_t caretOff = e.refused ? first.offset : e.caretOffset;
+  ViewPosition caret;
+  // Within one paragraph the vpara is still the one the edit started in.
+  vpara* hint = !editInfo.structural && !editInfo.rebuilt && !e.refused && refresh && first.vp &&
+                        first.vp->para == e.endPara
+                    ? first.vp
+                    : nullptr;
+  // Until a deferred layout ran, the lines are not to be measured.
+  const bool deferred = view->needsFormat || ChunkyIsOn();
+  if (deferred) {
+    caret.vp = VparaFirstLeaf(ViewFindVpara(view, hint, caretId));
+    caret.offset = std::clamp<int32_t>(caretOff, 0, VparaTextLength(caret.vp));
+    caret.flags = kPosText;
+  } else {
+    ViewGetPositionNear(view, hint, caretId, caretOff, &caret);
+  }
+  caret.flags &= ~(kSelCaret | kSelShown | kSelElement);
+  view->caretPos = caret;
+  view->selection.anchor = caret;
+  view->selection.anchor.flags |= kSelCaret;
+  view->selection.end = caret;
+  PageSetModified(doc, true);
+  if (refresh) {
+    ViewsRedrawEdit(doc, &range, single ? -1 : 1);
+    if (!deferred) ViewScrollToCaret(view);
+  }
+  doc->flags &= ~kDocSingleParagraphEdit;
+  return doc->flags;
+}
+
+View* ViewInsertText(View* view, const char* text, int len, bool redo, bool typing) {
+  if (!view || !view->doc) return view;
+  if (len <= 0 && SelectionIsCaret(view->selection)) return view;
+  ViewInsertTextCore(view, text, len, redo, typing, true, true);
+  ViewInvalidateMenus(view);
+  return view;
+}
+
+int32_t ParaCharAfter(View* view, int ch) {
+  if (!view || !SelectionIsCaret(view->selection)) return -1;
+  const ViewPosition& c = view->caretPos;
+  if (!c.vp || !c.vp->para || !c.vp->para->text) return -1;
+  const char* text = c.vp->para->text;
+  int32_t at = c.offset;
+  const int32_t len = c.vp->para->length;
+  while (at < len && static_cast<unsigned char>(text[at]) == kTagByte && !ParaItemVisible(text + at))
+    at += std::max(1, html_item_len(text + at));
+  if (at < len && static_cast<unsigned char>(text[at]) == static_cast<unsigned char>(ch)) return at + 1;
+  return -1;
+}
+
+void ViewTypeChar(View* view, int ch) {
+  if (!view || !view->doc || ViewEditRefused(view)) return;
+  if (ch <= 0 || ch > 255 || ch == kTagByte) return;
+  const char c = static_cast<char>(ch);
+  typingInProgress = true;
+  ViewInsertText(view, &c, 1, false, true);
+  typingInProgress = false;
+  view->doc->flags |= kDocTypingRecorded;
+}

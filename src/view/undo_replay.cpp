@@ -1,0 +1,163 @@
+// Undo and redo: the newest record of a list is replayed on the view; the
+// replay records its own inverse on the other list.
+#include <cstring>
+
+#include "base/internal_error.h"
+#include "document/page.h"
+#include "document/para_edit.h"
+#include "document/undo.h"
+#include "html/lhtml.h"
+#include "platform/toolkit/xvt_win.h"
+#include "view/caret.h"
+#include "view/edit.h"
+#include "view/layout.h"
+#include "view/position.h"
+#include "view/selection_view.h"
+#include "view/vpara.h"
+
+
+namespace {
+
+void ReplayText(View* view, UndoRecord* r, bool redo) {
+  DocInfo* doc = view->doc;
+  ViewSelectRange(view, r->startId, r->startOffset, r->endId, r->endOffset);
+  doc->flags |= kDocReplaying;
+  const char* saved = r->saved ? r->saved : "";
+  const int len = html_text_len(saved);
+  if (len == 0 && SelectionIsCaret(view->selection)) {
+    // Nothing to take out and nothing to put back: the inverse is the same
+    // empty step, so that redo still has its place.
+    UndoRecordTagEdit(doc, redo, r->startId, r->startOffset, r->endId, r->endOffset, nullptr);
+  } else {
+    ViewInsertTextCore(view, saved, len, redo, false, true, true);
+  }
+  doc->flags &= ~kDocReplaying;
+}
+
+char** HeaderField(DocInfo* doc, int kind) {
+  switch (kind) {
+    case kUndoTitle: return &doc->title;
+    case kUndoUpLink: return &doc->upHref;
+    case kUndoMiniWebRoot: return &doc->miniWebRoot;
+    case kUndoStyleLink: return &doc->styleHref;
+    default: return nullptr;
+  }
+}
+
+void ReplayGroup(View* view, UndoRecord* g, bool redo) {
+  DocInfo* doc = view->doc;
+  UndoRecord* since = redo ? doc->redoList : doc->undoList;
+  const bool savedSwitch = nestingReportsOff;
+  int32_t sId, sOff, eId, eOff;
+  if (SelectionIsCaret(view->selection)) {
+    sId = eId = PositionParaId(view->caretPos);
+    sOff = eOff = view->caretPos.offset;
+  } else {
+    sId = PositionParaId(view->selection.anchor);
+    sOff = view->selection.anchor.offset;
+    eId = PositionParaId(view->selection.end);
+    eOff = view->selection.end.offset;
+  }
+  ViewHideSelection(view, &view->selection);
+  nestingReportsOff = true;
+  UndoRecord* r = g->group;
+  g->group = nullptr;
+  while (r) {
+    UndoRecord* next = r->next;
+    r->next = nullptr;
+    if (!next) nestingReportsOff = savedSwitch;
+    UndoIt(view, r, redo);
+    r = next;
+  }
+  nestingReportsOff = savedSwitch;
+  UndoRecord* top = redo ? doc->redoList : doc->undoList;
+  if (top != since) {
+    UndoGroupSinceSel(doc, redo, since, sId, sOff, eId, eOff);
+    UndoRecord* folded = redo ? doc->redoList : doc->undoList;
+    if (folded && folded->kind == kUndoGroup) folded->flags |= g->flags & kUndoChunkyReplay;
+  }
+  if (g->startOffset != -1) ViewSelectRange(view, g->startId, g->startOffset, g->endId, g->endOffset);
+}
+
+}  // namespace
+
+vpara* UndoIt(View* view, UndoRecord* r, bool redo) {
+  if (!r) {
+    xvt_scr_beep();
+    return nullptr;
+  }
+  DocInfo* doc = view->doc;
+  switch (r->kind) {
+    case kUndoReplace:
+    case kUndoTyping:
+    case kUndoTagEdit:
+      ReplayText(view, r, redo);
+      break;
+    case kUndoTitle:
+    case kUndoUpLink:
+    case kUndoMiniWebRoot:
+    case kUndoStyleLink: {
+      char** field = HeaderField(doc, r->kind);
+      char* old = *field;
+      *field = r->saved;
+      r->saved = nullptr;
+      UndoRecordHeader(doc, redo, r->kind, old);
+      break;
+    }
+    case kUndoGroup:
+      ReplayGroup(view, r, redo);
+      break;
+    default:
+      // The replays of the other kinds belong to the commands that record them.
+      xvt_scr_beep();
+      break;
+  }
+  if ((r->flags & kUndoWasClean) && redo) {
+    PageSetModified(doc, false);
+    if (doc->redoList) doc->redoList->flags |= kUndoWasClean;
+  } else {
+    PageSetModified(doc, true);
+  }
+  r->next = nullptr;
+  UndoFreeChain(r);
+  ViewSelection& sel = view->selection;
+  if (!SelectionIsCaret(sel) && sel.anchor.vp == sel.end.vp && sel.anchor.offset == sel.end.offset) {
+    view->caretPos = sel.anchor;
+    view->caretPos.flags &= ~(kSelCaret | kSelShown | kSelElement);
+    sel.anchor.flags |= kSelCaret;
+  }
+  ViewShowCaret(view, SelectionIsCaret(sel));
+  ViewInvalidateMenus(view);
+  return nullptr;
+}
+
+void ViewUndoRedo(View* view, bool undo) {
+  if (!view || !view->doc) return;
+  DocInfo* doc = view->doc;
+  UndoRecord* r = undo ? doc->undoList : doc->redoList;
+  if (r && ViewEditRefused(view)) return;
+  if (!r) {
+    xvt_scr_beep();
+    return;
+  }
+  UndoRecord* aside = nullptr;
+  if (undo) {
+    doc->undoList = r->next;
+  } else {
+    aside = r->next;
+    doc->redoList = nullptr;
+  }
+  r->next = nullptr;
+  UndoIt(view, r, undo);
+  if (!undo) {
+    if (doc->redoList) {
+      ReportInternalError("Redoes are in an impossible state");
+      UndoFreeChain(doc->redoList);
+    }
+    doc->redoList = aside;
+  }
+}
+
+void ViewUndo(View* view) { ViewUndoRedo(view, true); }
+
+void ViewRedo(View* view) { ViewUndoRedo(view, false); }

@@ -1,0 +1,374 @@
+// Editing the shown page: typing with its undo record, replacing ranges
+// inside and across paragraphs, splits and joins, undo and redo, and a
+// seeded property test of random edit sequences on the fixture pages.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "document/services.h"
+#include "document/undo.h"
+#include "edit_test_util.h"
+#include "html/lhtml.h"
+#include "layout_test_util.h"
+#include "view/caret.h"
+#include "view/selection_view.h"
+
+namespace {
+
+std::string ReadPage(const char* name) { return ReadFixturePage(name); }
+
+using edit_check::EndItem;
+using edit_check::StartItem;
+using edit_check::editLog;
+using edit_check::Dump;
+
+class EditTest : public LayoutTest {
+ protected:
+  void SetUp() override {
+    LayoutTest::SetUp();
+    edit_check::InstallUndoServices();
+    ChunkyIdleReset();
+  }
+  // What the page window's idle pass does between user actions.
+  static void Idle(View* v) {
+    ChunkyIdleReset();
+    DocFormatPendingViews(v->doc);
+  }
+  View* Page(const std::string& html, int width = 300, int height = 400) {
+    View* v = Layout(html, width, height);
+    ViewSetFocus(v);
+    return v;
+  }
+  static vpara* Leaf(View* v, int i) { return Leaves(v)[static_cast<size_t>(i)]; }
+  static std::string Text(vpara* vp) { return std::string(vp->para->text, vp->para->length); }
+  static void Caret(View* v, vpara* vp, int32_t off) { ViewSelectRange(v, vp->para->id, off, vp->para->id, off); }
+};
+
+TEST_F(EditTest, TypingIsOneUndoStep) {
+  View* v = Page("<P>hello world</P>");
+  const std::string before = edit_check::Written(v->doc);
+  Caret(v, Leaf(v, 0), 2);
+  for (char c : std::string("abc")) ViewTypeChar(v, c);
+  EXPECT_EQ(Text(Leaf(v, 0)), "heabcllo world");
+  ASSERT_NE(v->doc->undoList, nullptr);
+  EXPECT_EQ(UndoCount(v->doc->undoList), 1);
+  EXPECT_EQ(v->doc->undoList->kind, kUndoTyping);
+  EXPECT_EQ(v->doc->undoList->startOffset, 2);
+  EXPECT_EQ(v->doc->undoList->endOffset, 5);
+  EXPECT_EQ(v->caretPos.offset, 5);
+  EXPECT_EQ(edit_check::AllChecks(v), "");
+  const std::string after = edit_check::Written(v->doc);
+  // A caret move breaks the typing record.
+  UndoBreakTyping(v->doc);
+  ViewTypeChar(v, 'd');
+  EXPECT_EQ(UndoCount(v->doc->undoList), 2);
+  ViewUndo(v);
+  EXPECT_EQ(edit_check::Written(v->doc), after);
+  ViewUndo(v);
+  EXPECT_EQ(edit_check::Written(v->doc), before);
+  EXPECT_EQ(v->caretPos.offset, 2);
+  EXPECT_FALSE(v->doc->flags & kDocModified);
+  ViewRedo(v);
+  EXPECT_EQ(edit_check::Written(v->doc), after);
+  EXPECT_EQ(v->caretPos.offset, 5);
+  EXPECT_EQ(edit_check::AllChecks(v), "");
+}
+
+// Typing inside bold text stays bold; pasted plain text goes outside it.
+TEST_F(EditTest, NestingAtTheInsertionPoint) {
+  View* v = Page("<P>a<B>bc</B>d</P>");
+  vpara* vp = Leaf(v, 0);
+  const std::string b = StartItem(TAG_B), eb = EndItem(TAG_B);
+  ASSERT_EQ(Text(vp), "a" + b + "bc" + eb + "d");
+  const int32_t inBold = 1 + static_cast<int32_t>(b.size()) + 1;
+  Caret(v, vp, inBold);
+  ViewTypeChar(v, 'x');
+  EXPECT_EQ(Text(Leaf(v, 0)), "a" + b + "bxc" + eb + "d");
+  Caret(v, Leaf(v, 0), inBold + 1);
+  ViewInsertText(v, "yz", 2, false, false);
+  EXPECT_EQ(Text(Leaf(v, 0)), "a" + b + "bx" + eb + "yz" + b + "c" + eb + "d");
+  EXPECT_EQ(edit_check::AllChecks(v), "");
+}
+
+TEST_F(EditTest, SplitAndJoinParagraphs) {
+  View* v = Page("<P>first para</P><P>second one</P>");
+  const std::string before = edit_check::Written(v->doc);
+  const std::string split = EndItem(TAG_P) + StartItem(TAG_P);
+  Caret(v, Leaf(v, 0), 5);
+  ViewInsertText(v, split.data(), static_cast<int>(split.size()), false, false);
+  ASSERT_EQ(Leaves(v).size(), 3u);
+  EXPECT_EQ(Text(Leaf(v, 0)), "first");
+  EXPECT_EQ(Text(Leaf(v, 1)), " para");
+  EXPECT_EQ(v->caretPos.vp, Leaf(v, 1));
+  EXPECT_EQ(v->caretPos.offset, 0);
+  EXPECT_EQ(edit_check::AllChecks(v), "");
+  // Join the second and third by deleting from the end of one into the next.
+  ViewSelectRange(v, Leaf(v, 1)->para->id, 3, Leaf(v, 2)->para->id, 2);
+  ViewInsertText(v, "", 0, false, false);
+  ASSERT_EQ(Leaves(v).size(), 2u);
+  EXPECT_EQ(Text(Leaf(v, 1)), " pacond one");
+  EXPECT_EQ(edit_check::AllChecks(v), "");
+  ViewUndo(v);
+  ViewUndo(v);
+  EXPECT_EQ(edit_check::Written(v->doc), before);
+  EXPECT_EQ(edit_check::AllChecks(v), "");
+  ViewRedo(v);
+  ViewRedo(v);
+  EXPECT_EQ(Text(Leaf(v, 1)), " pacond one");
+  EXPECT_EQ(edit_check::AllChecks(v), "");
+}
+
+// Joins across list items and preformatted lines undo to the same tree.
+TEST_F(EditTest, JoinsAcrossItemsUndoExactly) {
+  struct Case {
+    const char* page;
+    int a, aOff, b, bOff;
+  } cases[] = {
+      {"<OL><LI>One<LI>Two</OL>", 0, 1, 1, 2},
+      {"<UL><LI>a<OL><LI>One<LI>Two<UL><LI>Deep</UL></OL><LI>c</UL>", 1, 1, 3, 2},
+      {"<PRE>line one\nline two\nline three</PRE>", 0, 3, 1, 2},
+      {"<PRE>line one\nline two\nline three</PRE>", 0, 3, 2, 2},
+      {"<P>x<PRE>line one\nline two</PRE><P>y", 0, 1, 2, 1},
+      // Into an item whose nested list stays: the items between come back
+      // as items, not as paragraphs of the one before.
+      {"<UL><LI>First<LI>Second<OL><LI>One<LI>Two<UL><LI>Deeper</UL></OL><LI>Third</UL>", 0, 0, 3, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    View* v = Page(c.page);
+    const std::string before = edit_check::Written(v->doc);
+    std::vector<vpara*> l = Leaves(v);
+    ViewSelectRange(v, l[static_cast<size_t>(c.a)]->para->id, c.aOff, l[static_cast<size_t>(c.b)]->para->id, c.bOff);
+    ViewInsertText(v, "", 0, false, false);
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+    const std::string after = edit_check::Written(v->doc);
+    ViewUndo(v);
+    EXPECT_EQ(edit_check::Written(v->doc), before);
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+    ViewRedo(v);
+    EXPECT_EQ(edit_check::Written(v->doc), after);
+  }
+}
+
+// Typing and deleting before an inline image moves the image's anchor with
+// its text, in the incremental layout as in a full one.
+TEST_F(EditTest, InlineImageOffsetsFollowTheirText) {
+  View* v = Page("<P>text <IMG SRC=\"x.gif\" WIDTH=30 HEIGHT=12> after the image and more words</P>", 200);
+  vpara* vp = Leaf(v, 0);
+  ASSERT_EQ(vp->objectCount, 1);
+  EXPECT_EQ(vp->objects[0].offset, 5);
+  Caret(v, vp, 2);
+  for (char c : std::string("abc")) ViewTypeChar(v, c);
+  EXPECT_EQ(Leaf(v, 0)->objects[0].offset, 8);
+  EXPECT_EQ(edit_check::AllChecks(v), "");
+  ViewSelectRange(v, vp->para->id, 0, vp->para->id, 5);
+  ViewInsertText(v, "", 0, false, false);
+  EXPECT_EQ(Leaf(v, 0)->objects[0].offset, 3);
+  EXPECT_EQ(edit_check::AllChecks(v), "");
+  ViewUndo(v);
+  ViewUndo(v);
+  EXPECT_EQ(Leaf(v, 0)->objects[0].offset, 5);
+  EXPECT_EQ(edit_check::AllChecks(v), "");
+}
+
+// Eight structural edits without an idle pass: the eighth edit's note step
+// is the 22nd check and turns chunky mode on; the rest waits for the idle
+// pass, which lays the view out once.
+TEST_F(EditTest, ChunkyModeDefersABurstOfEdits) {
+  View* v = Page("<P>one two three four five six seven eight nine ten</P>");
+  const std::string split = EndItem(TAG_P) + StartItem(TAG_P);
+  for (int i = 0; i < 8; i++) {
+    EXPECT_FALSE(ChunkyIsOn()) << i;
+    vpara* last = Leaves(v).back();
+    Caret(v, last, 3);
+    ViewInsertText(v, split.data(), static_cast<int>(split.size()), false, false);
+  }
+  EXPECT_TRUE(ChunkyIsOn());
+  EXPECT_TRUE(v->needsFormat);
+  Idle(v);
+  EXPECT_FALSE(ChunkyIsOn());
+  EXPECT_FALSE(v->needsFormat);
+  EXPECT_EQ(Leaves(v).size(), 9u);
+  EXPECT_EQ(edit_check::AllChecks(v), "");
+  // Typing never turns it on.
+  for (int i = 0; i < 30; i++) ViewTypeChar(v, 'x');
+  EXPECT_FALSE(ChunkyIsOn());
+  EXPECT_EQ(edit_check::AllChecks(v), "");
+}
+
+// Replacing a range keeps one blank between words: a deleted word takes
+// the blank after it, a replacement ending in a blank takes the one after
+// the range, one beginning with a blank the one before it.
+TEST_F(EditTest, WhiteSpaceRuleOfReplacements) {
+  struct Case {
+    int32_t from, to;
+    const char* text;
+    const char* result;
+  } cases[] = {
+      {4, 7, "", "one three"},
+      {4, 7, "xyz ", "one xyz three"},
+      {4, 7, " xyz", "one xyz three"},
+      {4, 7, "xyz", "one xyz three"},
+      {3, 4, "", "onetwo three"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    View* v = Page("<P>one two three</P>");
+    vpara* vp = Leaf(v, 0);
+    ViewSelectRange(v, vp->para->id, c.from, vp->para->id, c.to);
+    ViewInsertText(v, c.text, static_cast<int>(std::strlen(c.text)), false, false);
+    EXPECT_EQ(Text(Leaf(v, 0)), c.result);
+    ViewUndo(v);
+    EXPECT_EQ(Text(Leaf(v, 0)), "one two three");
+  }
+  // Preformatted text keeps its blanks.
+  View* p = Page("<PRE>one two three</PRE>");
+  vpara* vp = nullptr;
+  for (vpara* l : Leaves(p))
+    if (l->para && l->para->length > 5) vp = l;
+  ASSERT_NE(vp, nullptr);
+  ViewSelectRange(p, vp->para->id, 4, vp->para->id, 7);
+  ViewInsertText(p, "", 0, false, false);
+  EXPECT_EQ(Text(vp), "one  three");
+}
+
+TEST_F(EditTest, TooLongParagraphIsRefused) {
+  View* v = Page("<P>short</P>");
+  std::string big(65500, 'x');
+  Caret(v, Leaf(v, 0), 2);
+  xvt_test_push_answer(1);
+  ViewInsertText(v, big.data(), static_cast<int>(big.size()), false, false);
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+  EXPECT_NE(xvt_test_boxes_seen()[0].find("This selection is too big, try only the last paragraph."), std::string::npos);
+  EXPECT_EQ(Text(Leaf(v, 0)), "short");
+  EXPECT_EQ(v->doc->undoList, nullptr);
+  EXPECT_EQ(edit_check::AllChecks(v), "");
+}
+
+// Another view of the same page keeps its caret where its text went.
+TEST_F(EditTest, SecondViewFollows) {
+  View* a = Page("<P>one two three</P>");
+  View* b = MakePage("", 300, 400);
+  // Show a's document in b too.
+  DocInfo* doc = a->doc;
+  DocInfo* own = b->doc;
+  own->views = b->nextView;
+  ViewFreeLayout(b);
+  PageFree(own);
+  b->doc = doc;
+  b->nextView = doc->views;
+  doc->views = b;
+  ViewRelayout(b);
+  Caret(b, Leaf(b, 0), 8);
+  Caret(a, Leaf(a, 0), 0);
+  ViewInsertText(a, "xx", 2, false, false);
+  EXPECT_EQ(b->caretPos.offset, 10);
+  EXPECT_EQ(b->caretPos.vp, Leaf(b, 0));
+  EXPECT_EQ(edit_check::AllChecks(a), "");
+  EXPECT_EQ(edit_check::AllChecks(b), "");
+  // b goes before its page does.
+  views.pop_back();
+  ViewFreeLayout(b);
+  if (b->topState->offscreen) xvt_vobj_destroy(b->topState->offscreen);
+  delete b->topState;
+  XvtWindow pane = b->screenWindow;
+  ViewFree(b);
+  xvt_vobj_destroy(pane);
+}
+
+// Seeded random edit sequences on the fixture pages: after every step the
+// tree, the view and the incremental layout are checked; undoing all gives
+// the original bytes back and redoing all the edited ones.
+class EditProperty : public EditTest, public ::testing::WithParamInterface<const char*> {};
+
+struct Rng {
+  explicit Rng(uint32_t seed) : gen(seed) {}
+  int operator()(int n) { return n <= 0 ? 0 : static_cast<int>(gen() % static_cast<uint32_t>(n)); }
+  std::mt19937 gen;
+};
+
+TEST_P(EditProperty, RandomEditsUndoAndRedoExactly) {
+  const std::string page = ReadPage(GetParam());
+  for (uint32_t seed = 1; seed <= 6; seed++) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    View* v = Page(page, 400, 600);
+    const std::string original = edit_check::Written(v->doc);
+    Rng rng(seed);
+    editLog.clear();
+    // The page after every step that recorded something, oldest first.
+    std::vector<std::string> states{original};
+    std::vector<std::string> logs{""};
+    std::vector<std::string> dumps{Dump(v->doc)};
+    for (int step = 0; step < 25; step++) {
+      const UndoRecord* top = v->doc->undoList;
+      const int before = UndoCount(top);
+      edit_check::RandomEdit(v, rng);
+      Idle(v);
+      const std::string r = edit_check::AllChecks(v);
+      ASSERT_EQ(r, "") << "step " << step << "\n" << editLog;
+      const std::string now = edit_check::Written(v->doc);
+      if (UndoCount(v->doc->undoList) > before) {
+        states.push_back(now);
+        logs.push_back(editLog);
+        dumps.push_back(Dump(v->doc));
+      } else if (now != states.back()) {
+        // Typing merged into the newest record: that step now ends here.
+        states.back() = now;
+        logs.back() = editLog;
+        dumps.back() = Dump(v->doc);
+      }
+      (void)top;
+    }
+    const std::string edited = edit_check::Written(v->doc);
+    ASSERT_EQ(static_cast<size_t>(UndoCount(v->doc->undoList)) + 1, states.size());
+    for (size_t i = states.size() - 1; i > 0; i--) {
+      ViewUndo(v);
+      Idle(v);
+      ASSERT_EQ(edit_check::Written(v->doc), states[i - 1]) << "undoing the step of\n" << logs[i] << "\nbefore " << dumps[i - 1] << "\nafter  " << dumps[i] << "\nundone " << Dump(v->doc);
+      ASSERT_EQ(edit_check::AllChecks(v), "");
+    }
+    EXPECT_EQ(v->doc->undoList, nullptr);
+    for (size_t i = 1; i < states.size(); i++) {
+      ViewRedo(v);
+      Idle(v);
+      ASSERT_EQ(edit_check::Written(v->doc), states[i]) << "redoing the step of\n" << logs[i];
+      ASSERT_EQ(edit_check::AllChecks(v), "");
+    }
+    EXPECT_EQ(edit_check::Written(v->doc), edited);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, EditProperty,
+                         ::testing::Values("text.html", "lists.html", "pre.html", "float.html"));
+
+}  // namespace
+namespace {
+// Typing and replacing in place lay out as a full layout does.
+TEST_F(EditTest, IncrementalLayoutEqualsFullLayout) {
+  View* v = Page(ReadPage("text.html"), 400, 600);
+  Caret(v, Leaf(v, 0), 0);
+  ViewInsertText(v, "x", 1, false, false);
+  EXPECT_EQ(edit_check::LayoutMismatch(v), "");
+  for (int at : {0, 5, 40, 70}) {
+    Caret(v, Leaf(v, 0), at);
+    for (char c : std::string("q r s")) {
+      ViewTypeChar(v, c);
+      ASSERT_EQ(edit_check::LayoutMismatch(v), "") << at << " " << c;
+    }
+  }
+  View* u = Page("<P>abc def</P><P>ghi</P>", 400, 600);
+  for (char c : std::string(" two")) {
+    Caret(u, Leaf(u, 1), c == ' ' ? 0 : u->caretPos.offset);
+    ViewTypeChar(u, c);
+    ASSERT_EQ(edit_check::LayoutMismatch(u), "") << c;
+  }
+  View* w = Page(ReadPage("pre.html"), 400, 600);
+  Caret(w, Leaf(w, 1), 0);
+  ViewInsertText(w, "x", 1, false, false);
+  EXPECT_EQ(edit_check::LayoutMismatch(w), "");
+}
+}  // namespace

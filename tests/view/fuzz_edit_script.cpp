@@ -1,0 +1,121 @@
+// Fuzzes the editing core with edit scripts: the first byte picks one of
+// the fixture-like pages and the width, every further byte drives the next
+// random choice of an edit (typing, replacements, pastes, splits, joins,
+// deletion keys). After every edit the tree, the view and the layout
+// against a full layout are checked; at the end undoing everything must
+// give the first page's bytes back and redoing everything the edited ones.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "../tools/page_snapshot/page_render.h"
+#include "document/paras.h"
+#include "document/services.h"
+#include "document/undo.h"
+#include "edit_test_util.h"
+#include "view/cursor_keys.h"
+#include "view/edit.h"
+#include "view/layout.h"
+#include "view/top_state.h"
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+const char* kPages[] = {
+    "<P>Plain words, then <B>bold</B>, <I>italic</I> and <U>underlined</U> ones.</P>"
+    "<P><FONT SIZE=5>Big</FONT> and small</P><CENTER>A centred line</CENTER>",
+    "<UL><LI>First bullet<LI>Second<OL><LI>One<LI>Two<UL><LI>Deeper</UL></OL><LI>Third</UL><P><HR>"
+    "<OL TYPE=A START=3><LI>Letter C<LI>Letter D</OL>",
+    "<P>Before.<PRE>name\tvalue\n  two  spaces\ncol\tnext</PRE><P>After <A HREF=\"x.html\">link</A>.",
+    "<BLOCKQUOTE><DIV STYLE=\"font-size: 150%\">quoted <I>text</I></DIV></BLOCKQUOTE>"
+    "<DL><DT>term<DD>definition</DL><P>end",
+};
+
+// Choices read from the script; zeros once it is used up.
+struct Bytes {
+  const uint8_t* p;
+  size_t n;
+  int operator()(int range) {
+    if (range <= 0) return 0;
+    uint32_t v = 0;
+    for (int i = 0; i < 2 && n; i++, p++, n--) v = (v << 8) | *p;
+    return static_cast<int>(v % static_cast<uint32_t>(range));
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  page_render::OpenForFuzzing(true);
+  static bool services = (edit_check::InstallUndoServices(), true);
+  (void)services;
+  if (size < 1 || size > 600) return 0;
+  const char* page = kPages[data[0] % 4];
+  const int width = 120 + (data[0] >> 2) * 8;
+  DocInfo* doc = page_render::ParsePage(page, std::strlen(page));
+  Check(doc != nullptr);
+  doc->flags |= kDocHasContent;
+  View* v = ViewNew(doc);
+  v->topState = new TopWindowState();
+  XvtWindow pane = xvtk_pmap_create(NULL_WIN, 1, width, 300, 0);
+  page_render::UsePane(v, pane, width, 300);
+  ViewRelayout(v);
+  ChunkyIdleReset();
+  const std::string original = edit_check::Written(doc);
+  Bytes in{data + 1, size - 1};
+  edit_check::editLog.clear();
+  int edits = 0;
+  while (in.n > 0 && edits < 40) {
+    const int kind = in(10);
+    if (kind < 8) {
+      edit_check::RandomEdit(v, in);
+    } else {
+      vpara* a = nullptr;
+      int32_t off = 0;
+      if (edit_check::RandomPlace(v, in, &a, &off)) {
+        ViewSelectRange(v, a->para->id, off, a->para->id, off);
+        if (kind == 8) ViewDeleteBackward(v);
+        else ViewDeleteForward(v);
+      }
+    }
+    ++edits;
+    ChunkyIdleReset();
+    DocFormatPendingViews(doc);
+    const std::string r = edit_check::AllChecks(v);
+    if (!r.empty()) std::fprintf(stderr, "after edit %d: %s\n%s", edits, r.c_str(), edit_check::editLog.c_str());
+    Check(r.empty());
+  }
+  const std::string edited = edit_check::Written(doc);
+  for (int guard = 0; doc->undoList && guard < 1000; guard++) {
+    ViewUndo(v);
+    ChunkyIdleReset();
+    DocFormatPendingViews(doc);
+  }
+  const std::string undone = edit_check::Written(doc);
+  if (undone != original)
+    std::fprintf(stderr, "undo all gave\n%s\ninstead of\n%s\nafter\n%s", undone.c_str(), original.c_str(),
+                 edit_check::editLog.c_str());
+  Check(undone == original);
+  Check(edit_check::AllChecks(v).empty());
+  for (int guard = 0; doc->redoList && guard < 1000; guard++) {
+    ViewRedo(v);
+    ChunkyIdleReset();
+    DocFormatPendingViews(doc);
+  }
+  Check(edit_check::Written(doc) == edited);
+
+  ViewFreeLayout(v);
+  if (v->topState->offscreen) xvt_vobj_destroy(v->topState->offscreen);
+  delete v->topState;
+  ViewFree(v);
+  xvt_vobj_destroy(pane);
+  PageFree(doc);
+  ParaFreePending();
+  while (ParaPendingCount() > 0) ParaFreePending();
+  return 0;
+}
