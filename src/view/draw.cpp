@@ -20,6 +20,7 @@
 #include "view/line_state.h"
 #include "view/stacks.h"
 #include "view/style.h"
+#include "view/table.h"
 #include "view/top_state.h"
 #include "view/view.h"
 #include "view/vpara.h"
@@ -30,8 +31,6 @@ bool windowScrolling = false;
 int viewUpdateDepth = 0;
 
 namespace {
-
-ViewDrawHooks drawHooks;
 
 constexpr int kCoordLimit = 16000;
 
@@ -237,7 +236,6 @@ int64_t FloorTo(int64_t v, int64_t step) {
 
 }  // namespace
 
-void ViewDrawHooksInstall(const ViewDrawHooks& hooks) { drawHooks = hooks; }
 
 int ViewMakeTilePixmap(View* view) {
   if (!view || !view->doc || !view->topState) return 1;
@@ -451,8 +449,8 @@ int32_t ViewDrawVparas(View* view, vpara* first, int32_t top, int32_t bottom) {
     }
     const int fontDepth = view->fontDepth, styleDepth = view->styleDepth;
     const bool table = vp->para && vp->para->code == TAG_TABLE;
-    if (table && drawHooks.tableDraw) {
-      y = drawHooks.tableDraw(view, vp, top, bottom);
+    if (table && vp->table) {
+      y = TableDraw(view, vp, top, bottom);
     } else if (vp->firstChild) {
       ViewPushParaStyle(view, vp);
       ViewDrawFloats(view, vp->leftFloats, vp->rightFloats, top, bottom);
