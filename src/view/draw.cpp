@@ -40,7 +40,9 @@ bool PrintMode(const View* view) { return view->layoutFlags & kLayoutPrintMode; 
 
 bool FramesShown(const View* view) {
   if (view->windowFlags & kViewWinFramesShown) return true;
-  return view->doc && view->doc->framesetText && (view->frameFlags & kViewShowFrames);
+  // Without a frame tree builder a frameset page is drawn as an ordinary one.
+  return view->doc && view->doc->framesetText && (view->frameFlags & kViewShowFrames) &&
+         LayoutHooksGet().frameTreeBuild;
 }
 
 // A drawing target must match the view's frame state: a shown frameset

@@ -322,8 +322,10 @@ void VparaReleaseOwned(View* view, vpara* vp) {
   ViewLineStateForget(view, vp);
 }
 
+// A frameset is shown as frames only once something builds frame trees;
+// until then its page shows the NOFRAMES content (or nothing).
 bool FramesShown(const View* view) {
-  return view->doc && view->doc->framesetText && (view->frameFlags & kViewShowFrames);
+  return view->doc && view->doc->framesetText && (view->frameFlags & kViewShowFrames) && layoutHooks.frameTreeBuild;
 }
 
 void PushNormal(View* view) {
@@ -739,7 +741,7 @@ void ViewRelayout(View* view) {
   ViewClearLinksAndAnchors(view);
   ViewCheckDrawWindow(view);
 
-  if (FramesShown(view) && layoutHooks.frameTreeBuild) {
+  if (FramesShown(view)) {
     layoutHooks.frameTreeBuild(view);
   } else {
     ViewRestoreNesting(view, 0, 0, false);
