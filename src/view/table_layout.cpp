@@ -498,7 +498,7 @@ void VparaShiftTree(View* view, vpara* vp, int32_t dy) {
     for (vpara* k = c->firstChild; k; k = k->next) stack.push_back(k);
   }
   // Floats of the cell itself.
-  if (vp != nullptr && (CodeOf(vp) == TAG_TD || CodeOf(vp) == TAG_TH || CodeOf(vp) == TAG_CAPTION))
+  if (!vp->firstChild && (CodeOf(vp) == TAG_TD || CodeOf(vp) == TAG_TH || CodeOf(vp) == TAG_CAPTION))
     for (int i = 0; i < vp->objectCount; i++) vp->objects[i].y = Clamp32(int64_t{vp->objects[i].y} + dy);
   if (view) view->linksStale = true;
 }
