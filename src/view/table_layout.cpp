@@ -726,6 +726,7 @@ void TableColumnWidths(View* view, vpara* vp) {
       const size_t k = static_cast<size_t>(j);
       if (m->specWidth[k] > 0) cw[k] = Clamp16(int64_t{std::max<int32_t>(m->specWidth[k], m->columnMin[k])} + 1);
     }
+  for (int32_t j = 0; j < C; j++) cw[static_cast<size_t>(j)] = std::max<int16_t>(cw[static_cast<size_t>(j)], 0);
   // The width is what the columns take, so the drawn frame and the width agree.
   W = std::max(SumOf(cw, C) + overhead, atLeast);
   m->width = Clamp32(W);
