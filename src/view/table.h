@@ -19,6 +19,11 @@ struct TableCellPlace {
   int32_t column = 0;
   int32_t rowEnd = 0;
   int32_t columnEnd = 0;
+  // The cell's attributes, read once per full layout.
+  bool hasWidth = false;
+  int32_t widthRelative = 0;  // WIDTH with percentages as weights
+  int32_t widthPixels = 0;    // WIDTH with percentages ignored
+  VAlign valign = VAlign::None;
 };
 
 // The layout record of one TABLE vpara (owned by it). Column widths are
@@ -37,6 +42,7 @@ struct TableMetrics {
   std::vector<int32_t> rowHeight;
   std::vector<int16_t> prevColumnWidth;
   std::vector<int32_t> prevRowHeight;
+  std::vector<VAlign> rowVAlign;    // each TR's VALIGN
   int32_t colsAttr = 0;
   int32_t specCount = 0;
   std::vector<int32_t> specWidth;   // > 0 pixels, < 0 relative weight, 0 none

@@ -286,8 +286,10 @@ void BuildGrid(View* view, vpara* vp) {
   // Filling.
   bool lost = false;
   const int32_t R = m->rows, C = m->columns;
+  m->rowVAlign.assign(static_cast<size_t>(R), VAlign::None);
   ForEachRow(vp, [&](vpara*, vpara* tr, int32_t r) {
     if (r >= R) return false;
+    m->rowVAlign[static_cast<size_t>(r)] = VparaVAlign(tr, VAlign::None);
     int32_t column = 0;
     vpara** row = &m->grid[static_cast<size_t>(r) * static_cast<size_t>(C)];
     for (vpara* c = tr->firstChild; c; c = c->next) {
@@ -316,7 +318,15 @@ void BuildGrid(View* view, vpara* vp) {
       c->column = Clamp16(column);
       c->row = Clamp16(r);
       c->tableCell = static_cast<int32_t>(m->cells.size());
-      m->cells.push_back(TableCellPlace{c, r, column, rEnd, colEnd});
+      TableCellPlace place{c, r, column, rEnd, colEnd};
+      char w[50];
+      if (Attr(c->para, w, sizeof w, "WIDTH")) {
+        place.hasWidth = true;
+        place.widthRelative = std::clamp<int32_t>(TableParseLength(view, w, -100), -kTableMaxPixels, kTableMaxPixels);
+        place.widthPixels = std::clamp<int32_t>(TableParseLength(view, w, 0), 0, kTableMaxPixels);
+      }
+      place.valign = VparaVAlign(c, VAlign::None);
+      m->cells.push_back(place);
       column = colEnd;
     }
     return true;
@@ -557,7 +567,6 @@ void TableColumnLimits(View* view, vpara* vp) {
     if (w >= 0) m->columnMin[static_cast<size_t>(j)] = m->columnMax[static_cast<size_t>(j)] = Clamp16(w);
   }
   for (const TableCellPlace& c : m->cells) TableCellMeasureFloats(view, c.cell);
-  char buf[50];
   // Single-column cells.
   std::vector<int32_t> relWidth(m->cells.size(), 0);
   for (size_t i = 0; i < m->cells.size(); i++) {
@@ -566,8 +575,8 @@ void TableColumnLimits(View* view, vpara* vp) {
     const size_t j = static_cast<size_t>(c.column);
     m->columnMin[j] = std::max(m->columnMin[j], c.cell->minWidth);
     m->columnMax[j] = std::max(m->columnMax[j], c.cell->maxWidth);
-    if (Attr(c.cell->para, buf, sizeof buf, "WIDTH")) {
-      const int32_t w = std::clamp<int32_t>(TableParseLength(view, buf, -100), -kTableMaxPixels, kTableMaxPixels);
+    if (c.hasWidth) {
+      const int32_t w = c.widthRelative;
       if (w < 0) {
         relative = true;
         relWidth[i] = w;
@@ -587,8 +596,8 @@ void TableColumnLimits(View* view, vpara* vp) {
     }
     const int64_t k = c.columnEnd - 1 - c.column;
     int64_t needMin = c.cell->minWidth, needMax = c.cell->maxWidth;
-    if (Attr(c.cell->para, buf, sizeof buf, "WIDTH")) {
-      const int64_t w = std::clamp<int32_t>(TableParseLength(view, buf, 0), 0, kTableMaxPixels);
+    if (c.hasWidth) {
+      const int64_t w = c.widthPixels;
       if (w) needMin = std::max(needMin, w), needMax = std::max(needMax, w);
     }
     if (needMin > k * p + S) Spread(m->columnMin, c.column, c.columnEnd, S, needMin - (k * p + S));
@@ -787,7 +796,7 @@ bool FirstBaseline(vpara* cell, int64_t* baseline) {
 }
 
 void CellAlign(View* view, TableMetrics* m, const TableCellPlace& c, VAlign rowAlign, int32_t y, int32_t h) {
-  VAlign a = VparaVAlign(c.cell, VAlign::None);
+  VAlign a = c.valign;
   if (a == VAlign::None) a = rowAlign;
   if (a == VAlign::None && c.column < m->specCount) a = m->specVAlign[static_cast<size_t>(c.column)];
   if (a == VAlign::None) a = m->valign;
@@ -799,7 +808,8 @@ void CellAlign(View* view, TableMetrics* m, const TableCellPlace& c, VAlign rowA
 // Aligns the cells of row r (top y, height h); returns the row's height.
 int32_t RowAlign(View* view, TableMetrics* m, vpara* tr, int32_t r, int32_t y, int32_t h,
                  const std::vector<const TableCellPlace*>& starting, const std::vector<const TableCellPlace*>& ending) {
-  const VAlign rowAlign = VparaVAlign(tr, VAlign::None);
+  (void)tr;
+  const VAlign rowAlign = static_cast<size_t>(r) < m->rowVAlign.size() ? m->rowVAlign[static_cast<size_t>(r)] : VAlign::None;
   if (rowAlign == VAlign::Baseline || (rowAlign == VAlign::None && m->valign == VAlign::Baseline)) {
     int64_t B = 0;
     for (const TableCellPlace* c : starting) {
@@ -840,9 +850,16 @@ void TableRows(View* view, vpara* vp, int32_t y0) {
   if (m->caption && !(m->flags & kTableCaptionBelow)) LayCaption(view, m, &y);
   y += m->border;
   const int64_t b = m->border ? 1 : 0;
-  // Cells by the row they end in.
-  std::vector<std::vector<const TableCellPlace*>> endsIn(static_cast<size_t>(m->rows));
-  for (const TableCellPlace& c : m->cells) endsIn[static_cast<size_t>(c.rowEnd - 1)].push_back(&c);
+  // Cells by the row they end in: a counting sort into one array.
+  std::vector<size_t> endStart(static_cast<size_t>(m->rows) + 1, 0);
+  for (const TableCellPlace& c : m->cells) ++endStart[static_cast<size_t>(c.rowEnd)];
+  for (size_t r = 1; r < endStart.size(); r++) endStart[r] += endStart[r - 1];
+  std::vector<const TableCellPlace*> ends(m->cells.size());
+  {
+    std::vector<size_t> fill(endStart.begin(), endStart.end() - 1);
+    for (const TableCellPlace& c : m->cells) ends[fill[static_cast<size_t>(c.rowEnd - 1)]++] = &c;
+  }
+  std::vector<const TableCellPlace*> ending;
   size_t next = 0;  // cells are in row-major order of their first slots
   std::vector<const TableCellPlace*> starting;
   int32_t firstGroupRow = -1;
@@ -885,10 +902,12 @@ void TableRows(View* view, vpara* vp, int32_t y0) {
       }
       cell->flags &= ~kVparaRemeasure;
     }
-    for (const TableCellPlace* c : endsIn[ri])
+    ending.assign(ends.begin() + static_cast<std::ptrdiff_t>(endStart[ri]),
+                  ends.begin() + static_cast<std::ptrdiff_t>(endStart[ri + 1]));
+    for (const TableCellPlace* c : ending)
       h = std::max<int64_t>(h, int64_t{c->cell->y} + c->cell->height - c->cell->valignOffset - y);
     h = std::clamp<int64_t>(h, kMinRowHeight, kMaxY / 4);
-    const int32_t rowH = RowAlign(view, m, tr, r, Clamp32(y), Clamp32(h), starting, endsIn[ri]);
+    const int32_t rowH = RowAlign(view, m, tr, r, Clamp32(y), Clamp32(h), starting, ending);
     tr->y = Clamp32(y);
     tr->height = rowH;
     m->rowHeight[ri] = rowH;
