@@ -130,7 +130,9 @@ vpara* VparaEnclosingTable(vpara* vp);
 vpara* TableOfCell(vpara* cell);
 
 // Steps of the layout that the re-layout after edits runs again.
-void TableColumnLimits(View* view, vpara* vp);
+// measureCells false: the cells' float extents are known already (only
+// the cell just laid out changed, and it was measured).
+void TableColumnLimits(View* view, vpara* vp, bool measureCells = true);
 void TableColumnWidths(View* view, vpara* vp);
 void TableRows(View* view, vpara* vp, int32_t y);
 void TableCellMeasureFloats(View* view, vpara* cell);

@@ -554,7 +554,7 @@ void metricTableCell(View* view, vpara* cell, int32_t y, int mode) {
 
 // ---- Column limits, widths and rows ----------------------------------------------------
 
-void TableColumnLimits(View* view, vpara* vp) {
+void TableColumnLimits(View* view, vpara* vp, bool measureCells) {
   TableMetrics* m = vp->table;
   const int32_t C = m->columns;
   const int64_t p = int64_t{m->cellSpacing} + 2 * int64_t{m->cellPadding} + 2;
@@ -566,7 +566,8 @@ void TableColumnLimits(View* view, vpara* vp) {
     const int32_t w = m->specWidth[static_cast<size_t>(j)];
     if (w >= 0) m->columnMin[static_cast<size_t>(j)] = m->columnMax[static_cast<size_t>(j)] = Clamp16(w);
   }
-  for (const TableCellPlace& c : m->cells) TableCellMeasureFloats(view, c.cell);
+  if (measureCells)
+    for (const TableCellPlace& c : m->cells) TableCellMeasureFloats(view, c.cell);
   // Single-column cells.
   std::vector<int32_t> relWidth(m->cells.size(), 0);
   for (size_t i = 0; i < m->cells.size(); i++) {

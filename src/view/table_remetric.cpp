@@ -223,7 +223,7 @@ vpara* RemetricTable(View* view, vpara* e, const vpara* edited) {
 
   const size_t c = static_cast<size_t>(place->columnEnd - 1);
   const int16_t colMin = m->columnMin[c], colMax = m->columnMax[c];
-  if (e->minWidth != oldMin || e->maxWidth != oldMax) TableColumnLimits(view, t);
+  if (e->minWidth != oldMin || e->maxWidth != oldMax) TableColumnLimits(view, t, false);
   const bool minChanged = m->columnMin[c] != colMin, maxChanged = m->columnMax[c] != colMax;
   bool redo = false;
   if (m->flags & kTableWidest) redo = maxChanged;
