@@ -343,3 +343,37 @@ TEST_F(TableLayoutTest, HugeAndDeepTablesStayBounded) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TableLayoutTest, BaselineAlignmentLinesUpFirstLines) {
+  // The big heading's first baseline is lower than the small text's: the
+  // small cell moves down by the difference.
+  View* v = Layout("<table valign=baseline><tr><td><h1>Big</h1><td>small</table>");
+  const TableMetrics* m = TablesOf(v)[0]->table;
+  vpara* big = TableSlot(m, 0, 0);
+  vpara* small = TableSlot(m, 0, 1);
+  auto baseline = [](vpara* cell) {
+    vpara* d = cell;
+    while (d->firstChild) d = d->firstChild;
+    return d->y + d->lineY[0] + d->lineAscent[0];
+  };
+  EXPECT_EQ(baseline(big), baseline(small));
+  EXPECT_EQ(big->valignOffset, 0);
+  EXPECT_GT(small->valignOffset, 0);
+}
+
+TEST_F(TableLayoutTest, CellMarginsFollowTheGridsSpans) {
+  // B's COLSPAN=3 is cut where C's rows above hold the slot: its text stays
+  // inside its own columns.
+  View* v = Layout("<table><tr><td>a<td>b<td rowspan=2>C<tr><td colspan=3>B</table>");
+  const TableMetrics* m = TablesOf(v)[0]->table;
+  vpara* b = TableSlot(m, 1, 0);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(TableSlot(m, 1, 2), TableSlot(m, 0, 2));
+  int right = 0;
+  ViewCellMargins(v, b->firstChild ? b->firstChild : b, &right);
+  EXPECT_EQ(right, m->x + m->columnX[1] + m->columnWidth[1]);
+}
+
+}  // namespace
