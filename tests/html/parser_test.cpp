@@ -216,3 +216,14 @@ TEST(HtmlTokenizer, CommentsAndEndTags) {
   EXPECT_EQ(len, 85);
   html_free_doc(d);
 }
+
+// A COLGROUP left open ends at the next COLGROUP or CAPTION (it made
+// implied COLs without end before).
+TEST(HtmlParser, OpenColgroupEndsAtTheNext) {
+  const std::string tree = Tree("<TABLE><COLGROUP SPAN=2><COLGROUP><CAPTION>c</CAPTION><TR><TD>a</TABLE>");
+  EXPECT_EQ(tree.find("COLGROUP\n    COL"), std::string::npos) << tree;
+  size_t groups = 0;
+  for (size_t at = tree.find("COLGROUP"); at != std::string::npos; at = tree.find("COLGROUP", at + 1)) ++groups;
+  EXPECT_EQ(groups, 2u) << tree;
+  EXPECT_NE(tree.find("  CAPTION"), std::string::npos) << tree;
+}
