@@ -217,9 +217,15 @@ TEST(HtmlTokenizer, CommentsAndEndTags) {
   html_free_doc(d);
 }
 
-// A COLGROUP left open ends at the next COLGROUP or CAPTION (it made
+// A COLGROUP left open ends at the next tag that is not a COL (it made
 // implied COLs without end before).
 TEST(HtmlParser, OpenColgroupEndsAtTheNext) {
+  for (const char* html : {"<TABLE><COLGROUP>x<TR><TD>a</TABLE>", "<TABLE><COLGROUP><P>x<COLGD>y</TABLE>",
+                           "<TABLE><COLGROUP><COL><UL><LI>z</UL><TR><TD>a</TABLE>"}) {
+    const std::string t = Tree(html);
+    EXPECT_NE(t.find("TABLE"), std::string::npos) << html;
+    EXPECT_LT(t.size(), 400u) << html << "\n" << t;
+  }
   const std::string tree = Tree("<TABLE><COLGROUP SPAN=2><COLGROUP><CAPTION>c</CAPTION><TR><TD>a</TABLE>");
   EXPECT_EQ(tree.find("COLGROUP\n    COL"), std::string::npos) << tree;
   size_t groups = 0;
