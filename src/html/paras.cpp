@@ -35,7 +35,10 @@ int ChildCode(const Para* parent, int want) {
     case TAG_TR:
       return In(want, {TAG_TH, TAG_TD, TAG_TR, TAG_THEAD, TAG_TBODY, TAG_TFOOT, TAG_COLGROUP, TAG_CAPTION}) ? want : TAG_TD;
     case TAG_COLGROUP:
-      return In(want, {TAG_TH, TAG_TD, TAG_TR, TAG_THEAD, TAG_TBODY, TAG_TFOOT, TAG_COL}) ? want : TAG_COL;
+      // Only COLs belong in a COLGROUP; anything else ends it. (An implied
+      // COL stops at the next block tag and gives it back, so implying one
+      // for that tag would make COLs for ever.)
+      return want;
     case TAG_UL: case TAG_OL:
       return TAG_LI;
     case TAG_DL:

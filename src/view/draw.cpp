@@ -20,6 +20,7 @@
 #include "view/line_state.h"
 #include "view/stacks.h"
 #include "view/style.h"
+#include "view/table.h"
 #include "view/top_state.h"
 #include "view/view.h"
 #include "view/vpara.h"
@@ -31,8 +32,6 @@ int viewUpdateDepth = 0;
 
 namespace {
 
-ViewDrawHooks drawHooks;
-
 constexpr int kCoordLimit = 16000;
 
 short Clamp16(int64_t v) { return static_cast<short>(std::clamp<int64_t>(v, -kCoordLimit, kCoordLimit)); }
@@ -41,7 +40,9 @@ bool PrintMode(const View* view) { return view->layoutFlags & kLayoutPrintMode; 
 
 bool FramesShown(const View* view) {
   if (view->windowFlags & kViewWinFramesShown) return true;
-  return view->doc && view->doc->framesetText && (view->frameFlags & kViewShowFrames);
+  // Without a frame tree builder a frameset page is drawn as an ordinary one.
+  return view->doc && view->doc->framesetText && (view->frameFlags & kViewShowFrames) &&
+         LayoutHooksGet().frameTreeBuild;
 }
 
 // A drawing target must match the view's frame state: a shown frameset
@@ -237,7 +238,6 @@ int64_t FloorTo(int64_t v, int64_t step) {
 
 }  // namespace
 
-void ViewDrawHooksInstall(const ViewDrawHooks& hooks) { drawHooks = hooks; }
 
 int ViewMakeTilePixmap(View* view) {
   if (!view || !view->doc || !view->topState) return 1;
@@ -451,8 +451,8 @@ int32_t ViewDrawVparas(View* view, vpara* first, int32_t top, int32_t bottom) {
     }
     const int fontDepth = view->fontDepth, styleDepth = view->styleDepth;
     const bool table = vp->para && vp->para->code == TAG_TABLE;
-    if (table && drawHooks.tableDraw) {
-      y = drawHooks.tableDraw(view, vp, top, bottom);
+    if (table && vp->table) {
+      y = TableDraw(view, vp, top, bottom);
     } else if (vp->firstChild) {
       ViewPushParaStyle(view, vp);
       ViewDrawFloats(view, vp->leftFloats, vp->rightFloats, top, bottom);

@@ -39,13 +39,6 @@ extern bool windowScrolling;
 // the background tile is never rebuilt while it is above 0.
 extern int viewUpdateDepth;
 
-// Services of subsystems not built yet that drawing calls; unset, a TABLE
-// draws its rows and cells as the stacked blocks layout made of them.
-struct ViewDrawHooks {
-  int32_t (*tableDraw)(View* view, vpara* table, int32_t top, int32_t bottom) = nullptr;
-};
-void ViewDrawHooksInstall(const ViewDrawHooks& hooks);
-
 // Rules, list markers, marquees.
 void ViewDrawRule(View* view, int top, const char* item, vpara* vp);
 void RuleBevelColours(View* view, vpara* vp, int32_t* light, int32_t* dark);

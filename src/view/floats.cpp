@@ -297,6 +297,11 @@ int ViewCellMargins(View* view, vpara* vp, int* right) {
                              static_cast<int>(t->columnWidth.size())});
       int first = std::clamp<int>(cell->column, 0, n - 1);
       int last = std::min<int64_t>(static_cast<int64_t>(first) + CellColspan(cell, n) - 1, n - 1);
+      // A cell in the grid spans the columns the grid gave it.
+      if (const TableCellPlace* place = TablePlaceOf(t, cell)) {
+        first = std::clamp<int>(place->column, 0, n - 1);
+        last = std::clamp<int>(place->columnEnd - 1, first, n - 1);
+      }
       l = ClampTo32(static_cast<int64_t>(t->x) + t->columnX[first]);
       r = ClampTo32(static_cast<int64_t>(t->x) + t->columnX[last] + t->columnWidth[last]);
       break;

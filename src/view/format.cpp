@@ -27,6 +27,7 @@
 #include "view/style.h"
 #include "view/top_state.h"
 #include "view/view.h"
+#include "view/table.h"
 #include "view/vpara.h"
 
 namespace {
@@ -320,8 +321,10 @@ void VparaReleaseOwned(View* view, vpara* vp) {
   ViewLineStateForget(view, vp);
 }
 
+// A frameset is shown as frames only once something builds frame trees;
+// until then its page shows the NOFRAMES content (or nothing).
 bool FramesShown(const View* view) {
-  return view->doc && view->doc->framesetText && (view->frameFlags & kViewShowFrames);
+  return view->doc && view->doc->framesetText && (view->frameFlags & kViewShowFrames) && layoutHooks.frameTreeBuild;
 }
 
 void PushNormal(View* view) {
@@ -413,8 +416,15 @@ int ViewSetupParaStyle(View* view, vpara* vp) {
     first = left = 0;
     align = normal.align;
   }
-  // Column alignment of a cell needs the table's column specifications,
-  // which the minimal table record does not carry; none applies then.
+  // A cell takes its column's alignment from the table's column specifications.
+  const TableMetrics* columns = nullptr;
+  if (IsCell(code) && vp->tableCell >= 0) {
+    vpara* t = TableOfCell(vp);
+    columns = t ? t->table : nullptr;
+    if (columns && (vp->column >= columns->specCount || !TablePlaceOf(columns, vp))) columns = nullptr;
+  }
+  if (columns && columns->specAlign[static_cast<size_t>(vp->column)] >= 0)
+    align = columns->specAlign[static_cast<size_t>(vp->column)];
   if (code == TAG_CAPTION) align = 1;
   if (para && para->parent && para->parent->code == TAG_PRE) align = 0;
 
@@ -471,6 +481,8 @@ int ViewSetupParaStyle(View* view, vpara* vp) {
   // 4. Flags and colours from the parent.
   vp->flags = (vp->flags & ~kVparaNowrap) | (P ? (P->flags & kVparaNowrap) : 0);
   vp->background = P ? P->background : -1;
+  if (columns && columns->specBackground[static_cast<size_t>(vp->column)] != -1)
+    vp->background = columns->specBackground[static_cast<size_t>(vp->column)];
   if (IsRowPart(code) && P) {
     vp->borderColour = P->borderColour;
     vp->borderLight = P->borderLight;
@@ -612,7 +624,9 @@ vpara* ViewBuildVparas(View* view, vpara* parent, Para* first, int32_t y, int mo
     const int index = ViewSetupParaStyle(view, vp);
     (void)index;
     bool done = false;
-    if (p->code == TAG_TABLE && layoutHooks.tableLayout) done = layoutHooks.tableLayout(view, vp, y, mode);
+    // A cell's floats are placed afresh with its content.
+    if (IsCell(p->code) || p->code == TAG_CAPTION) vp->leftFloats = vp->rightFloats = nullptr;
+    if (p->code == TAG_TABLE && buildDepth < kMaxBuildDepth) done = TableLayout(view, vp, p, y, mode);
     if (!done && p->child && buildDepth < kMaxBuildDepth) {
       // Form controls sit in their FORM's vpara.
       const bool holdsObjects = p->code == TAG_FORM || vp->objectCount > 0;
@@ -726,7 +740,7 @@ void ViewRelayout(View* view) {
   ViewClearLinksAndAnchors(view);
   ViewCheckDrawWindow(view);
 
-  if (FramesShown(view) && layoutHooks.frameTreeBuild) {
+  if (FramesShown(view)) {
     layoutHooks.frameTreeBuild(view);
   } else {
     ViewRestoreNesting(view, 0, 0, false);

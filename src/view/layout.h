@@ -76,9 +76,6 @@ struct LayoutHooks {
   void (*animTick)(View* view, int32_t y) = nullptr;
   bool (*viewIsLive)(View* view) = nullptr;
   void (*frameTreeBuild)(View* view) = nullptr;
-  // Lays out a TABLE vpara at y; returns false when no table layout is
-  // installed (the table's rows and cells are then stacked as blocks).
-  bool (*tableLayout)(View* view, vpara* vp, int32_t y, int mode) = nullptr;
   void (*scrollVertical)(View* view, int32_t y) = nullptr;
   void (*updateScrollbars)(View* view) = nullptr;
   // Creates the view's missing pane window (scrolled or plain) and returns

@@ -15,6 +15,7 @@
 #include "view/layout.h"
 #include "view/line_state.h"
 #include "view/stacks.h"
+#include "view/table.h"
 #include "view/vpara.h"
 #include "view/walk.h"
 
@@ -46,13 +47,56 @@ void EmptyParaPoint(View* view, vpara* vp, ViewPosition* pos, bool tableExceptio
   pos->lineDescent = pos->descent = Clamp16(descent + leading);
 }
 
+// The cell of a laid-out table under a document point: the row whose top
+// is the last at or above y, the column whose left edge is the last at or
+// left of x; an empty slot gives the nearest cell of that row. Cells stand
+// side by side (and span rows), so the stacked walk cannot find them.
+vpara* TableCellAtPoint(const vpara* table, int32_t x, int32_t y) {
+  const TableMetrics* m = table->table;
+  if (!m || m->rows <= 0 || m->columns <= 0) return nullptr;
+  const int rows = std::min<int>(m->rows, static_cast<int>(m->rowY.size()));
+  const int columns = std::min<int>(m->columns, static_cast<int>(m->columnX.size()));
+  if (rows <= 0 || columns <= 0) return nullptr;
+  // Above or below the rows a caption stands: the stacked walk finds it.
+  if (m->caption && static_cast<size_t>(rows) <= m->rowHeight.size() &&
+      (y < m->rowY[0] || int64_t{y} >= int64_t{m->rowY[static_cast<size_t>(rows) - 1]} + m->rowHeight[static_cast<size_t>(rows) - 1]))
+    return nullptr;
+  int r = 0, c = 0;
+  while (r + 1 < rows && m->rowY[static_cast<size_t>(r) + 1] <= y) ++r;
+  while (c + 1 < columns && int64_t{m->x} + m->columnX[static_cast<size_t>(c) + 1] <= x) ++c;
+  if (vpara* cell = TableSlot(m, r, c)) return cell;
+  for (int d = 1; d < columns; ++d) {
+    if (vpara* cell = TableSlot(m, r, c - d)) return cell;
+    if (vpara* cell = TableSlot(m, r, c + d)) return cell;
+  }
+  return nullptr;
+}
+
+// Pushes the styles of the vparas between `from` (exclusive) and `to`
+// (inclusive), outermost first, as drawing does on its way down.
+void PushStylesDownTo(View* view, const vpara* from, vpara* to) {
+  std::vector<vpara*> chain;
+  for (vpara* v = to; v && v != from; v = v->parent) chain.push_back(v);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) ViewPushParaStyle(view, *it);
+}
+
 // The leaf under the point, in the siblings from `first`; pushes the styles
-// of the vparas descended into (drawing's order).
-vpara* LeafAt(View* view, vpara* first, int32_t y) {
+// of the vparas descended into (drawing's order). A table met on the way is
+// entered at the cell under the point, unless the search is kept inside a
+// cell already.
+vpara* LeafAt(View* view, vpara* first, int32_t x, int32_t y, bool inCell) {
   vpara* vp = first;
   while (vp) {
     while (vp->next && static_cast<int64_t>(vp->y) + vp->height <= y) vp = vp->next;
     ViewPushParaStyle(view, vp);
+    if (vp->table && !inCell) {
+      if (vpara* cell = TableCellAtPoint(vp, x, y)) {
+        PushStylesDownTo(view, vp, cell);
+        if (!cell->firstChild) return cell;
+        vp = cell->firstChild;
+        continue;
+      }
+    }
     if (!vp->firstChild) return vp;
     vp = vp->firstChild;
   }
@@ -161,7 +205,7 @@ void ViewPositionFromPoint(View* view, ViewPosition* pos, bool clampAbove, const
     return;
   }
   ViewPushDefaultStyle(view);
-  vpara* leaf = LeafAt(view, first, py);
+  vpara* leaf = LeafAt(view, first, px, py, cell != nullptr);
   view->centreDepth = 0;
   if (!leaf || !leaf->para) {
     ViewRestoreNesting(view, fd, sd, false);

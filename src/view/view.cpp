@@ -45,6 +45,11 @@ void ViewFreeTables(View* view) {
   view->savedLineStartCount = 0;
   myfree(view->clickedUrl);
   view->clickedUrl = nullptr;
+  myfree(view->areaUrl);
+  myfree(view->areaTarget);
+  view->areaUrl = view->areaTarget = nullptr;
+  view->mapItem = nullptr;
+  view->mapDocument = nullptr;
   myfree(view->pendingFragment);
   view->pendingFragment = nullptr;
   ViewStacksFree(view);

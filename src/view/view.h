@@ -139,6 +139,15 @@ struct View {
   char* clickedUrl = nullptr;       // owned
   const char* mapBaseUrl = nullptr;
   const char* mapAreaUrl = nullptr;
+  // Client-side image map under the pointer.
+  const char* mapItem = nullptr;    // MAP start item in use (in mapDocument's text)
+  DocInfo* mapDocument = nullptr;
+  char* areaUrl = nullptr;          // owned: HREF of the area under the pointer
+  char* areaTarget = nullptr;       // owned: its TARGET
+  int32_t outlineTop = 0;           // the outlined box, document coordinates
+  int32_t outlineBottom = 0;
+  int16_t outlineLeft = 0;
+  int16_t outlineRight = 0;
   int32_t mouseDownX = 0;
   int32_t mouseDownY = 0;
 

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "view/table.h"
+
 struct Para;
 struct InlineObject;
 struct TableMetrics;
@@ -48,6 +50,7 @@ struct vpara {
   TableMetrics* table = nullptr;          // layout record of a TABLE (owned)
   int16_t column = 0;
   int16_t row = 0;
+  int32_t tableCell = -1;                 // index in its table's cell list, -1 none
   int16_t valignOffset = 0;
   int16_t prevValignOffset = 0;
   int32_t background = -1;                // BGCOLOR, -1 none
@@ -68,15 +71,7 @@ constexpr uint32_t kVparaRedraw = 1u << 4;
 constexpr uint8_t kLineChangeBar = 1u << 0;
 constexpr uint8_t kLineChangeBarDrawn = 1u << 1;  // kept by the drawing code
 
-// The minimal layout record of a TABLE vpara: where the table stands and its
-// columns. The table layout fills it; floats and cell margins read it.
-struct TableMetrics {
-  int32_t x = 0;
-  int16_t width = 0;
-  int16_t columns = 0;
-  std::vector<int16_t> columnX;      // left of each column, relative to x
-  std::vector<int16_t> columnWidth;
-};
+// The layout record of a TABLE (TableMetrics) is in table.h.
 
 // Most lines one view paragraph holds; the 16-bit count never wraps.
 constexpr int kVparaMaxLines = 32000;

@@ -216,3 +216,20 @@ TEST(HtmlTokenizer, CommentsAndEndTags) {
   EXPECT_EQ(len, 85);
   html_free_doc(d);
 }
+
+// A COLGROUP left open ends at the next tag that is not a COL (it made
+// implied COLs without end before).
+TEST(HtmlParser, OpenColgroupEndsAtTheNext) {
+  for (const char* html : {"<TABLE><COLGROUP>x<TR><TD>a</TABLE>", "<TABLE><COLGROUP><P>x<COLGD>y</TABLE>",
+                           "<TABLE><COLGROUP><COL><UL><LI>z</UL><TR><TD>a</TABLE>"}) {
+    const std::string t = Tree(html);
+    EXPECT_NE(t.find("TABLE"), std::string::npos) << html;
+    EXPECT_LT(t.size(), 400u) << html << "\n" << t;
+  }
+  const std::string tree = Tree("<TABLE><COLGROUP SPAN=2><COLGROUP><CAPTION>c</CAPTION><TR><TD>a</TABLE>");
+  EXPECT_EQ(tree.find("COLGROUP\n    COL"), std::string::npos) << tree;
+  size_t groups = 0;
+  for (size_t at = tree.find("COLGROUP"); at != std::string::npos; at = tree.find("COLGROUP", at + 1)) ++groups;
+  EXPECT_EQ(groups, 2u) << tree;
+  EXPECT_NE(tree.find("  CAPTION"), std::string::npos) << tree;
+}

@@ -71,12 +71,26 @@ const char kRichPage[] =
     "<CENTER>centred</CENTER>"
     "<P ALIGN=JUSTIFY>justified words spread over the whole width of the column until it wraps</P>";
 
+// Tables: frames, rules, backgrounds, spans, a caption, nesting, a float.
+const char kTablePage[] =
+    "<BODY BGCOLOR=\"#F0F0F0\"><P>Before</P>"
+    "<TABLE BORDER=3 CELLPADDING=3 BGCOLOR=\"#E0E0FF\"><CAPTION>Caption text</CAPTION>"
+    "<TR><TH>Head<TH COLSPAN=2>Wide head"
+    "<TR><TD ROWSPAN=2 BGCOLOR=\"#FFE0E0\">tall cell<TD>b<TD VALIGN=BOTTOM>c<BR>c"
+    "<TR BGCOLOR=\"#E0FFE0\"><TD ALIGN=RIGHT>right</TABLE>"
+    "<TABLE FRAME=ABOVE RULES=ROWS><TR><TD>one<TD ROWSPAN=2>two<TR><TD>three</TABLE>"
+    "<TABLE ALIGN=CENTER BORDER=1><TR><TD>outer<TD><TABLE BORDER=2 BGCOLOR=\"#C0FFC0\"><TR><TD>inner"
+    "<TD><IMG ALIGN=LEFT WIDTH=20 HEIGHT=30>float text that wraps in the cell</TABLE></TABLE>"
+    "<P>After the tables, a paragraph long enough to wrap over the end of its line.</P>";
+
 // The oracle: any sub-rectangle redrawn gives exactly the pixels of a full
 // redraw, and nothing outside it changes.
 TEST_F(DrawTest, SubRectangleRedrawEqualsFullRedraw) {
+  for (const char* page : {kRichPage, kTablePage})
   for (int32_t scroll : {0, 37}) {
     SCOPED_TRACE(scroll);
-    View* v = Layout(kRichPage, 400, 300);
+    SCOPED_TRACE(page == kTablePage ? "tables" : "rich");
+    View* v = Layout(page, 400, 300);
     v->scrollY = scroll;
     ViewRedrawAll(v);
     const XvtTestImage full = Shot(v->screenWindow);

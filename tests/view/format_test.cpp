@@ -147,11 +147,12 @@ const TreeCase kTrees[] = {
      "P y=30 h=29 fi=0 li=0 sb=14 al=3 [0@14 10+5 w8]\n"
      "P y=59 h=29 fi=0 li=0 sb=14 al=2 [0@14 10+5 w8]\n"
      "P y=88 h=29 fi=0 li=0 sb=14 al=0 [0@14 10+5 w8]\n"
-     "TABLE y=117 h=15 fi=0 li=0 sb=0 al=0\n"
-     "  TBODY y=117 h=15 fi=0 li=0 sb=0 al=0\n"
-     "    TR y=117 h=15 fi=0 li=0 sb=0 al=0\n"
-     "      TD y=117 h=15 fi=0 li=0 sb=0 al=0\n"
-     "        P y=117 h=15 fi=0 li=0 sb=0 al=0 [0@0 10+5 w8]\n"},
+     // border 1, spacing 2, padding 1: the row starts 1 + 2 + 1 + 1 below.
+     "TABLE y=117 h=25 fi=0 li=0 sb=0 al=0\n"
+     "  TBODY y=118 h=21 fi=0 li=0 sb=0 al=0\n"
+     "    TR y=122 h=15 fi=0 li=0 sb=0 al=0\n"
+     "      TD y=122 h=15 fi=0 li=0 sb=0 al=0\n"
+     "        P y=122 h=15 fi=0 li=0 sb=0 al=0 [0@0 10+5 w8]\n"},
     // The page's TOPMARGIN replaces the default; a huge one is clamped.
     {"TopMargin", "<body topmargin=40><p>x", 600, "P y=0 h=55 fi=0 li=0 sb=40 al=0 [0@40 10+5 w8]\n"},
     // Margins a page gives are clamped to 10000 px, never wrapped.
@@ -212,7 +213,8 @@ TEST_F(FormatTest, TableColoursAndNowrap) {
   EXPECT_EQ(tr->borderColour, 0x0000FF);
   EXPECT_EQ(tr->borderLight, 0x00FF00);
   EXPECT_EQ(td1->borderColour, 0x0000FF);
-  EXPECT_EQ(td1->borderDark, -1);
+  EXPECT_EQ(td1->borderDark, table->borderDark);  // the table's bevel colour
+  EXPECT_NE(table->borderDark, -1);
   EXPECT_TRUE(td1->flags & kVparaNowrap);
   EXPECT_TRUE(leaves[0]->flags & kVparaNowrap);
   EXPECT_FALSE(td2->flags & kVparaNowrap);

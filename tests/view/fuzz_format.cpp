@@ -6,6 +6,7 @@
 // stacks must end empty.
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -22,6 +23,7 @@
 #include "view/style.h"
 #include "view/top_state.h"
 #include "view/view.h"
+#include "view/table.h"
 #include "view/vpara.h"
 
 namespace {
@@ -32,6 +34,7 @@ void Check(bool ok) {
 
 void CheckTree(const View* v) {
   Check(v->fontDepth == 0 && v->styleDepth == 0);
+  Check(!(v->layoutFlags & (kLayoutMeasuringTables | kLayoutPlacingTables | kLayoutIncrementalTables)));
   // Pre-order walk without recursion.
   const vpara* vp = v->vparaRoot;
   while (vp) {
@@ -43,6 +46,19 @@ void CheckTree(const View* v) {
       Check(text && s >= prev && s <= text + vp->para->length);
       Check(vp->lineAscent[static_cast<size_t>(k)] >= 0 && vp->lineDescent[static_cast<size_t>(k)] >= 0);
       prev = s;
+    }
+    if (const TableMetrics* m = vp->table) {
+      // The grid is bounded and every cell lies inside it.
+      Check(m->rows >= 1 && m->columns >= 1 && m->columns <= kTableMaxColumns);
+      Check(m->grid.size() == static_cast<size_t>(m->rows) * static_cast<size_t>(m->columns));
+      Check(static_cast<int64_t>(m->grid.size()) <=
+            std::max<int64_t>(kTableMinGridSlots, 8 * (static_cast<int64_t>(m->cells.size()) + m->rows)));
+      for (const TableCellPlace& c : m->cells)
+        Check(c.row >= 0 && c.row < c.rowEnd && c.rowEnd <= m->rows && c.column >= 0 && c.column < c.columnEnd &&
+              c.columnEnd <= m->columns);
+      for (int32_t j = 0; j < m->columns; j++) Check(m->columnWidth[static_cast<size_t>(j)] >= 0);
+      for (int32_t r = 0; r < m->rows; r++) Check(m->rowHeight[static_cast<size_t>(r)] >= 0);
+      Check(m->width >= 0);
     }
     if (vp->firstChild) {
       vp = vp->firstChild;
@@ -94,6 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ++para->length;
     ViewTryQuickRewrap(v, vp, para, at, at + 1);
     Check(v->fontDepth == 0 && v->styleDepth == 0);
+  Check(!(v->layoutFlags & (kLayoutMeasuringTables | kLayoutPlacingTables | kLayoutIncrementalTables)));
     ViewRelayout(v);
     CheckTree(v);
   }

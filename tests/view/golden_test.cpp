@@ -104,7 +104,7 @@ TEST_P(GoldenTest, DrawnPageMatchesItsPicture) {
 // lists: nested bullets and numbers, a rule, letters from START.
 // float: a left float placeholder with text around it, BR CLEAR.
 // pre: a PRE block with tabs, a centred half-width rule.
-INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenTest, ::testing::Values<std::string>("text", "lists", "float", "pre"),
+INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenTest, ::testing::Values<std::string>("text", "lists", "float", "pre", "tablegrid", "tablerules"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // The platform's PNG files that the goldens rest on: pixels survive a round

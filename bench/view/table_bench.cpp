@@ -1,0 +1,244 @@
+// Pages of the generator (tables, some nested) opened, laid out and drawn
+// to the first screen at 800 x 1000, for 1 MB and 10 MB, beside Qt's
+// rich-text engine on the same bytes in the same run (setHtml, layout at the
+// same width, first screen drawn). Prints the ratios, how our time grows
+// from 1 MB to 10 MB, the memory the open page holds per MB of HTML, and
+// what typing one character into a cell of a 1000-row table costs against
+// laying that table out. The last line says whether every goal was met.
+#include <benchmark/benchmark.h>
+
+#include <QAbstractTextDocumentLayout>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QTextDocument>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "base/mem.h"
+#include "common/page_gen.h"
+#include "document/page.h"
+#include "html/lhtml.h"
+#include "html/para.h"
+#include "platform/toolkit/xvt_app.h"
+#include "platform/toolkit/xvt_dm.h"
+#include "platform/toolkit/xvt_draw.h"
+#include "platform/toolkit/xvt_win.h"
+#include "view/draw.h"
+#include "view/layout.h"
+#include "view/style.h"
+#include "view/table.h"
+#include "view/table_remetric.h"
+#include "view/top_state.h"
+#include "view/view.h"
+#include "view/vpara.h"
+
+namespace {
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 1000;
+constexpr size_t kMB = 1 << 20;
+
+const std::string& Page(size_t mb) {
+  static std::map<size_t, std::string> pages;
+  auto it = pages.find(mb);
+  if (it == pages.end()) it = pages.emplace(mb, BenchGeneratePage(mb * kMB)).first;
+  return it->second;
+}
+
+// Resident memory of the process in bytes.
+int64_t Resident() {
+  std::ifstream in("/proc/self/statm");
+  int64_t size = 0, resident = 0;
+  in >> size >> resident;
+  return resident * 4096;
+}
+
+struct OurPage {
+  DocInfo* doc = nullptr;
+  View* view = nullptr;
+  TopWindowState* top = nullptr;
+  XvtWindow pane = NULL_WIN;
+  explicit OurPage(const std::string& html) {
+    HtmlDoc* h = html_parse_bytes(html.data(), html.size(), nullptr, nullptr);
+    doc = PageFromHtmlDoc(nullptr, h, true);
+    html_free_doc(h);
+    doc->next = nullptr;
+    doc->flags |= kDocHasContent;
+    view = ViewNew(doc);
+    top = new TopWindowState();
+    view->topState = top;
+    pane = xvtk_pmap_create(NULL_WIN, 1, kWidth, kHeight, 0);
+    view->win = view->scrolledPane = view->screenWindow = view->drawWindow = pane;
+    view->paneWidth = kWidth;
+    view->paneHeight = kHeight;
+    view->windowWidth = kWidth;
+    view->windowHeight = kHeight;
+    ViewRelayout(view);
+    XvtRect band;
+    band.bottom = kHeight;
+    band.right = kWidth;
+    ViewDrawRect(view, &band, true);
+  }
+  ~OurPage() {
+    ViewFreeLayout(view);
+    ViewFree(view);
+    if (top->offscreen) xvt_vobj_destroy(top->offscreen);
+    if (top->tilePixmap) xvt_vobj_destroy(top->tilePixmap);
+    delete top;
+    xvt_vobj_destroy(pane);
+    PageFree(doc);
+  }
+};
+
+struct QtPage {
+  QTextDocument doc;
+  QImage image{kWidth, kHeight, QImage::Format_RGB32};
+  explicit QtPage(const std::string& html) {
+    QFont f;
+    f.setFamilies({QStringLiteral("Liberation Serif")});
+    f.setPixelSize(16);
+    doc.setDefaultFont(f);
+    doc.setHtml(QString::fromLatin1(html.data(), static_cast<qsizetype>(html.size())));
+    doc.setTextWidth(kWidth);
+    doc.documentLayout()->documentSize();
+    image.fill(Qt::white);
+    QPainter p(&image);
+    doc.drawContents(&p, QRectF(0, 0, kWidth, kHeight));
+  }
+};
+
+std::map<std::string, double> ms;
+std::map<size_t, double> bytesPerMB;
+
+void BM_OpenOurs(benchmark::State& st) {
+  const std::string& html = Page(static_cast<size_t>(st.range(0)));
+  int64_t held = 0;
+  for (auto _ : st) {
+    const int64_t before = Resident();
+    OurPage page(html);
+    held = Resident() - before;
+  }
+  st.counters["heldMB"] = static_cast<double>(held) / kMB;
+  bytesPerMB[static_cast<size_t>(st.range(0))] = static_cast<double>(held) / static_cast<double>(st.range(0));
+}
+void BM_OpenQt(benchmark::State& st) {
+  const std::string& html = Page(static_cast<size_t>(st.range(0)));
+  for (auto _ : st) QtPage page(html);
+}
+BENCHMARK(BM_OpenOurs)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenQt)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A 1000-row table, laid out whole, against one character typed into a
+// cell of its middle row and the table re-laid out after it.
+std::string BigTable() {
+  std::string s = "<HTML><BODY><P>Listing</P><TABLE BORDER=1 CELLPADDING=2>";
+  for (int r = 0; r < 1000; r++)
+    s += "<TR><TD>row " + std::to_string(r) + "<TD>a few words in the second cell<TD WIDTH=120>third</TR>";
+  return s + "</TABLE></BODY></HTML>";
+}
+
+vpara* CellOfRow(vpara* table, int row) {
+  TableMetrics* m = table->table;
+  return m ? TableSlot(m, row, 2) : nullptr;
+}
+
+void BM_TableLayout(benchmark::State& st) {
+  OurPage page(BigTable());
+  for (auto _ : st) {
+    ViewFreeLayout(page.view);
+    ViewRelayout(page.view);
+  }
+}
+// range(0) 1: the window is tall enough to hold the whole table, so the
+// re-layout may take the incremental path (a table reaching past the
+// window's bottom always takes the full one).
+void BM_TypeInCell(benchmark::State& st) {
+  OurPage page(BigTable());
+  if (st.range(0)) {
+    page.view->windowHeight = 32000;
+    ViewRelayout(page.view);
+  }
+  vpara* table = page.view->vparaRoot;
+  while (table && !table->table) table = table->next;
+  vpara* cell = table ? CellOfRow(table, 500) : nullptr;
+  Para* p = cell && cell->firstChild ? cell->firstChild->para : nullptr;
+  if (!p) {
+    st.SkipWithError("no cell");
+    return;
+  }
+  bool grow = true;
+  for (auto _ : st) {
+    // Typing and deleting one letter in turn keeps the page the same size.
+    std::string text(p->text, p->length);
+    if (grow) text += "x";
+    else text.pop_back();
+    grow = !grow;
+    myfree(p->text);
+    p->text = mystrdup(text.c_str());
+    p->length = static_cast<uint16_t>(text.size());
+    p->capacity = p->length;
+    ViewRemetricTable(page.view, cell, cell);
+  }
+}
+BENCHMARK(BM_TableLayout)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypeInCell)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+class Reporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs)
+      ms[r.benchmark_name()] = r.GetAdjustedRealTime() * (r.time_unit == benchmark::kMicrosecond ? 0.001 : 1.0);
+  }
+};
+
+void Summary() {
+  bool ok = true;
+  for (const char* size : {"1", "10"}) {
+    const double ours = ms[std::string("BM_OpenOurs/") + size + "/iterations:3"];
+    const double qt = ms[std::string("BM_OpenQt/") + size + "/iterations:3"];
+    std::printf("open+layout+first screen %s MB: ours %.1f ms, Qt %.1f ms, ratio %.2f\n", size, ours, qt,
+                qt > 0 ? ours / qt : 0.0);
+    if (qt > 0 && ours / qt > 0.5) ok = false;
+  }
+  const double o1 = ms["BM_OpenOurs/1/iterations:3"], o10 = ms["BM_OpenOurs/10/iterations:3"];
+  std::printf("growth 1 MB -> 10 MB: %.1fx\n", o1 > 0 ? o10 / o1 : 0.0);
+  if (o1 > 0 && o10 / o1 > 13) ok = false;
+  for (const auto& [mb, b] : bytesPerMB) {
+    std::printf("memory held by the open %zu MB page: %.1f MB per MB of HTML\n", mb, b / kMB);
+    if (b / kMB > 10) ok = false;
+  }
+  const double layout = ms["BM_TableLayout"];
+  for (const char* arg : {"0", "1"}) {
+    const double type = ms[std::string("BM_TypeInCell/") + arg];
+    std::printf("typing in a cell of a 1000-row table (%s): %.3f ms, %.2f %% of laying the page out (%.1f ms)\n",
+                *arg == '0' ? "table past the window, full path" : "table inside the window", type,
+                layout > 0 ? 100 * type / layout : 0.0, layout);
+    if (layout > 0 && type / layout > 0.01) ok = false;
+  }
+  std::printf("peer: Qt's QTextDocument (no period browser can be driven headless here)\n");
+  std::printf(ok ? "all goals met\n" : "GOAL MISSED: see the figures above\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  xvtk_app_open([](XvtWindow, XvtEvent*) -> long { return 0; }, "bench");
+  xvt_dm_set_script([](const XvtModalBox&) { return 1; });
+  StyleInit(nullptr);
+  benchmark::Initialize(&argc, argv);
+  Reporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  Summary();
+  benchmark::Shutdown();
+  return 0;
+}

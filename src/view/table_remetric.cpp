@@ -1,0 +1,259 @@
+// Re-layout of a table after an edit in one of its cells: the cell is
+// measured again and, while the column widths stay, only the table's rows
+// are re-flowed (clean cells are moved, not laid out); otherwise the table
+// and every table around it are laid out again in full.
+#include "view/table_remetric.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "html/lhtml.h"
+#include "html/para.h"
+#include "platform/toolkit/xvt_draw.h"
+#include "platform/toolkit/xvt_font.h"
+#include "view/floats.h"
+#include "view/inline_object.h"
+#include "view/layout.h"
+#include "view/stacks.h"
+#include "view/style.h"
+#include "view/table.h"
+#include "view/view.h"
+#include "view/vpara.h"
+
+namespace {
+
+int CodeOf(const vpara* vp) { return vp && vp->para ? vp->para->code : -1; }
+int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -0x3FFFFFFF, 0x3FFFFFFF)); }
+int16_t Clamp16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767)); }
+
+// The page's Normal style and the paragraph styles of vp's ancestors, as
+// layout had them when it reached vp.
+void PushStylesAbove(View* view, vpara* vp) {
+  StyleSheet* sheet = view->styleSheet ? view->styleSheet : BuiltinStyleSheet();
+  const ParagraphStyle& n = sheet->paraStyles[kParaNormal];
+  if (n.font) ViewPushFont(view, n.font);
+  else ViewPushFontSame(view);
+  ViewPushStyle(view, xvt_dwin_get_font_style(view->drawWindow), n.colour, 0, 1);
+  if (vp && vp->parent) ViewSetupParaStyleChain(view, vp->parent);
+}
+
+// Moves the lines (and objects, and tables) of vp's subtree sideways so
+// that its first line starts at newX.
+void VparaShiftLines(vpara* vp, int64_t newX) {
+  std::vector<vpara*> order, stack{vp};
+  while (!stack.empty()) {
+    vpara* v = stack.back();
+    stack.pop_back();
+    order.push_back(v);
+    std::vector<vpara*> kids;
+    for (vpara* c = v->firstChild; c; c = c->next) kids.push_back(c);
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(*it);
+  }
+  bool found = false;
+  int64_t shift = 0;
+  for (vpara* v : order)
+    if (!v->firstChild && v->lineCount > 0) {
+      shift = newX - v->lineLeft[0];
+      found = true;
+      break;
+    }
+  if (!found || shift == 0) return;
+  for (vpara* v : order) {
+    if (!v->firstChild)
+      for (int k = 0; k < v->lineCount; k++) {
+        v->lineLeft[static_cast<size_t>(k)] = Clamp16(v->lineLeft[static_cast<size_t>(k)] + shift);
+        v->lineRight[static_cast<size_t>(k)] = Clamp16(v->lineRight[static_cast<size_t>(k)] + shift);
+      }
+    for (int i = 0; i < v->objectCount; i++) v->objects[i].x = Clamp32(v->objects[i].x + shift);
+    if (v->table && v != vp) v->table->x = Clamp32(v->table->x + shift);
+  }
+}
+
+void TableMoveColumns(TableMetrics* m) {
+  int32_t first = -1;
+  for (int32_t j = 0; j < m->columns && first < 0; j++)
+    if (m->columnWidth[static_cast<size_t>(j)] != m->prevColumnWidth[static_cast<size_t>(j)]) first = j;
+  if (first < 0) return;
+  if (m->caption) m->caption->flags |= kVparaRemeasure;
+  for (const TableCellPlace& c : m->cells) {
+    if (c.column > first) VparaShiftLines(c.cell, int64_t{m->x} + m->columnX[static_cast<size_t>(c.column)]);
+    for (int32_t j = c.column; j < c.columnEnd; j++)
+      if (m->columnWidth[static_cast<size_t>(j)] != m->prevColumnWidth[static_cast<size_t>(j)]) {
+        c.cell->flags |= kVparaRemeasure | kVparaRedraw;
+        break;
+      }
+  }
+}
+
+void TableFlagSpanningRows(TableMetrics* m) {
+  for (const TableCellPlace& c : m->cells)
+    for (int32_t r = std::max(c.row + 1, 1); r < c.rowEnd; r++)
+      if (m->rowHeight[static_cast<size_t>(r)] != m->prevRowHeight[static_cast<size_t>(r)]) {
+        c.cell->flags |= kVparaRedraw;
+        break;
+      }
+}
+
+// Moves everything after vp in document order down by delta, growing the
+// ancestors of vp with it.
+void ShiftFollowing(View* view, vpara* vp, int32_t delta) {
+  if (!delta) return;
+  for (vpara* a = vp; a; a = a->parent) {
+    for (vpara* s = a->next; s; s = s->next) {
+      s->y = Clamp32(int64_t{s->y} + delta);
+      for (int i = 0; i < s->objectCount; i++) s->objects[i].y = Clamp32(s->objects[i].y + delta);
+      if (s->table)
+        for (int32_t& y : s->table->rowY) y = Clamp32(int64_t{y} + delta);
+      VparaShiftTree(view, s, delta);
+    }
+    if (a->parent) a->parent->height = Clamp32(int64_t{a->parent->height} + delta);
+  }
+  view->documentHeight = Clamp32(int64_t{view->documentHeight} + delta);
+  ViewDocHeightWithFloats(view);
+  view->linksStale = true;
+}
+
+vpara* Outermost(vpara* vp) {
+  vpara* t = nullptr;
+  for (vpara* a = vp; a; a = a->parent)
+    if (CodeOf(a) == TAG_TABLE) t = a;
+  return t;
+}
+
+}  // namespace
+
+int TableRelayoutOne(View* view, vpara* t) {
+  TableMetrics* m = t->table;
+  const int32_t x = m ? m->x : 0, width = m ? m->width : 0, y = t->y, height = t->height;
+  const int fontDepth = view->fontDepth, styleDepth = view->styleDepth;
+  const uint32_t flags = view->layoutFlags;
+  view->layoutFlags &= ~(kLayoutMeasuringTables | kLayoutPlacingTables | kLayoutIncrementalTables);
+  PushStylesAbove(view, t);
+  ViewSetupParaStyle(view, t);
+  TableLayout(view, t, t->para, y, 1);
+  ViewRestoreNesting(view, fontDepth, styleDepth, false);
+  view->layoutFlags = flags;
+  m = t->table;
+  return !m || m->x != x || m->width != width || t->y != y || t->height != height;
+}
+
+vpara* TableRelayoutUp(View* view, vpara* s, vpara* changed) {
+  const int fontDepth = view->fontDepth, styleDepth = view->styleDepth;
+  if (changed) {
+    PushStylesAbove(view, changed);
+    const uint32_t flags = view->layoutFlags;
+    view->layoutFlags |= kLayoutMeasuringTables;
+    metricTableCell(view, changed, changed->y, 1);
+    view->layoutFlags = flags;
+    ViewRestoreNesting(view, fontDepth, styleDepth, false);
+  }
+  vpara* result = nullptr;
+  vpara* fresh = nullptr;
+  bool propagate = true;
+  vpara* below = nullptr;
+  for (vpara* a = s; a; below = a, a = a->parent) {
+    if (CodeOf(a) == TAG_TABLE) {
+      result = a;
+      if (!a->table) {
+        fresh = a;
+      } else if (propagate) {
+        a->table->frameRules |= kTableRelayoutPending;
+        propagate = TableRelayoutOne(view, a) != 0;
+        fresh = nullptr;
+      }
+    } else if (below && CodeOf(a) != TAG_TR) {
+      int16_t mn = 0, mx = 0;
+      for (vpara* c = a->firstChild; c; c = c->next) mn = std::max(mn, c->minWidth), mx = std::max(mx, c->maxWidth);
+      a->minWidth = mn;
+      a->maxWidth = mx;
+    }
+  }
+  if (fresh) TableRelayoutOne(view, fresh);
+  ViewRestoreNesting(view, fontDepth, styleDepth, false);
+  return result;
+}
+
+vpara* TableOutermostChanged(vpara* v) {
+  vpara* t = VparaEnclosingTable(v);
+  while (t && t->table && (t->table->frameRules & kTableRelayoutPending)) {
+    t->table->frameRules &= ~kTableRelayoutPending;
+    vpara* up = VparaEnclosingTable(t);
+    if (!up) break;
+    t = up;
+  }
+  return t;
+}
+
+vpara* RemetricTable(View* view, vpara* e, const vpara* edited) {
+  if (!view || !e) return nullptr;
+  const int fontDepth = view->fontDepth, styleDepth = view->styleDepth;
+  const int code = CodeOf(e);
+  if (code == TAG_P && e->parent) return TableRelayoutUp(view, e->parent, e);
+  if (code == TAG_CAPTION && CodeOf(e->parent) == TAG_TABLE) return TableRelayoutUp(view, e->parent, e);
+  (void)edited;
+  vpara* t = (code == TAG_TD || code == TAG_TH) ? TableOfCell(e) : nullptr;
+  if (!t) {
+    ViewReportLayoutError(view, "Bad call to RemetricTable");
+    return nullptr;
+  }
+  TableMetrics* m = t->table;
+  const TableCellPlace* place = TablePlaceOf(m, e);
+  const bool atRoot = t == view->vparaRoot;
+  if (!m || !place || ViewFloatAt(view, t, t->y) || (t->spaceBefore && !atRoot) || (!t->spaceBefore && atRoot) ||
+      (!m->caption && m->rowY[0] != int64_t{t->y} + t->spaceBefore + m->border + m->cellSpacing + m->cellPadding + 1))
+    return TableRelayoutUp(view, t, e);
+
+  const int16_t oldMin = e->minWidth, oldMax = e->maxWidth;
+  const int16_t oldIndent = t->leftIndent;
+  const uint32_t flags = view->layoutFlags;
+  if (m->specCount != m->columns) view->layoutFlags |= kLayoutMeasuringTables;
+  PushStylesAbove(view, e);
+  metricTableCell(view, e, e->y, 1);
+  view->layoutFlags = flags;
+  ViewSetupParaStyle(view, t);  // its indent as a full layout finds it
+  ViewRestoreNesting(view, fontDepth, styleDepth, false);
+  const bool longCaption = m->caption && m->caption->lineCount > 1;
+  if (VparaEnclosingTable(t) || t->leftIndent != oldIndent || longCaption ||
+      int64_t{t->y} + t->height >= int64_t{view->scrollY} + view->windowHeight || m->align != 0) {
+    t->leftIndent = oldIndent;
+    return TableRelayoutUp(view, t, nullptr);
+  }
+
+  const size_t c = static_cast<size_t>(place->columnEnd - 1);
+  const int16_t colMin = m->columnMin[c], colMax = m->columnMax[c];
+  if (e->minWidth != oldMin || e->maxWidth != oldMax) TableColumnLimits(view, t, false);
+  const bool minChanged = m->columnMin[c] != colMin, maxChanged = m->columnMax[c] != colMax;
+  bool redo = false;
+  if (m->flags & kTableWidest) redo = maxChanged;
+  else if (m->flags & kTableTooNarrow) redo = minChanged;
+  else redo = minChanged || maxChanged;
+  if (redo) {
+    std::swap(m->columnWidth, m->prevColumnWidth);
+    TableColumnWidths(view, t);
+    TableMoveColumns(m);
+    e->flags |= kVparaRemeasure;
+  } else if (m->specCount != m->columns) {
+    e->flags |= kVparaRemeasure;
+  }
+  std::swap(m->rowHeight, m->prevRowHeight);
+  view->layoutFlags |= kLayoutIncrementalTables | kLayoutPlacingTables;
+  PushStylesAbove(view, t);
+  ViewSetupParaStyle(view, t);
+  TableRows(view, t, t->y);
+  ViewRestoreNesting(view, fontDepth, styleDepth, false);
+  view->layoutFlags = flags & ~(kLayoutIncrementalTables | kLayoutPlacingTables);
+  TableFlagSpanningRows(m);
+  e->flags |= kVparaRedraw;
+  return t;
+}
+
+vpara* ViewRemetricTable(View* view, vpara* e, const vpara* edited) {
+  if (!view || !e) return nullptr;
+  vpara* top = Outermost(e);
+  const int32_t before = top ? top->height : 0;
+  vpara* t = RemetricTable(view, e, edited);
+  if (top) ShiftFollowing(view, top, top->height - before);
+  return t;
+}

@@ -1,0 +1,21 @@
+// Re-layout of a table after an edit inside it.
+#pragma once
+
+struct View;
+struct vpara;
+
+// After an edit in cell (or caption, or paragraph of a cell) e: re-measures
+// it and re-flows its table's rows, or lays the tables around it out again
+// in full when the column widths or the table's place may change; what
+// follows the outermost table moves by its change of height. `edited` is
+// the vpara the edit named. Returns the table re-laid out.
+vpara* ViewRemetricTable(View* view, vpara* e, const vpara* edited);
+vpara* RemetricTable(View* view, vpara* e, const vpara* edited);
+// Lays out every table from s up to the root (after measuring `changed`
+// again, when given); returns the outermost table met.
+vpara* TableRelayoutUp(View* view, vpara* s, vpara* changed);
+// A full layout of one table at its y; 1 when its x, width, y or height changed.
+int TableRelayoutOne(View* view, vpara* t);
+// The enclosing table to repaint after a re-layout: from the nearest
+// enclosing table up, the first not flagged as re-laid out, or the outermost.
+vpara* TableOutermostChanged(vpara* v);
