@@ -172,10 +172,12 @@ Para* Block(HtmlState* s, int code, int len, Para* parent, Para* prev, bool cont
   if (cc != code) {
     bool swap = (cc == TAG_LI && (code == TAG_DD || code == TAG_DT)) ||
                 ((cc == TAG_DD || cc == TAG_DT) && code == TAG_LI);
-    if (swap)
+    if (swap) {
       html_skip_attrs(s, len);
-    else
+    } else {
       html_push_item(s, code, len);
+      s->madeWrapper = true;
+    }
     return MakeNode(s, cc, parent, prev, nullptr, cont, comments);
   }
   bool ok = true;
@@ -211,6 +213,7 @@ Para* Block(HtmlState* s, int code, int len, Para* parent, Para* prev, bool cont
 
 // The next node of a level, or prev when the level has ended (step 2).
 Para* NextPara(HtmlState* s, Para* parent, Para* prev, bool parentPre, bool cont, int B) {
+  s->madeWrapper = false;
   char** comments = nullptr;
   int textCode = TextCode(parent);
   bool collect = !(parentPre && textCode == TAG_P);
@@ -235,6 +238,7 @@ Para* NextPara(HtmlState* s, Para* parent, Para* prev, bool parentPre, bool cont
       if (!parentPre && html_isspace(t)) continue;
       html_push_token(s, t);
       SetAtBase(s, textCode, B);
+      s->madeWrapper = !IsTextNode(textCode);
       return MakeNode(s, textCode, parent, prev, nullptr, cont, comments);
     }
     int len = 0;
@@ -291,6 +295,7 @@ Para* NextPara(HtmlState* s, Para* parent, Para* prev, bool parentPre, bool cont
       int cc = ChildCode(parent, TAG_FORM);
       if (cc != TAG_FORM) {
         html_push_item(s, code, len);
+        s->madeWrapper = true;
         return MakeNode(s, cc, parent, prev, nullptr, cont, comments);
       }
       std::string attrs;
@@ -312,6 +317,7 @@ Para* NextPara(HtmlState* s, Para* parent, Para* prev, bool parentPre, bool cont
     if (html_is_block(code)) return Block(s, code, len, parent, prev, false, B, comments);
     // A text-level item (or HTML, HEAD) begins a text node.
     html_push_item(s, code, len);
+    s->madeWrapper = !IsTextNode(textCode);
     if (html_tag_has_end(textCode)) {
       if (html_tag_has_end(code) && s->depth() == B + 1)
         s->stack.insert(s->stack.end() - 1, OpenEntry{textCode, -1});
@@ -348,10 +354,14 @@ bool ReadText(HtmlState* s, Para* node, Para* prev, int B, bool cont) {
       const char* item = prev->text + e.offset;
       bool good = e.offset + 4 <= prev->length && static_cast<unsigned char>(item[0]) == kTagByte &&
                   e.offset + html_item_len(item) <= prev->length;
-      if (!good || !fits(static_cast<size_t>(html_item_len(item)) + 5)) {
+      const size_t cost = static_cast<size_t>(html_item_len(item)) + 5;
+      const bool withinBudget =
+          s->reopenedBytes + cost <= kReopenBytesPerInputByte * s->bytesIn + kReopenAllowance;
+      if (!good || !fits(cost) || !withinBudget) {
         s->stack.resize(static_cast<size_t>(i));
         break;
       }
+      s->reopenedBytes += cost;
       e.offset = static_cast<int>(buf.size());
       buf.append(item, static_cast<size_t>(html_item_len(item)));
       lastItemEnd = buf.size();
@@ -593,6 +603,29 @@ void DefaultChildren(HtmlState* s, Para* node) {
   }
 }
 
+// Drops what was given back for a node past the nesting limit: a start
+// item with the open entry the tokenizer made for it, or the text up to the
+// next item.
+void DropGivenBack(HtmlState* s) {
+  int len = 0;
+  int t = html_peek(s, &len, nullptr);
+  if (t >= 0 && t < 256) {
+    while ((t = html_next_token(s)) >= 0 && t != kTagByte) {
+    }
+    if (t == kTagByte) html_push_token(s, t);
+    return;
+  }
+  if (t < 256 || t - 256 == TAG_END) return;
+  html_next_token(s);
+  int code = html_read_header(s, &len);
+  html_skip_attrs(s, len);
+  for (size_t i = s->stack.size(); i-- > 0;)
+    if (s->stack[i].code == code && s->stack[i].offset < 0) {
+      s->stack.erase(s->stack.begin() + static_cast<long>(i));
+      break;
+    }
+}
+
 void Renumber(Para* root) {
   int id = root->id;
   Para* p = root;
@@ -672,6 +705,10 @@ Para* html_build_paras(HtmlState* s, Para* parent) {
           s->flags |= kStTooComplex;
           ReportInternalError("This page is too complex");
         }
+        // A node made for an item given back would be made again and again
+        // by the level above, which reads that item next: the item is
+        // dropped here, so that every node past the limit takes input.
+        if (s->madeWrapper) DropGivenBack(s);
         stop = true;
       } else {
         Para* children = html_build_paras(s, node);

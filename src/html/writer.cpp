@@ -353,6 +353,12 @@ bool LastChildOfCell(const Para* n, const HtmlDoc* doc) {
 void WriteText(Writer& w, Para* node) {
   const char* t = node->text ? node->text : "";
   const char* end = t + node->length;
+  // A text this long is written as it stands: no line ends or indentation
+  // of the writer's own, which would come back as white space in the text
+  // and could push it past the length at which reading splits a text.
+  const bool wrapBefore = w.wrap;
+  const bool verbatim = node->length > kParaSplitLength / 2;
+  if (verbatim) w.wrap = false;
   bool wrapAtStart = w.wrap;
   bool raw = html_para_within(node, TAG_LISTING) || html_para_within(node, TAG_PLAINTEXT);
   w.cur = node;
@@ -434,12 +440,12 @@ void WriteText(Writer& w, Para* node) {
         } else {
           Put(w, c);
         }
-      } else if (c == '\r' || c == '\n') {
+      } else if ((c == '\r' || c == '\n') && !verbatim) {
         LineEnd(w);
       } else {
         Put(w, c);
       }
-      if (c == '\r' && p + 1 < end && p[1] == '\n') ++p;
+      if (c == '\r' && p + 1 < end && p[1] == '\n' && !verbatim) ++p;
       ++p;
       continue;
     }
@@ -454,6 +460,7 @@ void WriteText(Writer& w, Para* node) {
   // so it keeps that line end even as the last child of a cell.
   bool emptyLine = node->length == 0 && (node->flags & kParaImplicit) && html_in_pre(node);
   if (!(w.column == 0 && w.wrap) && (!LastChildOfCell(node, w.doc) || emptyLine)) LineEnd(w);
+  w.wrap = wrapBefore;
   w.cur = nullptr;
   w.pOpen = node->code == TAG_P;
 }
