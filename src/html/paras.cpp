@@ -313,6 +313,11 @@ Para* NextPara(HtmlState* s, Para* parent, Para* prev, bool parentPre, bool cont
       BodyInBody(s, len);
       continue;
     }
+    // A stray HTML or HEAD between nodes makes no text of its own.
+    if (code == TAG_HTML || code == TAG_HEAD) {
+      HtmlHeadInBody(s, code, len);
+      continue;
+    }
     // A block with a start tag of its own never continues the line before it.
     if (html_is_block(code)) return Block(s, code, len, parent, prev, false, B, comments);
     // A text-level item (or HTML, HEAD) begins a text node.
