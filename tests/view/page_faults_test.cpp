@@ -2,6 +2,7 @@
 // FONT FACE sizes.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "layout_test_util.h"
@@ -67,6 +68,32 @@ TEST_F(PageFaultsTest, NegativeMarginsKeepHeightsAndPositionsAtOrAboveZero) {
     for (vpara* vp : Leaves(v)) {
       EXPECT_GE(vp->y, 0) << page;
       EXPECT_GE(vp->height, 0) << page;
+    }
+  }
+}
+
+// A FONT FACE changes the family only: the line is as tall as without it.
+TEST_F(PageFaultsTest, FontFaceKeepsTheSize) {
+  struct Case {
+    const char* page;
+    const char* same;
+  } cases[] = {
+      {"<P><FONT FACE=\"Times New Roman\">Xy</FONT>", "<P>Xy"},
+      {"<P><FONT FACE=\"Arial\">Xy</FONT>", "<P>Xy"},
+      {"<P><FONT FACE=\"No Such Face, Courier New\">Xy</FONT>", "<P>Xy"},
+      {"<P><FONT SIZE=4 FACE=\"Times New Roman\">Xy</FONT>", "<P><FONT SIZE=4>Xy</FONT>"},
+      {"<H2><FONT FACE=Arial>Xy</FONT></H2>", "<H2>Xy</H2>"},
+  };
+  for (bool testFont : {true, false}) {
+    xvtk_font_set_test_override(testFont);
+    for (const Case& c : cases) {
+      vpara* got = Leaves(Layout(c.page)).back();
+      vpara* want = Leaves(Layout(c.same)).back();
+      EXPECT_EQ(got->lineAscent[0], want->lineAscent[0]) << c.page << (testFont ? " (test font)" : "");
+      EXPECT_EQ(got->lineDescent[0], want->lineDescent[0]) << c.page << (testFont ? " (test font)" : "");
+      // The body's own family drawn through FACE is the same text.
+      if (std::strstr(c.page, "Times New Roman"))
+        EXPECT_EQ(got->lineWidth[0], want->lineWidth[0]) << c.page << (testFont ? " (test font)" : "");
     }
   }
 }
