@@ -1,8 +1,13 @@
 // Case-insensitive search against the C library's strcasestr on a page-sized text.
+// strcasestr is a GNU extension declared by <string.h> only with _GNU_SOURCE.
+#ifndef _GNU_SOURCE
+#define _GNU_SOURCE 1
+#endif
+#include <string.h>
+
 #include <benchmark/benchmark.h>
 
 #include <string>
-#include <strings.h>
 
 #include "base/mem.h"
 

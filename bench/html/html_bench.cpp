@@ -7,19 +7,13 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "common/page_gen.h"
 #include "html/lhtml.h"
 
 namespace {
-std::string Load(const char* path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+constexpr size_t kPage1Mb = 1000000, kPage10Mb = 10000000;
 int Sink(void* data, int c) {
   static_cast<std::string*>(data)->push_back(static_cast<char>(c));
   return c;
@@ -43,20 +37,20 @@ size_t Libxml(const std::string& page) {
   return static_cast<size_t>(size);
 }
 
-void BM_Ours(benchmark::State& st, const char* path) {
-  std::string page = Load(path);
+void BM_Ours(benchmark::State& st, size_t bytes) {
+  std::string page = BenchGeneratePage(bytes);
   for (auto _ : st) benchmark::DoNotOptimize(Ours(page));
   st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * static_cast<int64_t>(page.size()));
 }
-void BM_Libxml(benchmark::State& st, const char* path) {
-  std::string page = Load(path);
+void BM_Libxml(benchmark::State& st, size_t bytes) {
+  std::string page = BenchGeneratePage(bytes);
   for (auto _ : st) benchmark::DoNotOptimize(Libxml(page));
   st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * static_cast<int64_t>(page.size()));
 }
-BENCHMARK_CAPTURE(BM_Ours, page_1mb, BENCH_PAGE_1MB)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Libxml, page_1mb, BENCH_PAGE_1MB)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Ours, page_10mb, BENCH_PAGE_10MB)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Libxml, page_10mb, BENCH_PAGE_10MB)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Ours, page_1mb, kPage1Mb)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Libxml, page_1mb, kPage1Mb)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Ours, page_10mb, kPage10Mb)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Libxml, page_10mb, kPage10Mb)->Unit(benchmark::kMillisecond);
 
 double Seconds(size_t (*f)(const std::string&), const std::string& page, int reps) {
   auto t0 = std::chrono::steady_clock::now();
@@ -68,11 +62,13 @@ double Seconds(size_t (*f)(const std::string&), const std::string& page, int rep
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
-  std::string p1 = Load(BENCH_PAGE_1MB), p10 = Load(BENCH_PAGE_10MB);
+  std::string p1 = BenchGeneratePage(kPage1Mb), p10 = BenchGeneratePage(kPage10Mb);
   double o1 = Seconds(Ours, p1, 5), x1 = Seconds(Libxml, p1, 5);
   double o10 = Seconds(Ours, p10, 2), x10 = Seconds(Libxml, p10, 2);
   std::printf("html parse+write vs libxml2 (time ratio, below 1 is faster): 1 MB %.2f, 10 MB %.2f\n", o1 / x1,
               o10 / x10);
   std::printf("growth 1 MB -> 10 MB: ours %.1fx, libxml2 %.1fx\n", o10 / o1, x10 / x1);
+  std::printf("goal (at most 1.0 x libxml2 at 1 and 10 MB): %s\n",
+              o1 <= x1 && o10 <= x10 ? "goal met" : "goal missed");
   return 0;
 }
