@@ -338,7 +338,13 @@ bool ReadText(HtmlState* s, Para* node, Para* prev, int B, bool cont) {
   bool pre = html_in_pre(node);
   s->filling = node;
   s->fillCount = 0;
-  std::string buf;
+  // One buffer serves every text of the parse, so that reading a text
+  // allocates only the node's own copy.
+  std::string local;
+  const bool shared = !s->textBufBusy;
+  std::string& buf = shared ? s->textBuf : local;
+  buf.clear();
+  s->textBufBusy = true;
   size_t lastItemEnd = 0;
   bool lastWs = false;
   int open = 0;  // entries above the node's own whose start items lie in buf
@@ -557,6 +563,7 @@ bool ReadText(HtmlState* s, Para* node, Para* prev, int B, bool cont) {
   node->length = static_cast<uint16_t>(buf.size());
   node->capacity = static_cast<uint16_t>(buf.size() + 1);
   s->filling = nullptr;
+  if (shared) s->textBufBusy = false;
   return lineEnd;
 }
 

@@ -58,6 +58,8 @@ struct HtmlState {
   bool madeWrapper = false;  // the last node made stands for an item given back
   size_t bytesIn = 0;        // input bytes read so far
   size_t reopenedBytes = 0;  // item bytes copied into continuing texts so far
+  std::string textBuf;       // the text being read, reused from text to text
+  bool textBufBusy = false;
 
   int depth() const { return static_cast<int>(stack.size()); }
   int top() const { return stack.empty() ? -1 : stack.back().code; }

@@ -23,6 +23,7 @@ struct Writer {
   void* data = nullptr;
   HtmlWriteCallback cb = nullptr;
   void* ud = nullptr;
+  std::string* out = nullptr;  // written to directly when set
   Para* cur = nullptr;
   const char* pos = nullptr;
   int column = 0;
@@ -39,6 +40,10 @@ struct Writer {
 inline unsigned char U(const char* p, size_t i = 0) { return static_cast<unsigned char>(p[i]); }
 
 void Raw(Writer& w, int c) {
+  if (w.out) {
+    w.out->push_back(static_cast<char>(c));
+    return;
+  }
   if (w.failed) return;
   int r = w.sink ? w.sink(w.data, c) : w.cb(w.ud, c, w.cur, w.pos);
   if (r == -1) w.failed = true;
@@ -83,7 +88,9 @@ void LineEnd(Writer& w) { Puts(w, w.lineEnd); }
 
 void Escape(Writer& w, int c) {
   c &= 0xFF;
-  if (htmlNoTrans == 2 || c == ' ' || c == '-' || c == '"') {
+  // Letters and digits never need a reference.
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || htmlNoTrans == 2 ||
+      c == ' ' || c == '-' || c == '"') {
     Put(w, c);
     return;
   }
@@ -854,6 +861,13 @@ int html_write_cb(HtmlDoc* doc, int writeBase, int options, int /*lineEnd*/, Htm
   Writer w;
   w.cb = cb;
   w.ud = ud;
+  w.indent = (options & kHtmlWriteIndent) != 0;
+  return WriteDoc(w, doc, writeBase);
+}
+
+int html_write_string(HtmlDoc* doc, int writeBase, int options, std::string* out) {
+  Writer w;
+  w.out = out;
   w.indent = (options & kHtmlWriteIndent) != 0;
   return WriteDoc(w, doc, writeBase);
 }
