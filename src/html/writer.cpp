@@ -357,14 +357,41 @@ bool LastChildOfCell(const Para* n, const HtmlDoc* doc) {
   return n->parent && (n->parent->code == TAG_TD || n->parent->code == TAG_TH);
 }
 
+// Characters of indentation at the start of a line at the writer's level.
+size_t IndentChars(const Writer& w) {
+  if (!w.indent) return 0;
+  const int level = w.level + 2;  // HR and MAP raise the level inside a text
+  const int n = level <= 19 ? level * 2 : level + 20;
+  return static_cast<size_t>(n / 8 + n % 8);
+}
+
+// The most bytes the text can hold when what the writer makes of it is read
+// back: the writer breaks lines only at white space and at items, and each
+// break adds at most a line end and the indentation.
+size_t ReadBackBound(const Writer& w, const Para* node) {
+  const char* t = node->text ? node->text : "";
+  const char* end = t + node->length;
+  size_t breaks = 0;
+  for (const char* p = t; p < end && *p;) {
+    if (U(p) == kTagByte) {
+      ++breaks;
+      p += html_item_len(p);
+    } else {
+      if (html_isspace(U(p))) ++breaks;
+      ++p;
+    }
+  }
+  return node->length + breaks * (IndentChars(w) + std::strlen(w.lineEnd));
+}
+
 void WriteText(Writer& w, Para* node) {
   const char* t = node->text ? node->text : "";
   const char* end = t + node->length;
-  // A text this long is written as it stands: no line ends or indentation
-  // of the writer's own, which would come back as white space in the text
-  // and could push it past the length at which reading splits a text.
+  // A text that could grow past the length at which reading splits a text
+  // is written as it stands: the writer's own line ends and indentation
+  // would come back as white space in the text.
   const bool wrapBefore = w.wrap;
-  const bool verbatim = node->length > kParaSplitLength / 2;
+  const bool verbatim = w.wrap && ReadBackBound(w, node) > static_cast<size_t>(kParaSplitLength);
   if (verbatim) w.wrap = false;
   bool wrapAtStart = w.wrap;
   bool raw = html_para_within(node, TAG_LISTING) || html_para_within(node, TAG_PLAINTEXT);

@@ -186,6 +186,9 @@ TEST(HtmlBounds, HugeParagraphsAreFixedPoints) {
       "<P>" + std::string(200000, 'x'),
       "<P>" + Repeat("word ", 40000),
       "<PRE>" + Repeat("<BR>", 16000) + "</PRE>",
+      // Short, but deeply indented when written.
+      Repeat("<BLOCKQUOTE>", 150) + "<P>" + Repeat("x<BR>", 6000),
+      Repeat("<DL><DD>", 60) + Repeat("a ", 12000),
   };
   for (const std::string& html : cases) {
     HtmlDoc* d = html_parse_bytes(html.data(), html.size(), nullptr, nullptr);
