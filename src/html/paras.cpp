@@ -172,12 +172,10 @@ Para* Block(HtmlState* s, int code, int len, Para* parent, Para* prev, bool cont
   if (cc != code) {
     bool swap = (cc == TAG_LI && (code == TAG_DD || code == TAG_DT)) ||
                 ((cc == TAG_DD || cc == TAG_DT) && code == TAG_LI);
-    if (swap) {
+    if (swap)
       html_skip_attrs(s, len);
-    } else {
+    else
       html_push_item(s, code, len);
-      s->madeWrapper = true;
-    }
     return MakeNode(s, cc, parent, prev, nullptr, cont, comments);
   }
   bool ok = true;
@@ -211,11 +209,34 @@ Para* Block(HtmlState* s, int code, int len, Para* parent, Para* prev, bool cont
   return MakeNode(s, code, parent, prev, &attrs, cont, comments);
 }
 
+void ReportTooComplex(HtmlState* s) {
+  if (s->flags & kStTooComplex) return;
+  s->flags |= kStTooComplex;
+  ReportInternalError("This page is too complex");
+}
+
+// At the nesting limit a block start item is dropped, with the open entry
+// the tokenizer made for it, and its content is read into text nodes of
+// the level. No node at the limit has children, so the page written and
+// read again nests no deeper and comes back the same; and every node made
+// there takes input of its own.
+void DropBlockStart(HtmlState* s, int code, int len) {
+  ReportTooComplex(s);
+  html_skip_attrs(s, len);
+  if (!html_tag_has_end(code)) return;
+  for (size_t i = s->stack.size(); i-- > 0;)
+    if (s->stack[i].code == code && s->stack[i].offset < 0) {
+      s->stack.erase(s->stack.begin() + static_cast<long>(i));
+      return;
+    }
+}
+
 // The next node of a level, or prev when the level has ended (step 2).
 Para* NextPara(HtmlState* s, Para* parent, Para* prev, bool parentPre, bool cont, int B) {
-  s->madeWrapper = false;
   char** comments = nullptr;
-  int textCode = TextCode(parent);
+  // At the nesting limit only text nodes are made (see html_build_paras).
+  const bool atLimit = s->levels >= kMaxNestLevels;
+  int textCode = atLimit ? TAG_P : TextCode(parent);
   bool collect = !(parentPre && textCode == TAG_P);
   for (;;) {
     if (collect) {
@@ -238,7 +259,6 @@ Para* NextPara(HtmlState* s, Para* parent, Para* prev, bool parentPre, bool cont
       if (!parentPre && html_isspace(t)) continue;
       html_push_token(s, t);
       SetAtBase(s, textCode, B);
-      s->madeWrapper = !IsTextNode(textCode);
       return MakeNode(s, textCode, parent, prev, nullptr, cont, comments);
     }
     int len = 0;
@@ -289,13 +309,16 @@ Para* NextPara(HtmlState* s, Para* parent, Para* prev, bool parentPre, bool cont
       if (s->depth() >= B) continue;
       return prev;
     }
+    if (atLimit && (code == TAG_ISINDEX || html_is_block(code))) {
+      DropBlockStart(s, code, len);
+      continue;
+    }
     if (code == TAG_ISINDEX) {
       // The form takes its place as a FORM would: inside a table or a list
       // in the cell or item made for it, which the writer can write.
       int cc = ChildCode(parent, TAG_FORM);
       if (cc != TAG_FORM) {
         html_push_item(s, code, len);
-        s->madeWrapper = true;
         return MakeNode(s, cc, parent, prev, nullptr, cont, comments);
       }
       std::string attrs;
@@ -322,7 +345,6 @@ Para* NextPara(HtmlState* s, Para* parent, Para* prev, bool parentPre, bool cont
     if (html_is_block(code)) return Block(s, code, len, parent, prev, false, B, comments);
     // A text-level item (or HTML, HEAD) begins a text node.
     html_push_item(s, code, len);
-    s->madeWrapper = !IsTextNode(textCode);
     if (html_tag_has_end(textCode)) {
       if (html_tag_has_end(code) && s->depth() == B + 1)
         s->stack.insert(s->stack.end() - 1, OpenEntry{textCode, -1});
@@ -597,45 +619,29 @@ Para* AddChild(HtmlState* s, Para* parent, int code) {
   return n;
 }
 
-void DefaultChildren(HtmlState* s, Para* node) {
-  if (node->child) return;
-  switch (node->code) {
-    case TAG_DL: AddChild(s, AddChild(s, node, TAG_DT), TAG_P); break;
-    case TAG_OL: case TAG_UL: AddChild(s, AddChild(s, node, TAG_LI), TAG_P); break;
-    case TAG_TABLE:
-      AddChild(s, AddChild(s, AddChild(s, AddChild(s, node, TAG_TBODY), TAG_TR), TAG_TD), TAG_P);
-      break;
-    // A section holds rows: a P directly in it would be written as nothing
-    // and read back as a row, a cell and a P.
-    case TAG_THEAD: case TAG_TBODY: case TAG_TFOOT:
-      AddChild(s, AddChild(s, AddChild(s, node, TAG_TR), TAG_TD), TAG_P);
-      break;
-    case TAG_TR: case TAG_COLGROUP: case TAG_COL: break;
-    default: AddChild(s, node, TAG_P); break;
+// Adds the chain of nodes, each the child of the one before, below node at
+// that depth. Past the nesting limit only a text node may stand, so the
+// chain ends before a container there: what the page nests is what it
+// nests when written and read again.
+void AddChain(HtmlState* s, Para* node, int depth, std::initializer_list<int> codes) {
+  for (int code : codes) {
+    if (++depth >= kMaxNestLevels && IsContainer(code)) return;
+    node = AddChild(s, node, code);
   }
 }
 
-// Drops what was given back for a node past the nesting limit: a start
-// item with the open entry the tokenizer made for it, or the text up to the
-// next item.
-void DropGivenBack(HtmlState* s) {
-  int len = 0;
-  int t = html_peek(s, &len, nullptr);
-  if (t >= 0 && t < 256) {
-    while ((t = html_next_token(s)) >= 0 && t != kTagByte) {
-    }
-    if (t == kTagByte) html_push_token(s, t);
-    return;
+void DefaultChildren(HtmlState* s, Para* node, int depth) {
+  if (node->child) return;
+  switch (node->code) {
+    case TAG_DL: AddChain(s, node, depth, {TAG_DT, TAG_P}); break;
+    case TAG_OL: case TAG_UL: AddChain(s, node, depth, {TAG_LI, TAG_P}); break;
+    case TAG_TABLE: AddChain(s, node, depth, {TAG_TBODY, TAG_TR, TAG_TD, TAG_P}); break;
+    // A section holds rows: a P directly in it would be written as nothing
+    // and read back as a row, a cell and a P.
+    case TAG_THEAD: case TAG_TBODY: case TAG_TFOOT: AddChain(s, node, depth, {TAG_TR, TAG_TD, TAG_P}); break;
+    case TAG_TR: case TAG_COLGROUP: case TAG_COL: break;
+    default: AddChain(s, node, depth, {TAG_P}); break;
   }
-  if (t < 256 || t - 256 == TAG_END) return;
-  html_next_token(s);
-  int code = html_read_header(s, &len);
-  html_skip_attrs(s, len);
-  for (size_t i = s->stack.size(); i-- > 0;)
-    if (s->stack[i].code == code && s->stack[i].offset < 0) {
-      s->stack.erase(s->stack.begin() + static_cast<long>(i));
-      break;
-    }
 }
 
 void Renumber(Para* root) {
@@ -653,11 +659,11 @@ void Renumber(Para* root) {
   }
 }
 
-void TableFixes(HtmlState* s, Para* table) {
+void TableFixes(HtmlState* s, Para* table, int depth) {
   bool onlyHeads = table->child != nullptr;
   for (Para* c = table->child; c; c = c->next)
     if (c->code != TAG_COLGROUP && c->code != TAG_CAPTION) onlyHeads = false;
-  if (onlyHeads) AddChild(s, AddChild(s, AddChild(s, AddChild(s, table, TAG_TBODY), TAG_TR), TAG_TD), TAG_P);
+  if (onlyHeads) AddChain(s, table, depth, {TAG_TBODY, TAG_TR, TAG_TD, TAG_P});
   Para* before = nullptr;
   for (Para* c = table->child; c; before = c, c = c->next) {
     if (c->code != TAG_CAPTION) continue;
@@ -713,21 +719,14 @@ Para* html_build_paras(HtmlState* s, Para* parent) {
     } else if (IsContainer(node->code)) {
       bool stop = false;
       if (s->levels >= kMaxNestLevels) {
-        if (!(s->flags & kStTooComplex)) {
-          s->flags |= kStTooComplex;
-          ReportInternalError("This page is too complex");
-        }
-        // A node made for an item given back would be made again and again
-        // by the level above, which reads that item next: the item is
-        // dropped here, so that every node past the limit takes input.
-        if (s->madeWrapper) DropGivenBack(s);
+        ReportTooComplex(s);
         stop = true;
       } else {
         Para* children = html_build_paras(s, node);
         if (!node->child) node->child = children;
       }
-      DefaultChildren(s, node);
-      if (node->code == TAG_TABLE) TableFixes(s, node);
+      DefaultChildren(s, node, s->levels);
+      if (node->code == TAG_TABLE) TableFixes(s, node, s->levels);
       if (stop) break;
     }
   }

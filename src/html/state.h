@@ -55,7 +55,6 @@ struct HtmlState {
   unsigned flags = 0;
   int levels = 0;  // active html_build_paras calls
   bool error12 = false;
-  bool madeWrapper = false;  // the last node made stands for an item given back
   size_t bytesIn = 0;        // input bytes read so far
   size_t reopenedBytes = 0;  // item bytes copied into continuing texts so far
   std::string textBuf;       // the text being read, reused from text to text

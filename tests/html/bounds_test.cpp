@@ -202,6 +202,31 @@ TEST(HtmlBounds, HugeParagraphsAreFixedPoints) {
   }
 }
 
+// Pages that nest past the limit come back the same when written and read
+// again: nothing past the limit nests any deeper.
+TEST(HtmlBounds, PagesPastTheNestingLimitAreFixedPoints) {
+  const std::string cases[] = {
+      Repeat("<TABLE>", 100),
+      Repeat("<TABLE>", 101) + "x",
+      Repeat("<TABLE><TR><TD>", 101) + "x<UL><LI>y</UL>",
+      Repeat("<UL>", 450) + "x",
+      Repeat("<DL><DD>", 210) + "x<ISINDEX>",
+      Repeat("<DIV>", 399) + "<TABLE><CAPTION>c</TABLE>",
+      Repeat("<BLOCKQUOTE>", 398) + "<UL></UL><TABLE></TABLE>",
+  };
+  for (const std::string& html : cases) {
+    AnswerBoxes();
+    HtmlDoc* d = html_parse_bytes(html.data(), html.size(), nullptr, nullptr);
+    std::string w1 = Write(d);
+    html_free_doc(d);
+    d = html_parse_bytes(w1.data(), w1.size(), nullptr, nullptr);
+    std::string w2 = Write(d);
+    html_free_doc(d);
+    EXPECT_TRUE(w1 == w2) << html.substr(0, 24) << " (" << html.size() << " bytes)";
+    xvt_test_reset_boxes();
+  }
+}
+
 // A head item of any size is kept whole and raises no box.
 TEST(HtmlBounds, LargeHeadItemsRaiseNoBox) {
   std::string script(100000, 'v');
