@@ -357,31 +357,46 @@ bool LastChildOfCell(const Para* n, const HtmlDoc* doc) {
   return n->parent && (n->parent->code == TAG_TD || n->parent->code == TAG_TH);
 }
 
-// Characters of indentation at the start of a line at the writer's level.
+// The most characters of indentation a line of the text can begin with
+// (the columns; tabs make it fewer).
 size_t IndentChars(const Writer& w) {
   if (!w.indent) return 0;
   const int level = w.level + 2;  // HR and MAP raise the level inside a text
-  const int n = level <= 19 ? level * 2 : level + 20;
-  return static_cast<size_t>(n / 8 + n % 8);
+  return static_cast<size_t>(level <= 19 ? level * 2 : level + 20);
 }
 
 // The most bytes the text can hold when what the writer makes of it is read
-// back: the writer breaks lines only at white space and at items, and each
-// break adds at most a line end and the indentation.
+// back. It is reckoned only from what writing and reading keep (the bytes
+// that are not white space, and the items), never from the white space, so
+// that a text and the one read back from it are judged alike: every white
+// space run comes back as one blank or as a line end with the indentation,
+// and lines end where the filling breaks them or at items.
 size_t ReadBackBound(const Writer& w, const Para* node) {
   const char* t = node->text ? node->text : "";
   const char* end = t + node->length;
-  size_t breaks = 0;
+  size_t kept = 0, units = 0, items = 0, width = 0;
   for (const char* p = t; p < end && *p;) {
     if (U(p) == kTagByte) {
-      ++breaks;
-      p += html_item_len(p);
+      const size_t n = static_cast<size_t>(html_item_len(p));
+      kept += n;
+      width += n + 16;  // the tag's name is at most a few bytes longer than its code
+      ++items;
+      ++units;
+      p += n;
     } else {
-      if (html_isspace(U(p))) ++breaks;
+      if (!html_isspace(U(p))) {
+        ++kept;
+        ++units;
+        width += 8;  // a reference is at most 7 bytes wide
+      }
       ++p;
     }
   }
-  return node->length + breaks * (IndentChars(w) + std::strlen(w.lineEnd));
+  const size_t indent = IndentChars(w);
+  const size_t lineEnd = std::strlen(w.lineEnd);
+  const size_t room = indent < 72 ? 72 - indent : 1;
+  const size_t lineBreaks = (width + units) / room + 1 + 2 * items;
+  return kept + (units + 1) + lineBreaks * (indent + lineEnd);
 }
 
 void WriteText(Writer& w, Para* node) {

@@ -189,6 +189,7 @@ TEST(HtmlBounds, HugeParagraphsAreFixedPoints) {
       // Short, but deeply indented when written.
       Repeat("<BLOCKQUOTE>", 150) + "<P>" + Repeat("x<BR>", 6000),
       Repeat("<DL><DD>", 60) + Repeat("a ", 12000),
+      "<DL><DT>x<DD>y<P>" + Repeat("<BR>", 8700),
   };
   for (const std::string& html : cases) {
     HtmlDoc* d = html_parse_bytes(html.data(), html.size(), nullptr, nullptr);
