@@ -310,7 +310,9 @@ Para* NextPara(HtmlState* s, Para* parent, Para* prev, bool parentPre, bool cont
       return prev;
     }
     if (atLimit && (code == TAG_ISINDEX || html_is_block(code))) {
+      // What follows starts a node of its own, as a written P tag says.
       DropBlockStart(s, code, len);
+      cont = false;
       continue;
     }
     if (code == TAG_ISINDEX) {

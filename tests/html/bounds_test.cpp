@@ -214,6 +214,7 @@ TEST(HtmlBounds, PagesPastTheNestingLimitAreFixedPoints) {
       Repeat("<DL><DD>", 210) + "x<ISINDEX>",
       Repeat("<DIV>", 399) + "<TABLE><CAPTION>c</TABLE>",
       Repeat("<BLOCKQUOTE>", 398) + "<UL></UL><TABLE></TABLE>",
+      "<PRE>" + Repeat("<TABLE><TR><TD>", 101) + "a<X><TABLE>\nb\n<DIV>c\nd",
   };
   for (const std::string& html : cases) {
     AnswerBoxes();
