@@ -14,15 +14,11 @@
 
 namespace {
 constexpr size_t kPage1Mb = 1000000, kPage10Mb = 10000000;
-int Sink(void* data, int c) {
-  static_cast<std::string*>(data)->push_back(static_cast<char>(c));
-  return c;
-}
 size_t Ours(const std::string& page) {
   HtmlDoc* d = html_parse_bytes(page.data(), page.size(), nullptr, nullptr);
   std::string out;
   out.reserve(page.size() * 2);
-  html_write_doc(d, 0, kHtmlWriteIndent, 0, Sink, &out);
+  html_write_string(d, 0, kHtmlWriteIndent, &out);
   html_free_doc(d);
   return out.size();
 }

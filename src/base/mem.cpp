@@ -11,15 +11,18 @@
 
 int debugFlag = 0;
 
+// Blocks of any size are served whole and without a word to the user: what
+// asks for a big block is often page content (a long script in the head),
+// and a box about memory would tell the reader nothing they can act on.
 void* myalloc(size_t size) {
-  if (size > kMaxBlock) xvt_dm_post_warning("truncating myalloc request");
+  if (size > kMaxBlock) DebugLog("large block of %zu bytes\n", size);
   void* p = xvtv_mem_zalloc(size);
   if (!p) xvt_dm_post_fatal_exit("out of memory");
   return p;
 }
 
 void* myrealloc(void* block, size_t size) {
-  if (size > kMaxBlock) xvt_dm_post_warning("truncating myrealloc request");
+  if (size > kMaxBlock) DebugLog("large block of %zu bytes\n", size);
   if (!block) return xvtv_mem_zalloc(size);
   return xvtv_mem_realloc(block, size);
 }

@@ -42,6 +42,6 @@ struct Rect32 {
 XvtRect PointClamp16(const Rect32& r);
 
 // The largest block the program asks for in one piece; bigger requests are
-// reported (and still served whole, so no caller overruns a short block).
+// served whole (no caller overruns a short block) and only logged.
 constexpr size_t kMaxBlock = 65535;
 constexpr size_t kMaxStringCopy = 65534;

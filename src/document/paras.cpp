@@ -260,7 +260,9 @@ int ParaItemSpan(const char* p) {
   if (!p || !*p) return 0;
   if (static_cast<unsigned char>(*p) != kTagByte) return 1;
   int code = static_cast<unsigned char>(p[3]);
+  // Script and style content is never shown: the element spans it whole.
   bool whole = code == TAG_MAP || code == TAG_MARQUEE || code == TAG_TEXTAREA || code == TAG_SELECT ||
+               code == TAG_SCRIPT || code == TAG_STYLE ||
                (code == TAG_APPLET && showJavaWindows) ||
                (code == TAG_OBJECT && showJavaWindows && ParaItemIsJavaApplet(p));
   if (whole) return static_cast<int>(html_skip_element(p) - p);

@@ -2,6 +2,7 @@
 // format and its walkers, the attribute API, the parser (tokenizer, document
 // structure, paragraph tree with nesting repair) and the writer.
 #pragma once
+#include <string>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -75,7 +76,11 @@ const char* html_entity_for_code(int code);
 
 // ---- Characters ------------------------------------------------------------
 
-int html_isspace(int c);
+// Tab, line feed, carriage return and blank (the same for every table).
+inline int html_isspace(int c) {
+  c &= 0xFF;
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 const char* html_skip_space(const char* p);
 // End of a run of ordinary characters; the position itself at a NUL.
 const char* html_word_end(const char* p, int keepSoftHyphen);
@@ -220,6 +225,9 @@ int html_write_cb(HtmlDoc* doc, int writeBase, int options, int lineEnd, HtmlWri
 // and the close succeeded: -2 when it cannot be opened, 0 on a failed write
 // (the old file stays), 1 on success.
 int html_write_file(HtmlDoc* doc, const char* path, int writeBase);
+// Appends the written document to *out (no call per byte); the result is
+// html_write_doc's.
+int html_write_string(HtmlDoc* doc, int writeBase, int options, std::string* out);
 char* html_char_escape(int c, char* buf);
 
 // ---- Readers for the parser --------------------------------------------------

@@ -212,10 +212,34 @@ Para* Block(HtmlState* s, int code, int len, Para* parent, Para* prev, bool cont
   return MakeNode(s, code, parent, prev, &attrs, cont, comments);
 }
 
+void ReportTooComplex(HtmlState* s) {
+  if (s->flags & kStTooComplex) return;
+  s->flags |= kStTooComplex;
+  ReportInternalError("This page is too complex");
+}
+
+// At the nesting limit a block start item is dropped, with the open entry
+// the tokenizer made for it, and its content is read into text nodes of
+// the level. No node at the limit has children, so the page written and
+// read again nests no deeper and comes back the same; and every node made
+// there takes input of its own.
+void DropBlockStart(HtmlState* s, int code, int len) {
+  ReportTooComplex(s);
+  html_skip_attrs(s, len);
+  if (!html_tag_has_end(code)) return;
+  for (size_t i = s->stack.size(); i-- > 0;)
+    if (s->stack[i].code == code && s->stack[i].offset < 0) {
+      s->stack.erase(s->stack.begin() + static_cast<long>(i));
+      return;
+    }
+}
+
 // The next node of a level, or prev when the level has ended (step 2).
 Para* NextPara(HtmlState* s, Para* parent, Para* prev, bool parentPre, bool cont, int B) {
   char** comments = nullptr;
-  int textCode = TextCode(parent);
+  // At the nesting limit only text nodes are made (see html_build_paras).
+  const bool atLimit = s->levels >= kMaxNestLevels;
+  int textCode = atLimit ? TAG_P : TextCode(parent);
   bool collect = !(parentPre && textCode == TAG_P);
   for (;;) {
     if (collect) {
@@ -288,6 +312,12 @@ Para* NextPara(HtmlState* s, Para* parent, Para* prev, bool parentPre, bool cont
       if (s->depth() >= B) continue;
       return prev;
     }
+    if (atLimit && (code == TAG_ISINDEX || html_is_block(code))) {
+      // What follows starts a node of its own, as a written P tag says.
+      DropBlockStart(s, code, len);
+      cont = false;
+      continue;
+    }
     if (code == TAG_ISINDEX) {
       // The form takes its place as a FORM would: inside a table or a list
       // in the cell or item made for it, which the writer can write.
@@ -311,6 +341,11 @@ Para* NextPara(HtmlState* s, Para* parent, Para* prev, bool parentPre, bool cont
       BodyInBody(s, len);
       continue;
     }
+    // A stray HTML or HEAD between nodes makes no text of its own.
+    if (code == TAG_HTML || code == TAG_HEAD) {
+      HtmlHeadInBody(s, code, len);
+      continue;
+    }
     // A block with a start tag of its own never continues the line before it.
     if (html_is_block(code)) return Block(s, code, len, parent, prev, false, B, comments);
     // A text-level item (or HTML, HEAD) begins a text node.
@@ -330,7 +365,13 @@ bool ReadText(HtmlState* s, Para* node, Para* prev, int B, bool cont) {
   bool pre = html_in_pre(node);
   s->filling = node;
   s->fillCount = 0;
-  std::string buf;
+  // One buffer serves every text of the parse, so that reading a text
+  // allocates only the node's own copy.
+  std::string local;
+  const bool shared = !s->textBufBusy;
+  std::string& buf = shared ? s->textBuf : local;
+  buf.clear();
+  s->textBufBusy = true;
   size_t lastItemEnd = 0;
   bool lastWs = false;
   int open = 0;  // entries above the node's own whose start items lie in buf
@@ -351,10 +392,14 @@ bool ReadText(HtmlState* s, Para* node, Para* prev, int B, bool cont) {
       const char* item = prev->text + e.offset;
       bool good = e.offset + 4 <= prev->length && static_cast<unsigned char>(item[0]) == kTagByte &&
                   e.offset + html_item_len(item) <= prev->length;
-      if (!good || !fits(static_cast<size_t>(html_item_len(item)) + 5)) {
+      const size_t cost = static_cast<size_t>(html_item_len(item)) + 5;
+      const bool withinBudget =
+          s->reopenedBytes + cost <= kReopenBytesPerInputByte * s->bytesIn + kReopenAllowance;
+      if (!good || !fits(cost) || !withinBudget) {
         s->stack.resize(static_cast<size_t>(i));
         break;
       }
+      s->reopenedBytes += cost;
       e.offset = static_cast<int>(buf.size());
       buf.append(item, static_cast<size_t>(html_item_len(item)));
       lastItemEnd = buf.size();
@@ -545,6 +590,7 @@ bool ReadText(HtmlState* s, Para* node, Para* prev, int B, bool cont) {
   node->length = static_cast<uint16_t>(buf.size());
   node->capacity = static_cast<uint16_t>(buf.size() + 1);
   s->filling = nullptr;
+  if (shared) s->textBufBusy = false;
   return lineEnd;
 }
 
@@ -578,21 +624,28 @@ Para* AddChild(HtmlState* s, Para* parent, int code) {
   return n;
 }
 
-void DefaultChildren(HtmlState* s, Para* node) {
+// Adds the chain of nodes, each the child of the one before, below node at
+// that depth. Past the nesting limit only a text node may stand, so the
+// chain ends before a container there: what the page nests is what it
+// nests when written and read again.
+void AddChain(HtmlState* s, Para* node, int depth, std::initializer_list<int> codes) {
+  for (int code : codes) {
+    if (++depth >= kMaxNestLevels && IsContainer(code)) return;
+    node = AddChild(s, node, code);
+  }
+}
+
+void DefaultChildren(HtmlState* s, Para* node, int depth) {
   if (node->child) return;
   switch (node->code) {
-    case TAG_DL: AddChild(s, AddChild(s, node, TAG_DT), TAG_P); break;
-    case TAG_OL: case TAG_UL: AddChild(s, AddChild(s, node, TAG_LI), TAG_P); break;
-    case TAG_TABLE:
-      AddChild(s, AddChild(s, AddChild(s, AddChild(s, node, TAG_TBODY), TAG_TR), TAG_TD), TAG_P);
-      break;
+    case TAG_DL: AddChain(s, node, depth, {TAG_DT, TAG_P}); break;
+    case TAG_OL: case TAG_UL: AddChain(s, node, depth, {TAG_LI, TAG_P}); break;
+    case TAG_TABLE: AddChain(s, node, depth, {TAG_TBODY, TAG_TR, TAG_TD, TAG_P}); break;
     // A section holds rows: a P directly in it would be written as nothing
     // and read back as a row, a cell and a P.
-    case TAG_THEAD: case TAG_TBODY: case TAG_TFOOT:
-      AddChild(s, AddChild(s, AddChild(s, node, TAG_TR), TAG_TD), TAG_P);
-      break;
+    case TAG_THEAD: case TAG_TBODY: case TAG_TFOOT: AddChain(s, node, depth, {TAG_TR, TAG_TD, TAG_P}); break;
     case TAG_TR: case TAG_COLGROUP: case TAG_COL: break;
-    default: AddChild(s, node, TAG_P); break;
+    default: AddChain(s, node, depth, {TAG_P}); break;
   }
 }
 
@@ -611,11 +664,11 @@ void Renumber(Para* root) {
   }
 }
 
-void TableFixes(HtmlState* s, Para* table) {
+void TableFixes(HtmlState* s, Para* table, int depth) {
   bool onlyHeads = table->child != nullptr;
   for (Para* c = table->child; c; c = c->next)
     if (c->code != TAG_COLGROUP && c->code != TAG_CAPTION) onlyHeads = false;
-  if (onlyHeads) AddChild(s, AddChild(s, AddChild(s, AddChild(s, table, TAG_TBODY), TAG_TR), TAG_TD), TAG_P);
+  if (onlyHeads) AddChain(s, table, depth, {TAG_TBODY, TAG_TR, TAG_TD, TAG_P});
   Para* before = nullptr;
   for (Para* c = table->child; c; before = c, c = c->next) {
     if (c->code != TAG_CAPTION) continue;
@@ -671,17 +724,14 @@ Para* html_build_paras(HtmlState* s, Para* parent) {
     } else if (IsContainer(node->code)) {
       bool stop = false;
       if (s->levels >= kMaxNestLevels) {
-        if (!(s->flags & kStTooComplex)) {
-          s->flags |= kStTooComplex;
-          ReportInternalError("This page is too complex");
-        }
+        ReportTooComplex(s);
         stop = true;
       } else {
         Para* children = html_build_paras(s, node);
         if (!node->child) node->child = children;
       }
-      DefaultChildren(s, node);
-      if (node->code == TAG_TABLE) TableFixes(s, node);
+      DefaultChildren(s, node, s->levels);
+      if (node->code == TAG_TABLE) TableFixes(s, node, s->levels);
       if (stop) break;
     }
   }

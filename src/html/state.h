@@ -20,6 +20,13 @@ constexpr int kMaxAttrText = 32800;
 constexpr int kMaxCommentText = 61600;
 constexpr int kMaxNameLength = 79;
 constexpr int kMaxDigits = 19;
+// Memory in proportion to the input: every node but a few takes input of
+// its own, and the items a continuing text copies from the one before (a
+// preformatted line reopens what the line before left open) are limited to
+// this many bytes per input byte, over a small allowance. Parsing N bytes
+// so makes at most 2 N + 16 nodes holding at most 256 N + 256 KB bytes.
+constexpr size_t kReopenBytesPerInputByte = 16;
+constexpr size_t kReopenAllowance = 65536;
 
 struct OpenEntry {
   int code;
@@ -48,6 +55,10 @@ struct HtmlState {
   unsigned flags = 0;
   int levels = 0;  // active html_build_paras calls
   bool error12 = false;
+  size_t bytesIn = 0;        // input bytes read so far
+  size_t reopenedBytes = 0;  // item bytes copied into continuing texts so far
+  std::string textBuf;       // the text being read, reused from text to text
+  bool textBufBusy = false;
 
   int depth() const { return static_cast<int>(stack.size()); }
   int top() const { return stack.empty() ? -1 : stack.back().code; }

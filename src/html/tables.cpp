@@ -190,10 +190,6 @@ const char* html_entity_for_code(int code) {
   return entityByCode[code & 0xFF];
 }
 
-int html_isspace(int c) {
-  html_init_tables();
-  return HtmlCharClass[c & 0xFF] & 1;
-}
 
 const char* html_skip_space(const char* p) {
   while (*p && html_isspace(static_cast<unsigned char>(*p))) ++p;

@@ -307,12 +307,23 @@ int ReadReference(HtmlState* s) {
   return '&';
 }
 
+// What ReadTag returns when it only gave tokens back (or none at all): the
+// caller takes the next token itself. Reading tags this way, never by
+// recursion, keeps the stack flat however many tags in a row make nothing
+// (a run of end tags that close nothing, say).
+constexpr int kTokensGivenBack = -2;
+
 int ReadTag(HtmlState* s) {
   std::string text;  // what was read after "<", for giving it back inside LISTING
   int c = html_read_char(s);
-  while (c >= 0 && html_isspace(c)) {
-    text.push_back(static_cast<char>(c));
-    c = html_read_char(s);
+  // Markup begins only where a letter, "/", "!" or "?" follows the "<" at
+  // once; any other "<" ("a < b", "<3", "<<<") is text.
+  if (!(IsLetter(c) || c == '/' || c == '!' || c == '?')) {
+    if (c >= 0) {
+      s->haveChar = true;
+      s->pushedChar = c;
+    }
+    return '<';
   }
   bool end = false;
   if (c == '/') {
@@ -354,7 +365,7 @@ int ReadTag(HtmlState* s) {
     ReadAttrText(s, &attrs);
     std::string whole = (end ? "/" : "") + std::string(name) + attrs;
     PushItemWhole(s, TAG_UNKNOWN, whole);
-    return html_next_token(s);
+    return kTokensGivenBack;
   }
   bool capture = (s->flags & kStCapture) != 0;
   if (!end) {
@@ -371,7 +382,7 @@ int ReadTag(HtmlState* s) {
       PushEnd(s, code);
       html_push_bytes(s, content.data(), content.size());
       PushItemWhole(s, code, attrs);
-      return html_next_token(s);
+      return kTokensGivenBack;
     }
     PushItemWhole(s, code, attrs);
     // Inside SCRIPT and STYLE tags are only tokens: no element closes or raw mode.
@@ -379,7 +390,7 @@ int ReadTag(HtmlState* s) {
       ImplicitCloses(s, code);
       if (code == TAG_PLAINTEXT) s->raw = 1;
     }
-    return html_next_token(s);
+    return kTokensGivenBack;
   }
   if (capture || !html_tag_has_end(code)) {
     int b = html_read_char(s);
@@ -391,7 +402,7 @@ int ReadTag(HtmlState* s) {
       PushEnd(s, code);
     else
       ImplicitCloses(s, code);
-    return html_next_token(s);
+    return kTokensGivenBack;
   }
   int b = html_read_char(s);
   while (b >= 0 && html_isspace(b)) b = html_read_char(s);
@@ -415,7 +426,7 @@ int ReadTag(HtmlState* s) {
     html_report(s, 3, skipped);
   if (found >= 0)
     for (int i = found; i < s->depth(); ++i) PushEnd(s, s->stack[static_cast<size_t>(i)].code);
-  return html_next_token(s);
+  return kTokensGivenBack;
 }
 }  // namespace
 
@@ -464,6 +475,7 @@ int html_read_char(HtmlState* s) {
       s->eof = true;
       return -1;
     }
+    ++s->bytesIn;
     c &= 0xFF;
     if (c & 0x80) c = html_char_from_net(c) & 0xFF;
     if (c == 0 || c == 0x7F) continue;
@@ -472,17 +484,20 @@ int html_read_char(HtmlState* s) {
 }
 
 int html_next_token(HtmlState* s) {
-  if (!s->pushback.empty()) {
-    int c = s->pushback.back();
-    s->pushback.pop_back();
-    return c;
+  for (;;) {
+    if (!s->pushback.empty()) {
+      int c = s->pushback.back();
+      s->pushback.pop_back();
+      return c;
+    }
+    int c = html_read_char(s);
+    if (c < 0) return -1;
+    if (s->raw) return c;
+    if (c == '&' && !InListing(s)) return ReadReference(s);
+    if (c != '<') return c;
+    c = ReadTag(s);
+    if (c != kTokensGivenBack) return c;
   }
-  int c = html_read_char(s);
-  if (c < 0) return -1;
-  if (s->raw) return c;
-  if (c == '&' && !InListing(s)) return ReadReference(s);
-  if (c == '<') return ReadTag(s);
-  return c;
 }
 
 void html_push_token(HtmlState* s, int byte) { s->pushback.push_back(static_cast<unsigned char>(byte)); }

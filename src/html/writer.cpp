@@ -25,6 +25,7 @@ struct Writer {
   void* data = nullptr;
   HtmlWriteCallback cb = nullptr;
   void* ud = nullptr;
+  std::string* out = nullptr;  // written to directly when set
   Para* cur = nullptr;
   const char* pos = nullptr;
   int column = 0;
@@ -41,6 +42,10 @@ struct Writer {
 inline unsigned char U(const char* p, size_t i = 0) { return static_cast<unsigned char>(p[i]); }
 
 void Raw(Writer& w, int c) {
+  if (w.out) {
+    w.out->push_back(static_cast<char>(c));
+    return;
+  }
   if (w.failed) return;
   int r = w.sink ? w.sink(w.data, c) : w.cb(w.ud, c, w.cur, w.pos);
   if (r == -1) w.failed = true;
@@ -85,7 +90,9 @@ void LineEnd(Writer& w) { Puts(w, w.lineEnd); }
 
 void Escape(Writer& w, int c) {
   c &= 0xFF;
-  if (htmlNoTrans == 2 || c == ' ' || c == '-' || c == '"') {
+  // Letters and digits never need a reference.
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || htmlNoTrans == 2 ||
+      c == ' ' || c == '-' || c == '"') {
     Put(w, c);
     return;
   }
@@ -352,9 +359,57 @@ bool LastChildOfCell(const Para* n, const HtmlDoc* doc) {
   return n->parent && (n->parent->code == TAG_TD || n->parent->code == TAG_TH);
 }
 
+// The most characters of indentation a line of the text can begin with
+// (the columns; tabs make it fewer).
+size_t IndentChars(const Writer& w) {
+  if (!w.indent) return 0;
+  const int level = w.level + 2;  // HR and MAP raise the level inside a text
+  return static_cast<size_t>(level <= 19 ? level * 2 : level + 20);
+}
+
+// The most bytes the text can hold when what the writer makes of it is read
+// back. It is reckoned only from what writing and reading keep (the bytes
+// that are not white space, and the items), never from the white space, so
+// that a text and the one read back from it are judged alike: every white
+// space run comes back as one blank or as a line end with the indentation,
+// and lines end where the filling breaks them or at items.
+size_t ReadBackBound(const Writer& w, const Para* node) {
+  const char* t = node->text ? node->text : "";
+  const char* end = t + node->length;
+  size_t kept = 0, units = 0, items = 0, width = 0;
+  for (const char* p = t; p < end && *p;) {
+    if (U(p) == kTagByte) {
+      const size_t n = static_cast<size_t>(html_item_len(p));
+      kept += n;
+      width += n + 16;  // the tag's name is at most a few bytes longer than its code
+      ++items;
+      ++units;
+      p += n;
+    } else {
+      if (!html_isspace(U(p))) {
+        ++kept;
+        ++units;
+        width += 8;  // a reference is at most 7 bytes wide
+      }
+      ++p;
+    }
+  }
+  const size_t indent = IndentChars(w);
+  const size_t lineEnd = std::strlen(w.lineEnd);
+  const size_t room = indent < 72 ? 72 - indent : 1;
+  const size_t lineBreaks = (width + units) / room + 1 + 2 * items;
+  return kept + (units + 1) + lineBreaks * (indent + lineEnd);
+}
+
 void WriteText(Writer& w, Para* node) {
   const char* t = node->text ? node->text : "";
   const char* end = t + node->length;
+  // A text that could grow past the length at which reading splits a text
+  // is written as it stands: the writer's own line ends and indentation
+  // would come back as white space in the text.
+  const bool wrapBefore = w.wrap;
+  const bool verbatim = w.wrap && ReadBackBound(w, node) > static_cast<size_t>(kParaSplitLength);
+  if (verbatim) w.wrap = false;
   bool wrapAtStart = w.wrap;
   bool raw = html_para_within(node, TAG_LISTING) || html_para_within(node, TAG_PLAINTEXT);
   w.cur = node;
@@ -436,12 +491,12 @@ void WriteText(Writer& w, Para* node) {
         } else {
           Put(w, c);
         }
-      } else if (c == '\r' || c == '\n') {
+      } else if ((c == '\r' || c == '\n') && !verbatim) {
         LineEnd(w);
       } else {
         Put(w, c);
       }
-      if (c == '\r' && p + 1 < end && p[1] == '\n') ++p;
+      if (c == '\r' && p + 1 < end && p[1] == '\n' && !verbatim) ++p;
       ++p;
       continue;
     }
@@ -456,6 +511,7 @@ void WriteText(Writer& w, Para* node) {
   // so it keeps that line end even as the last child of a cell.
   bool emptyLine = node->length == 0 && (node->flags & kParaImplicit) && html_in_pre(node);
   if (!(w.column == 0 && w.wrap) && (!LastChildOfCell(node, w.doc) || emptyLine)) LineEnd(w);
+  w.wrap = wrapBefore;
   w.cur = nullptr;
   w.pOpen = node->code == TAG_P;
 }
@@ -874,6 +930,13 @@ int AtomicSinkPut(void* data, int c) {
 }
 
 }  // namespace
+
+int html_write_string(HtmlDoc* doc, int writeBase, int options, std::string* out) {
+  Writer w;
+  w.out = out;
+  w.indent = (options & kHtmlWriteIndent) != 0;
+  return WriteDoc(w, doc, writeBase);
+}
 
 int html_write_file(HtmlDoc* doc, const char* path, int writeBase) {
   auto sink = std::make_unique<AtomicSink>();

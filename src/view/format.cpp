@@ -13,6 +13,7 @@
 #include "base/mem.h"
 #include "document/colour.h"
 #include "document/page.h"
+#include "document/paras.h"
 #include "html/lhtml.h"
 #include "html/para.h"
 #include "platform/toolkit/xvt_draw.h"
@@ -534,13 +535,40 @@ int ViewSetupParaStyleChain(View* view, vpara* vp) {
 
 // ---- One paragraph ------------------------------------------------------------
 
+// Whether a text holds nothing that shows: only script and style elements
+// (which are never drawn) and white space.
+bool OnlyHiddenContent(const char* text) {
+  for (const char* p = text; *p;) {
+    if (static_cast<unsigned char>(*p) == kTagByte) {
+      const int code = html_item_code(p);
+      if (code != TAG_SCRIPT && code != TAG_STYLE) return false;
+      p += std::max(1, ParaItemSpan(p));
+    } else if (html_isspace(static_cast<unsigned char>(*p))) {
+      ++p;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 void ViewFormatPara(View* view, vpara* vp, Para* para, int32_t y, int mode) {
   if (!view || !vp) return;
   ClearMetBits(vp);
   ViewLineStateForget(view, vp);
   vp->y = y;
   vp->lineCount = 0;
+  // Margins may be negative, but no paragraph begins above the page.
+  if (static_cast<int64_t>(y) + vp->spaceBefore < 0) vp->spaceBefore = Clamp16(-static_cast<int64_t>(y));
   const char* text = para ? para->text : nullptr;
+  if (text && *text && OnlyHiddenContent(text)) {
+    // A paragraph of nothing but a script or a style sheet takes no room.
+    vp->minWidth = 0;
+    if (!(view->layoutFlags & kLayoutPlacingTables)) vp->maxWidth = 0;
+    if (OpenLine(vp, text, 0, 0, 0)) StoreBand(view, vp, 0, text);
+    vp->height = 0;
+    return;
+  }
   if (!text || !*text) {
     // One line of the current font plus the space above.
     int16_t a = 0, d = 0;
@@ -548,7 +576,7 @@ void ViewFormatPara(View* view, vpara* vp, Para* para, int32_t y, int mode) {
     vp->minWidth = 0;
     if (!(view->layoutFlags & kLayoutPlacingTables)) vp->maxWidth = 0;
     RaiseWidths(vp, vp->firstIndent, vp->firstIndent);
-    const int32_t h = static_cast<int32_t>(a) + d + vp->spaceBefore;
+    const int32_t h = std::max<int32_t>(0, static_cast<int32_t>(a) + d + vp->spaceBefore);
     vp->y = PrintPageY(view, y, h);
     if (text && OpenLine(vp, text, vp->spaceBefore, a, d)) StoreBand(view, vp, 0, text);
     vp->height = h;
@@ -587,7 +615,7 @@ void ViewFormatPara(View* view, vpara* vp, Para* para, int32_t y, int mode) {
     LineMetrics(view, &a, &d);
     ry += static_cast<int32_t>(a) + d;
   }
-  vp->height = ry;
+  vp->height = std::max<int32_t>(ry, 0);
   ViewRestoreNesting(view, fontDepth, styleDepth, true);
   view->linksStale = true;
 }

@@ -92,7 +92,7 @@ const char* ViewApplyInlineTag(View* view, const char* item) {
       if (Attr(item, "FACE", face, sizeof face) && face[0]) {
         XvtFont f = FontFaceList(face, &bits);
         if (f) {
-          ViewPushFontRelative(view, f);
+          ViewPushFontFamily(view, f);
           pushedFont = true;
         }
       }

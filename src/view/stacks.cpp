@@ -103,6 +103,13 @@ void ViewPushFontRelative(View* view, XvtFont font) {
   xvt_dwin_set_font_size(view->drawWindow, size);
 }
 
+void ViewPushFontFamily(View* view, XvtFont font) {
+  if (FontRefused(view)) return;
+  const long size = xvt_dwin_get_font_size(view->drawWindow);
+  ViewPushFont(view, font);
+  xvt_dwin_set_font_size(view->drawWindow, size);
+}
+
 void ViewPushFontPlain(View* view, XvtFont font) {
   if (FontRefused(view)) return;
   view->fontStack.push_back(xvt_dwin_get_font(view->drawWindow));

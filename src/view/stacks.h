@@ -9,6 +9,8 @@ struct View;
 // Fonts.
 void ViewPushFont(View* view, XvtFont font);
 void ViewPushFontRelative(View* view, XvtFont font);
+// The font's family and style, at the size the text has now (FONT FACE).
+void ViewPushFontFamily(View* view, XvtFont font);
 void ViewPushFontPlain(View* view, XvtFont font);
 void ViewPushFontSame(View* view);
 void ViewPopFont(View* view);

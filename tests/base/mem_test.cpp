@@ -67,18 +67,16 @@ TEST(Memory, AllocIsZeroedAndReallocKeepsContents) {
   myfree(q);
 }
 
-TEST(Memory, OversizedRequestWarnsAndIsServedWhole) {
-  xvt_test_push_answer(1);
+TEST(Memory, OversizedRequestIsServedWholeWithoutABox) {
+  size_t before = xvt_test_boxes_seen().size();
   auto* p = static_cast<char*>(myalloc(70000));
   p[69999] = 1;  // the whole block is usable (ASan checks it)
-  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
-  EXPECT_NE(xvt_test_boxes_seen()[0].find("truncating myalloc request"), std::string::npos);
-  xvt_test_push_answer(1);
   p = static_cast<char*>(myrealloc(p, 80000));
   ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p[69999], 1);
   p[79999] = 2;
-  EXPECT_NE(xvt_test_boxes_seen()[1].find("truncating myrealloc request"), std::string::npos);
   myfree(p);
+  EXPECT_EQ(xvt_test_boxes_seen().size(), before);
 }
 
 TEST(Rects, ClampToSixteenBits) {

@@ -254,7 +254,6 @@ TEST_F(Paras, ExportBufferIsCapped) {
 TEST_F(Paras, ListCopiesAreWhole) {
   std::string longText(70000, 'c');
   char* list[] = {const_cast<char*>(longText.c_str()), const_cast<char*>("b"), nullptr};
-  xvt_test_push_answer(1);  // the allocator reports a block above 65535 bytes, and serves it whole
   char** copy = StrListDup(list);
   EXPECT_EQ(std::strlen(copy[0]), 70000u);  // never cut
   EXPECT_STREQ(copy[1], "b");

@@ -1,6 +1,10 @@
 // Parses arbitrary bytes, checks the paragraph tree's invariants, writes the
 // document back and checks that parsing and writing that text again gives
-// the same bytes.
+// the same bytes. Parsing and writing run on a thread with 1 MB of stack
+// (none of it may recurse with the input), and the tree of N input bytes
+// holds at most 2 N + 16 nodes and 256 N + 256 KB bytes.
+#include <pthread.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -38,11 +42,16 @@ void Fail(const char* what) {
   std::abort();
 }
 
-void CheckTree(const HtmlDoc* doc) {
+void CheckTree(const HtmlDoc* doc, size_t inputBytes) {
   int id = doc->body ? doc->body->id : 0;
   const Para* p = doc->body;
   int depth = 0;
+  size_t nodes = 0, bytes = 0;
   while (p) {
+    ++nodes;
+    bytes += sizeof(Para) + (p->text ? p->capacity + 1u : 0u);
+    if (nodes > 2 * inputBytes + 16) Fail("more nodes than the input allows");
+    if (bytes > 256 * inputBytes + 262144) Fail("more memory than the input allows");
     if (p->id != id++) Fail("ids not dense pre-order");
     if (p->text) {
       if (p->length >= kMaxTaggedText) Fail("text too long");
@@ -71,17 +80,20 @@ void CheckTree(const HtmlDoc* doc) {
     }
   }
 }
-}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  xvt_dm_set_script(Answer);
-  internalErrors = 0;
-  HtmlDoc* doc = html_parse_bytes(reinterpret_cast<const char*>(data), size, nullptr, nullptr);
-  CheckTree(doc);
+struct Job {
+  const uint8_t* data;
+  size_t size;
+};
+
+void* RunOne(void* arg) {
+  const Job* job = static_cast<const Job*>(arg);
+  HtmlDoc* doc = html_parse_bytes(reinterpret_cast<const char*>(job->data), job->size, nullptr, nullptr);
+  CheckTree(doc, job->size);
   std::string w1 = Write(doc);
   html_free_doc(doc);
   HtmlDoc* again = html_parse_bytes(w1.data(), w1.size(), nullptr, nullptr);
-  CheckTree(again);
+  CheckTree(again, w1.size());
   std::string w2 = Write(again);
   html_free_doc(again);
   if (w1 != w2) {
@@ -91,6 +103,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  w1.c_str(), w2.c_str());
     std::abort();
   }
+  return nullptr;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  xvt_dm_set_script(Answer);
+  internalErrors = 0;
+  Job job{data, size};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 1 << 20);
+  pthread_t thread;
+  if (pthread_create(&thread, &attr, RunOne, &job) != 0) std::abort();
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
   if (internalErrors) std::abort();
   return 0;
 }

@@ -1,0 +1,135 @@
+// Memory of a laid-out page: the peak resident size a page view adds for a
+// generated page of 1 and 10 MB (parsed, made a document, laid out at 800
+// pixels wide), side by side with Qt's rich-text engine holding and laying
+// out the same page. Each measurement runs in a process of its own (this
+// program started again with --measure), so that one page's allocations
+// do not hide in the next one's figures. Goal: at most 10 MB per MB of HTML.
+#include <benchmark/benchmark.h>
+
+#include <QAbstractTextDocumentLayout>
+#include <QFont>
+#include <QTextDocument>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "common/page_gen.h"
+#include "document/page.h"
+#include "html/lhtml.h"
+#include "platform/toolkit/xvt_app.h"
+#include "platform/toolkit/xvt_dm.h"
+#include "platform/toolkit/xvt_draw.h"
+#include "platform/toolkit/xvt_win.h"
+#include "view/layout.h"
+#include "view/style.h"
+#include "view/top_state.h"
+#include "view/view.h"
+
+namespace {
+
+constexpr int kWidth = 800;
+constexpr int kBand = 1000;
+constexpr double kGoalPerMb = 10.0;
+
+// A line of /proc/self/status in kB ("VmRSS", "VmHWM").
+long StatusKb(const char* key) {
+  std::ifstream f("/proc/self/status");
+  std::string line;
+  const size_t n = std::strlen(key);
+  while (std::getline(f, line))
+    if (line.compare(0, n, key) == 0 && line.size() > n && line[n] == ':') return std::atol(line.c_str() + n + 1);
+  return -1;
+}
+
+// In the measuring process: the page view's (or Qt's) peak added to the
+// resident size, in bytes, printed on standard output.
+int Measure(const std::string& who, int megabytes) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  xvtk_app_open([](XvtWindow, XvtEvent*) -> long { return 0; }, "bench");
+  xvt_dm_set_script([](const XvtModalBox&) { return 1; });
+  StyleInit(nullptr);
+  const std::string html = BenchGeneratePage(static_cast<size_t>(megabytes) * 1000000);
+  QFont f;
+  f.setFamilies({QStringLiteral("Liberation Serif")});
+  f.setPixelSize(16);
+  XvtWindow pane = xvtk_pmap_create(NULL_WIN, 1, kWidth, kBand, 0);
+  const long base = StatusKb("VmRSS");
+  double height = 0;
+  if (who == "ours") {
+    HtmlDoc* h = html_parse_bytes(html.data(), html.size(), nullptr, nullptr);
+    DocInfo* doc = PageFromHtmlDoc(nullptr, h, false);  // the parse's tree becomes the page's
+    html_free_doc(h);
+    doc->next = nullptr;
+    doc->flags |= kDocHasContent;
+    View* view = ViewNew(doc);
+    view->topState = new TopWindowState();
+    view->win = view->scrolledPane = view->screenWindow = view->drawWindow = pane;
+    view->paneWidth = view->windowWidth = kWidth;
+    view->paneHeight = view->windowHeight = kBand;
+    ViewRelayout(view);
+    height = view->layoutHeight;
+  } else {
+    auto* doc = new QTextDocument;
+    doc->setDefaultFont(f);
+    doc->setHtml(QString::fromLatin1(html.data(), static_cast<qsizetype>(html.size())));
+    doc->setTextWidth(kWidth);
+    height = doc->documentLayout()->documentSize().height();
+  }
+  const long peak = StatusKb("VmHWM");
+  std::printf("%ld %.0f\n", (peak - base) * 1024, height);
+  return 0;
+}
+
+std::string self;
+std::map<std::string, double> mbPerMb;
+
+// Runs one measurement in a process of its own; the bytes it added.
+double Run(const char* who, int megabytes) {
+  std::string cmd = "'" + self + "' --measure " + who + " " + std::to_string(megabytes);
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return -1;
+  double bytes = -1, height = 0;
+  if (std::fscanf(p, "%lf %lf", &bytes, &height) != 2) bytes = -1;
+  pclose(p);
+  return bytes;
+}
+
+void BM_PeakMemory(benchmark::State& st, const char* who) {
+  const int mb = static_cast<int>(st.range(0));
+  double bytes = 0;
+  for (auto _ : st) bytes = Run(who, mb);
+  const double perMb = bytes / 1e6 / mb;
+  st.counters["peak_MB"] = bytes / 1e6;
+  st.counters["MB_per_MB"] = perMb;
+  mbPerMb[std::string(who) + "/" + std::to_string(mb)] = perMb;
+}
+BENCHMARK_CAPTURE(BM_PeakMemory, ours, "ours")->Arg(1)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PeakMemory, qt, "qt")->Arg(1)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond);
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--measure") == 0) return Measure(argv[2], std::atoi(argv[3]));
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return 1;
+  path[n] = 0;
+  self = path;
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  bool met = true;
+  for (int mb : {1, 10}) {
+    const double ours = mbPerMb["ours/" + std::to_string(mb)], qt = mbPerMb["qt/" + std::to_string(mb)];
+    std::printf("%d MB page: page view holds %.1f MB per MB of HTML (Qt's rich text %.1f; ours / Qt %.2f)\n", mb,
+                ours, qt, qt > 0 ? ours / qt : 0.0);
+    if (ours <= 0 || ours > kGoalPerMb) met = false;
+  }
+  std::printf("goal (at most %.0f MB per MB of HTML at 1 and 10 MB): %s\n", kGoalPerMb, met ? "goal met" : "goal missed");
+  return 0;
+}
