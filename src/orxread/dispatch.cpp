@@ -35,6 +35,7 @@ constexpr uint32_t kProbeBytes = 128;
 
 struct QueuedRow {
   QueuedRow *next;
+  uint64_t capacity;  // pixel bytes the element can hold
   KxfirFrame frame;
   uint8_t pixels[1];
 };
@@ -51,6 +52,7 @@ struct KxfirReader {
   KxfirFrame frame;
   orxread::QueuedRow *head;
   orxread::QueuedRow *tail;
+  orxread::QueuedRow *spare;  // the last element handed out, kept for the next row
 };
 
 namespace orxread {
@@ -123,10 +125,19 @@ uint32_t QueueRow(void *user, int32_t row_index, const uint8_t *pixels) {
   auto *r = static_cast<KxfirReader *>(user);
   uint64_t bytes = RowBytes(r->info);
   if (bytes > (1u << 30)) return RD_NO_MEMORY;
-  auto *q = static_cast<QueuedRow *>(g_env.allocate(offsetof(QueuedRow, pixels) + bytes + 1));
-  if (!q) return RD_NO_MEMORY;
+  QueuedRow *q = nullptr;
+  if (r->spare && r->spare->capacity >= bytes) {
+    q = r->spare;
+    r->spare = nullptr;
+  } else {
+    q = static_cast<QueuedRow *>(g_env.allocate(offsetof(QueuedRow, pixels) + bytes + 1));
+    if (!q) return RD_NO_MEMORY;
+    q->capacity = bytes;
+  }
   q->next = nullptr;
+  uint64_t capacity = q->capacity;
   BuildFrame(&q->frame, r->info, r->entry->tag);
+  q->capacity = capacity;
   q->frame.row_index = row_index;
   q->frame.row_present = 1;
   q->frame.row = q->pixels;
@@ -142,7 +153,8 @@ void PopRow(KxfirReader *r) {
   if (!q) return;
   r->head = q->next;
   if (!r->head) r->tail = nullptr;
-  g_env.release(q);
+  if (r->spare) g_env.release(r->spare);
+  r->spare = q;
 }
 
 void StartInfo(ReaderInfo *info, uint32_t option) {
@@ -290,6 +302,7 @@ uint32_t KxfirInput(KxfirReader *r, KxfirFrame *frame, const uint8_t *data, uint
 uint32_t KxfirDestroy(KxfirReader *r) {
   if (!r) return 0;
   while (r->head) PopRow(r);
+  if (r->spare) g_env.release(r->spare);
   if (r->format && r->entry) r->entry->destroy(&r->format, &r->info);
   if (r->info.palette) g_env.release(r->info.palette);
   g_env.release(r);

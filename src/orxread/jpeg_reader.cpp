@@ -38,6 +38,7 @@ struct JpegCtx {
   bool in_output;
   bool finish_pending;
   int last_pass;
+  bool row_out;  // this call delivered its row and more are to come
 };
 
 JpegCtx *Ctx(j_common_ptr c) {
@@ -73,6 +74,7 @@ bool Append(JpegCtx *ctx, const uint8_t *data, uint32_t length) {
     data += drop;
     length -= static_cast<uint32_t>(drop);
   }
+  if (length == 0) return true;  // nothing to add: leave libjpeg's place alone
   size_t need = unread + length;
   if (need > ctx->cap) {
     size_t cap = ctx->cap ? ctx->cap : 4096;
@@ -114,13 +116,17 @@ uint32_t CheckFrameMarker(const uint8_t *d, uint32_t n) {
   }
 }
 
+// One row a call: the caller takes one row a call anyway, and the bytes stay
+// buffered here, so a whole file given at once is not decoded into a queue
+// of every row.
 uint32_t ReadRows(JpegCtx *ctx, ReaderInfo *info) {
   j_decompress_ptr c = &ctx->cinfo;
-  while (c->output_scanline < c->output_height) {
+  if (c->output_scanline < c->output_height) {
     JSAMPROW rows[1] = {ctx->rowbuf};
     if (jpeg_read_scanlines(c, rows, 1) == 0) return 0;
     if (uint32_t rc = info->row(info->row_user, static_cast<int32_t>(c->output_scanline) - 1, ctx->rowbuf))
       return rc;
+    if (c->output_scanline < c->output_height) ctx->row_out = true;
   }
   return 0;
 }
@@ -268,7 +274,10 @@ uint32_t JpegCreate(void **handle, ReaderInfo *info, const uint8_t *data, uint32
   }
   uint32_t rc = CreateUnderJump(ctx, info, data, length);
   if (rc) return rc;
-  *consumed = length;
+  // Bytes beyond the header go back to the caller, who offers them to input.
+  *consumed = static_cast<uint32_t>(ctx->src.next_input_byte - ctx->buf);
+  ctx->src.bytes_in_buffer = 0;
+  ctx->src.next_input_byte = ctx->buf;
   return 0;
 }
 
@@ -282,13 +291,37 @@ uint32_t JpegInput(void *handle, ReaderInfo *info, const uint8_t *data, uint32_t
     DropDecompressor(ctx);
     return RD_NOT_MINE;
   }
-  if (!Append(ctx, data, length)) return RD_NO_MEMORY;
-  j_decompress_ptr c = &ctx->cinfo;
-  if (!ctx->buffered) {
-    if (uint32_t rc = ReadRows(ctx, info)) return rc;
-    return c->output_scanline >= c->output_height ? RD_IMAGE_DONE : 0;
+  // With nothing held back, libjpeg reads the caller's bytes where they are;
+  // only what it cannot finish is copied, and bytes beyond the row go back.
+  bool direct = ctx->src.bytes_in_buffer == 0 && ctx->skip == 0;
+  if (direct) {
+    ctx->src.next_input_byte = data;
+    ctx->src.bytes_in_buffer = length;
+  } else if (!Append(ctx, data, length)) {
+    return RD_NO_MEMORY;
   }
-  return info->option ? ScanPasses(ctx, info) : FinalPass(ctx, info);
+  ctx->row_out = false;
+  j_decompress_ptr c = &ctx->cinfo;
+  uint32_t rc;
+  if (!ctx->buffered) {
+    rc = ReadRows(ctx, info);
+    if (!rc && c->output_scanline >= c->output_height) rc = RD_IMAGE_DONE;
+  } else {
+    rc = info->option ? ScanPasses(ctx, info) : FinalPass(ctx, info);
+  }
+  if (direct) {
+    size_t left = ctx->src.bytes_in_buffer;
+    if (rc == 0 && ctx->row_out) {
+      info->consumed = length - static_cast<uint32_t>(left);
+      ctx->src.bytes_in_buffer = 0;
+    } else {
+      const uint8_t *from = ctx->src.next_input_byte;
+      ctx->src.bytes_in_buffer = 0;
+      ctx->src.next_input_byte = ctx->buf;
+      if (left && !Append(ctx, from, static_cast<uint32_t>(left))) return RD_NO_MEMORY;
+    }
+  }
+  return rc;
 }
 
 void JpegDestroy(void **handle, ReaderInfo *info) {
