@@ -24,8 +24,51 @@ static uint32_t Load(const char *dir, const char *name, uint8_t *buf, uint32_t c
   return n;
 }
 
+/* With a third argument "alone" the library was copied to a folder without
+ * liborxread.so: foreign input must answer that the reader is missing. */
+static int Alone(void *lib, const char *dir) {
+  InitFn init = (InitFn)dlsym(lib, "KxInitDecompress");
+  BlockFn block = (BlockFn)dlsym(lib, "KxDecompressImageBlock");
+  DestroyFn destroy = (DestroyFn)dlsym(lib, "KxDestroyDecompressor");
+  typedef uint32_t (*CapsFn)(const ReaderCaps **);
+  CapsFn caps = (CapsFn)dlsym(lib, "KxGetDecompressCaps");
+  if (!init || !block || !destroy || !caps) return 1;
+  int failures = 0;
+  const ReaderCaps *list = NULL;
+  if (caps(&list) != 0 || !list || list[0].tag != KX_TAG_ORX || list[1].size != 0) {
+    fprintf(stderr, "caps without orxread\n");
+    ++failures;
+  }
+  static uint8_t buf[1 << 16];
+  uint32_t n = Load(dir, "plain.gif", buf, sizeof buf);
+  KxDecompressParams p;
+  memset(&p, 0, sizeof p);
+  p.size = sizeof p;
+  p.depth = 24;
+  KxDecompressorHandle d = NULL;
+  if (init(&d, &p) != 0) return 1;
+  int32_t updated = 0;
+  uint32_t rc = block(d, buf, n, &updated);
+  if (rc != KX_NO_READER) {
+    fprintf(stderr, "gif without orxread: %#x\n", rc);
+    ++failures;
+  }
+  destroy(d);
+  return failures;
+}
+
 int main(int argc, char **argv) {
   if (argc < 3) return 2;
+  if (argc > 3 && strcmp(argv[3], "alone") == 0) {
+    void *alone = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+    if (!alone) {
+      fprintf(stderr, "dlopen: %s\n", dlerror());
+      return 1;
+    }
+    int failures = Alone(alone, argv[2]);
+    dlclose(alone);
+    return failures ? 1 : 0;
+  }
   void *lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
   if (!lib) {
     fprintf(stderr, "dlopen: %s\n", dlerror());
