@@ -24,12 +24,30 @@ void DxFree(void *p) {
   if (p) g_env.release(p);
 }
 
-uint32_t DecoderCreate(DecoderContext **out, uint32_t depth, uint32_t flags) {
+uint32_t DecoderCreate(DecoderContext **out, uint32_t depth, uint32_t flags, const uint8_t *palette,
+                       uint32_t count) {
   *out = nullptr;
-  if (depth != 8 && depth != 16 && depth != 24 && depth != 32) return KX_ERR_PARAM;
+  if (depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32) return KX_ERR_PARAM;
+  if (depth > 8) palette = nullptr, count = 0;
+  if (palette && (count == 0 || count > (depth == 4 ? 16u : 256u))) return KX_ERR_PARAM;
+  int32_t mode = 0;
+  if (depth <= 8) {
+    if (palette) mode = (flags & KX_F_FIXED_PAL) ? 2 : 1;
+    else mode = (flags & KX_F_FIXED_PAL) ? 3 : 1;
+    if (mode == 3 && depth != 8) return KX_ERR_PARAM;
+  }
   auto *dc = static_cast<DecoderContext *>(DxAlloc(sizeof(DecoderContext)));
   if (!dc) return KX_ERR_MEMORY;
   dc->out_bits = depth;
+  dc->base_mode = mode;
+  if (palette) {
+    for (uint32_t i = 0; i < count; ++i) {
+      dc->caller_palette[i * 4] = palette[i * 4];
+      dc->caller_palette[i * 4 + 1] = palette[i * 4 + 1];
+      dc->caller_palette[i * 4 + 2] = palette[i * 4 + 2];
+    }
+    dc->caller_count = static_cast<int32_t>(count);
+  }
   dc->flags = (flags & KX_F_WHOLE) ? (flags & ~static_cast<uint32_t>(KX_F_INCREMENTAL)) : flags;
   dc->mask_switch = (flags & KX_F_MASK) != 0;
   dc->debug = 34;
@@ -80,6 +98,7 @@ void DecoderFree(DecoderContext *dc) {
   ForeignDestroy(dc);
   DxFree(dc->row);
   DxFree(dc->mask_row);
+  DxFree(dc->imap);
   DxFree(dc);
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "orxdec/colour.h"
 #include "orxdec/orxdec.h"
 
 namespace orxdec {
@@ -41,7 +42,14 @@ struct ImageDescription {
 };
 
 struct DecoderContext {
-  uint32_t out_bits;  // 8, 16, 24 or 32
+  uint32_t out_bits;  // 4, 8, 16, 24 or 32
+  int32_t base_mode;  // palette mode asked for: 0 true colour, 1 image palette, 2 caller's, 3 built-in
+  uint8_t caller_palette[256 * 4];  // red, green, blue, 0
+  int32_t caller_count;
+  int32_t mode;  // palette mode of the current image
+  bool keep_indices;  // source indices go out unchanged
+  uint8_t source_palette[256 * 4];  // the image's own table
+  InverseMap *imap;
   uint32_t flags;
   bool mask_switch;
   uint32_t debug;
@@ -80,7 +88,7 @@ bool RecordHeaderRead(const uint8_t *data, uint32_t avail, uint32_t *header, uin
 
 uint32_t StreamScanWhole(const uint8_t *data, uint32_t length);
 
-uint32_t DecoderCreate(DecoderContext **out, uint32_t depth, uint32_t flags);
+uint32_t DecoderCreate(DecoderContext **out, uint32_t depth, uint32_t flags, const uint8_t *palette, uint32_t count);
 uint32_t DecoderInput(DecoderContext *dc, const uint8_t *data, uint32_t length, uint32_t *consumed);
 uint32_t DecoderDescribe(const DecoderContext *dc, ImageDescription *out);
 void DecoderFree(DecoderContext *dc);

@@ -9,6 +9,7 @@
 struct DecompressContext {
   KxDecompressParams params;
   uint32_t *palette;  // converted to 0x00RRGGBB, owned
+  uint8_t entries[256 * 4];  // the same as red, green, blue, 0 for the decompressors made from it
 };
 
 struct KxDecompressor {
@@ -158,18 +159,19 @@ uint32_t Latch(KxDecompressor *d, uint32_t code) {
 
 uint32_t MakeDecompressor(KxDecompressorHandle *out, const KxDecompressParams &p) {
   *out = nullptr;
-  if (p.depth == 4) return KX_ERR_NOT_PROVIDED;  // 4-bit output needs colour reduction
-  if (p.depth != 8 && p.depth != 16 && p.depth != 24 && p.depth != 32) return KX_ERR_PARAM;
-  if (p.depth <= 8 && p.palette && (p.palette_count == 0 || p.palette_count > 256)) return KX_ERR_PARAM;
+  if (p.depth != 4 && p.depth != 8 && p.depth != 16 && p.depth != 24 && p.depth != 32) return KX_ERR_PARAM;
+  if (p.depth <= 8 && p.palette && (p.palette_count == 0 || p.palette_count > (p.depth == 4 ? 16u : 256u)))
+    return KX_ERR_PARAM;
   if (p.resize_flags && !ResizeFlagsValid(p)) return KX_ERR_PARAM;
-  // Mapping onto a given palette, tone curves and resizing are not part of this build.
-  if (p.resize_flags || (p.flags & KX_F_FIXED_PAL) || (p.depth <= 8 && p.palette)) return KX_ERR_NOT_PROVIDED;
+  // Tone curves and resizing are not part of this build.
+  if (p.resize_flags) return KX_ERR_NOT_PROVIDED;
   if ((p.flags & KX_F_GAMMA) && p.gamma_source != p.gamma_display) return KX_ERR_NOT_PROVIDED;
   uint32_t flags = p.flags;
   if (p.incremental_level > 7) flags |= KX_F_INCREMENTAL;
   auto *d = static_cast<KxDecompressor *>(DxAlloc(sizeof(KxDecompressor)));
   if (!d) return KX_ERR_MEMORY;
-  if (uint32_t rc = DecoderCreate(&d->dc, p.depth, flags)) {
+  const uint8_t *palette = p.depth <= 8 ? p.palette : nullptr;
+  if (uint32_t rc = DecoderCreate(&d->dc, p.depth, flags, palette, palette ? p.palette_count : 0)) {
     DxFree(d);
     return rc;
   }
@@ -236,8 +238,17 @@ uint32_t KxCreateDecompressContext(DecompressContext **out, const KxDecompressPa
   }
   if (!(p.flags & KX_F_GAMMA)) p.gamma_source = p.gamma_display = 100;
   c->params = p;
-  c->params.palette = reinterpret_cast<const uint8_t *>(c->palette);
-  if (!c->palette) c->params.palette_count = 0;
+  if (c->palette) {
+    for (uint32_t i = 0; i < p.palette_count; ++i) {
+      c->entries[i * 4] = static_cast<uint8_t>(c->palette[i] >> 16);
+      c->entries[i * 4 + 1] = static_cast<uint8_t>(c->palette[i] >> 8);
+      c->entries[i * 4 + 2] = static_cast<uint8_t>(c->palette[i]);
+    }
+    c->params.palette = c->entries;
+  } else {
+    c->params.palette = nullptr;
+    c->params.palette_count = 0;
+  }
   *out = c;
   return 0;
 }

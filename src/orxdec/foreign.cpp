@@ -52,6 +52,40 @@ bool Grow(uint8_t **buf, size_t *cap, size_t need) {
   return *buf != nullptr;
 }
 
+// Settles the palette mode of the image and its output palette.
+uint32_t ChoosePalette(DecoderContext *dc) {
+  ImageDescription &d = dc->desc;
+  const KxfirFrame &f = dc->frame;
+  int32_t mode = dc->base_mode;
+  bool has_table = f.depth <= 8 && d.palette_count > 0;
+  if (mode == 3 && dc->out_bits == 4) return KX_ERR_PARAM;
+  if (mode == 1 && dc->out_bits == 4 && d.palette_count > 16) {
+    if (!dc->caller_count) return KX_ERR_PARAM;
+    mode = 2;
+  }
+  if (mode == 1 && !has_table) mode = dc->caller_count ? 2 : 3;
+  if (mode == 3 && dc->out_bits == 4) return KX_ERR_PARAM;
+  dc->mode = mode;
+  d.palette_mode = mode;
+  dc->keep_indices = mode == 1;
+  // The image's table stays in the description for the pixels; the output palette replaces it below.
+  std::memcpy(dc->source_palette, d.palette, sizeof d.palette);
+  if (mode == 2) {
+    std::memset(d.palette, 0, sizeof d.palette);
+    std::memcpy(d.palette, dc->caller_palette, static_cast<size_t>(dc->caller_count) * 4);
+    d.palette_count = dc->caller_count;
+  } else if (mode == 3) {
+    BuiltInPalette(d.palette);
+    d.palette_count = 256;
+  }
+  if (mode == 2) {
+    if (!dc->imap) dc->imap = static_cast<InverseMap *>(DxAlloc(sizeof(InverseMap)));
+    if (!dc->imap) return KX_ERR_MEMORY;
+    InverseMapInit(dc->imap, d.palette, d.palette_count);
+  }
+  return 0;
+}
+
 // The first frame of an image: its description and the row buffers.
 uint32_t SetUpImage(DecoderContext *dc) {
   const KxfirFrame &f = dc->frame;
@@ -60,14 +94,13 @@ uint32_t SetUpImage(DecoderContext *dc) {
   if (f.width <= 0 || f.height <= 0) return KX_ERR_DATA;
   if (f.depth != 1 && f.depth != 4 && f.depth != 8 && f.depth != 16 && f.depth != 24 && f.depth != 32)
     return KX_ERR_PARAM;
-  if (dc->out_bits == 8 && f.depth > 8) return KX_ERR_NOT_PROVIDED;  // no colour reduction in this build
   d.height = f.height, d.width = f.width;
-  d.palette_mode = dc->out_bits <= 8 ? 1 : 0;
   d.format_tag = f.tag;
   if (f.palette && f.depth <= 8) {
     d.palette_count = f.palette_count < 0 ? 0 : f.palette_count > 256 ? 256 : f.palette_count;
     std::memcpy(d.palette, f.palette, 256 * 4);
   }
+  if (uint32_t rc = ChoosePalette(dc)) return rc;
   d.transparent_index = kNoIndex;
   if (dc->transparent_override < static_cast<uint32_t>(d.palette_count)) d.transparent_index = dc->transparent_override;
   else if (f.transparent) d.transparent_index = static_cast<uint32_t>(f.transparent_index);
@@ -98,7 +131,7 @@ uint32_t SetUpImage(DecoderContext *dc) {
 }
 
 // Source pixel x of a delivered row: its palette index (or -1) and colour.
-void SourcePixel(const KxfirFrame &f, const ImageDescription &d, int x, int *index, uint8_t rgb[3]) {
+void SourcePixel(const KxfirFrame &f, const uint8_t *source_palette, int x, int *index, uint8_t rgb[3]) {
   const uint8_t *p = f.row;
   *index = -1;
   switch (f.depth) {
@@ -118,7 +151,7 @@ void SourcePixel(const KxfirFrame &f, const ImageDescription &d, int x, int *ind
       return;
     }
   }
-  const uint8_t *e = d.palette + (*index & 0xFF) * 4;
+  const uint8_t *e = source_palette + (*index & 0xFF) * 4;
   rgb[0] = e[0], rgb[1] = e[1], rgb[2] = e[2];
 }
 
@@ -131,11 +164,20 @@ void ConvertRow(DecoderContext *dc) {
   for (int x = 0; x < w; ++x) {
     int index;
     uint8_t rgb[3] = {0, 0, 0};
-    SourcePixel(f, d, x, &index, rgb);
+    SourcePixel(f, dc->source_palette, x, &index, rgb);
     if (index < 0 || static_cast<uint32_t>(index) != d.transparent_index) dc->mask_row[x / 8] |= 0x80 >> (x % 8);
     uint8_t *o = dc->row;
     switch (dc->out_bits) {
-      case 8: o[x] = static_cast<uint8_t>(index); break;
+      case 4:
+      case 8: {
+        uint8_t v = dc->keep_indices && index >= 0 ? static_cast<uint8_t>(index)
+                    : dc->mode == 3          ? BuiltInIndex(rgb[0], rgb[1], rgb[2])
+                                             : InverseMapLookup(dc->imap, rgb[0], rgb[1], rgb[2]);
+        if (dc->out_bits == 8) o[x] = v;
+        else if (x % 2 == 0) o[x / 2] = static_cast<uint8_t>(v << 4);
+        else o[x / 2] = static_cast<uint8_t>(o[x / 2] | (v & 15));
+        break;
+      }
       case 16: {
         uint32_t v = ((rgb[0] & 0xF8u) << 7) | ((rgb[1] & 0xF8u) << 2) | (rgb[2] >> 3);
         o[x * 2] = v & 0xFF, o[x * 2 + 1] = static_cast<uint8_t>(v >> 8);

@@ -111,7 +111,7 @@ int main(int argc, char **argv) {
       {NULL, junk, sizeof junk, 24, 0, KX_ERR_FOREIGN_UNKNOWN},
       {"arithmetic.jpg", NULL, 0, 24, 0, KX_ERR_FOREIGN_UNSUPPORTED},
       {"baseline.jpg", NULL, 0, 12, KX_ERR_PARAM, 0},
-      {"baseline.jpg", NULL, 0, 4, KX_ERR_NOT_PROVIDED, 0},
+      {"baseline.jpg", NULL, 0, 4, 0, KX_ERR_PARAM}, /* true colour onto 4 bits needs a palette */
   };
   static uint8_t buf[1 << 16];
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {

@@ -14,13 +14,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static bool once = [] { return KxSetMemCallbacks(LimitedAllocate, std::free) == 0; }();
   (void)once;
   if (size < 1) return 0;
-  const uint32_t depths[] = {8, 16, 24, 32};
+  const uint32_t depths[] = {8, 16, 24, 4};
   KxDecompressParams p{};
   p.size = sizeof p;
   p.depth = depths[data[0] & 3];
   p.flags = ((data[0] & 4) ? KX_F_INCREMENTAL : 0) | ((data[0] & 8) ? KX_F_MASK : 0) |
-            ((data[0] & 16) ? KX_F_MULTI : 0);
-  uint32_t piece = 1u + (data[0] >> 5) * 300u;
+            ((data[0] & 16) ? KX_F_MULTI : 0) | ((data[0] & 32) ? KX_F_FIXED_PAL : 0);
+  uint32_t piece = 1u + (data[0] >> 6) * 500u;
   ++data, --size;
   KxDecompressorHandle d = nullptr;
   if (KxInitDecompress(&d, &p) != 0) return 0;
