@@ -1,0 +1,346 @@
+// JPEG, GIF and BMP input through liborxread.so, which is loaded from the
+// folder of this library the first time foreign input needs it.
+#include <dlfcn.h>
+
+#include <cstring>
+#include <string>
+
+#include "orxdec/decoder.h"
+
+namespace orxdec {
+namespace {
+
+using CreateFn = uint32_t (*)(KxfirReader **, const KxfirOpenRecord *, KxfirFrame *, const uint8_t *, uint32_t,
+                              uint32_t *);
+using InputFn = uint32_t (*)(KxfirReader *, KxfirFrame *, const uint8_t *, uint32_t);
+using DestroyFn = uint32_t (*)(KxfirReader *);
+using InfoFn = uint32_t (*)(KxfirFrame *, const uint8_t *, uint32_t);
+using SetEnvFn = uint32_t (*)(const KxEnvironment *);
+
+CreateFn g_create;
+InputFn g_input;
+DestroyFn g_destroy;
+InfoFn g_info;
+
+void *g_library;
+
+// Binds the four reader functions, stopping at the first that is missing.
+uint32_t ForeignBind() {
+  if (!g_create && !(g_create = reinterpret_cast<CreateFn>(OrxreadLoader("KxfirCreate")))) return KX_NO_READER;
+  if (!g_input && !(g_input = reinterpret_cast<InputFn>(OrxreadLoader("KxfirInput")))) return KX_NO_READER;
+  if (!g_destroy && !(g_destroy = reinterpret_cast<DestroyFn>(OrxreadLoader("KxfirDestroy")))) return KX_NO_READER;
+  if (!g_info && !(g_info = reinterpret_cast<InfoFn>(OrxreadLoader("KxfirGetInfo")))) return KX_NO_READER;
+  return 0;
+}
+
+struct Pair {
+  uint32_t from, to;
+};
+const Pair kReaderCodes[] = {
+    {KXFIR_ERR_PARAM, KX_ERR_PARAM},         {KXFIR_ERR_DATA, KX_ERR_DATA},
+    {KXFIR_ERR_MEMORY, KX_ERR_MEMORY},       {KXFIR_NEED_DATA, KX_ERR_INCOMPLETE},
+    {KXFIR_UNKNOWN_FORMAT, KX_ERR_FOREIGN_UNKNOWN}, {KXFIR_IMAGE_DONE, KX_END},
+    {KXFIR_UNSUPPORTED, KX_ERR_FOREIGN_UNSUPPORTED}, {KXFIR_FRAME_DONE, KX_NEXT_IMAGE},
+    {0, 0},
+};
+
+bool Grow(uint8_t **buf, size_t *cap, size_t need) {
+  if (*cap >= need) return true;
+  DxFree(*buf);
+  *buf = static_cast<uint8_t *>(DxAlloc(need));
+  *cap = *buf ? need : 0;
+  return *buf != nullptr;
+}
+
+// Settles the palette mode of the image and its output palette.
+uint32_t ChoosePalette(DecoderContext *dc) {
+  ImageDescription &d = dc->desc;
+  const KxfirFrame &f = dc->frame;
+  int32_t mode = dc->base_mode;
+  bool has_table = f.depth <= 8 && d.palette_count > 0;
+  if (mode == 3 && dc->out_bits == 4) return KX_ERR_PARAM;
+  if (mode == 1 && dc->out_bits == 4 && d.palette_count > 16) {
+    if (!dc->caller_count) return KX_ERR_PARAM;
+    mode = 2;
+  }
+  if (mode == 1 && !has_table) mode = dc->caller_count ? 2 : 3;
+  if (mode == 3 && dc->out_bits == 4) return KX_ERR_PARAM;
+  dc->mode = mode;
+  d.palette_mode = mode;
+  dc->keep_indices = mode == 1;
+  // The image's table stays in the description for the pixels; the output palette replaces it below.
+  std::memcpy(dc->source_palette, d.palette, sizeof d.palette);
+  if (mode == 2) {
+    std::memset(d.palette, 0, sizeof d.palette);
+    std::memcpy(d.palette, dc->caller_palette, static_cast<size_t>(dc->caller_count) * 4);
+    d.palette_count = dc->caller_count;
+  } else if (mode == 3) {
+    BuiltInPalette(d.palette);
+    d.palette_count = 256;
+  }
+  if (mode == 2) {
+    if (!dc->imap) dc->imap = static_cast<InverseMap *>(DxAlloc(sizeof(InverseMap)));
+    if (!dc->imap) return KX_ERR_MEMORY;
+    InverseMapInit(dc->imap, d.palette, d.palette_count);
+  }
+  return 0;
+}
+
+// The first frame of an image: its description and the row buffers.
+uint32_t SetUpImage(DecoderContext *dc) {
+  const KxfirFrame &f = dc->frame;
+  ImageDescription &d = dc->desc;
+  std::memset(&d, 0, sizeof d);
+  if (f.width <= 0 || f.height <= 0) return KX_ERR_DATA;
+  if (f.depth != 1 && f.depth != 4 && f.depth != 8 && f.depth != 16 && f.depth != 24 && f.depth != 32)
+    return KX_ERR_PARAM;
+  d.height = f.height, d.width = f.width;
+  d.format_tag = f.tag;
+  if (f.palette && f.depth <= 8) {
+    d.palette_count = f.palette_count < 0 ? 0 : f.palette_count > 256 ? 256 : f.palette_count;
+    std::memcpy(d.palette, f.palette, 256 * 4);
+  }
+  if (uint32_t rc = ChoosePalette(dc)) return rc;
+  d.transparent_index = kNoIndex;
+  if (dc->transparent_override < static_cast<uint32_t>(d.palette_count)) d.transparent_index = dc->transparent_override;
+  else if (f.transparent) d.transparent_index = static_cast<uint32_t>(f.transparent_index);
+  if (d.transparent_index != kNoIndex && dc->caller_background && d.transparent_index < 256) {
+    uint8_t *t = d.palette + d.transparent_index * 4;
+    uint8_t key[3] = {t[0], t[1], t[2]};
+    for (int i = 0; i < d.palette_count; ++i) {
+      uint8_t *e = d.palette + i * 4;
+      if (e[0] == key[0] && e[1] == key[1] && e[2] == key[2]) {
+        e[0] = dc->caller_background_rgb & 0xFF;
+        e[1] = (dc->caller_background_rgb >> 8) & 0xFF;
+        e[2] = (dc->caller_background_rgb >> 16) & 0xFF;
+      }
+    }
+  }
+  d.loop_present = f.loop_present, d.loop_count = f.loop_count;
+  d.control_present = f.control_present, d.delay = f.delay, d.disposal = f.disposal;
+  d.left = f.left, d.top = f.top;
+  d.screen_width = f.screen_width ? f.screen_width : f.width;
+  d.screen_height = f.screen_height ? f.screen_height : f.height;
+  d.background = f.background;
+  size_t out = (static_cast<size_t>(f.width) * dc->out_bits + 7) / 8 + 4;
+  if (!Grow(&dc->row, &dc->row_cap, out)) return KX_ERR_MEMORY;
+  if (!Grow(&dc->mask_row, &dc->mask_cap, (static_cast<size_t>(f.width) + 31) / 32 * 4)) return KX_ERR_MEMORY;
+  dc->header_seen = true;
+  dc->current_tag = f.tag;
+  return 0;
+}
+
+// Source pixel x of a delivered row: its palette index (or -1) and colour.
+void SourcePixel(const KxfirFrame &f, const uint8_t *source_palette, int x, int *index, uint8_t rgb[3]) {
+  const uint8_t *p = f.row;
+  *index = -1;
+  switch (f.depth) {
+    case 1: *index = (p[x / 8] >> (7 - x % 8)) & 1; break;
+    case 4: *index = (p[x / 2] >> (x % 2 ? 0 : 4)) & 15; break;
+    case 8: *index = p[x]; break;
+    case 16: {
+      uint32_t v = p[x * 2] | (p[x * 2 + 1] << 8);
+      rgb[0] = static_cast<uint8_t>(((v >> 10) & 31) * 255 / 31);
+      rgb[1] = static_cast<uint8_t>(((v >> 5) & 31) * 255 / 31);
+      rgb[2] = static_cast<uint8_t>((v & 31) * 255 / 31);
+      return;
+    }
+    default: {
+      const uint8_t *q = p + x * (f.depth / 8);
+      rgb[0] = q[2], rgb[1] = q[1], rgb[2] = q[0];
+      return;
+    }
+  }
+  const uint8_t *e = source_palette + (*index & 0xFF) * 4;
+  rgb[0] = e[0], rgb[1] = e[1], rgb[2] = e[2];
+}
+
+// Converts the available row into the output row and its mask row.
+void ConvertRow(DecoderContext *dc) {
+  const KxfirFrame &f = dc->frame;
+  const ImageDescription &d = dc->desc;
+  int w = d.width;
+  std::memset(dc->mask_row, 0, dc->mask_cap);
+  for (int x = 0; x < w; ++x) {
+    int index;
+    uint8_t rgb[3] = {0, 0, 0};
+    SourcePixel(f, dc->source_palette, x, &index, rgb);
+    if (index < 0 || static_cast<uint32_t>(index) != d.transparent_index) dc->mask_row[x / 8] |= 0x80 >> (x % 8);
+    uint8_t *o = dc->row;
+    switch (dc->out_bits) {
+      case 4:
+      case 8: {
+        uint8_t v = dc->keep_indices && index >= 0 ? static_cast<uint8_t>(index)
+                    : dc->mode == 3          ? BuiltInIndex(rgb[0], rgb[1], rgb[2])
+                                             : InverseMapLookup(dc->imap, rgb[0], rgb[1], rgb[2]);
+        if (dc->out_bits == 8) o[x] = v;
+        else if (x % 2 == 0) o[x / 2] = static_cast<uint8_t>(v << 4);
+        else o[x / 2] = static_cast<uint8_t>(o[x / 2] | (v & 15));
+        break;
+      }
+      case 16: {
+        uint32_t v = ((rgb[0] & 0xF8u) << 7) | ((rgb[1] & 0xF8u) << 2) | (rgb[2] >> 3);
+        o[x * 2] = v & 0xFF, o[x * 2 + 1] = static_cast<uint8_t>(v >> 8);
+        break;
+      }
+      case 24: o[x * 3] = rgb[2], o[x * 3 + 1] = rgb[1], o[x * 3 + 2] = rgb[0]; break;
+      default: o[x * 4] = rgb[2], o[x * 4 + 1] = rgb[1], o[x * 4 + 2] = rgb[0], o[x * 4 + 3] = 0; break;
+    }
+  }
+}
+
+// Bytes waiting in the buffer go back to the caller when they came from this call.
+void HandBack(DecoderContext *dc, uint32_t *consumed) {
+  if (dc->fill && dc->fill <= *consumed) {
+    *consumed -= dc->fill;
+    dc->fill = 0;
+  }
+}
+
+}  // namespace
+
+void *OrxreadLoader(const char *name) {
+  if (!g_library) {
+    Dl_info self;
+    if (!dladdr(reinterpret_cast<void *>(&OrxreadLoader), &self) || !self.dli_fname) return nullptr;
+    std::string path = self.dli_fname;
+    size_t slash = path.rfind('/');
+    path = (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/liborxread.so";
+    g_library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!g_library) return nullptr;
+    if (auto set_env = reinterpret_cast<SetEnvFn>(dlsym(g_library, "KxSetEnvironment"))) set_env(&g_env);
+  }
+  return dlsym(g_library, name);
+}
+
+uint32_t TranslateReaderCode(uint32_t code) {
+  if (code == 0) return 0;
+  for (const Pair *p = kReaderCodes; p->from; ++p)
+    if (p->from == code) return p->to;
+  return KX_ERR_INTERNAL;
+}
+
+uint32_t ForeignInfo(const uint8_t *data, uint32_t length, KxImageInfo *info) {
+  if (uint32_t rc = ForeignBind()) return rc;
+  KxfirFrame f{};
+  f.size = KXFIR_FRAME_FULL_SIZE;
+  uint32_t rc = TranslateReaderCode(g_info(&f, data, length));
+  info->format_tag = f.tag;
+  if (rc) return rc;
+  info->height = f.height, info->width = f.width, info->has_image = 1;
+  info->transparent = f.transparent != 0;
+  info->bits = f.depth;
+  info->several = f.passes > 1;
+  info->loop_present = f.loop_present, info->loop_count = f.loop_count;
+  info->screen_height = f.screen_height, info->screen_width = f.screen_width;
+  return 0;
+}
+
+uint32_t ForeignInput(DecoderContext *dc, const uint8_t *data, uint32_t n, uint32_t *consumed) {
+  *consumed = 0;
+  if (!dc->reader) {
+    if (uint32_t rc = ForeignBind()) return rc;
+    for (;;) {
+      uint32_t k = n - *consumed;
+      if (k > kForeignPiece) k = kForeignPiece;
+      if (k > kInputBuffer - dc->fill) k = kInputBuffer - dc->fill;
+      std::memcpy(dc->buf + dc->fill, data + *consumed, k);
+      dc->fill += k, *consumed += k;
+      KxfirOpenRecord open = {sizeof open, (dc->flags & KX_F_INCREMENTAL) ? 1u : 0u, dc->requested_tag};
+      std::memset(&dc->frame, 0, sizeof dc->frame);
+      dc->frame.size = KXFIR_FRAME_FULL_SIZE;
+      uint32_t used = 0;
+      uint32_t rc = TranslateReaderCode(g_create(&dc->reader, &open, &dc->frame, dc->buf, dc->fill, &used));
+      if (rc == KX_ERR_INCOMPLETE) {
+        if (dc->fill == kInputBuffer) return KX_ERR_DATA;
+        if (*consumed == n) return KX_NEED_INPUT;
+        continue;
+      }
+      if (rc) return rc;
+      if (used > dc->fill) used = dc->fill;
+      std::memmove(dc->buf, dc->buf + used, dc->fill - used);
+      dc->fill -= used;
+      dc->current_tag = dc->requested_tag = dc->frame.tag;
+      dc->new_image = true;
+      break;
+    }
+  }
+  for (;;) {
+    if (!dc->frame_avail && (dc->end_seen || dc->next_seen)) {
+      HandBack(dc, consumed);
+      if (dc->end_seen) return KX_END;
+      dc->next_seen = false;
+      dc->new_image = true;
+      return KX_NEXT_IMAGE;
+    }
+    if (dc->frame_avail) {
+      dc->frame_avail = false;
+      if (dc->new_image) {
+        if (uint32_t rc = SetUpImage(dc)) {
+          ForeignDestroy(dc);
+          return rc;
+        }
+        dc->new_image = false;
+      }
+      const KxfirFrame &f = dc->frame;
+      if (f.width != dc->desc.width || f.row_index < 0 || f.row_index >= dc->desc.height) continue;
+      ConvertRow(dc);
+      int32_t step = f.row_step > 1 ? f.row_step : 1;
+      int32_t rows = dc->desc.height - f.row_index < step ? dc->desc.height - f.row_index : step;
+      dc->region = {rows, dc->desc.width, f.row_index, 0, static_cast<int32_t>(dc->out_bits), dc->row,
+                    dc->mask_switch && dc->desc.transparent_index != kNoIndex ? dc->mask_row : nullptr};
+      HandBack(dc, consumed);
+      return KX_REGION_READY;
+    }
+    const uint8_t *offer;
+    uint32_t count;
+    bool from_buffer = dc->fill > 0;
+    if (from_buffer) {
+      offer = dc->buf, count = dc->fill;
+    } else {
+      offer = data + *consumed;
+      count = n - *consumed < kForeignPiece ? n - *consumed : kForeignPiece;
+    }
+    dc->frame.size = KXFIR_FRAME_FULL_SIZE;
+    dc->frame.consumed = static_cast<int32_t>(count);
+    uint32_t rc = TranslateReaderCode(g_input(dc->reader, &dc->frame, offer, count));
+    uint32_t used = dc->frame.consumed < 0 ? 0 : static_cast<uint32_t>(dc->frame.consumed);
+    if (used > count) used = count;
+    if (from_buffer) {
+      std::memmove(dc->buf, dc->buf + used, dc->fill - used);
+      dc->fill -= used;
+    } else {
+      *consumed += used;
+    }
+    // More bytes are needed, or the reader took none of these: add to what it left.
+    if (rc == KX_ERR_INCOMPLETE || (rc == 0 && used == 0 && !dc->frame.row_present)) {
+      if (!from_buffer && used < count) {  // keep what the reader left and add to it
+        std::memcpy(dc->buf, data + *consumed, count - used);
+        dc->fill = count - used;
+        *consumed += count - used;
+      }
+      uint32_t k = n - *consumed;
+      if (k > kForeignPiece) k = kForeignPiece;
+      if (k > kInputBuffer - dc->fill) k = kInputBuffer - dc->fill;
+      if (k == 0) return dc->fill == kInputBuffer ? KX_ERR_DATA : KX_NEED_INPUT;
+      std::memcpy(dc->buf + dc->fill, data + *consumed, k);
+      dc->fill += k, *consumed += k;
+      continue;
+    }
+    if (rc == KX_END) dc->end_seen = true;
+    else if (rc == KX_NEXT_IMAGE) dc->next_seen = true;
+    else if (rc) {
+      ForeignDestroy(dc);
+      return rc;
+    }
+    if (dc->frame.row_present) dc->frame_avail = true;
+  }
+}
+
+void ForeignDestroy(DecoderContext *dc) {
+  if (dc->reader && g_destroy) g_destroy(dc->reader);
+  dc->reader = nullptr;
+  dc->frame_avail = false;
+}
+
+}  // namespace orxdec

@@ -1,0 +1,458 @@
+// orxdec through its exports: the foreign path against reference decodes,
+// the DIBs and mask it hands out, multi-image streams, the Orx framing with
+// streams from the test encoder, and the status codes of the exports.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "orx_encoder.h"
+#include "orxdec/orxdec.h"
+
+using namespace orxtest;
+
+namespace {
+
+Bytes ReadFile(const std::string &path) {
+  std::ifstream f(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+std::string Fixture(const std::string &name) { return std::string(BRELVO_FIXTURES) + "/orxread/" + name; }
+
+KxDecompressParams Params(uint32_t depth, uint32_t flags = 0) {
+  KxDecompressParams p{};
+  p.size = sizeof p;
+  p.depth = depth;
+  p.flags = flags;
+  return p;
+}
+
+struct Fed {
+  uint32_t last_rc = 0;
+  int updates = 0;
+  KxDecompressInfo info{};
+  KxHandle image = nullptr, mask = nullptr;
+  size_t fed = 0;
+};
+
+// Feeds the bytes in pieces of `chunk` (0 = whole), re-offering what was not consumed.
+Fed Feed(KxDecompressorHandle d, const Bytes &data, size_t chunk = 0) {
+  Fed r;
+  if (chunk == 0) chunk = data.size() ? data.size() : 1;
+  size_t pos = 0;
+  for (int guard = 0; guard < 1000000; ++guard) {
+    uint32_t n = static_cast<uint32_t>(std::min(chunk, data.size() - pos));
+    int32_t updated = 0;
+    r.last_rc = KxDecompressImageBlock(d, data.data() + pos, n, &updated);
+    r.info.size = sizeof r.info;
+    KxGetDecompressInfo(d, &r.info);
+    pos += static_cast<size_t>(r.info.consumed);
+    r.updates += updated;
+    if (r.last_rc || r.info.end || r.info.next_image || pos >= data.size()) break;
+  }
+  r.fed = pos;
+  KxGetImage(d, &r.image);
+  KxGetMask(d, &r.mask);
+  return r;
+}
+
+// A DIB's pixels as top-down RGB.
+Bytes DibRgb(KxHandle h, int *w = nullptr, int *hh = nullptr) {
+  auto *p = static_cast<const uint8_t *>(KxGlobalLock(h));
+  int32_t width, height;
+  uint16_t bits;
+  std::memcpy(&width, p + 4, 4);
+  std::memcpy(&height, p + 8, 4);
+  std::memcpy(&bits, p + 14, 2);
+  if (w) *w = width;
+  if (hh) *hh = height;
+  const uint8_t *table = p + 40;
+  const uint8_t *rows = table + (bits <= 8 ? (4u << bits) : 0);
+  int stride = (width * bits + 31) / 32 * 4;
+  Bytes rgb;
+  for (int y = 0; y < height; ++y) {
+    const uint8_t *row = rows + static_cast<size_t>(height - 1 - y) * stride;
+    for (int x = 0; x < width; ++x) {
+      uint8_t r, g, b;
+      if (bits == 8) {
+        const uint8_t *e = table + row[x] * 4;
+        b = e[0], g = e[1], r = e[2];
+      } else if (bits == 16) {
+        uint32_t v = row[x * 2] | (row[x * 2 + 1] << 8);
+        r = static_cast<uint8_t>(((v >> 10) & 31) << 3), g = static_cast<uint8_t>(((v >> 5) & 31) << 3),
+        b = static_cast<uint8_t>((v & 31) << 3);
+      } else {
+        const uint8_t *q = row + x * (bits / 8);
+        b = q[0], g = q[1], r = q[2];
+      }
+      rgb.insert(rgb.end(), {r, g, b});
+    }
+  }
+  KxGlobalUnlock(h);
+  return rgb;
+}
+
+int MaxDiff(const Bytes &a, const Bytes &b) {
+  if (a.size() != b.size()) return 256;
+  int m = 0;
+  for (size_t i = 0; i < a.size(); ++i) m = std::max(m, std::abs(int(a[i]) - int(b[i])));
+  return m;
+}
+
+// ---- the foreign path -----------------------------------------------------------
+
+struct ForeignCase {
+  const char *file;
+  uint32_t depth;
+  int tolerance;  // 16-bit output keeps five bits a channel
+};
+
+TEST(OrxdecForeign, SamePixelsAsReferenceDecodes) {
+  const ForeignCase cases[] = {
+      {"baseline.jpg", 24, 1}, {"progressive.jpg", 32, 1}, {"grey.jpg", 24, 1},   {"plain.gif", 8, 0},
+      {"interlaced.gif", 24, 0}, {"transparent.gif", 32, 0}, {"bits1.bmp", 8, 0}, {"bits4.bmp", 24, 0},
+      {"bits24.bmp", 24, 0},   {"rle8.bmp", 8, 0},          {"bits32.bmp", 16, 7},
+  };
+  for (const ForeignCase &c : cases) {
+    for (size_t chunk : {size_t(0), size_t(1), size_t(100)}) {
+      for (uint32_t flags : {0u, uint32_t(KX_F_INCREMENTAL)}) {
+        SCOPED_TRACE(::testing::Message() << c.file << " chunk " << chunk << " flags " << flags);
+        KxDecompressorHandle d = nullptr;
+        KxDecompressParams p = Params(c.depth, flags);
+        ASSERT_EQ(KxInitDecompress(&d, &p), 0u);
+        Fed r = Feed(d, ReadFile(Fixture(c.file)), chunk);
+        EXPECT_EQ(r.last_rc, 0u);
+        EXPECT_EQ(r.info.end, 1);
+        EXPECT_GT(r.updates, 0);
+        ASSERT_NE(r.image, nullptr);
+        EXPECT_LE(MaxDiff(DibRgb(r.image), ReadFile(Fixture(std::string(c.file) + ".0.rgb"))), c.tolerance);
+        KxDestroyDecompressor(d);
+        KxGlobalFree(r.image);
+        if (r.mask) KxGlobalFree(r.mask);
+      }
+    }
+  }
+}
+
+TEST(OrxdecForeign, DibReadBackByPillow) {
+  KxDecompressorHandle d = nullptr;
+  KxDecompressParams p = Params(8);
+  ASSERT_EQ(KxInitDecompress(&d, &p), 0u);
+  Fed r = Feed(d, ReadFile(Fixture("plain.gif")));
+  ASSERT_NE(r.image, nullptr);
+  size_t size = KxGlobalSize(r.image);
+  auto *dib = static_cast<const uint8_t *>(KxGlobalLock(r.image));
+  // A file header in front of the packed DIB makes it a BMP file.
+  std::string bmp = std::string(BRELVO_BINARY_DIR) + "/orxdec_dib_test.bmp";
+  std::string out = bmp + ".rgb";
+  {
+    std::ofstream f(bmp, std::ios::binary);
+    uint32_t file_size = static_cast<uint32_t>(14 + size), offset = 14 + 40 + 256 * 4, zero = 0;
+    f.write("BM", 2);
+    f.write(reinterpret_cast<const char *>(&file_size), 4);
+    f.write(reinterpret_cast<const char *>(&zero), 4);
+    f.write(reinterpret_cast<const char *>(&offset), 4);
+    f.write(reinterpret_cast<const char *>(dib), static_cast<std::streamsize>(size));
+  }
+  KxGlobalUnlock(r.image);
+  std::string cmd = "/usr/bin/python3 -c \"from PIL import Image; import sys; "
+                    "open(sys.argv[2],'wb').write(Image.open(sys.argv[1]).convert('RGB').tobytes())\" " +
+                    bmp + " " + out;
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_EQ(ReadFile(out), ReadFile(Fixture("plain.gif.0.rgb")));
+  std::remove(bmp.c_str());
+  std::remove(out.c_str());
+  KxDestroyDecompressor(d);
+  KxGlobalFree(r.image);
+}
+
+TEST(OrxdecForeign, MaskClearWhereTransparent) {
+  KxDecompressorHandle d = nullptr;
+  KxDecompressParams p = Params(24, KX_F_MASK);
+  ASSERT_EQ(KxInitDecompress(&d, &p), 0u);
+  Bytes gif = ReadFile(Fixture("transparent.gif"));
+  Fed r = Feed(d, gif);
+  ASSERT_NE(r.mask, nullptr);
+  EXPECT_EQ(r.info.transparent_index, 3);
+  // The same file at 8 bits shows which pixels hold index 3.
+  KxDecompressorHandle d8 = nullptr;
+  KxDecompressParams p8 = Params(8);
+  ASSERT_EQ(KxInitDecompress(&d8, &p8), 0u);
+  Fed r8 = Feed(d8, gif);
+  auto *m = static_cast<const uint8_t *>(KxGlobalLock(r.mask));
+  auto *ix = static_cast<const uint8_t *>(KxGlobalLock(r8.image));
+  EXPECT_EQ(m[14], 1);  // 1 bit a pixel
+  EXPECT_EQ(m[40 + 4], 255);  // white at index 1
+  int clear = 0;
+  for (int y = 0; y < 37; ++y)
+    for (int x = 0; x < 61; ++x) {
+      bool opaque = (m[48 + y * 8 + x / 8] >> (7 - x % 8)) & 1;
+      bool transparent = ix[40 + 1024 + y * 64 + x] == 3;
+      ASSERT_EQ(opaque, !transparent) << x << "," << y;
+      clear += transparent;
+    }
+  EXPECT_GT(clear, 0);
+  KxGlobalUnlock(r.mask);
+  KxGlobalUnlock(r8.image);
+  KxDestroyDecompressor(d);
+  KxDestroyDecompressor(d8);
+  KxGlobalFree(r.image), KxGlobalFree(r.mask), KxGlobalFree(r8.image);
+}
+
+TEST(OrxdecForeign, MultiImageModeReportsEachImage) {
+  KxDecompressorHandle d = nullptr;
+  KxDecompressParams p = Params(24, KX_F_MULTI);
+  ASSERT_EQ(KxInitDecompress(&d, &p), 0u);
+  Bytes gif = ReadFile(Fixture("animated.gif"));
+  size_t pos = 0;
+  int images = 0;
+  std::vector<KxHandle> taken;
+  for (int guard = 0; guard < 100 && pos <= gif.size(); ++guard) {
+    int32_t updated = 0;
+    ASSERT_EQ(KxDecompressImageBlock(d, gif.data() + pos, static_cast<uint32_t>(gif.size() - pos), &updated), 0u);
+    KxDecompressInfo info{};
+    info.size = sizeof info;
+    KxGetDecompressInfo(d, &info);
+    pos += static_cast<size_t>(info.consumed);
+    if (updated) {
+      KxHandle img = nullptr;
+      KxGetImage(d, &img);
+      ASSERT_NE(img, nullptr);
+      EXPECT_EQ(MaxDiff(DibRgb(img), ReadFile(Fixture("animated.gif." + std::to_string(images) + ".rgb"))), 0);
+      EXPECT_EQ(info.delay, 70);
+      taken.push_back(img);  // orxdec unlocks taken DIBs at the step to the next image
+      ++images;
+    }
+    if (info.end) break;
+  }
+  EXPECT_EQ(images, 3);
+  KxDestroyDecompressor(d);
+  for (KxHandle h : taken) KxGlobalFree(h);
+}
+
+TEST(OrxdecForeign, WithoutMultiImageStopsAfterFirst) {
+  KxDecompressorHandle d = nullptr;
+  KxDecompressParams p = Params(24);
+  ASSERT_EQ(KxInitDecompress(&d, &p), 0u);
+  Fed r = Feed(d, ReadFile(Fixture("animated.gif")));
+  EXPECT_EQ(r.info.end, 1);
+  EXPECT_EQ(MaxDiff(DibRgb(r.image), ReadFile(Fixture("animated.gif.0.rgb"))), 0);
+  int32_t updated = 1;
+  Bytes more(10, 0);
+  EXPECT_EQ(KxDecompressImageBlock(d, more.data(), 10, &updated), 0u);
+  EXPECT_EQ(updated, 0);
+  KxDecompressInfo info{};
+  info.size = sizeof info;
+  KxGetDecompressInfo(d, &info);
+  EXPECT_EQ(info.consumed, 0);  // ended: nothing more is taken
+  KxDestroyDecompressor(d);
+  KxGlobalFree(r.image);
+}
+
+// ---- the Orx framing --------------------------------------------------------------
+
+TEST(OrxdecStream, FramingOverEveryHeaderFormAndPiece) {
+  Bytes s = OrxHeader();
+  OrxRecord(s, 0, {}, 1);                 // filler, one-byte form
+  s.insert(s.end(), {0x00, 0x00});        // empty filler record
+  OrxRecord(s, 27, {1, 10, 20, 30}, 2);   // background colour, two-byte form
+  OrxRecord(s, 57, Bytes(600, 'n'), 3);   // a note, three-byte form
+  OrxRecord(s, 91, Bytes(40, 0), 3);      // screen record
+  OrxRecord(s, 11, {}, 1);                // end
+  for (size_t chunk : {size_t(0), size_t(1), size_t(3), size_t(7)}) {
+    KxDecompressorHandle d = nullptr;
+    KxDecompressParams p = Params(24);
+    ASSERT_EQ(KxInitDecompress(&d, &p), 0u);
+    Bytes data = s;
+    data.insert(data.end(), {1, 2, 3});  // beyond the end record
+    Fed r = Feed(d, data, chunk);
+    EXPECT_EQ(r.last_rc, 0u) << chunk;
+    EXPECT_EQ(r.info.end, 1) << chunk;
+    EXPECT_EQ(r.fed, s.size()) << chunk;
+    EXPECT_EQ(r.image, nullptr);
+    KxDestroyDecompressor(d);
+  }
+}
+
+TEST(OrxdecStream, StreamErrorsLatch) {
+  struct Case {
+    const char *name;
+    Bytes data;
+    uint32_t code;
+  } cases[] = {
+      {"version byte 2 above 4", OrxHeader(5, 12), KX_ERR_VERSION2},
+      {"version byte 3 below 12", OrxHeader(4, 11), KX_ERR_VERSION3},
+      {"bad background record", [] { Bytes s = OrxHeader(); OrxRecord(s, 37, {2, 0, 0, 0}); return s; }(),
+       KX_ERR_DATA},
+      {"block codec record", [] { Bytes s = OrxHeader(); OrxRecord(s, 2, Bytes(20, 1)); return s; }(),
+       KX_ERR_NOT_PROVIDED},
+      {"neither Orx nor a known file", Bytes(400, 'z'), KX_ERR_FOREIGN_UNKNOWN},
+      {"arithmetic-coded JPEG", ReadFile(Fixture("arithmetic.jpg")), KX_ERR_FOREIGN_UNSUPPORTED},
+      {"corrupt GIF data", [] {
+         Bytes g = ReadFile(Fixture("plain.gif"));
+         for (size_t i = 400; i < g.size() - 2; ++i) g[i] = 0xFF;  // inside the image data
+         return g;
+       }(), KX_ERR_DATA},
+  };
+  for (const Case &c : cases) {
+    KxDecompressorHandle d = nullptr;
+    KxDecompressParams p = Params(24);
+    ASSERT_EQ(KxInitDecompress(&d, &p), 0u);
+    Fed r = Feed(d, c.data);
+    EXPECT_EQ(r.last_rc, c.code) << c.name;
+    EXPECT_EQ(r.info.error, 1) << c.name;
+    EXPECT_EQ(r.info.error_code, int32_t(c.code)) << c.name;
+    KxHandle img = reinterpret_cast<KxHandle>(1);
+    EXPECT_EQ(KxGetImage(d, &img), c.code) << c.name;
+    int32_t updated = 0;
+    EXPECT_EQ(KxDecompressImageBlock(d, c.data.data(), 1, &updated), c.code) << c.name;
+    KxDestroyDecompressor(d);
+  }
+}
+
+TEST(OrxdecStream, WholeStreamModeRefusesPartialRecords) {
+  Bytes s = OrxHeader();
+  OrxRecord(s, 57, Bytes(50, 'n'));
+  s.resize(s.size() - 10);
+  KxDecompressorHandle d = nullptr;
+  KxDecompressParams p = Params(24, KX_F_WHOLE);
+  ASSERT_EQ(KxInitDecompress(&d, &p), 0u);
+  EXPECT_EQ(Feed(d, s).last_rc, uint32_t(KX_ERR_DATA));
+  KxDestroyDecompressor(d);
+}
+
+TEST(OrxdecStream, ProbesAndMiniatureOffset) {
+  struct Case {
+    Bytes data;
+    uint32_t code;
+  } probes[] = {
+      {{'K'}, KX_ERR_SHORT_PROBE}, {{'K', 'X', 4}, KX_ERR_INCOMPLETE}, {{'G', 'I', 'F', '8'}, KX_ERR_DATA},
+      {OrxHeader(), 0},            {OrxHeader(5, 12), KX_ERR_VERSION2}, {OrxHeader(4, 3), KX_ERR_VERSION3},
+  };
+  for (const Case &c : probes)
+    EXPECT_EQ(KxQueryOrxImage(c.data.data(), static_cast<uint32_t>(c.data.size())), c.code);
+
+  Bytes s = OrxHeader();
+  OrxRecord(s, 5, {}, 1);
+  OrxRecord(s, 9, Bytes(300, 1), 2);
+  OrxRecord(s, 40, Bytes(700, 2), 3);
+  OrxRecord(s, 7, {}, 1);
+  size_t expected = s.size();
+  OrxRecord(s, 3, Bytes(10, 3));
+  uint32_t offset = 0;
+  EXPECT_EQ(KxGetMiniatureOffset(s.data(), static_cast<uint32_t>(s.size()), &offset), 0u);
+  EXPECT_EQ(offset, expected);
+  EXPECT_EQ(KxGetMiniatureOffset(s.data(), static_cast<uint32_t>(expected - 2), &offset),
+            uint32_t(KX_ERR_INCOMPLETE));
+  // Hand-made header bytes: 0x85 0x47 = two-byte form, type 7, payload 5 | (0x40 << 1) = 133.
+  Bytes h = OrxHeader();
+  h.insert(h.end(), {0x85, 0x47});
+  h.resize(h.size() + 133, 0);
+  EXPECT_EQ(KxGetMiniatureOffset(h.data(), static_cast<uint32_t>(h.size()), &offset), 0u);
+  EXPECT_EQ(offset, 8u + 2 + 133);
+  // 0x05 0x01 0x07 = three-byte form, type 7, payload 5 + 128 - 1 = 132.
+  Bytes t = OrxHeader();
+  t.insert(t.end(), {0x05, 0x01, 0x07});
+  t.resize(t.size() + 132, 0);
+  EXPECT_EQ(KxGetMiniatureOffset(t.data(), static_cast<uint32_t>(t.size()), &offset), 0u);
+  EXPECT_EQ(offset, 8u + 3 + 132);
+}
+
+// ---- the exports' parameters ------------------------------------------------------
+
+TEST(OrxdecExports, ParameterCases) {
+  uint8_t palette[257 * 4] = {};
+  struct Case {
+    const char *name;
+    uint32_t depth, count, resize, longest, width;
+    uint32_t code;
+  } cases[] = {
+      {"depth 12", 12, 0, 0, 0, 0, KX_ERR_PARAM},
+      {"depth 4 with 17 entries", 4, 17, 0, 0, 0, KX_ERR_PARAM},
+      {"257 entries", 8, 257, 0, 0, 0, KX_ERR_PARAM},
+      {"resize 1 and 2", 24, 0, 3, 100, 100, KX_ERR_PARAM},
+      {"resize 1 and 4", 24, 0, 5, 100, 100, KX_ERR_PARAM},
+      {"resize 2 without width", 24, 0, 2, 0, 0, KX_ERR_PARAM},
+      {"depth 32", 32, 0, 0, 0, 0, 0},
+  };
+  for (const Case &c : cases) {
+    KxDecompressParams p = Params(c.depth);
+    p.palette = c.count ? palette : nullptr;
+    p.palette_count = c.count;
+    p.resize_flags = c.resize, p.longest_side = c.longest, p.target_width = c.width;
+    KxDecompressorHandle d = reinterpret_cast<KxDecompressorHandle>(1);
+    EXPECT_EQ(KxInitDecompress(&d, &p), c.code) << c.name;
+    EXPECT_EQ(d == nullptr, c.code != 0) << c.name;
+    KxDestroyDecompressor(d);
+  }
+  KxDecompressParams zero{};
+  KxDecompressorHandle d = nullptr;
+  EXPECT_EQ(KxInitDecompress(&d, &zero), uint32_t(KX_ERR_PARAM));
+  DecompressContext *ctx = nullptr;
+  EXPECT_EQ(KxCreateDecompressor(&d, ctx, nullptr), uint32_t(KX_ERR_PARAM));
+  EXPECT_EQ(KxDestroyDecompressContext(nullptr), uint32_t(KX_ERR_PARAM));
+}
+
+TEST(OrxdecExports, ShortBlocksAndContexts) {
+  // A parameter block of 40 bytes: the words from offset 40 read as 0.
+  KxDecompressParams p = Params(24);
+  p.background = 0xFFFFFF;
+  p.size = 40;
+  DecompressContext *ctx = nullptr;
+  ASSERT_EQ(KxCreateDecompressContext(&ctx, &p), 0u);
+  KxDecompressorHandle d = nullptr;
+  ASSERT_EQ(KxCreateDecompressor(&d, ctx, nullptr), 0u);
+  KxHandle img = reinterpret_cast<KxHandle>(1);
+  EXPECT_EQ(KxGetImage(d, &img), 0u);
+  EXPECT_EQ(img, nullptr);  // no region yet
+  Fed r = Feed(d, ReadFile(Fixture("bits8.bmp")));
+  KxDecompressInfo small{};
+  std::memset(&small, 0x55, sizeof small);
+  small.size = 16;
+  EXPECT_EQ(KxGetDecompressInfo(d, &small), 0u);
+  EXPECT_EQ(small.size, 16u);
+  EXPECT_EQ(small.end, 1);
+  EXPECT_EQ(small.reserved1, 0x55555555);  // beyond 16 bytes nothing is written
+  small.size = 0;
+  EXPECT_EQ(KxGetDecompressInfo(d, &small), uint32_t(KX_ERR_PARAM));
+  KxDestroyDecompressor(d);
+  KxGlobalFree(r.image);
+  EXPECT_EQ(KxDestroyDecompressContext(ctx), 0u);
+
+  char version[8] = {};
+  EXPECT_EQ(KxGetDecoderVersion(version), 0u);
+  EXPECT_STREQ(version, "1.2");
+  EXPECT_EQ(version[4], '0');
+  EXPECT_EQ(KxGetMiniatureDIB(0, 0), uint32_t(KX_ERR_NOT_PROVIDED));
+}
+
+TEST(OrxdecExports, CapsAndImageInfo) {
+  const ReaderCaps *caps = nullptr;
+  ASSERT_EQ(KxGetDecompressCaps(&caps), 0u);
+  EXPECT_EQ(caps[0].tag, KX_TAG_ORX);
+  EXPECT_EQ(caps[3].tag, KX_TAG_BMP);  // orxread's list, found next to this library
+  Bytes jpg = ReadFile(Fixture("grey.jpg"));
+  KxImageInfo info{};
+  info.size = sizeof info;
+  ASSERT_EQ(KxGetImageInfo(jpg.data(), static_cast<uint32_t>(jpg.size()), &info), 0u);
+  EXPECT_EQ(info.format_tag, KX_TAG_JPEG);
+  EXPECT_EQ(info.width, 61);
+  EXPECT_EQ(info.height, 37);
+  EXPECT_EQ(info.bits, 8);
+  EXPECT_EQ(info.screen_width, 61);
+  Bytes orx = OrxHeader(4, 20);
+  info = {};
+  info.size = sizeof info;
+  EXPECT_EQ(KxGetImageInfo(orx.data(), static_cast<uint32_t>(orx.size()), &info), 0u);
+  EXPECT_EQ(info.format_tag, KX_TAG_ORX);
+  EXPECT_EQ(info.version3, 20);
+  Bytes junk(300, 'q');
+  EXPECT_EQ(KxGetImageInfo(junk.data(), 300, &info), uint32_t(KX_ERR_FOREIGN_UNKNOWN));
+}
+
+}  // namespace
