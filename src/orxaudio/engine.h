@@ -94,7 +94,7 @@ struct Device {
   std::atomic<int> finished{0}, playingBuf{-1};
   std::atomic<uint32_t> startTime{0};
   int highest = 0;
-  bool starved = false, waitingBacklog = false;
+  bool starved = false, waitingBacklog = false, drained = false;
 };
 
 struct MemEntry {

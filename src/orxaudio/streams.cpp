@@ -574,7 +574,7 @@ int32_t KxAHeartbeat() {
   if (e->deviceUsable) ServiceOutput();
   PlayState& p = e->play;
   if (p.playing && p.deviceActive) {
-    if (e->device->open) {
+    if (e->device->open && !e->device->drained) {
       int pos = 0;
       PlayClock(&pos);
       p.slot->state = KXA_STATE_PLAYING;
@@ -582,7 +582,6 @@ int32_t KxAHeartbeat() {
     } else {
       Slot* s = p.slot;
       int pos = s->position;
-      p.deviceActive = false;
       StopPlay(KXA_STOP_END);
       s->reason = KXA_STOP_END;
       s->position = pos;

@@ -102,6 +102,7 @@ void ClearBuffers(Device* d) {
   d->startTime = 0;
   d->highest = 0;
   d->starved = false;
+  d->drained = false;
 }
 
 void Queue(Device* d, int i) {
@@ -243,7 +244,11 @@ void ServiceOutput() {
     d->waitingBacklog = false;
   }
   if (d->starved) {
-    if (!AnyWithDevice(d) && !e->holder) CloseDevice();
+    // All given back: the play has ended. A held device stays open.
+    if (!AnyWithDevice(d)) {
+      if (e->holder) d->drained = true;
+      else CloseDevice();
+    }
     return;
   }
   Fill(d);

@@ -153,6 +153,44 @@ TEST_F(AudioTest, AStallWaitsForTwiceTheBreakBacklog) {
   EXPECT_LT(Status()[5], 12240) << "resumed";
 }
 
+TEST_F(AudioTest, ABreakPointPausesUntilTwiceTheBreakBacklog) {
+  EncodeOptions o;
+  o.end = false;
+  o.breaks = {16};
+  auto blocks = EncodeBlocks(Sine(2000, 240 * 80, 250, 8000), o);
+  uint32_t id = 0;
+  ASSERT_EQ(KxAOpen(&id), 0);
+  size_t fed = 0;
+  auto feedTo = [&](size_t to) {
+    auto seg = SegmentOf(blocks, fed, to);
+    ASSERT_EQ(KxAInputSegment(id, 55, seg.data(), int32_t(seg.size())), 0);
+    fed = to;
+  };
+  feedTo(21);  // 20 blocks: 4800 ms; the break point is block 16
+  ASSERT_EQ(KxAStartPlay(id, 0), 0);
+  Run(6000);
+  // Taken with 960 ms ahead and no further break point: held there.
+  EXPECT_EQ(Status()[5], 960);
+  feedTo(21 + 46);  // 12000 ms ahead
+  Run(2000);
+  EXPECT_EQ(Status()[5], 12000);
+  feedTo(21 + 47);
+  Run(1500);
+  EXPECT_LT(Status()[5], 12240) << "resumed after the break";
+}
+
+TEST_F(AudioTest, AHeldDeviceEndsThePlayWithoutClosing) {
+  EncodeOptions o;
+  uint32_t id = OpenWith(EncodeStream(Sine(2000, 480, 250, 8000), o));
+  ASSERT_EQ(KxAGetDevice(id), 0);
+  ASSERT_EQ(KxAStartPlay(id, 0), 0);
+  Run(3000);
+  EXPECT_EQ(Rep(id).state, KXA_STATE_STOPPED);
+  EXPECT_EQ(Rep(id).reason, KXA_STOP_END);
+  EXPECT_EQ(KxAGetDevice(id), KXA_DeviceActive) << "still held open";
+  EXPECT_EQ(KxAReleaseDevice(id), 0);
+}
+
 TEST_F(AudioTest, AMarkedEndStartsAtOnce) {
   EncodeOptions o;
   o.end = false;
