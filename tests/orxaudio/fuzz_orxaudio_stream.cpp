@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KxaRawDecode* raw = nullptr;
     int32_t block = 0, skipped = 0;
     if (KxARawDecodeInit(id, 32, 0, &block, &skipped, &raw) == 0) {
-      std::vector<uint8_t> buf(size_t(block));
+      std::vector<uint8_t> buf(static_cast<size_t>(block));
       int32_t n = 0;
       for (int i = 0; i < 200 && KxARawDecodeGetData(raw, block, buf.data(), &n) == 0; ++i) {
       }
