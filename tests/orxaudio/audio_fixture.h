@@ -35,6 +35,7 @@ class AudioTest : public ::testing::Test {
   void TearDown() override {
     StopEngine();
     xvt_wave_use_virtual(nullptr, true);
+    xvt_wave_virtual_caps(nullptr);
   }
   Report Rep(uint32_t id) {
     Report r{};

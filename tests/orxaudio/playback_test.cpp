@@ -246,3 +246,31 @@ TEST_F(AudioTest, HeldDeviceStaysOpenBetweenPlays) {
   EXPECT_EQ(KxAReleaseDevice(a), 0);
   EXPECT_EQ(KxAReleaseDevice(a), 0) << "not active: nothing to do";
 }
+
+TEST_F(AudioTest, FormatChoiceFollowsTheDeviceAndTheSettings) {
+  StopEngine();
+  WaveCaps only11k8{true, false, false, false, true, 1};
+  xvt_wave_virtual_caps(&only11k8);
+  ASSERT_EQ(KxAStartUp(), 0);
+  EXPECT_EQ(Status()[1], 1 | 16);
+  EncodeOptions o;
+  uint32_t id = OpenWith(EncodeStream(Sine(2000, 960, 250, 8000), o));
+  int32_t params[5] = {0, 16, 0, 0, 0};
+  ASSERT_EQ(KxASetPlayParameters(id, params, sizeof params), 0);
+  EXPECT_EQ(KxAStartPlay(id, 0), KXA_BadCaps);
+  EXPECT_EQ(Rep(id).error, KXA_BadCaps);
+  StopEngine();
+  xvt_wave_virtual_caps(nullptr);
+  ASSERT_EQ(KxAStartUp(), 0);
+  EXPECT_EQ(Status()[1], 1 | 2 | 4 | 8 | 16 | 32);
+  id = OpenWith(EncodeStream(Sine(2000, 960, 250, 8000), o));
+  ASSERT_EQ(KxASet("SampleRate", "11"), 0);
+  ASSERT_EQ(KxAStartPlay(id, 0), 0);
+  EXPECT_EQ(Status()[6], 11);
+  EXPECT_EQ(Status()[7], 16);
+  KxATerminatePlay(id, nullptr);
+  ASSERT_EQ(KxASet("SampleRate", "22"), 0);
+  ASSERT_EQ(KxAStartPlay(id, 0), 0);
+  EXPECT_EQ(Status()[6], 22) << "unset size: 16-bit before 8-bit";
+  EXPECT_EQ(Status()[7], 16);
+}

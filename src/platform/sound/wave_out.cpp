@@ -32,6 +32,7 @@ std::mutex g_choiceLock;
 Choice g_choice;
 std::atomic<bool> g_failNextOpen{false};
 uint32_t g_volume[2] = {0xFFFF, 0xFFFF};
+WaveCaps g_virtualCaps = {true, true, true, true, true, 1};
 
 std::set<WaveDevice*> g_driven;  // open driven virtual devices
 std::atomic<uint32_t> g_drivenNow{1};  // the driven clock in ms
@@ -189,6 +190,11 @@ void xvt_wave_use_virtual(const char* record_wav, bool driven) {
   g_choice.record = record_wav ? record_wav : "";
   g_choice.driven = driven;
 }
+void xvt_wave_virtual_caps(const WaveCaps* caps) {
+  std::lock_guard<std::mutex> g(g_choiceLock);
+  g_virtualCaps = caps ? *caps : WaveCaps{true, true, true, true, true, 1};
+}
+
 void xvt_wave_fail_next_open() { g_failNextOpen = true; }
 
 const char* xvt_wave_backend() {
@@ -225,7 +231,12 @@ int xvt_wave_count() {
 
 bool xvt_wave_get_caps(int device, WaveCaps* caps) {
   if (!caps || device > 0 || device < -1 || xvt_wave_count() == 0) return false;
-  *caps = WaveCaps{true, true, true, true, true, 1};
+  if (Resolve().backend == Backend::Virtual) {
+    std::lock_guard<std::mutex> g(g_choiceLock);
+    *caps = g_virtualCaps;
+  } else {
+    *caps = WaveCaps{true, true, true, true, true, 1};
+  }
   return true;
 }
 

@@ -35,6 +35,9 @@ void xvt_wave_use_alsa(const char* name);
 // record_wav: a WAV file that receives every played buffer (null: none);
 // driven: the clock moves only through xvt_wave_virtual_advance.
 void xvt_wave_use_virtual(const char* record_wav, bool driven);
+// Formats the virtual device offers (null: every one); tests use it to stand
+// for a device with fewer formats.
+void xvt_wave_virtual_caps(const WaveCaps* caps);
 // Driven virtual clock: plays ms of sound, giving back every finished buffer.
 void xvt_wave_virtual_advance(int ms);
 // The next open of any backend fails as a busy device.
