@@ -39,7 +39,13 @@ std::atomic<uint32_t> g_drivenNow{1};  // the driven clock in ms
 std::mutex g_drivenLock;
 
 #ifdef BRELVO_HAVE_ALSA
+// ALSA prints its own complaints (an unknown device, say) to stderr; the
+// answers we give are status codes, so keep it quiet.
+void AlsaQuiet(const char*, int, const char*, int, const char*, ...) {}
+
 snd_pcm_t* AlsaOpen(const std::string& name, int* err) {
+  static const bool quiet = snd_lib_error_set_handler(AlsaQuiet) == 0;
+  (void)quiet;
   snd_pcm_t* pcm = nullptr;
   *err = snd_pcm_open(&pcm, name.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
   return *err < 0 ? nullptr : pcm;
