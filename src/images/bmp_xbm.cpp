@@ -141,13 +141,16 @@ XvtImage BmpReadMemory(const unsigned char* data, size_t size) {
   if (offset >= size) return nullptr;
   ByteCursor px(data, size);
   px.seek(offset);
+  const size_t stride = ((static_cast<size_t>(w) * bits + 31) / 32) * 4;
+  const bool rle = coding == 1 || coding == 2;
+  if (!rle && px.left() / stride < static_cast<size_t>(h)) return nullptr;  // a short pixel area
 
   XvtImage im = ImageCreate(indexed ? 8 : 32, w, h, false, std::max(ncolours, 2), clut);
   if (!im) return nullptr;
   auto outRow = [&](int fileRow) {
     return xvt_image_get_scanline(im, static_cast<short>(topDown ? fileRow : h - 1 - fileRow));
   };
-  if (coding == 1 || coding == 2) {
+  if (rle) {
     std::vector<uint8_t> buf;
     try {
       buf.assign(static_cast<size_t>(w) * h, 0);
@@ -158,11 +161,6 @@ XvtImage BmpReadMemory(const unsigned char* data, size_t size) {
     DecodeRle(px, coding == 2, w, h, buf);
     for (int y = 0; y < h; ++y) std::memcpy(outRow(y), buf.data() + static_cast<size_t>(y) * w, static_cast<size_t>(w));
     return im;
-  }
-  const size_t stride = ((static_cast<size_t>(w) * bits + 31) / 32) * 4;
-  if (px.left() / stride < static_cast<size_t>(h)) {
-    xvt_image_destroy(im);
-    return nullptr;
   }
   const Field f[3] = {MakeField(masks[0]), MakeField(masks[1]), MakeField(masks[2])};
   for (int y = 0; y < h; ++y) {
@@ -228,6 +226,9 @@ XvtImage XbmReadMemory(const unsigned char* data, size_t size) {
   const bool shorts = text.rfind("short", brace) != std::string::npos;
   const int unitBits = shorts ? 16 : 8;
   const size_t perRow = static_cast<size_t>((w + unitBits - 1) / unitBits);
+  // Each unit takes at least "0x" and a digit: text too short for them all
+  // is truncated.
+  if (perRow * static_cast<size_t>(h) > (text.size() - brace) / 3) return nullptr;
   XvtColor clut[2] = {ImageBackgroundColour(), ImageForegroundColour()};
   XvtImage im = ImageCreate(8, static_cast<int>(w), static_cast<int>(h), false, 2, clut);
   if (!im) return nullptr;

@@ -258,7 +258,7 @@ struct Decoder {
           Take(src, &b, 1);
           if (b == ',') state = 6;
           else if (b == '!') state = 3;
-          else return false;  // the trailer, or junk: no more frames
+          else state = 10;  // the trailer, or junk: no more frames, whatever follows
           break;
         }
         case 3: {
@@ -345,6 +345,7 @@ struct Decoder {
           break;
         }
         case 9: return true;
+        default: return false;  // the stream has ended
       }
     }
   }
@@ -595,6 +596,8 @@ void GifBuilderNoProgressive(GifImageBuilder* b) {
 XvtImage GifBuilderPump(GifImageBuilder* b) {
   if (!b) return nullptr;
   Decoder& d = b->dec;
+  // Once the frames are handed over, no frame may start that nobody owns.
+  if (b->taken) return b->lastReturned;
   for (;;) {
     if (!b->image) {
       if (b->failed || !d.Headers()) {

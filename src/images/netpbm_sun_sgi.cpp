@@ -57,6 +57,11 @@ XvtImage PnmReadMemory(const unsigned char* data, size_t size) {
     ++c.pos;  // the one blank after the header
   }
   const int wide = maxval > 255 ? 2 : 1;
+  // Raw samples take their bytes, plain ones at least a character each: a
+  // pixel area too short for them is truncated.
+  const uint64_t samples = static_cast<uint64_t>(w) * h * (map == 3 ? 3 : 1);
+  const uint64_t least = !raw ? samples : map == 1 ? static_cast<uint64_t>((w + 7) / 8) * h : samples * wide;
+  if (least > c.left()) return nullptr;
   XvtImage im = nullptr;
   if (map == 1) {
     im = ImageCreate(8, static_cast<int>(w), static_cast<int>(h), true, 2, nullptr);
@@ -140,6 +145,9 @@ XvtImage SunRasterReadMemory(const unsigned char* data, size_t size) {
   }
   const size_t rowBytes = depth == 1 ? (w + 15) / 16 * 2 : (static_cast<size_t>(w) * (depth / 8) + 1) / 2 * 2;
   const size_t total = rowBytes * h;
+  // Pixel bytes the file cannot hold (byte-encoding makes at most 256 of
+  // three) mean a truncated file.
+  if (total > (type == 2 ? c.left() / 3 * 256 + 256 : c.left())) return nullptr;
   // The pixel bytes, decoded first when byte-encoded.
   std::vector<uint8_t> decoded;
   const uint8_t* px = c.data + c.pos;
@@ -217,6 +225,9 @@ XvtImage SgiReadMemory(const unsigned char* data, size_t size) {
   if (zs != 1 && zs != 3 && zs != 4) return nullptr;
   if (minv > maxv || maxv > 65535 || maxv == 0 || (bpc == 1 && maxv > 255)) return nullptr;
   if (!ImageSizeAcceptable(xs, ys)) return nullptr;
+  const uint64_t need = 512 + static_cast<uint64_t>(xs) * ys * zs * bpc;
+  const uint64_t tables = static_cast<uint64_t>(ys) * zs * 4;
+  if (storage == 0 ? need > size : 512 + 2 * tables > size) return nullptr;
   const bool colour = zs >= 3;
   XvtImage im = colour ? ImageCreate(32, static_cast<int>(xs), static_cast<int>(ys), false, 0, nullptr)
                        : ImageCreate(8, static_cast<int>(xs), static_cast<int>(ys), true, 256, nullptr);
@@ -238,11 +249,6 @@ XvtImage SgiReadMemory(const unsigned char* data, size_t size) {
     for (uint32_t x = 0; x < xs; ++x) words[x] = (words[x] & ~(0xFFu << shift)) | static_cast<uint32_t>(row[x]) << shift;
   };
   if (storage == 0) {
-    const uint64_t need = 512 + static_cast<uint64_t>(xs) * ys * zs * bpc;
-    if (need > size) {
-      xvt_image_destroy(im);
-      return nullptr;
-    }
     for (int ch = 0; ch < channels; ++ch)
       for (uint32_t r = 0; r < ys; ++r) {
         const unsigned char* in = data + 512 + ((static_cast<size_t>(ch) * ys + r) * xs) * bpc;
@@ -250,11 +256,6 @@ XvtImage SgiReadMemory(const unsigned char* data, size_t size) {
         store(r, ch);
       }
     return im;
-  }
-  const uint64_t tables = static_cast<uint64_t>(ys) * zs * 4;
-  if (512 + 2 * tables > size) {
-    xvt_image_destroy(im);
-    return nullptr;
   }
   for (int ch = 0; ch < channels; ++ch)
     for (uint32_t r = 0; r < ys; ++r) {

@@ -1,7 +1,9 @@
 // PNG through libpng: the reader (every colour type and depth, interlaced,
 // with the tRNS transparent colour) and the writer. Library errors long-jump
 // back to the glue function; its frame keeps no objects with destructors.
+#include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,6 +70,26 @@ struct PngWriteState {
   unsigned char* packed;
 };
 
+// The bytes of compressed pixel data the file holds: the IDAT chunks, as
+// far as the file goes.
+uint64_t CompressedBytes(const unsigned char* data, size_t size) {
+  uint64_t total = 0;
+  size_t at = 8;
+  while (size - at >= 8) {
+    const uint64_t length = static_cast<uint64_t>(data[at]) << 24 | data[at + 1] << 16 | data[at + 2] << 8 | data[at + 3];
+    const bool idat = std::memcmp(data + at + 4, "IDAT", 4) == 0;
+    at += 8;
+    const uint64_t have = std::min<uint64_t>(length, size - at);
+    if (idat) total += have;
+    if (have + 4 > size - at) break;
+    at += static_cast<size_t>(have) + 4;  // the data and its check value
+  }
+  return total;
+}
+
+// Deflate makes at most about 1032 bytes of each byte it reads.
+constexpr uint64_t kInflateMostRatio = 1032;
+
 }  // namespace
 
 XvtImage PngReadMemory(const unsigned char* data, size_t size) {
@@ -97,6 +119,11 @@ XvtImage PngReadMemory(const unsigned char* data, size_t size) {
   int depth = 0, type = 0, interlace = 0;
   png_get_IHDR(st->png, st->info, &w, &h, &depth, &type, &interlace, nullptr, nullptr);
   if (!ImageSizeAcceptable(w, h)) png_error(st->png, "too large");
+  // A picture its pixel data cannot fill is truncated: refused before its
+  // declared size is allocated.
+  const uint64_t rawBytes = static_cast<uint64_t>(w) * h * png_get_channels(st->png, st->info) * depth / 8 +
+                            (interlace == PNG_INTERLACE_NONE ? h : 0);
+  if (rawBytes > (CompressedBytes(data, size) + 1) * kInflateMostRatio) png_error(st->png, "truncated");
   // The transparent colour, before the transformations change the samples.
   int32_t transparent = -1;
   png_bytep alpha = nullptr;

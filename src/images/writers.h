@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/toolkit/xvt_image.h"
+
 struct ImageObject;
 
 bool ImageWriteFileAtomic(const char* path, const void* data, size_t size);
@@ -18,6 +20,8 @@ bool GifEncode(ImageObject* image, bool dither, bool interlaced, const int16_t* 
 int cmap_bits(int n);
 int JpegWriteFile(ImageObject* image, const char* path, int quality, bool progressive);
 bool PngWriteFile(ImageObject* image, const char* path, bool interlaced);
+// The PNG writer's bytes of a toolkit image (freed with free), for tests.
+bool PngEncode(XvtImage image, bool interlaced, unsigned char** data, size_t* size);
 bool BmpWriteFile(ImageObject* image, const char* path);
 
 // Save As formats.
