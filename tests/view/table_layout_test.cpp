@@ -67,7 +67,7 @@ const WidthCase kWidthCases[] = {
     // 3* counts as 3%: e = (3 * 72 - 800) / 97 < 0, raised back to the minimum.
     {"RelativeCell", "<table><tr><td width=3*>a<td>bbbbbbbb</table>", 600, {9, 65}, 74 + 16},
     // COL widths of 100 and 30 pixels: the column gets the larger of its
-    // specification and its minimum, + 1.
+    // COL width and its minimum, + 1.
     {"ColWidths", "<table><colgroup><col width=100><col width=30></colgroup><tr><td>a<td>bbbbbbbb</table>", 600,
      {101, 65}, 166 + 16},
     // All columns relative: 563 - 16 shared 1:3.
