@@ -30,6 +30,7 @@
 #include "resources/res.h"
 #include "shell/socket_wake.h"
 #include "shell/alert.h"
+#include "shell/busy.h"
 #include "shell/cmdline.h"
 #include "shell/messages.h"
 #include "shell/pagewin.h"
@@ -283,7 +284,7 @@ void ShellSubsystemsInit() {
   EmbedHooksInstall(eh);
 }
 
-void AppShutdownSubsystems() {}
+void AppShutdownSubsystems() { BusyAnimFree(); }
 
 void AppPreInitUndo() {
   SocketWakeUninstall();
@@ -309,6 +310,7 @@ void AppInit(const std::vector<std::string>* args) {
   xvt_vobj_set_attr(NULL_WIN, ATTR_ERRMSG_HANDLER, reinterpret_cast<long>(ShellXvtErrorHandler));
   TaskWindowSetCubePalette();
   PrefsLoad();
+  BusyInstall();
   // Before any page asks for a picture: it decides which placeholder shows.
   ImageSetLoadRemote(PrefsGet().loadImages != 0);
   StyleInit(PrefsGet().style.empty() ? nullptr : PrefsGet().style.c_str());
