@@ -29,6 +29,7 @@
 #include "shell/messages.h"
 #include "shell/pane.h"
 #include "shell/prefs.h"
+#include "shell/refresh.h"
 #include "shell/quit.h"
 #include "shell/splash.h"
 #include "transfer/fetch.h"
@@ -474,10 +475,7 @@ void PageWinCommand(PageWindow* pw, long command) {
     case kCmdStop: WinStop(pw); break;
     case kCmdAboutPage: SplashOpen(xvt_app_get_task_win()); break;
     case kCmdReload:
-      if (pw->view && pw->view->doc && pw->view->doc->url) {
-        crud_flush_url(pw->view->doc->url);
-        PageFetch(pw->view->doc, true, false);
-      }
+      PageWindowReload(pw->view);
       break;
     default: CmdNotAvailable(pw->win, command); break;
   }

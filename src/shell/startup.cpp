@@ -31,6 +31,7 @@
 #include "shell/socket_wake.h"
 #include "shell/alert.h"
 #include "shell/busy.h"
+#include "shell/refresh.h"
 #include "shell/cmdline.h"
 #include "shell/messages.h"
 #include "shell/pagewin.h"
@@ -215,6 +216,8 @@ void InstallShellHooks() {
   th.createMissingPage = CreateMissingPage;
   th.ssiAlways = SsiAlways;
   th.viewIsLive = ViewIsLive;
+  th.metaRefresh = MetaRefreshSet;
+  th.reloadWindow = PageWindowReload;
   TransferHooksInstall(th);
 
   CrudQueryHooks* qh = CrudQueryHooksGet();

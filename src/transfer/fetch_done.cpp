@@ -188,6 +188,7 @@ void PageFetchDone(void* user, int32_t key) {
     if (!(job->flags & kFetchBackground) && doc) {
       View* shown = ShowDocInWindow(job->window, doc, job->fragment, (job->flags & kFetchNewWindow) != 0, job, true);
       doc->flags2 |= kDoc2ShownByFetch;
+      if (shown && h.metaRefresh) h.metaRefresh(shown, req ? req->refresh : nullptr);
       if (shown && (status < 200 || status > 299)) SetStatus(shown, StatusText(status, doc).c_str());
       else if (shown && !job->fragment) {
         char done[64];
