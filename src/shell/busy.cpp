@@ -18,6 +18,7 @@
 #include "platform/toolkit/xvt_image.h"
 #include "platform/toolkit/xvt_win.h"
 #include "resources/res.h"
+#include "shell/fetch_answers.h"
 #include "shell/messages.h"
 #include "shell/pagewin.h"
 #include "shell/pane.h"
@@ -121,15 +122,8 @@ XvtImage ReadFrame(FILE* f, long length, const char* type) {
     left -= static_cast<long>(got);
   }
   if (out && std::fclose(out) != 0) whole = false;
-  XvtImage im = nullptr;
-  if (whole) {
-    if (std::strncmp(type, "image/jpeg", 10) == 0) im = JpegReadFile(tmp.c_str());
-    else if (std::strncmp(type, "image/gif", 9) == 0) im = GifReadFile(tmp.c_str());
-    else if (std::strncmp(type, "image/x-xbitmap", 15) == 0) im = XbmReadFile(tmp.c_str());
-    else im = xvt_image_read(tmp.c_str());
-  }
+  XvtImage im = whole ? ReadImageOfType(tmp.c_str(), type) : nullptr;
   std::remove(tmp.c_str());
-  if (im == ImageBrokenXvt()) im = nullptr;
   return im;
 }
 

@@ -31,6 +31,7 @@
 #include "shell/socket_wake.h"
 #include "shell/alert.h"
 #include "shell/busy.h"
+#include "shell/fetch_answers.h"
 #include "shell/refresh.h"
 #include "shell/cmdline.h"
 #include "shell/messages.h"
@@ -285,6 +286,7 @@ void ShellSubsystemsInit() {
   EmbedHooks eh = EmbedHooksGet();
   eh.message = EmbedMessage;
   EmbedHooksInstall(eh);
+  FetchAnswersInstall();
 }
 
 void AppShutdownSubsystems() { BusyAnimFree(); }

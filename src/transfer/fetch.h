@@ -86,6 +86,18 @@ struct TransferHooks {
   void (*metaRefresh)(View* view, const char* header) = nullptr;
   // Reloads the page the window shows.
   void (*reloadWindow)(View* view) = nullptr;
+  // An answer whose URL ends ".prf": 1 when it was taken as a preference
+  // file (read or declined), 0 when it is to be shown as a page.
+  int (*prefsFileFetched)(const char* url, DocStream* stream) = nullptr;
+  // The answer of a copy (the job has a copy destination).
+  void (*copyDone)(FetchJob* job, DocStream* stream, const CrudDocInfo* info) = nullptr;
+  // A MiniWeb manifest arrived (kind 4, or a manifest's type for kind 0).
+  void (*miniWebFetched)(FetchJob* job, DocStream* stream, const CrudDocInfo* info) = nullptr;
+  // A picture fetched as a page opens in the image editor (dialog: the
+  // image dialog asked for it).
+  void (*openImage)(View* view, const char* url, bool dialog) = nullptr;
+  // A message box with one OK button.
+  void (*message)(const char* text) = nullptr;
 };
 void TransferHooksInstall(const TransferHooks& hooks);
 const TransferHooks& TransferHooksGet();
