@@ -32,6 +32,7 @@
 #include "shell/refresh.h"
 #include "shell/quit.h"
 #include "shell/splash.h"
+#include "shell/state_icon.h"
 #include "transfer/fetch.h"
 #include "view/draw.h"
 #include "view/history.h"
@@ -204,6 +205,7 @@ void BarDraw(PageWindow* pw, XvtWindow bar) {
   BarDrawEtchedLine(bar, 1, r.right);
   BarDrawEtchedLine(bar, kBarToolRow + row, pw->animSlot ? r.right - pw->animSlot + 4 : r.right);
   BarDrawEtchedLine(bar, kBarToolRow + 2 * row - 1, r.right);
+  if (pw->view) ViewDrawStateIcon(pw->view);
   BusyAnimDraw(pw, false);
 }
 
@@ -582,6 +584,7 @@ void ViewActivate(View* view, View* previous) {
     previous->win = previous->drawWindow = previous->screenWindow = previous->scrolledPane = NULL_WIN;
   }
   SetWindowTitle(pw);
+  ViewDrawStateIcon(view);
   ViewFillHistoryList(pw);
   ViewUpdateHistoryItems(pw);
   ViewUpdateScrollbars(view);
@@ -616,6 +619,7 @@ void WinRegistryReleaseDoc(DocInfo* doc) {
       SetWindowTitle(pw);
       ViewFillHistoryList(pw);
       xvt_dwin_invalidate_rect(pw->pane, nullptr);
+      ViewDrawStateIcon(v);
     }
   }
 }

@@ -11,6 +11,7 @@
 #include "platform/toolkit/xvt_win.h"
 #include "resources/res.h"
 #include "shell/busy.h"
+#include "shell/state_icon.h"
 #include "shell_harness.h"
 #include "transfer/fetch.h"
 #include "view/layout.h"
@@ -189,6 +190,40 @@ TEST_F(Busy, FormattingGivesTheStatusLineBack) {
   EXPECT_EQ(seen.front(), "Formatting page...");
   EXPECT_STREQ(pw->statusText, "done: somewhere");
   EXPECT_EQ(pw->busy, -1);
+}
+
+}  // namespace
+
+namespace {
+
+// The bar's page-state icon follows the page: saved, modified, untitled.
+TEST_F(Busy, ThePageStateIconShowsWhatThePageIs) {
+  Start({Fixture("first.html")});
+  ASSERT_TRUE(TickUntil([&] { return Shows("First Page"); }));
+  PageWindow* pw = Window();
+  auto shows = [&](long id) {
+    ResPicture pic;
+    if (!ResPictureGet(id, &pic)) return false;
+    const XvtRect box = StateIconRect();
+    const int left = box.left + (22 - pic.width) / 2, top = box.top + (22 - pic.height) / 2;
+    for (int y = 0; y < pic.height; ++y)
+      for (int x = 0; x < pic.width; ++x) {
+        uint32_t want = pic.pixels[static_cast<size_t>(y * pic.width + x)];
+        want = want == kResTransparent ? 0xCCCCCC : want & 0xFFFFFF;
+        if ((xvt_test_pixel(pw->bar, left + x, top + y) & 0xFFFFFF) != want) return false;
+      }
+    return true;
+  };
+  EXPECT_EQ(ViewStateIconId(pw->view), kStateIconSaved);
+  EXPECT_TRUE(shows(kStateIconSaved));
+  pw->view->doc->flags |= kDocModified;
+  WinRegistryReleaseDoc(pw->view->doc);
+  EXPECT_TRUE(shows(kStateIconModified));
+  pw->view->doc->flags &= ~kDocModified;
+  pw->view->doc->flags |= kDocUntitled;
+  ViewDrawStateIcon(pw->view);
+  EXPECT_TRUE(shows(kStateIconUntitled));
+  pw->view->doc->flags &= ~kDocUntitled;
 }
 
 }  // namespace
