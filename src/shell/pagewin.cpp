@@ -33,6 +33,7 @@
 #include "shell/quit.h"
 #include "shell/splash.h"
 #include "shell/state_icon.h"
+#include "shell/task_window.h"
 #include "transfer/fetch.h"
 #include "view/draw.h"
 #include "view/history.h"
@@ -383,6 +384,7 @@ void PageWinCreate(XvtWindow win, View* view) {
   XvtRect pr{static_cast<short>(barH), 0, static_cast<short>(std::max(barH + 1, r.bottom - kStatusLineHeight - sb)),
              static_cast<short>(std::max(1, r.right - sb))};
   pw->pane = xvt_win_create(W_NO_BORDER, &pr, "", 0, win, WSF_HSCROLL | WSF_VSCROLL, PagePaneEvent, DataOf(view));
+  PaneAcceptDrops(pw->pane);
   view->window = win;
   view->topState = pw->top;
   RecentMenuFill(win);

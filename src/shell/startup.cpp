@@ -31,6 +31,7 @@
 #include "shell/socket_wake.h"
 #include "shell/alert.h"
 #include "shell/busy.h"
+#include "shell/task_window.h"
 #include "shell/fetch_answers.h"
 #include "shell/refresh.h"
 #include "shell/cmdline.h"
@@ -315,6 +316,7 @@ void AppInit(const std::vector<std::string>* args) {
   xvt_vobj_set_attr(NULL_WIN, ATTR_ERRMSG_HANDLER, reinterpret_cast<long>(ShellXvtErrorHandler));
   TaskWindowSetCubePalette();
   PrefsLoad();
+  TaskWindowInstall();
   BusyInstall();
   // Before any page asks for a picture: it decides which placeholder shows.
   ImageSetLoadRemote(PrefsGet().loadImages != 0);
