@@ -315,8 +315,10 @@ void AppTick() {
 void AppInit(const std::vector<std::string>* args) {
   xvt_vobj_set_attr(NULL_WIN, ATTR_ERRMSG_HANDLER, reinterpret_cast<long>(ShellXvtErrorHandler));
   TaskWindowSetCubePalette();
-  PrefsLoad();
   TaskWindowInstall();
+  // The banner shows while the program starts; typing goes to the page.
+  SplashOpen(xvt_app_get_screen_win(), false);
+  PrefsLoad();
   BusyInstall();
   // Before any page asks for a picture: it decides which placeholder shows.
   ImageSetLoadRemote(PrefsGet().loadImages != 0);
@@ -332,6 +334,7 @@ void AppInit(const std::vector<std::string>* args) {
   RecentMenusRefill();
   if (args) AppCommandLineArgs(*args);
   else AppCommandLine();
+  SplashCloseAfter(3);
   // What the command line asked for starts now rather than on the first
   // tick of the timer.
   AppTick();
