@@ -220,6 +220,7 @@ void InstallShellHooks() {
   th.viewIsLive = ViewIsLive;
   th.metaRefresh = MetaRefreshSet;
   th.reloadWindow = PageWindowReload;
+  th.prefetchPages = [] { return PrefsGet().prefetch != 0; };
   TransferHooksInstall(th);
 
   CrudQueryHooks* qh = CrudQueryHooksGet();

@@ -96,6 +96,8 @@ struct TransferHooks {
   // A picture fetched as a page opens in the image editor (dialog: the
   // image dialog asked for it).
   void (*openImage)(View* view, const char* url, bool dialog) = nullptr;
+  // Whether the pages a loaded page links to are fetched ahead.
+  bool (*prefetchPages)() = nullptr;
   // A message box with one OK button.
   void (*message)(const char* text) = nullptr;
 };
