@@ -83,15 +83,12 @@ void MetaRefreshSet(View* view, const char* text) {
   const std::string content = text ? std::string(text) : MetaRefreshContent(view->doc);
   Table().erase(view);
   IdleTaskRemove(MetaRefreshIdle, view);
-  const char* p = content.c_str();
-  while (*p == ' ' || *p == '\t') ++p;
+  long delay = 0;
+  std::string target;
   // An empty text or one without a delay schedules nothing.
-  if (!std::isdigit(static_cast<unsigned char>(*p))) return;
-  const long delay = std::atol(p);
+  if (!MetaRefreshParse(content.c_str(), &delay, &target)) return;
   Pending next;
   next.deadline = xvt_time_now() + delay;
-  const char* semi = std::strchr(p, ';');
-  const std::string target = semi ? UrlAttribute(semi + 1) : std::string();
   const DocInfo* doc = view->doc;
   if (target.empty()) {
     if (!doc || !doc->url) return;
@@ -105,6 +102,19 @@ void MetaRefreshSet(View* view, const char* text) {
   }
   Table()[view] = next;
   IdleTaskAdd(MetaRefreshIdle, view);
+}
+
+bool MetaRefreshParse(const char* text, long* delay, std::string* target) {
+  const char* p = text ? text : "";
+  while (*p == ' ' || *p == '\t') ++p;
+  if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
+  // Delays beyond a day are a day: the deadline never overflows.
+  char* end = nullptr;
+  const long long d = std::strtoll(p, &end, 10);
+  *delay = static_cast<long>(d < 0 ? 0 : d > 86400 ? 86400 : d);
+  const char* semi = std::strchr(p, ';');
+  *target = semi ? UrlAttribute(semi + 1) : std::string();
+  return true;
 }
 
 time_t MetaRefreshDeadline(const View* view) {

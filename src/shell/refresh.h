@@ -2,6 +2,7 @@
 // of its target (or of the page itself) once its delay has passed.
 #pragma once
 #include <ctime>
+#include <string>
 
 struct View;
 
@@ -12,5 +13,9 @@ void MetaRefreshSet(View* view, const char* text);
 // When the view's refresh is due (0: none) and where it goes (tests).
 time_t MetaRefreshDeadline(const View* view);
 const char* MetaRefreshUrl(const View* view);
+// Splits a refresh text: false when it has no delay; otherwise the delay in
+// seconds and the target as written ("" for the page itself, at most 254
+// characters).
+bool MetaRefreshParse(const char* text, long* delay, std::string* target);
 // Fetches the window's page again, as the Reload command does.
 void PageWindowReload(View* view);

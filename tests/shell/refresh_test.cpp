@@ -67,6 +67,7 @@ TEST_F(Refresh, TheRefreshTextDecidesWhatAndWhen) {
       {"4; nothing", 4, nullptr},
       {"", -1, nullptr},
       {"soon; URL=x.html", -1, nullptr},
+      {"99999999999999999999", 86400, nullptr},  // at most a day
   };
   for (const Case& c : cases) {
     MetaRefreshSet(v, "9");
