@@ -10,6 +10,7 @@
 #include "images/image.h"
 #include "images/readers.h"
 #include "platform/toolkit/xvt_image.h"
+#include "shell/busy.h"
 #include "shell/messages.h"
 #include "shell/prefs.h"
 #include "transfer/fetch.h"
@@ -75,6 +76,7 @@ int PrefsFileFetched(const char* url, DocStream* stream) {
   if (!file) return 1;
   if (FILE* f = std::fopen(file, "r")) {
     PrefsReadFile(f);
+    BusyAnimSetKind(PrefsGet().animation);
     PrefsChanged();
     PrefsWriteFile();
   }

@@ -11,6 +11,7 @@
 
 #include "base/mem.h"
 #include "crud/queries.h"
+#include "shell/busy.h"
 #include "shell_harness.h"
 #include "transfer/fetch.h"
 #include "view/embed.h"
@@ -52,6 +53,7 @@ TEST_F(FetchAnswers, APreferenceFileIsReadDeclinedOrShown) {
   FollowURL(prf.c_str(), pw->view, nullptr);
   ASSERT_TRUE(TickUntil([&] { return !crud_busy(); }, 200));
   EXPECT_EQ(PrefsGet().animation, 1);
+  EXPECT_EQ(BusyAnimKind(), 1);
   std::stringstream written;
   written << std::ifstream(PrefsPath()).rdbuf();
   EXPECT_NE(written.str().find("Animation: 1"), std::string::npos);
