@@ -205,7 +205,9 @@ const char* WindowRequestStatus(void* window) {
       default:
         break;
     }
-    if (!concerns) return false;
+    // A request that ended (aborted, or answered and waiting to be freed)
+    // is no longer outstanding.
+    if (!concerns || (r->flags & kReqDone)) return false;
     if (!first) {
       first = r;
       const char* s = job.subject ? job.subject : job.url;

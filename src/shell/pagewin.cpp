@@ -24,12 +24,16 @@
 #include "platform/toolkit/xvt_win.h"
 #include "resources/res.h"
 #include "shell/alert.h"
+#include "shell/busy.h"
 #include "shell/cmdline.h"
 #include "shell/messages.h"
 #include "shell/pane.h"
 #include "shell/prefs.h"
+#include "shell/refresh.h"
 #include "shell/quit.h"
 #include "shell/splash.h"
+#include "shell/state_icon.h"
+#include "shell/task_window.h"
 #include "transfer/fetch.h"
 #include "view/draw.h"
 #include "view/history.h"
@@ -151,11 +155,12 @@ void BarLayout(PageWindow* pw) {
   const int col = LabelColumn(bar);
   const int ctl = static_cast<int>(xvt_vobj_get_attr(NULL_WIN, ATTR_CTL_HEIGHT));
   const int right = std::max<int>(r.right - 5, col + 104);
+  const int locRight = std::max<int>(r.right - 5 - pw->animSlot, col + 104);
   if (XvtWindow loc = xvt_win_get_ctl(bar, kBarLocationList)) {
     const int top = kBarToolRow + (row - ctl) / 2;
     // The toolkit's drop-down list opens by itself: the control is one line high.
     XvtRect lr{static_cast<short>(top), static_cast<short>(col), static_cast<short>(top + ctl),
-               static_cast<short>(right)};
+               static_cast<short>(locRight)};
     xvt_vobj_move(loc, &lr);
   }
   if (XvtWindow title = xvt_win_get_ctl(bar, kBarTitleField)) {
@@ -181,7 +186,7 @@ void BarDrawEtchedLine(XvtWindow w, int y, int right) {
   xvt_dwin_draw_line(w, XvtPoint{static_cast<short>(y), static_cast<short>(right)});
 }
 
-void BarDraw(XvtWindow bar) {
+void BarDraw(PageWindow* pw, XvtWindow bar) {
   XvtRect r{};
   xvt_vobj_get_client_rect(bar, &r);
   xvt_dwin_clear(bar, kBarGrey);
@@ -199,8 +204,10 @@ void BarDraw(XvtWindow bar) {
     xvt_dwin_draw_text(bar, col - 8 - w, base + i * row, label, -1);
   }
   BarDrawEtchedLine(bar, 1, r.right);
-  BarDrawEtchedLine(bar, kBarToolRow + row, r.right);
+  BarDrawEtchedLine(bar, kBarToolRow + row, pw->animSlot ? r.right - pw->animSlot + 4 : r.right);
   BarDrawEtchedLine(bar, kBarToolRow + 2 * row - 1, r.right);
+  if (pw->view) ViewDrawStateIcon(pw->view);
+  BusyAnimDraw(pw, false);
 }
 
 std::string HistoryLine(const View* v);
@@ -239,7 +246,7 @@ long BarWinEvent(XvtWindow win, XvtEvent* ev) {
   if (!pw) return 0;
   switch (ev->type) {
     case E_SIZE: BarLayout(pw); break;
-    case E_UPDATE: BarDraw(win); break;
+    case E_UPDATE: BarDraw(pw, win); break;
     case E_CHAR: PageWinEvent(pw->win, ev); break;
     case E_CONTROL:
       if (ev->v.ctl.id == kBarLocationList && !ev->v.ctl.ci.focus_change && !pw->filling) BarLocationEntered(pw);
@@ -370,12 +377,14 @@ void PageWinCreate(XvtWindow win, View* view) {
   title.rect = XvtRect{static_cast<short>(kBarToolRow + BarRowHeight() + 2), 80,
                        static_cast<short>(kBarToolRow + BarRowHeight() + 26), 400};
   xvt_ctl_create_def(&title, pw->bar, 0);
+  BusyAnimFitBar(pw);
   BarLayout(pw);
   XvtRect sr{static_cast<short>(r.bottom - kStatusLineHeight), 0, r.bottom, r.right};
   pw->status = xvt_win_create(W_NO_BORDER, &sr, "", 0, win, WSF_NONE, StatusLineEvent, DataOf(pw));
   XvtRect pr{static_cast<short>(barH), 0, static_cast<short>(std::max(barH + 1, r.bottom - kStatusLineHeight - sb)),
              static_cast<short>(std::max(1, r.right - sb))};
   pw->pane = xvt_win_create(W_NO_BORDER, &pr, "", 0, win, WSF_HSCROLL | WSF_VSCROLL, PagePaneEvent, DataOf(view));
+  PaneAcceptDrops(pw->pane);
   view->window = win;
   view->topState = pw->top;
   RecentMenuFill(win);
@@ -470,10 +479,7 @@ void PageWinCommand(PageWindow* pw, long command) {
     case kCmdStop: WinStop(pw); break;
     case kCmdAboutPage: SplashOpen(xvt_app_get_task_win()); break;
     case kCmdReload:
-      if (pw->view && pw->view->doc && pw->view->doc->url) {
-        crud_flush_url(pw->view->doc->url);
-        PageFetch(pw->view->doc, true, false);
-      }
+      PageWindowReload(pw->view);
       break;
     default: CmdNotAvailable(pw->win, command); break;
   }
@@ -580,6 +586,7 @@ void ViewActivate(View* view, View* previous) {
     previous->win = previous->drawWindow = previous->screenWindow = previous->scrolledPane = NULL_WIN;
   }
   SetWindowTitle(pw);
+  ViewDrawStateIcon(view);
   ViewFillHistoryList(pw);
   ViewUpdateHistoryItems(pw);
   ViewUpdateScrollbars(view);
@@ -614,6 +621,7 @@ void WinRegistryReleaseDoc(DocInfo* doc) {
       SetWindowTitle(pw);
       ViewFillHistoryList(pw);
       xvt_dwin_invalidate_rect(pw->pane, nullptr);
+      ViewDrawStateIcon(v);
     }
   }
 }
@@ -652,10 +660,18 @@ void ViewSetStatus(View* view, const char* text) {
 void WinShowBusy(View* view, bool busy) {
   PageWindow* pw = PageWindowOfView(view);
   if (!pw) return;
-  const int want = busy ? 0 : -1;
-  if (pw->busy == want) return;
-  pw->busy = want;
   xvt_menu_set_item_enabled(pw->win, kCmdStop, busy);
+  // The idle work steps the animation while requests run; at their end it
+  // rests on its first frame and the status line keeps what it says.
+  if (!busy && pw->busy != -1) {
+    pw->busy = -1;
+    BusyAnimDraw(pw, false);
+  }
+}
+
+int PageBarRowHeight() { return BarRowHeight(); }
+void PageBarRelayout(PageWindow* pw) {
+  if (pw && xvt_vobj_is_valid(pw->bar)) BarLayout(pw);
 }
 
 void BarOpenRequest(PageWindow* pw) {

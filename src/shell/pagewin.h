@@ -52,7 +52,9 @@ struct PageWindow {
   TopWindowState* top = nullptr;   // shared by the chain's views
   char statusText[256] = {};
   int statusDraws = 0;             // how often the status line drew text (tests)
-  int busy = -1;                   // -1 idle
+  int busy = -1;                   // the busy animation's frame; -1 stopped
+  int animSlot = 0;                // width the animation keeps in the bar
+  std::string formatStatus;        // the status text a layout hides
   bool closing = false;
   bool filling = false;            // the location list is being refilled
 };
@@ -79,6 +81,10 @@ View* PageWindowShowDoc(View* view, DocInfo* doc, bool final);
 // Every view of the page lays out again; the shown ones are redrawn.
 void WinRegistryReleaseDoc(DocInfo* doc);
 void DocRetitleViews(DocInfo* doc);
+
+// The bar: its row height and a new layout of its fields.
+int PageBarRowHeight();
+void PageBarRelayout(PageWindow* pw);
 
 // Status line.
 void ViewSetStatus(View* view, const char* text);

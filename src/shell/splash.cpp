@@ -75,7 +75,7 @@ long SplashWinEvent(XvtWindow win, XvtEvent* ev) {
   return 0;
 }
 
-XvtWindow SplashOpen(XvtWindow parent) {
+XvtWindow SplashOpen(XvtWindow parent, bool activate) {
   if (SplashShown()) SplashClose();
   XvtWinDef* defs = xvt_res_get_win_def(kSplashWindow);
   if (!defs) return NULL_WIN;
@@ -93,8 +93,12 @@ XvtWindow SplashOpen(XvtWindow parent) {
     MsgError("Can't open window");
     return NULL_WIN;
   }
-  xvt_vobj_set_visible(win, true);
-  xvt_vobj_raise(win);
+  if (activate) {
+    xvt_vobj_set_visible(win, true);
+    xvt_vobj_raise(win);
+  } else {
+    xvt_vobj_show_inactive(win);
+  }
   return win;
 }
 

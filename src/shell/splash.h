@@ -7,8 +7,9 @@
 struct XvtEvent;
 
 // Opens the splash under `parent` (the screen at start-up, the task window
-// for About); null when it could not be made ("Can't open window").
-XvtWindow SplashOpen(XvtWindow parent);
+// for About); null when it could not be made ("Can't open window"). Without
+// activate it shows in front but the keyboard focus stays where it is.
+XvtWindow SplashOpen(XvtWindow parent, bool activate = true);
 // Closes it `seconds` from now (-1: on the next tick).
 void SplashCloseAfter(int seconds);
 // Closes it now.

@@ -30,6 +30,10 @@
 #include "resources/res.h"
 #include "shell/socket_wake.h"
 #include "shell/alert.h"
+#include "shell/busy.h"
+#include "shell/task_window.h"
+#include "shell/fetch_answers.h"
+#include "shell/refresh.h"
 #include "shell/cmdline.h"
 #include "shell/messages.h"
 #include "shell/pagewin.h"
@@ -214,6 +218,9 @@ void InstallShellHooks() {
   th.createMissingPage = CreateMissingPage;
   th.ssiAlways = SsiAlways;
   th.viewIsLive = ViewIsLive;
+  th.metaRefresh = MetaRefreshSet;
+  th.reloadWindow = PageWindowReload;
+  th.prefetchPages = [] { return PrefsGet().prefetch != 0; };
   TransferHooksInstall(th);
 
   CrudQueryHooks* qh = CrudQueryHooksGet();
@@ -281,9 +288,10 @@ void ShellSubsystemsInit() {
   EmbedHooks eh = EmbedHooksGet();
   eh.message = EmbedMessage;
   EmbedHooksInstall(eh);
+  FetchAnswersInstall();
 }
 
-void AppShutdownSubsystems() {}
+void AppShutdownSubsystems() { BusyAnimFree(); }
 
 void AppPreInitUndo() {
   SocketWakeUninstall();
@@ -308,7 +316,11 @@ void AppTick() {
 void AppInit(const std::vector<std::string>* args) {
   xvt_vobj_set_attr(NULL_WIN, ATTR_ERRMSG_HANDLER, reinterpret_cast<long>(ShellXvtErrorHandler));
   TaskWindowSetCubePalette();
+  TaskWindowInstall();
+  // The banner shows while the program starts; typing goes to the page.
+  SplashOpen(xvt_app_get_screen_win(), false);
   PrefsLoad();
+  BusyInstall();
   // Before any page asks for a picture: it decides which placeholder shows.
   ImageSetLoadRemote(PrefsGet().loadImages != 0);
   StyleInit(PrefsGet().style.empty() ? nullptr : PrefsGet().style.c_str());
@@ -323,6 +335,7 @@ void AppInit(const std::vector<std::string>* args) {
   RecentMenusRefill();
   if (args) AppCommandLineArgs(*args);
   else AppCommandLine();
+  SplashCloseAfter(3);
   // What the command line asked for starts now rather than on the first
   // tick of the timer.
   AppTick();

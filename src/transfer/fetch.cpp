@@ -224,6 +224,10 @@ void FetchJobFree(FetchJob* job) {
   myfree(job->copy_dest);
   myfree(job->fragment);
   myfree(job->mime_type);
+  if ((job->flags & kFetchOwnsReferer) && job->request && job->request->referer) {
+    myfree(const_cast<char*>(job->request->referer));
+    job->request->referer = nullptr;
+  }
   delete job;
 }
 

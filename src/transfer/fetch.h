@@ -81,6 +81,25 @@ struct TransferHooks {
   bool (*ssiAlways)() = nullptr;
   // Whether the view still shows in a window.
   bool (*viewIsLive)(View* view) = nullptr;
+  // A page was shown by its fetch: its refresh (the answer's Refresh header,
+  // or null to look for a META refresh) is scheduled.
+  void (*metaRefresh)(View* view, const char* header) = nullptr;
+  // Reloads the page the window shows.
+  void (*reloadWindow)(View* view) = nullptr;
+  // An answer whose URL ends ".prf": 1 when it was taken as a preference
+  // file (read or declined), 0 when it is to be shown as a page.
+  int (*prefsFileFetched)(const char* url, DocStream* stream) = nullptr;
+  // The answer of a copy (the job has a copy destination).
+  void (*copyDone)(FetchJob* job, DocStream* stream, const CrudDocInfo* info) = nullptr;
+  // A MiniWeb manifest arrived (kind 4, or a manifest's type for kind 0).
+  void (*miniWebFetched)(FetchJob* job, DocStream* stream, const CrudDocInfo* info) = nullptr;
+  // A picture fetched as a page opens in the image editor (dialog: the
+  // image dialog asked for it).
+  void (*openImage)(View* view, const char* url, bool dialog) = nullptr;
+  // Whether the pages a loaded page links to are fetched ahead.
+  bool (*prefetchPages)() = nullptr;
+  // A message box with one OK button.
+  void (*message)(const char* text) = nullptr;
 };
 void TransferHooksInstall(const TransferHooks& hooks);
 const TransferHooks& TransferHooksGet();
@@ -97,6 +116,14 @@ CrudRequest* StartFetchJob(const char* url, View* window, int flags, int32_t kin
 // has none).
 void PageFetch(DocInfo* doc, bool makeWindow, bool refreshPart);
 int PageEnsureFetch(DocInfo* doc);
+
+// A refresh's fetch: another URL is fetched into the window (conditional
+// GET); the window's own URL reloads its page.
+void ClientPull(const char* url, View* window);
+// Fetches a page (or, with an entry, a picture for the image cache) again
+// with a conditional GET; the request, or null.
+struct ImageEntry;
+CrudRequest* FetchURLIfModified(const char* url, View* window, ImageEntry* image);
 
 // The request callbacks of a page fetch.
 void FetchProgress(void* job, int32_t key);

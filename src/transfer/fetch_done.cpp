@@ -50,6 +50,11 @@ std::string StatusText(int32_t status, const DocInfo* doc) {
   return buf;
 }
 
+bool EndsWith(const char* text, const char* end) {
+  const size_t a = std::strlen(text), b = std::strlen(end);
+  return a >= b && std::strcmp(text + a - b, end) == 0;
+}
+
 const char* Tail(const char* text, size_t n) {
   if (!text) return "";
   const size_t len = std::strlen(text);
@@ -170,6 +175,53 @@ void PageFetchDone(void* user, int32_t key) {
   }
 
   const char* type = info.mime_type ? info.mime_type : "";
+  auto say = [&](const char* text) {
+    if (h.message) h.message(text);
+    else SetStatus(job->window, text);
+  };
+  // A preference file is offered to the preferences before anything else.
+  if (fetched && h.prefsFileFetched && EndsWith(fetched, ".prf")) {
+    crud_rewind(stream);
+    if (h.prefsFileFetched(fetched, stream)) {
+      end();
+      return;
+    }
+  }
+  if (job->copy_dest) {
+    crud_rewind(stream);
+    if (h.copyDone) h.copyDone(job, stream, &info);
+    else say("Copy is not available in this version");
+    end();
+    return;
+  }
+  // Style maps and SLA answers stay in the document store, shown nowhere.
+  if (job->kind == kFetchBrowse &&
+      (skip_prefix("application/x-wendstyle", type) || skip_prefix("application/SLA", type))) {
+    end();
+    return;
+  }
+  const bool manifestType = skip_prefix("application/x-wenddoc", type) != nullptr;
+  if (job->kind == kFetchToFile && manifestType) {
+    say("Please use Save As to copy miniwebs");
+    end();
+    return;
+  }
+  if (job->kind == kFetchMiniWeb || (job->kind == kFetchBrowse && manifestType)) {
+    crud_rewind(stream);
+    if (h.miniWebFetched) h.miniWebFetched(job, stream, &info);
+    else if (!(job->flags & kFetchBackground)) say("MiniWebs are not available in this version");
+    end();
+    return;
+  }
+  // A picture asked for as a page opens in the image editor.
+  if (skip_prefix("image", type) && status >= 200 && status <= 299 &&
+      (job->kind == kFetchAsHtml || job->kind == kFetchMapImage || job->kind == kFetchBrowse) &&
+      !(job->flags & kFetchBackground)) {
+    if (h.openImage) h.openImage(job->window, fetched, job->kind == kFetchMapImage);
+    else SetStatus(job->window, "The image editor is not available in this version");
+    end();
+    return;
+  }
   const bool pageKind = job->kind == kFetchAsHtml || job->kind == kFetchAsText;
   const bool textType = skip_prefix("text/", type) != nullptr;
   if (pageKind || ((job->kind == kFetchBrowse || FetchKindIsCommand(job->kind)) && textType)) {
@@ -188,6 +240,7 @@ void PageFetchDone(void* user, int32_t key) {
     if (!(job->flags & kFetchBackground) && doc) {
       View* shown = ShowDocInWindow(job->window, doc, job->fragment, (job->flags & kFetchNewWindow) != 0, job, true);
       doc->flags2 |= kDoc2ShownByFetch;
+      if (shown && h.metaRefresh) h.metaRefresh(shown, req ? req->refresh : nullptr);
       if (shown && (status < 200 || status > 299)) SetStatus(shown, StatusText(status, doc).c_str());
       else if (shown && !job->fragment) {
         char done[64];

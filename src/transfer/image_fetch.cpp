@@ -240,7 +240,16 @@ int IsDecodableImageType(const char* type, int all) {
   return type && (skip_prefix("image/gif", type) || skip_prefix("image/jpeg", type)) ? 1 : 0;
 }
 
-int ImageFetch(ImageEntry* entry, void* window, int wait) {
+namespace {
+int ImageFetchStart(ImageEntry* entry, void* window, int wait, bool conditional);
+}
+
+int ImageFetch(ImageEntry* entry, void* window, int wait) { return ImageFetchStart(entry, window, wait, false); }
+
+int ImageFetchIfModified(ImageEntry* entry, void* window) { return ImageFetchStart(entry, window, 0, true); }
+
+namespace {
+int ImageFetchStart(ImageEntry* entry, void* window, int wait, bool conditional) {
   if (!entry || !entry->url) return 0;
   crud_log("Image readin of %s\n", entry->url);
   if (entry->flags & kEntryQueued) return 1;
@@ -251,7 +260,7 @@ int ImageFetch(ImageEntry* entry, void* window, int wait) {
   job->entry = entry;
   job->url = mystrdup(entry->url);
   entry->flags |= kEntryQueued;
-  if (crud_is_fresh(job->url)) {
+  if (!conditional && crud_is_fresh(job->url)) {
     const int32_t key = crud_cached_key(job->url, nullptr, 0);
     CrudDocInfo info{};
     DocStream* s = key ? crud_open(key, &info) : nullptr;
@@ -274,11 +283,13 @@ int ImageFetch(ImageEntry* entry, void* window, int wait) {
   job->referer = mystrdup(v && v->doc && v->doc->url ? v->doc->url : "Brelvo Image Load");
   r->referer = job->referer;
   r->accept = "image/gif, image/png, image/jpeg, image/xbm";
+  if (conditional) r->flags |= kReqConditional;
   crud_submit(r, Done, Cleanup, job, window);
   r->on_progress = Progress;
   if (wait) return SyncLoop(r);
   return 0;
 }
+}  // namespace
 
 void ImageFetchSetOrxHook(ImageOrxFeedFn fn) { gOrxFeed = fn; }
 

@@ -10,6 +10,9 @@ struct ImageEntry;
 // Loads an image into its cache entry; nonzero when it was already loading
 // (with wait set: the result of waiting for the request).
 int ImageFetch(ImageEntry* entry, void* window, int wait);
+// Fetches the entry's picture again with a conditional GET (the server may
+// answer that it did not change).
+int ImageFetchIfModified(ImageEntry* entry, void* window);
 int IsImageMimeType(const char* type);
 int IsOrxMimeType(const char* type);
 int IsDecodableImageType(const char* type, int all);

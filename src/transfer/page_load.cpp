@@ -5,6 +5,7 @@
 #include "base/internal_error.h"
 #include "base/mem.h"
 #include "base/url.h"
+#include "crud/request.h"
 #include "crud/store.h"
 #include "document/page.h"
 #include "document/urls.h"
@@ -158,6 +159,11 @@ DocInfo* PageLoadFromStream(DocStream* stream, const CrudDocInfo* info, const ch
   if (partial) doc->flags2 |= kDoc2ShownPartial;
   else doc->flags2 &= ~kDoc2ShownPartial;
   PageFinishLoad(parsed, doc, info, info && (info->flags & 1u), framesetReset);
+  // Links are fetched ahead once, when the whole page is there.
+  if (const TransferHooks& h = TransferHooksGet(); !partial && !plain && h.prefetchPages && h.prefetchPages()) {
+    crud_prefetch(nullptr);  // these go before the prefetches queued earlier
+    PrefetchLinks(doc->root, doc->url, doc->baseHref);
+  }
   if (parsed) html_free_doc(parsed);
   if (plain) doc->flags2 |= kDoc2PlainText;
   else doc->flags2 &= ~kDoc2PlainText;

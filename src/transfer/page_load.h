@@ -24,3 +24,9 @@ int strand2html(void* source);
 
 // A new copy of `url` resolved against `base` (null for a null URL).
 char* UrlResolveCopy(const char* base, const char* url);
+
+// Queues background fetches of the HTML pages the paragraphs link to (in
+// page order, without fragments), resolved against the page's URL and BASE.
+struct Para;
+void PrefetchLinks(const Para* para, const char* url, const char* base);
+void PrefetchURL(const char* url, const char* base, const char* link);

@@ -13,6 +13,8 @@ server.document-root = "$DIR/www"
 server.bind = "$ADDR"
 server.port = $PORT
 server.errorlog = "$DIR/error.log"
+# Files the tests change are served anew at once.
+server.stat-cache-engine = "disable"
 server.modules = ("mod_auth", "mod_authn_file", "mod_redirect")
 mimetype.assign = (".html" => "text/html", ".txt" => "text/plain", ".bin" => "application/octet-stream", ".gif" => "image/gif")
 index-file.names = ("index.html")

@@ -19,6 +19,7 @@
 #include "platform/toolkit/xvt_ctl.h"
 #include "platform/toolkit/xvt_menu.h"
 #include "shell_harness.h"
+#include "transfer/fetch.h"
 #include "view/history.h"
 #include "view/inline_object.h"
 #include "view/spacing.h"
@@ -144,6 +145,43 @@ TEST_F(HttpBrowse, SilentServerTimesOutAndTheTickGoesOn) {
   // The status line says why: the server did not respond.
   EXPECT_NE(std::string(pw->statusText).find("not responding"), std::string::npos) << pw->statusText;
   EXPECT_TRUE(pw->view->doc->flags & kDocLoadFailed);
+}
+
+}  // namespace
+
+namespace {
+
+// A conditional fetch of a page that did not change leaves the window as it
+// is; once the file changed on the server the new page shows.
+TEST_F(HttpBrowse, FetchIfModifiedAsksOnlyForWhatChanged) {
+  Start({Fixture("second.html")});
+  ASSERT_TRUE(TickUntil([&] { return Shows("Second Page"); }));
+  const std::string url = peer->base() + "/first.html";
+  Type(url);
+  ASSERT_TRUE(TickUntil([&] { return Shows("First Page"); }));
+  PageWindow* pw = Window();
+  View* shown = pw->view;
+  StatusLineSetText(pw, "");  // a new answer would say "done: ..."
+  CrudRequest* r = FetchURLIfModified(url.c_str(), pw->view, nullptr);
+  ASSERT_NE(r, nullptr);
+  EXPECT_TRUE(r->flags & kReqConditional);
+  EXPECT_EQ(r->on_progress, nullptr);
+  ASSERT_NE(r->referer, nullptr);
+  EXPECT_EQ(std::string(r->referer), url);
+  ASSERT_TRUE(TickUntil([&] { return !crud_busy(); }));
+  EXPECT_EQ(pw->view, shown);
+  EXPECT_EQ(std::string(pw->statusText).find("done:"), std::string::npos) << pw->statusText;
+  EXPECT_TRUE(Shows("First Page"));
+
+  {
+    std::ofstream out(peer->dir() + "/www/first.html", std::ios::binary | std::ios::trunc);
+    out << "<HTML><HEAD><TITLE>Changed Page</TITLE></HEAD><BODY><P>New.</P></BODY></HTML>";
+  }
+  // A later modification time than the copy the program holds.
+  const std::string later = peer->dir() + "/www/first.html";
+  std::system(("touch -d '+1 hour' '" + later + "'").c_str());
+  ASSERT_NE(FetchURLIfModified(url.c_str(), pw->view, nullptr), nullptr);
+  ASSERT_TRUE(TickUntil([&] { return Shows("Changed Page"); }));
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "crud/request.h"
 
 #include "crud/store.h"
 #include "document/page.h"
@@ -102,6 +105,46 @@ TEST(Transfer, LoadFillsThePageAndMarksFailedAnswers) {
   crud_close(s);
   EXPECT_TRUE(text->flags2 & kDoc2PlainText);
   EXPECT_NE(text->root, nullptr);
+  while (DocInfo* d = PageListHead()) PageCloseNoAsk(d);
+}
+
+}  // namespace
+
+namespace {
+
+// The URLs waiting in the prefetch queue, first to last.
+std::vector<std::string> PrefetchQueue() {
+  std::vector<std::string> out;
+  for (CrudRequest* r = crud_prefetch_queue(); r && r->type != kCrudQueueHead; r = r->next)
+    out.push_back(r->url ? r->url : "");
+  return out;
+}
+
+TEST(Transfer, PrefetchQueuesLinkedPagesInPageOrder) {
+  html_init_tables();
+  TransferHooks saved = TransferHooksGet();
+  TransferHooks h = saved;
+  h.prefetchPages = [] { return true; };
+  TransferHooksInstall(h);
+  CrudDocInfo info{};
+  DocStream* s = StreamOf(
+      "<TITLE>Links</TITLE><BASE HREF=\"http://h/dir/\">"
+      "<P><A HREF=\"one.html#part\">one <A HREF=\"inner.html\">x</A></A> <A HREF=\"pic.gif\">p</A>"
+      "<UL><LI><A HREF=\"/two.htm\">two</A></UL><P><A HREF=\"http://o/three.html\">3</A> <A NAME=\"n\">n</A>",
+      "text/html", 200, &info);
+  // A partial load queues nothing; the whole page queues its HTML links.
+  PageLoadFromStream(s, &info, "http://h/a.html", nullptr, kFetchBrowse, nullptr, true, nullptr, false);
+  EXPECT_TRUE(PrefetchQueue().empty());
+  crud_rewind(s);
+  PageLoadFromStream(s, &info, "http://h/a.html", nullptr, kFetchBrowse, nullptr, false, nullptr, false);
+  crud_close(s);
+  const std::vector<std::string> want = {"http://h/dir/one.html", "http://h/two.htm", "http://o/three.html"};
+  EXPECT_EQ(PrefetchQueue(), want);
+  TransferHooksInstall(saved);
+  while (CrudRequest* r = crud_prefetch_queue()) {
+    if (r->type == kCrudQueueHead) break;
+    crud_free_request(r);
+  }
   while (DocInfo* d = PageListHead()) PageCloseNoAsk(d);
 }
 

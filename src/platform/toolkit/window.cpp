@@ -720,6 +720,24 @@ void xvt_vobj_raise(XvtWindow win) {
   }
 }
 
+void xvt_vobj_show_inactive(XvtWindow win) {
+  if (IsControl(win)) return;
+  XvtWinExt* x = window_ext(win);
+  if (!x) return;
+  QWidget* top = x->sub ? static_cast<QWidget*>(x->sub) : x->outer;
+  top->setAttribute(Qt::WA_ShowWithoutActivating, true);
+  QWidget* active = QApplication::activeWindow();
+  // A window of tool-tip type is not activated by the window system, so the
+  // window that has the focus keeps it.
+  if (!x->sub && x->outer->isWindow())
+    x->outer->setWindowFlags((x->outer->windowFlags() & ~Qt::WindowType_Mask) | Qt::ToolTip | Qt::FramelessWindowHint);
+  x->outer->setVisible(true);
+  if (active && active != x->outer) active->activateWindow();
+  if (x->sub) x->sub->setVisible(true);
+  top->raise();
+  window_schedule_update(win);
+}
+
 // ---- titles
 
 void xvt_vobj_set_title(XvtWindow win, const char* title) {

@@ -206,6 +206,9 @@ bool xvt_vobj_is_enabled(XvtWindow win);
 // Brings a top-level window (or the top-level window holding a child) to
 // the front and activates it.
 void xvt_vobj_raise(XvtWindow win);
+// Shows a top-level window in front without activating it: the keyboard
+// focus stays where it is.
+void xvt_vobj_show_inactive(XvtWindow win);
 
 // Titles are Windows-1252 bytes. get_title copies at most size - 1 bytes and
 // a NUL, and returns `buf` (an empty text for a window without a title).
