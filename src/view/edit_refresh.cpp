@@ -75,9 +75,17 @@ void ShiftFollowing(View* view, vpara* vp, int32_t delta) {
   vpara* w = vp;
   while (w && !w->next) w = w->parent;
   w = w ? w->next : nullptr;
-  for (; w; w = VparaNext(w)) {
+  // Pre-order, written out: on a long page this loop is most of what a
+  // line added by typing costs.
+  while (w) {
     w->y += delta;
     for (int i = 0; i < w->objectCount; i++) w->objects[i].y += delta;
+    if (w->firstChild) {
+      w = w->firstChild;
+      continue;
+    }
+    while (w && !w->next) w = w->parent;
+    if (w) w = w->next;
   }
   for (int i = 0; i < view->anchorCount; i++)
     if (view->anchors[i].y >= vp->y + vp->height - delta) view->anchors[i].y += delta;
