@@ -264,6 +264,23 @@ TEST_F(KeysTest, BackspaceMergesListItemsKeepingTheRest) {
   complexListsPref = 0;
 }
 
+// The merge puts the rest of the item back at the end of a long joined
+// paragraph and the caret back at the join: the window follows the caret.
+TEST_F(KeysTest, ListItemMergeScrollsToTheCaret) {
+  std::string two = "Two";
+  for (int i = 0; i < 60; i++) two += " word";
+  const std::string page = "<UL><LI>One<LI>" + two + "<UL><LI>Deeper</UL><LI>Three</UL>";
+  View* v = Layout(page, 200, 60);
+  ViewSetFocus(v);
+  Caret(v, 1, 0);
+  ViewDeleteBackward(v);
+  ASSERT_EQ(v->caretPos.vp, Leaf(v, 0));
+  EXPECT_EQ(v->caretPos.offset, 3);
+  ViewCompletePosition(v, &v->caretPos);
+  EXPECT_GE(v->caretPos.y, v->scrollY);
+  EXPECT_LT(v->caretPos.y, v->scrollY + v->windowHeight);
+}
+
 TEST_F(KeysTest, TypingEntersTheCharacter) {
   View* v = Page();
   Caret(v, 1, 2);
