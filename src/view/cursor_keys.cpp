@@ -339,6 +339,54 @@ void MoveDocEnd(View* view, ViewPosition* pos) {
   SetText(pos, last, last && last->lineCount > 0 ? VparaTextLength(last) : 0);
 }
 
+namespace {
+
+bool IsTable(const vpara* vp) { return vp && vp->para && vp->para->code == TAG_TABLE; }
+
+bool HoldsTable(const vpara* vp) {
+  for (; vp; vp = vp->firstChild)
+    if (IsTable(vp)) return true;
+  return false;
+}
+
+}  // namespace
+
+// A Shift move whose end entered a cell from outside: the end goes past
+// the table instead (to the block after it going forward, to the one before
+// it going backward), or stays where it was.
+void ConstrainToCell(View* view, ViewPosition* pos, const ViewPosition& old, vpara* oldCell) {
+  const bool forward = PositionBeforeOnScreen(old, *pos);
+  ViewPosition n = old;
+  if (forward) {
+    vpara* b = old.vp;
+    while (b && !b->next) b = b->parent;
+    if (b) {
+      if (!IsTable(b->next)) SetText(&n, VparaFirstLeaf(b->next), 0);
+    } else if (view->vparaRoot && view->vparaRoot->next && HoldsTable(view->vparaRoot)) {
+      SetText(&n, VparaFirstLeaf(view->vparaRoot->next), 0);
+    }
+  } else {
+    vpara* b = old.vp;
+    while (b && b->parent && b->parent->firstChild == b) b = b->parent;
+    vpara* first = b && b->parent ? b->parent->firstChild : view->vparaRoot;
+    vpara* prev = nullptr;
+    vpara* before = nullptr;
+    for (vpara* w = first; w && w != b; w = w->next) {
+      before = prev;
+      prev = w;
+    }
+    // With nothing before the table the end stays: a selection end always
+    // names a vpara.
+    if (before && !IsTable(before)) {
+      SetText(&n, VparaFirstLeaf(before), 0);
+    }
+  }
+  ViewCompletePosition(view, &n);
+  vpara* cell = VparaCell(n.vp);
+  if ((oldCell && cell != oldCell) || (cell && cell != VparaCell(old.vp))) n = old;
+  *pos = n;
+}
+
 bool ViewMoveKey(View* view, const XvtEvent* ev) {
   if (!view || !ev) return false;
   const int code = ev->v.chr.ch;
@@ -381,7 +429,7 @@ bool ViewMoveKey(View* view, const XvtEvent* ev) {
   move(view, &moving);
   ViewCompletePosition(view, &moving);
   if (shift && cell && VparaCell(moving.vp) != cell) moving = old;
-  if (shift && VparaCell(moving.vp) && VparaCell(moving.vp) != cell) moving = old;
+  if (shift && VparaCell(moving.vp) && VparaCell(moving.vp) != cell) ConstrainToCell(view, &moving, old, cell);
   const bool atSpare = moving.x == view->sparePos.x && moving.y == view->sparePos.y &&
                        moving.vp == view->sparePos.vp && moving.offset == view->sparePos.offset;
   if (!shift || atSpare) {

@@ -171,6 +171,52 @@ TEST_F(KeysTest, ShiftExtendsAndStaysInItsCell) {
   EXPECT_EQ(v->caretPos.offset, 8);
 }
 
+// A Shift move whose end would enter a table from outside: going backward
+// the end jumps to the start of the block before the table, so that the
+// table is selected whole; going forward from just before a table, and
+// backward with nothing before it, the end stays.
+TEST_F(KeysTest, ShiftAcrossATableFromOutside) {
+  struct Case {
+    const char* what;
+    const char* page;
+    int leaf;
+    int32_t offset;
+    int key;
+    int endLeaf;  // -1: a caret where it was
+    int32_t endOffset;
+  };
+  const char* around = "<P>first</P><P>before</P><TABLE BORDER=1><TR><TD>cell</TD></TR></TABLE><P>after</P>";
+  const char* leading = "<TABLE BORDER=1><TR><TD>cell</TD></TR></TABLE><P>after</P>";
+  const Case cases[] = {
+      {"up from below", around, 3, 2, K_UP, 1, 0},
+      {"left from below", around, 3, 0, K_LEFT, 1, 0},
+      {"down from above", around, 1, 2, K_DOWN, -1, 0},
+      {"right from above", around, 1, 6, K_RIGHT, -1, 0},
+      {"up with nothing before", leading, 1, 2, K_UP, -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    View* v = Page(c.page);
+    ASSERT_NE(VparaCell(Leaf(v, c.page == around ? 2 : 0)), nullptr);
+    Caret(v, c.leaf, c.offset);
+    Key(v, c.key, true);
+    if (c.endLeaf < 0) {
+      EXPECT_TRUE(SelectionIsCaret(v->selection));
+      EXPECT_EQ(LeafIndex(v, v->caretPos.vp), c.leaf);
+      EXPECT_EQ(v->caretPos.offset, c.offset);
+    } else {
+      ASSERT_FALSE(SelectionIsCaret(v->selection));
+      ViewPosition a, e;
+      SelectionOrdered(v->selection, &a, &e);
+      EXPECT_EQ(LeafIndex(v, a.vp), c.endLeaf);
+      EXPECT_EQ(a.offset, c.endOffset);
+      EXPECT_EQ(LeafIndex(v, e.vp), c.leaf);
+      EXPECT_EQ(e.offset, c.offset);
+    }
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+  }
+}
+
 struct DeleteCase {
   const char* what;
   int leaf;
