@@ -59,10 +59,7 @@ struct Note {
 };
 std::vector<Note> notes;
 
-bool IsLive(View* view) {
-  const LayoutHooks& h = LayoutHooksGet();
-  return !h.viewIsLive || h.viewIsLive(view);
-}
+bool IsLive(View* view) { return EditViewIsLive(view); }
 
 bool InTable(const vpara* vp) {
   for (const vpara* p = vp; p; p = p->parent)
@@ -181,6 +178,11 @@ void RedrawRelaidLeaf(View* v, const Note& n) {
 }
 
 }  // namespace
+
+bool EditViewIsLive(View* view) {
+  const LayoutHooks& h = LayoutHooksGet();
+  return !h.viewIsLive || h.viewIsLive(view);
+}
 
 // ---- Chunky mode -----------------------------------------------------------------
 

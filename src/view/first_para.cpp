@@ -7,19 +7,11 @@
 #include "view/caret.h"
 #include "view/draw.h"
 #include "view/edit.h"
+#include "view/edit_internal.h"
 #include "view/layout.h"
 #include "view/position.h"
 #include "view/selection_view.h"
 #include "view/vpara.h"
-
-namespace {
-
-bool IsLive(View* view) {
-  const LayoutHooks& h = LayoutHooksGet();
-  return !h.viewIsLive || h.viewIsLive(view);
-}
-
-}  // namespace
 
 void RemoveFirstTopLevelPara(DocInfo* doc, bool redo) {
   if (!doc || !doc->root) return;
@@ -34,7 +26,7 @@ void RemoveFirstTopLevelPara(DocInfo* doc, bool redo) {
     v->sparePos = ViewPosition();
     v->caretPos = ViewPosition();
     v->selection = ViewSelection();
-    if (!IsLive(v)) {
+    if (!EditViewIsLive(v)) {
       v->needsFormat = true;
       continue;
     }
