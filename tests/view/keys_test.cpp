@@ -217,6 +217,31 @@ TEST_F(KeysTest, ShiftAcrossATableFromOutside) {
   }
 }
 
+// Up and Down leave a table cell by its row: into the cell of the row above
+// or below under the same column, or out of the table.
+TEST_F(KeysTest, VerticalMovesLeaveCellsByRow) {
+  // Leaves: 0 "before", 1 a1, 2 b1, 3 a2, 4 b2, 5 "after".
+  View* v = Page("<P>before</P><TABLE BORDER=1><TR><TD>a1 cell<TD>b1 cell<TR><TD>a2 cell<TD>b2 cell</TABLE>"
+                 "<P>after</P>");
+  ASSERT_EQ(Leaves(v).size(), 6u);
+  struct Case {
+    const char* what;
+    int leaf, key, toLeaf;
+  };
+  const Case cases[] = {
+      {"down from the first column", 1, K_DOWN, 3}, {"down from the second column", 2, K_DOWN, 4},
+      {"up from the second row", 4, K_UP, 2},       {"up from the first row", 1, K_UP, 0},
+      {"down from the last row", 3, K_DOWN, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Caret(v, c.leaf, 1);
+    v->goalX = -1;
+    ASSERT_TRUE(Key(v, c.key));
+    EXPECT_EQ(LeafIndex(v, v->caretPos.vp), c.toLeaf);
+  }
+}
+
 struct DeleteCase {
   const char* what;
   int leaf;
