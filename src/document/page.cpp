@@ -481,5 +481,6 @@ void PageFree(DocInfo* doc) {
   myfree(doc->extraText);
   nvlist_free(doc->postData);
   nvlist_free(doc->saveMeta);
+  nvlist_free(doc->imageRenames);
   myfree(doc);
 }

@@ -66,6 +66,7 @@ struct DocInfo {
   char* vlinkText;
   ImageEntry* background;
   NameValueList* saveMeta;
+  NameValueList* imageRenames;  // old image URL -> new, left by Save As with link relocation
   char saveMessage[200];
   int32_t leftMargin;
   int32_t topMargin;

@@ -590,3 +590,25 @@ int ParaInsertTagged(DocInfo* doc, ParaEdit* e, const char* text, int len, bool 
   e->endPara = endNode;
   return made;
 }
+
+bool ParaRemoveFirstTopLevel(DocInfo* doc, bool redo) {
+  Para* first = doc ? doc->root : nullptr;
+  if (!first) return false;
+  // The only node goes only when it holds nothing: an empty page again.
+  const bool emptyOnly = !first->next && !first->child && first->code == TAG_P && first->length == 0;
+  if (!first->next && !emptyOnly) return false;
+  doc->root = first->next;
+  first->next = nullptr;
+  ParaFreeLater(first);
+  PageRenumberParas(doc);
+  char start[16], end[16];
+  html_make_tag(start, TAG_P);
+  html_make_end_tag(end, TAG_P);
+  const int a = html_item_len(start), b = html_item_len(end);
+  char* saved = new char[static_cast<size_t>(a + b + 1)];
+  std::memcpy(saved, start, static_cast<size_t>(a));
+  std::memcpy(saved + a, end, static_cast<size_t>(b));
+  saved[a + b] = 0;
+  UndoRecordTagEdit(doc, redo, -1, 0, -1, 0, saved);
+  return true;
+}

@@ -38,6 +38,12 @@ void ParaReplaceText(DocInfo* doc, ParaEdit* e, const char* text, int len, bool 
 // Replaces the whole range by tagged text, splitting at its block items.
 // Returns 1 when a first top-level node had to be made for an empty page.
 int ParaInsertTagged(DocInfo* doc, ParaEdit* e, const char* text, int len, bool typing);
+// Takes the first top-level node out of the tree (to the deferred free
+// list) when another follows it, or when it is the page's only node and an
+// empty P: the undo of an insertion that had to make that node. Records the
+// inverse (an empty P put back at the start) on the undo list, or on the
+// redo list with `redo`. False when nothing was removed.
+bool ParaRemoveFirstTopLevel(DocInfo* doc, bool redo);
 // Removes the subtrees after `first` in document order whose ids are all at
 // or below second's (containers still holding other nodes stay).
 void ParaRemoveBetween(DocInfo* doc, Para* first, Para* second);

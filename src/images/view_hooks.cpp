@@ -12,6 +12,7 @@
 #include "crud/store.h"
 #include "document/services.h"
 #include "images/cache.h"
+#include "images/image_renames.h"
 #include "images/image.h"
 #include "images/readers.h"
 #include "view/embed.h"
@@ -107,6 +108,7 @@ void ImagesInstallHooks() {
   d.imageCacheKnows = DocKnows;
   d.imageCacheAgeAll = ImageCacheAgeAll;
   d.imageCachePurge = ImageCachePurge;
+  d.docApplyImageRenames = DocApplyImageRenames;
 }
 
 void ViewAnimateImageStep(View* view, InlineObject* obj) {

@@ -214,6 +214,85 @@ void MoveWordLeft(View* view, ViewPosition* pos) {
   if (p) SetText(pos, p, VparaTextLength(p));
 }
 
+namespace {
+
+bool IsCode(const vpara* vp, int code) { return vp && vp->para && vp->para->code == code; }
+
+// The cell or caption of `vp` when `vp` is the first (last) child at every
+// level up to it; else none.
+vpara* EdgeCell(vpara* vp, bool last) {
+  for (vpara* w = vp; w && w->parent; w = w->parent) {
+    const bool edge = last ? !w->next : w->parent->firstChild == w;
+    if (!edge) return nullptr;
+    if (IsCode(w->parent, TAG_TD) || IsCode(w->parent, TAG_TH) || IsCode(w->parent, TAG_CAPTION)) return w->parent;
+  }
+  return nullptr;
+}
+
+vpara* EnclosingOf(vpara* vp, int code) {
+  for (vpara* w = vp ? vp->parent : nullptr; w; w = w->parent)
+    if (IsCode(w, code)) return w;
+  return nullptr;
+}
+
+vpara* PrevSibling(vpara* vp) {
+  if (!vp || !vp->parent) return nullptr;
+  vpara* p = vp->parent->firstChild;
+  if (p == vp) return nullptr;
+  while (p && p->next != vp) p = p->next;
+  return p;
+}
+
+// Leaving a cell upwards: into the row above, else above the table, and so
+// on outwards through tables inside cells. False when `vp` does not start
+// its cell.
+bool UpOutOfCell(vpara* vp, int32_t* y) {
+  vpara* cell = EdgeCell(vp, false);
+  if (!cell) return false;
+  while (cell) {
+    vpara* row = EnclosingOf(cell, TAG_TR);
+    vpara* table = EnclosingOf(cell, TAG_TABLE);
+    if (!table) return false;
+    if (vpara* above = PrevSibling(row); above && IsCode(above, TAG_TR)) {
+      *y = above->y + above->height - 1;
+      return true;
+    }
+    *y = table->y - 1;
+    cell = EdgeCell(table, false);
+  }
+  return true;
+}
+
+// Leaving a cell downwards: into the row below, else below the table.
+bool DownOutOfCell(vpara* vp, int32_t* y) {
+  vpara* cell = EdgeCell(vp, true);
+  if (!cell) return false;
+  while (cell) {
+    vpara* row = EnclosingOf(cell, TAG_TR);
+    vpara* table = EnclosingOf(cell, TAG_TABLE);
+    if (!table) return false;
+    if (row && row->next && IsCode(row->next, TAG_TR)) {
+      // The first line of the cell below in the same column, else the row's top.
+      // (Columns counted as cells of the row: spans are not followed.)
+      int index = 0;
+      for (vpara* c = row->firstChild; c && c != cell && !VparaIsWithin(cell, c); c = c->next) ++index;
+      *y = row->next->y + 1;
+      for (vpara* c = row->next->firstChild; c; c = c->next, --index)
+        if (index == 0) {
+          vpara* leaf = VparaFirstLeaf(c);
+          *y = leaf->y + (leaf->lineCount > 0 ? leaf->lineY[0] : 0) + 1;
+          break;
+        }
+      return true;
+    }
+    *y = table->y + table->height + 1;
+    cell = EdgeCell(table, true);
+  }
+  return true;
+}
+
+}  // namespace
+
 void MoveLineUp(View* view, ViewPosition* pos) {
   ViewCompletePosition(view, pos);
   vpara* vp = pos->vp;
@@ -233,6 +312,7 @@ void MoveLineUp(View* view, ViewPosition* pos) {
     SetText(pos, vp, 0);
     return;
   }
+  if (y < vp->y) UpOutOfCell(vp, &y);
   SetPoint(pos, x, y);
 }
 
@@ -249,6 +329,9 @@ void MoveLineDown(View* view, ViewPosition* pos) {
   const int i = vp->lineCount > 0 && HasText(vp) ? LineIndex(vp, pos->offset) : 0;
   if (i + 1 < vp->lineCount) {
     y = vp->y + vp->lineY[static_cast<size_t>(i) + 1] + 1;
+  } else if (DownOutOfCell(vp, &y)) {
+    // From a cell's last line into the row below, not the next cell.
+    if (!VparaNextLeaf(vp) && y >= view->documentHeight) return;
   } else {
     // Into the next paragraph's first line, below its space above.
     vpara* n = VparaNextLeaf(vp);
@@ -339,6 +422,54 @@ void MoveDocEnd(View* view, ViewPosition* pos) {
   SetText(pos, last, last && last->lineCount > 0 ? VparaTextLength(last) : 0);
 }
 
+namespace {
+
+bool IsTable(const vpara* vp) { return vp && vp->para && vp->para->code == TAG_TABLE; }
+
+bool HoldsTable(const vpara* vp) {
+  for (; vp; vp = vp->firstChild)
+    if (IsTable(vp)) return true;
+  return false;
+}
+
+}  // namespace
+
+// A Shift move whose end entered a cell from outside: the end goes past
+// the table instead (to the block after it going forward, to the one before
+// it going backward), or stays where it was.
+void ConstrainToCell(View* view, ViewPosition* pos, const ViewPosition& old, vpara* oldCell) {
+  const bool forward = PositionBeforeOnScreen(old, *pos);
+  ViewPosition n = old;
+  if (forward) {
+    vpara* b = old.vp;
+    while (b && !b->next) b = b->parent;
+    if (b) {
+      if (!IsTable(b->next)) SetText(&n, VparaFirstLeaf(b->next), 0);
+    } else if (view->vparaRoot && view->vparaRoot->next && HoldsTable(view->vparaRoot)) {
+      SetText(&n, VparaFirstLeaf(view->vparaRoot->next), 0);
+    }
+  } else {
+    vpara* b = old.vp;
+    while (b && b->parent && b->parent->firstChild == b) b = b->parent;
+    vpara* first = b && b->parent ? b->parent->firstChild : view->vparaRoot;
+    vpara* prev = nullptr;
+    vpara* before = nullptr;
+    for (vpara* w = first; w && w != b; w = w->next) {
+      before = prev;
+      prev = w;
+    }
+    // With nothing before the table the end stays: a selection end always
+    // names a vpara.
+    if (before && !IsTable(before)) {
+      SetText(&n, VparaFirstLeaf(before), 0);
+    }
+  }
+  ViewCompletePosition(view, &n);
+  vpara* cell = VparaCell(n.vp);
+  if ((oldCell && cell != oldCell) || (cell && cell != VparaCell(old.vp))) n = old;
+  *pos = n;
+}
+
 bool ViewMoveKey(View* view, const XvtEvent* ev) {
   if (!view || !ev) return false;
   const int code = ev->v.chr.ch;
@@ -381,7 +512,7 @@ bool ViewMoveKey(View* view, const XvtEvent* ev) {
   move(view, &moving);
   ViewCompletePosition(view, &moving);
   if (shift && cell && VparaCell(moving.vp) != cell) moving = old;
-  if (shift && VparaCell(moving.vp) && VparaCell(moving.vp) != cell) moving = old;
+  if (shift && VparaCell(moving.vp) && VparaCell(moving.vp) != cell) ConstrainToCell(view, &moving, old, cell);
   const bool atSpare = moving.x == view->sparePos.x && moving.y == view->sparePos.y &&
                        moving.vp == view->sparePos.vp && moving.offset == view->sparePos.offset;
   if (!shift || atSpare) {

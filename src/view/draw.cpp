@@ -438,15 +438,19 @@ int32_t ViewDrawVparas(View* view, vpara* first, int32_t top, int32_t bottom) {
   if (topLevel && view->drawHint && view->drawHint->y < top) first = view->drawHint;
   bool hinted = false;
   int32_t y = first->y;
+  vpara* above = nullptr;  // the last one passed over
   for (vpara* vp = first; vp && y < bottom; vp = vp->next) {
     y = vp->y;
     const int32_t end = vp->y + vp->height;
     if (end < top) {
       y = end;
+      above = vp;
       continue;
     }
+    // The hint is the vpara just above: a redraw starting at the same top
+    // (the edited paragraph's, while typing) can use it too.
     if (topLevel && !hinted) {
-      view->drawHint = vp;
+      view->drawHint = above ? above : vp;
       hinted = true;
     }
     const int fontDepth = view->fontDepth, styleDepth = view->styleDepth;

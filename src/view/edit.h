@@ -61,6 +61,9 @@ void ViewRedo(View* view);
 void ViewUndoRedo(View* view, bool undo);
 // Replays one record; the inverse goes to the redo list with `redo`.
 vpara* UndoIt(View* view, UndoRecord* record, bool redo);
+// The undo of an insertion that made a new first top-level paragraph: that
+// paragraph goes again and every view is laid out anew.
+void RemoveFirstTopLevelPara(DocInfo* doc, bool redo);
 
 // ---- Checking -----------------------------------------------------------------------
 // "" when every vpara mirrors its node (same tree shape, paragraph pointers

@@ -18,3 +18,6 @@ extern EditInfo editInfo;
 // layoutFlags bits: a kept range's anchor was its start (end).
 constexpr uint32_t kLayoutKeptAtStart = 1u << 2;
 constexpr uint32_t kLayoutKeptAtEnd = 1u << 3;
+
+// Whether the view is shown (no hook installed: every view is).
+bool EditViewIsLive(View* view);

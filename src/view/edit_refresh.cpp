@@ -5,6 +5,7 @@
 // selections by paragraph id. Chunky mode folds a burst of edits into one
 // deferred layout per view.
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "base/mem.h"
@@ -13,6 +14,7 @@
 #include "document/undo.h"
 #include "html/lhtml.h"
 #include "html/para.h"
+#include "platform/toolkit/xvt_draw.h"
 #include "platform/toolkit/xvt_win.h"
 #include "view/caret.h"
 #include "view/draw.h"
@@ -25,6 +27,7 @@
 #include "view/position.h"
 #include "view/selection_view.h"
 #include "view/stacks.h"
+#include "view/view.h"
 #include "view/vpara.h"
 #include "view/walk.h"
 
@@ -56,10 +59,7 @@ struct Note {
 };
 std::vector<Note> notes;
 
-bool IsLive(View* view) {
-  const LayoutHooks& h = LayoutHooksGet();
-  return !h.viewIsLive || h.viewIsLive(view);
-}
+bool IsLive(View* view) { return EditViewIsLive(view); }
 
 bool InTable(const vpara* vp) {
   for (const vpara* p = vp; p; p = p->parent)
@@ -75,9 +75,17 @@ void ShiftFollowing(View* view, vpara* vp, int32_t delta) {
   vpara* w = vp;
   while (w && !w->next) w = w->parent;
   w = w ? w->next : nullptr;
-  for (; w; w = VparaNext(w)) {
+  // Pre-order, written out: on a long page this loop is most of what a
+  // line added by typing costs.
+  while (w) {
     w->y += delta;
     for (int i = 0; i < w->objectCount; i++) w->objects[i].y += delta;
+    if (w->firstChild) {
+      w = w->firstChild;
+      continue;
+    }
+    while (w && !w->next) w = w->parent;
+    if (w) w = w->next;
   }
   for (int i = 0; i < view->anchorCount; i++)
     if (view->anchors[i].y >= vp->y + vp->height - delta) view->anchors[i].y += delta;
@@ -133,7 +141,48 @@ void RestoreKept(View* view, const Note& n) {
   view->caretPos.flags &= ~(kSelCaret | kSelShown | kSelElement);
 }
 
+void RedrawBand(View* v, int64_t top, int64_t bottom) {
+  top = std::max<int64_t>(top, 0);
+  bottom = std::min<int64_t>(bottom, v->windowHeight);
+  if (bottom > top)
+    ViewRedrawArea(v, static_cast<int32_t>(top), static_cast<int32_t>(bottom), 0, v->windowWidth, true);
+}
+
+// A leaf laid out again in place: its own band is drawn anew; what lies
+// below it in the window moved by the change of height and is blitted
+// there, leaving only the strip the move opened to draw. A page background
+// image would not line up after the move: that window is drawn down to its
+// bottom instead.
+void RedrawRelaidLeaf(View* v, const Note& n) {
+  vpara* vp = n.vp;
+  const int32_t delta = n.delta;
+  const int64_t top = static_cast<int64_t>(vp->y) - v->scrollY;
+  const int64_t bottom = static_cast<int64_t>(vp->y) + vp->height - v->scrollY;
+  const int64_t oldBottom = bottom - delta;
+  const int32_t h = v->windowHeight;
+  XvtWindow screen = v->screenWindow ? v->screenWindow : v->win;
+  const bool blit = delta != 0 && std::abs(delta) < h && oldBottom > 0 && oldBottom < h && bottom > 0 &&
+                    bottom < h && !v->doc->background && v->documentHeight > vp->y + vp->height &&
+                    !(v->layoutFlags & kLayoutPrintMode) && screen;
+  if (delta == 0 || !blit) {
+    RedrawBand(v, top, delta == 0 ? bottom : h);
+    return;
+  }
+  // The pixels from the old bottom to the window's bottom move by delta.
+  const XvtRect band{static_cast<short>(std::min(oldBottom, bottom)), 0, static_cast<short>(h),
+                     static_cast<short>(v->windowWidth)};
+  xvt_dwin_scroll_rect(screen, &band, 0, delta);
+  RedrawBand(v, top, bottom);
+  // Moving up opened a strip at the window's bottom.
+  if (delta < 0) RedrawBand(v, h + delta, h);
+}
+
 }  // namespace
+
+bool EditViewIsLive(View* view) {
+  const LayoutHooks& h = LayoutHooksGet();
+  return !h.viewIsLive || h.viewIsLive(view);
+}
 
 // ---- Chunky mode -----------------------------------------------------------------
 
@@ -366,13 +415,7 @@ void ViewsRedrawEdit(DocInfo* doc, ViewSelection* range, int mode) {
       ViewPositionToPoint(v, &p);
       ViewRedrawLine(v, vp, editInfo.startOffset, p.x);
     } else {
-      vpara* vp = n.vp;
-      const int64_t top = static_cast<int64_t>(vp->y) - v->scrollY;
-      int64_t bottom = static_cast<int64_t>(vp->y) + vp->height - v->scrollY;
-      if (n.delta != 0) bottom = v->windowHeight;
-      if (bottom > 0 && top < v->windowHeight)
-        ViewRedrawArea(v, static_cast<int32_t>(std::max<int64_t>(top, 0)),
-                       static_cast<int32_t>(std::min<int64_t>(bottom, v->windowHeight)), 0, v->windowWidth, true);
+      RedrawRelaidLeaf(v, n);
     }
     v->viewFlags &= ~kViewFlagSingleLine;
     if (mode >= 0) ViewInvalidateMenus(v);

@@ -635,7 +635,7 @@ vpara* ViewBuildVparas(View* view, vpara* parent, Para* first, int32_t y, int mo
       existing = existing->next;
       if (formVp && vp->para != p) FormObjectsReparent(formVp, vp->para, p);
     } else {
-      vp = new (std::nothrow) vpara();
+      vp = VparaTake();
       if (!vp) {
         ViewReportLayoutError(view, "Out of memory laying out the page");
         break;
@@ -980,7 +980,7 @@ void VparaFreeList(View* view, vpara* first) {
       delete cur->table;
       EmbedFreeAll(cur);
     }
-    delete cur;
+    VparaPutSpare(cur);
     cur = next;
   }
 }

@@ -224,7 +224,7 @@ uint32_t ViewInsertTextCore(View* view, const char* text, int len, bool redo, bo
   editInfo.startOffset = e.firstOffset;
   editInfo.newEndOffset = e.endOffset;
   const int32_t startId = e.first ? e.first->id : -1;
-  const int32_t endParaId = e.endPara ? e.endPara->id : startId;
+  int32_t endParaId = e.endPara ? e.endPara->id : startId;
 
   if (e.refused) {
     delete[] saved;
@@ -232,6 +232,9 @@ uint32_t ViewInsertTextCore(View* view, const char* text, int len, bool redo, bo
     recordIt = false;
   }
   if (recordIt) {
+    // The node made for an empty page goes again when this step is undone,
+    // after its text.
+    if (made) UndoRecordInsert(doc, redo);
     if (typing && !redo)
       UndoRecordTyping(doc, redo, startId, e.firstOffset, endParaId, e.endOffset, saved);
     else
@@ -243,6 +246,13 @@ uint32_t ViewInsertTextCore(View* view, const char* text, int len, bool redo, bo
       if (e.first != e.endPara) SqueezeOutNoOps(doc, e.first, redo, nullptr);
       SqueezeOutNoOps(doc, e.endPara, redo, &caretAt);
       e.caretOffset = caretAt;
+    }
+    // Blocks of the text that followed the node made for an empty page
+    // leave it empty in front of them.
+    if (made && doc->root && doc->root->next && doc->root->code == TAG_P && !doc->root->child &&
+        doc->root->length == 0 && ParaRemoveFirstTopLevel(doc, redo)) {
+      editInfo.structural = true;
+      endParaId = e.endPara ? e.endPara->id : -1;  // renumbered
     }
     UndoGroupSince(doc, redo, since);
   }

@@ -2,6 +2,8 @@
 // exclusive-or highlight (redrawing only what changed), placing the caret
 // and scrolling it into view, and keeping selections sane after edits.
 #pragma once
+
+struct InlineObject;
 #include <cstdint>
 
 #include "view/view.h"
@@ -28,6 +30,18 @@ void ViewXorImageFrame(View* view, ViewSelection* sel);
 // 4 on the corner handle, 3 on the right one, 2 on the bottom one, else 0
 // (window point).
 int ImageHandleAt(View* view, int x, int y);
+// Drag-resizing the selected image from the last mouse-down (pointerX,
+// pointerY): the caller sets resizeHandle (1 the bottom handle, height; 2
+// the right one, width; 3 the corner, both) before the begin; tracking and
+// the drag's end take window points. The end writes the inner size into
+// the image's tag (one undo step), or puts the old size back when the page
+// may not be edited.
+void ImageResizeBegin(View* view);
+void ImageResizeTrack(View* view, int x, int y, bool proportional);
+void ViewImageResizeDrag(View* view, int x, int y, bool proportional);
+// Writes WIDTH and HEIGHT (the measured inner size for -1, -1) into the
+// tag of the image `obj` shows, one undo step, and selects the image again.
+bool ViewStoreImageSizeAuto(View* view, InlineObject* obj, int width, int height);
 void ViewsRefreshSelection(DocInfo* doc);
 void SelectionClamp(ViewSelection* sel);
 // A range becomes a caret at its anchor (menus flagged stale unless quiet).

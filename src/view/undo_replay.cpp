@@ -107,6 +107,9 @@ vpara* UndoIt(View* view, UndoRecord* r, bool redo) {
     case kUndoGroup:
       ReplayGroup(view, r, redo);
       break;
+    case kUndoInsertAtStart:
+      RemoveFirstTopLevelPara(doc, redo);
+      break;
     default:
       // The replays of the other kinds belong to the commands that record them.
       xvt_scr_beep();

@@ -156,6 +156,12 @@ struct View {
   ViewPosition caretPos;
   ViewPosition sparePos;            // the end that stays put while a range is extended
   int32_t resizeState = 0;
+  // Drag-resizing a selected image: the handle held (1 height, 2 width,
+  // else both), the size when the drag began and the one tracked now.
+  int16_t resizeHandle = 0;
+  bool resizing = false;
+  int32_t resizeStartWidth = 0, resizeStartHeight = 0;
+  int32_t resizeWidth = 0, resizeHeight = 0;
   int32_t goalX = -1;               // the x vertical moves aim for; -1 none
   int16_t goalFlags = 0;
   int32_t lineMetrics = 0;

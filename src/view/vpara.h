@@ -1,6 +1,7 @@
 // View paragraphs: the laid-out form of one paragraph node or table cell,
 // with parallel per-line arrays.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -87,3 +88,11 @@ void VparaLineSpan(const vpara* vp, int line, const char** start, const char** e
 bool VparaGrowLines(int line, vpara* vp);
 // Frees a vpara chain with its children, inline objects and tables.
 void VparaFreeList(View* view, vpara* first);
+
+// Spare records: a released vpara is kept for the next layout to take
+// again; the idle pass frees kVparaSparesPerPass of them a call.
+constexpr int kVparaSparesPerPass = 20;
+vpara* VparaTake();  // a fresh record, null when out of memory
+void VparaPutSpare(vpara* vp);
+void VparaFreeSpare();
+size_t VparaSpareCount();

@@ -171,6 +171,77 @@ TEST_F(KeysTest, ShiftExtendsAndStaysInItsCell) {
   EXPECT_EQ(v->caretPos.offset, 8);
 }
 
+// A Shift move whose end would enter a table from outside: going backward
+// the end jumps to the start of the block before the table, so that the
+// table is selected whole; going forward from just before a table, and
+// backward with nothing before it, the end stays.
+TEST_F(KeysTest, ShiftAcrossATableFromOutside) {
+  struct Case {
+    const char* what;
+    const char* page;
+    int leaf;
+    int32_t offset;
+    int key;
+    int endLeaf;  // -1: a caret where it was
+    int32_t endOffset;
+  };
+  const char* around = "<P>first</P><P>before</P><TABLE BORDER=1><TR><TD>cell</TD></TR></TABLE><P>after</P>";
+  const char* leading = "<TABLE BORDER=1><TR><TD>cell</TD></TR></TABLE><P>after</P>";
+  const Case cases[] = {
+      {"up from below", around, 3, 2, K_UP, 1, 0},
+      {"left from below", around, 3, 0, K_LEFT, 1, 0},
+      {"down from above", around, 1, 2, K_DOWN, -1, 0},
+      {"right from above", around, 1, 6, K_RIGHT, -1, 0},
+      {"up with nothing before", leading, 1, 2, K_UP, -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    View* v = Page(c.page);
+    ASSERT_NE(VparaCell(Leaf(v, c.page == around ? 2 : 0)), nullptr);
+    Caret(v, c.leaf, c.offset);
+    Key(v, c.key, true);
+    if (c.endLeaf < 0) {
+      EXPECT_TRUE(SelectionIsCaret(v->selection));
+      EXPECT_EQ(LeafIndex(v, v->caretPos.vp), c.leaf);
+      EXPECT_EQ(v->caretPos.offset, c.offset);
+    } else {
+      ASSERT_FALSE(SelectionIsCaret(v->selection));
+      ViewPosition a, e;
+      SelectionOrdered(v->selection, &a, &e);
+      EXPECT_EQ(LeafIndex(v, a.vp), c.endLeaf);
+      EXPECT_EQ(a.offset, c.endOffset);
+      EXPECT_EQ(LeafIndex(v, e.vp), c.leaf);
+      EXPECT_EQ(e.offset, c.offset);
+    }
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+  }
+}
+
+// Up and Down leave a table cell by its row: into the cell of the row above
+// or below under the same column, or out of the table.
+TEST_F(KeysTest, VerticalMovesLeaveCellsByRow) {
+  // Leaves: 0 "before", 1 a1, 2 b1, 3 a2, 4 b2, 5 "after".
+  View* v = Page("<P>before</P><TABLE BORDER=1><TR><TD>a1 cell<TD>b1 cell<TR><TD>a2 cell<TD>b2 cell</TABLE>"
+                 "<P>after</P>");
+  ASSERT_EQ(Leaves(v).size(), 6u);
+  struct Case {
+    const char* what;
+    int leaf, key, toLeaf;
+  };
+  const Case cases[] = {
+      {"down from the first column", 1, K_DOWN, 3}, {"down from the second column", 2, K_DOWN, 4},
+      {"up from the second row", 4, K_UP, 2},       {"up from the first row", 1, K_UP, 0},
+      {"down from the last row", 3, K_DOWN, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Caret(v, c.leaf, 1);
+    v->goalX = -1;
+    ASSERT_TRUE(Key(v, c.key));
+    EXPECT_EQ(LeafIndex(v, v->caretPos.vp), c.toLeaf);
+  }
+}
+
 struct DeleteCase {
   const char* what;
   int leaf;
@@ -262,6 +333,23 @@ TEST_F(KeysTest, BackspaceMergesListItemsKeepingTheRest) {
     EXPECT_EQ(edit_check::Written(v->doc), before);
   }
   complexListsPref = 0;
+}
+
+// The merge puts the rest of the item back at the end of a long joined
+// paragraph and the caret back at the join: the window follows the caret.
+TEST_F(KeysTest, ListItemMergeScrollsToTheCaret) {
+  std::string two = "Two";
+  for (int i = 0; i < 60; i++) two += " word";
+  const std::string page = "<UL><LI>One<LI>" + two + "<UL><LI>Deeper</UL><LI>Three</UL>";
+  View* v = Layout(page, 200, 60);
+  ViewSetFocus(v);
+  Caret(v, 1, 0);
+  ViewDeleteBackward(v);
+  ASSERT_EQ(v->caretPos.vp, Leaf(v, 0));
+  EXPECT_EQ(v->caretPos.offset, 3);
+  ViewCompletePosition(v, &v->caretPos);
+  EXPECT_GE(v->caretPos.y, v->scrollY);
+  EXPECT_LT(v->caretPos.y, v->scrollY + v->windowHeight);
 }
 
 TEST_F(KeysTest, TypingEntersTheCharacter) {

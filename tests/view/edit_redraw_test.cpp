@@ -1,0 +1,85 @@
+// The redraw after an edit that changes a paragraph's height: the window
+// below the paragraph is moved by the change rather than drawn again, and
+// the result is the picture a full redraw gives.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "edit_test_util.h"
+#include "layout_test_util.h"
+#include "platform/testing/xvt_test.h"
+#include "platform/toolkit/xvt_draw.h"
+#include "view/caret.h"
+#include "view/cursor_keys.h"
+#include "view/draw.h"
+
+namespace {
+
+constexpr uint32_t kJunk = 0xFF00FF;
+
+class EditRedrawTest : public LayoutTest {
+ protected:
+  void SetUp() override {
+    LayoutTest::SetUp();
+    edit_check::InstallUndoServices();
+    ChunkyIdleReset();
+  }
+  static XvtTestImage Shot(XvtWindow win) {
+    XvtTestImage img;
+    EXPECT_TRUE(xvt_test_window_image(win, &img));
+    return img;
+  }
+  static int CountDiff(const XvtTestImage& a, const XvtTestImage& b) {
+    int n = 0;
+    for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); i++) n += a.pixels[i] != b.pixels[i];
+    return n;
+  }
+};
+
+TEST_F(EditRedrawTest, BandBelowMovesWithTheHeightChange) {
+  std::string html = "<BODY BGCOLOR=\"#E0E0E0\">";
+  for (int i = 0; i < 12; i++) html += "<P>paragraph " + std::to_string(i) + " with a few words in it</P>";
+  View* v = Layout(html, 200, 400);
+  ViewSetFocus(v);
+  ViewRedrawAll(v);
+  vpara* vp = Leaves(v)[1];
+  const int lines = vp->lineCount;
+  ViewSelectRange(v, vp->para->id, 9, vp->para->id, 9);
+  // A mark low in the window, where no edit draws: a blit moves it, a
+  // redraw would paint over it.
+  const int markY = 300, markX = 190;
+  const XvtRect mark{markY, markX, markY + 1, markX + 1};
+  xvt_dwin_set_clip(v->screenWindow, &mark);
+  xvt_dwin_clear(v->screenWindow, kJunk);
+  xvt_dwin_set_clip(v->screenWindow, nullptr);
+  int typed = 0;
+  while (vp->lineCount == lines && typed < 200) {
+    ViewTypeChar(v, 'x');
+    ChunkyIdleReset();
+    ++typed;
+  }
+  ASSERT_GT(vp->lineCount, lines);
+  const int delta = vp->lineY[static_cast<size_t>(lines)] - vp->lineY[static_cast<size_t>(lines) - 1];
+  ViewEraseCaret(v);
+  const XvtTestImage after = Shot(v->screenWindow);
+  EXPECT_EQ(after.at(markX, markY + delta), kJunk);
+  EXPECT_EQ(edit_check::AllChecks(v), "");
+  // Apart from the mark, what the window shows is what a full redraw draws.
+  ViewRedrawAll(v);
+  ViewEraseCaret(v);
+  EXPECT_EQ(CountDiff(after, Shot(v->screenWindow)), 1);
+
+  // Taking the line out again moves the band back up.
+  for (int i = 0; i < typed; i++) {
+    ViewDeleteBackward(v);
+    ChunkyIdleReset();
+  }
+  EXPECT_EQ(vp->lineCount, lines);
+  ViewEraseCaret(v);
+  const XvtTestImage back = Shot(v->screenWindow);
+  ViewRedrawAll(v);
+  ViewEraseCaret(v);
+  EXPECT_EQ(CountDiff(back, Shot(v->screenWindow)), 0);
+}
+
+}  // namespace
