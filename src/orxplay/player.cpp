@@ -161,7 +161,7 @@ int32_t Probe(KxPlayer* pl, const uint8_t*& data, size_t& n, bool* wait) {
   if (!pl->foreign) {
     if (!pl->noImage && pl->track)
       if (int32_t rc = FeedImage(pl, view, 8)) return rc;
-    if (pl->probeFill) pl->reader.Append(pl->probe, pl->probeFill);
+    if (pl->probeFill) pl->fed += pl->reader.Append(pl->probe, pl->probeFill);
     FreeProbe(pl);
   }
   data += taken, n -= taken;
@@ -360,7 +360,10 @@ int32_t KxpGetReport(KxpPlayer pl, KxpReport* out) {
   }
   if (r.playing) r.complete = 0;
   else if (pl->tag == KX_TAG_ORX) r.complete = pl->eof;
-  std::memcpy(out, &r, std::min<size_t>(out->size, sizeof r));
+  size_t room = out->size;
+  std::memset(out, 0, room);
+  std::memcpy(out, &r, std::min(room, sizeof r));
+  if (room < sizeof out->size) std::memcpy(out, &r.size, room);
   pl->newImage = false;
   int32_t status = 0;
   int32_t answer = g_reportHook ? g_reportHook(pl, out, status) : status;

@@ -267,3 +267,40 @@ TEST_F(PlayerTest, DoTestReportsTheAudioFigures) {
   EXPECT_EQ(block[1], 1);  // the virtual device is usable
   EXPECT_TRUE(block[3] == 0 || block[3] == 1 || block[3] == 2 || block[3] == 4 || block[3] == 8) << block[3];
 }
+
+TEST_F(PlayerTest, OrxStreamsWithoutPicturesAndTheEndRecord) {
+  // A note saying "no image": no picture ever; the end record marks the end.
+  orxtest::Bytes s = OrxHeader();
+  OrxRecord(s, 56, {1, 0x00});
+  OrxRecord(s, 27, {1, 10, 20, 30});
+  OrxRecord(s, 11, {});
+  KxpPlayer pl = Open(ProgramParams());
+  EXPECT_EQ(L.KxpInputStream(pl, s.data(), int32_t(s.size())), 0);
+  KxpReport r = Report(pl);
+  EXPECT_EQ(r.eof, 1u);
+  EXPECT_EQ(r.image_known, 0u);
+  EXPECT_EQ(r.ended, 0u);  // 26 bytes fed
+  KxHandle img = nullptr;
+  EXPECT_EQ(L.KxpGetImage(pl, &img), KXP_ERR_NOTREADY);
+  EXPECT_EQ(img, nullptr);
+  L.KxpClose(pl);
+  // More than 50 bytes of a stream without timed tracks: play has ended.
+  orxtest::Bytes t = OrxHeader();
+  OrxRecord(t, 56, {1, 0x00});
+  OrxRecord(t, 57, orxtest::Bytes(60, 0));  // a volume record stored as all zeros
+  pl = Open(ProgramParams());
+  EXPECT_EQ(L.KxpStartPlay(pl), 0);
+  EXPECT_EQ(L.KxpInputStream(pl, t.data(), int32_t(t.size())), 0);
+  r = Report(pl);
+  EXPECT_EQ(r.ended, 1u);
+  EXPECT_EQ(r.playing, 0u);
+  L.KxpClose(pl);
+  // A record cut short stays in the reader: nothing is routed, nothing fails.
+  orxtest::Bytes cut = OrxHeader();
+  OrxRecord(cut, 56, {1, 0x00});
+  OrxRecord(cut, 20, orxtest::Bytes(400, 'x'));
+  pl = Open(ProgramParams());
+  EXPECT_EQ(L.KxpInputStream(pl, cut.data(), int32_t(cut.size() - 1)), 0);
+  EXPECT_EQ(L.KxpInputStream(pl, cut.data() + cut.size() - 1, 1), 0);
+  L.KxpClose(pl);
+}
