@@ -304,3 +304,29 @@ TEST_F(PlayerTest, OrxStreamsWithoutPicturesAndTheEndRecord) {
   EXPECT_EQ(L.KxpInputStream(pl, cut.data() + cut.size() - 1, 1), 0);
   L.KxpClose(pl);
 }
+
+TEST_F(PlayerTest, PlayersOpenedTogetherShareOneDecoderContext) {
+  KxpPlayer first = Open(ProgramParams());
+  KxpOpenParams p = ProgramParams();
+  p.shared_player = first;
+  KxpPlayer second = Open(p);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(L.KxpClose(first), 0);  // the context lives on with the second
+  Bytes gif = ReadFile(Fixture("plain.gif"));
+  ASSERT_EQ(L.KxpInputStream(second, gif.data(), int32_t(gif.size())), 0);
+  KxHandle img = nullptr;
+  ASSERT_EQ(L.KxpGetImage(second, &img), 0);
+  EXPECT_EQ(MaxDiff(DibRgb(L, img), ReadFile(Fixture("plain.gif.0.rgb"))), 0);
+  L.KxpClose(second);
+  L.GlobalFree(img);
+  // Against a player whose image track went with a note saying "no image".
+  KxpPlayer imageless = Open(ProgramParams());
+  orxtest::Bytes s = OrxHeader();
+  OrxRecord(s, 56, {1, 0x00});
+  ASSERT_EQ(L.KxpInputStream(imageless, s.data(), int32_t(s.size())), 0);
+  p.shared_player = imageless;
+  KxpPlayer pl = reinterpret_cast<KxpPlayer>(&p);
+  EXPECT_EQ(L.KxpOpen(&pl, &p), KXP_ERR_PREVIOUS);
+  EXPECT_EQ(pl, nullptr);
+  L.KxpClose(imageless);
+}

@@ -8,6 +8,12 @@
 #include "orx_encoder.h"
 #include "sound_encoder.h"
 
+namespace kxatest {  // sox helpers of the sound library's tests
+bool HaveSox();
+std::vector<int16_t> SoxResample(const std::vector<int16_t>& src, int srcRate, int outRate, const std::string& scratch);
+double RmsDiff(const std::vector<int16_t>& a, const std::vector<int16_t>& b, size_t skip);
+}  // namespace kxatest
+
 using namespace kxptest;
 using orxtest::OrxHeader;
 using orxtest::OrxRecord;
@@ -159,9 +165,12 @@ TEST_F(PlayerTest, RecordedSoundHasTheRateAndLengthAsked) {
   auto samples = ReadWav(wav, &rate);
   EXPECT_EQ(rate, 11025);
   EXPECT_EQ(samples.size(), size_t(kBlocks) * 2646);  // 240 ms at 11025 Hz a block
-  double energy = 0;
-  for (int16_t v : samples) energy += double(v) * v;
-  EXPECT_GT(energy / double(samples.size() ? samples.size() : 1), 1e6);  // a sine, not silence
+  if (!kxatest::HaveSox()) GTEST_SKIP() << "sox is not installed (scripts/setup installs it)";
+  auto ref = kxatest::SoxResample(kxatest::Sine(2000, 240 * kBlocks, 200, 12000), 2000, 11025, wav + ".src.raw");
+  // ADPCM and the sound library's linear resampling against sox's: within 6%
+  // of the amplitude, the resampler's edges skipped (as the sound library's
+  // own tests bound it).
+  EXPECT_LT(kxatest::RmsDiff(samples, ref, 300), 720.0);
 }
 
 TEST_F(PlayerTest, AStalledStreamWaitsAndGoesOnWhenMoreArrives) {
@@ -197,5 +206,29 @@ TEST_F(PlayerTest, VolumeRecordsAreCheckedAndKeptToTwenty) {
   orxtest::Bytes t = OrxHeader();
   OrxRecord(t, 57, {0x01, 0, 0, 0, 0, 10});
   EXPECT_EQ(L.KxpInputStream(pl, t.data(), int32_t(t.size())), KXP_ERR_VOLUME);
+  L.KxpClose(pl);
+}
+
+TEST_F(PlayerTest, ReleasedSoundKeepsThePositionAndComesBack) {
+  SoundStream s = MakeStream(true);
+  KxpPlayer pl = Open(SoundParams());
+  Feed(L, pl, s.header);
+  for (const Bytes& r : s.records) Feed(L, pl, r);
+  ASSERT_EQ(L.KxpStartPlay(pl), 0);
+  Run(pl, 500);
+  ASSERT_EQ(L.KxpReleaseSound(pl), 0);
+  KxpReport r = Report(pl);
+  EXPECT_EQ(r.audio_device, 0u);
+  EXPECT_EQ(r.paused, 1u);  // playing with the sound released
+  int32_t kept = int32_t(r.position);
+  EXPECT_NEAR(kept, 500, 40);
+  Run(pl, 500);
+  EXPECT_EQ(int32_t(Report(pl).position), kept);
+  ASSERT_EQ(L.KxpResumeSound(pl), 0);
+  r = Report(pl);
+  EXPECT_EQ(r.audio_device, 1u);
+  EXPECT_EQ(r.paused, 0u);
+  Run(pl, 3000);
+  EXPECT_EQ(Report(pl).ended, 1u);
   L.KxpClose(pl);
 }
