@@ -330,3 +330,26 @@ TEST_F(PlayerTest, PlayersOpenedTogetherShareOneDecoderContext) {
   EXPECT_EQ(pl, nullptr);
   L.KxpClose(imageless);
 }
+
+TEST_F(PlayerTest, FourBitsWithoutAPaletteUseTheBuiltInSixteenColours) {
+  KxpOpenParams p = ProgramParams();
+  p.depth = 4;
+  p.palette_mode = 0;
+  KxpPlayer pl = Open(p);
+  ASSERT_NE(pl, nullptr);
+  Bytes gif = ReadFile(Fixture("plain.gif"));
+  ASSERT_EQ(L.KxpInputStream(pl, gif.data(), int32_t(gif.size())), 0);
+  uint8_t* pal = nullptr;
+  int32_t n = 0;
+  ASSERT_EQ(L.KxpGetPalette(pl, &pal, &n), 0);
+  ASSERT_EQ(n, 16);
+  EXPECT_EQ(pal[7 * 4], 192);
+  EXPECT_EQ(pal[7 * 4 + 1], 192);
+  EXPECT_EQ(pal[7 * 4 + 2], 192);
+  EXPECT_EQ(pal[15 * 4], 255);
+  L.KxpFree(pl, pal);
+  KxHandle img = nullptr;
+  L.KxpGetImage(pl, &img);
+  L.KxpClose(pl);
+  if (img) L.GlobalFree(img);
+}
