@@ -1,6 +1,6 @@
 // Pictures through the Orx bridge: decoded by the Orx player against the
 // reference decode, drawn with the page showing through transparent pixels,
-// replaced in place, and the built-in pictures.
+// replaced in place, the built-in pictures, and an answer fed as it arrives.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "crud/request.h"
+#include "crud/store.h"
+#include "images/cache.h"
 #include "images/image.h"
 #include "images/orx_bridge.h"
 #include "platform/testing/xvt_test.h"
@@ -113,4 +116,54 @@ TEST(OrxBridge, BuiltinPicturesAndMissingOnes) {
   ImageRelease(broken);
   EXPECT_EQ(ImageFromBuiltinResource("no-such-picture.gif"), nullptr);
   EXPECT_EQ(ImageFromBuiltinResource(nullptr), nullptr);
+}
+
+
+TEST(OrxBridge, AnOrxAnswerIsFedAsItArrivesIntoItsEntry) {
+  // A GIF served as an Orx answer: the player reads foreign pictures too.
+  std::vector<unsigned char> gif = Fixture("interlaced.gif");
+  ASSERT_GT(gif.size(), 600u);
+  static int arrivals;
+  arrivals = 0;
+  ImageCacheHooks h = ImageCacheHooksGet();
+  ImageCacheHooks saved = h;
+  h.arrived = [](ImageEntry*, bool) { ++arrivals; };
+  ImageCacheHooksInstall(h);
+  ImageEntry* e = ImageEntryNew(nullptr, "http://example.invalid/pic.orx", nullptr);
+  ASSERT_NE(e, nullptr);
+  DocWriter* w = crud_new_doc(200, "image/x-orx");
+  ASSERT_NE(w, nullptr);
+  const int32_t key = w->document->key;
+  crud_write(w, gif.data(), 10);
+  crud_publish(w);
+  CrudDocInfo info{};
+  DocStream* s = crud_open(key, &info);
+  ASSERT_NE(s, nullptr);
+  ImageOrxFeed(e, s, "image/x-orx", true, false);
+  EXPECT_TRUE(ImageIsPlaceholder(e->image) || e->image == nullptr || e->image->ops != &ImageOpsOrx);
+  for (size_t at = 10; at < gif.size(); at += 300) {
+    crud_write(w, gif.data() + at, int32_t(std::min<size_t>(300, gif.size() - at)));
+    crud_publish(w);
+    ImageOrxFeed(e, s, "image/x-orx", true, false);
+  }
+  crud_finish(w);
+  ImageOrxFeed(e, s, "image/x-orx", true, true);
+  crud_close(s);
+  ASSERT_NE(e->image, nullptr);
+  ASSERT_EQ(e->image->ops, &ImageOpsOrx);
+  EXPECT_GT(arrivals, 0);
+  short iw = 0, ih = 0;
+  ImageGetSize(e->image, &iw, &ih);
+  std::vector<unsigned char> ref = Fixture("interlaced.gif.0.rgb");
+  ASSERT_EQ(size_t(iw) * size_t(ih) * 3, ref.size());
+  for (int y = 0; y < ih; y += 7)
+    for (int x = 0; x < iw; x += 5) {
+      XvtColor c = ImageGetPixel(e->image, short(x), short(y));
+      const unsigned char* r = &ref[(size_t(y) * iw + x) * 3];
+      ASSERT_EQ(c, XvtColor(r[0]) << 16 | XvtColor(r[1]) << 8 | r[2]) << x << "," << y;
+    }
+  ImageCacheTestReset();
+  ImageCacheHooksInstall(saved);
+  CrudTestReset();
+  StoreTestReset();
 }
