@@ -42,6 +42,7 @@
 #include "shell/quit.h"
 #include "shell/splash.h"
 #include "images/image.h"
+#include "images/orx_bridge.h"
 #include "images/view_hooks.h"
 #include "images/writers.h"
 #include "transfer/fetch.h"
@@ -283,6 +284,7 @@ void ShellSubsystemsInit() {
   // Subsystems that come with their own initialiser call it here.
   ImagesInstallHooks();
   ImageFetchInstall();
+  ImageFetchSetOrxHook(ImageOrxFeed);
   ImagesInstallArrivalHook();
   ImageSetConfirmHook(ImageConfirmBox);
   EmbedHooks eh = EmbedHooksGet();
