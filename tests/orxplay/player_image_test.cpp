@@ -150,7 +150,9 @@ TEST_F(PlayerTest, OpenChecksItsBlock) {
     c.edit(p, fakePalette);
     KxpPlayer pl = reinterpret_cast<KxpPlayer>(&p);
     EXPECT_EQ(L.KxpOpen(&pl, &p), c.answer);
-    if (c.answer) EXPECT_EQ(pl, nullptr);
+    if (c.answer) {
+      EXPECT_EQ(pl, nullptr);
+    }
     if (pl) L.KxpClose(pl);
   }
   // A block of 8 bytes: the given depth, defaults for the rest.
