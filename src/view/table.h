@@ -8,6 +8,7 @@
 struct View;
 struct vpara;
 struct Para;
+struct ImageEntry;
 
 enum class VAlign : int32_t { None = 0, Top, Middle, Bottom, Baseline };
 
@@ -24,6 +25,7 @@ struct TableCellPlace {
   int32_t widthRelative = 0;  // WIDTH with percentages as weights
   int32_t widthPixels = 0;    // WIDTH with percentages ignored
   VAlign valign = VAlign::None;
+  ImageEntry* tile = nullptr;  // BACKGROUND picture, tiled from the cell's top left
 };
 
 // The layout record of one TABLE vpara (owned by it). Column widths are
@@ -71,6 +73,7 @@ struct TableMetrics {
   int64_t minWidth = 0;
   int64_t maxWidth = 0;
   int32_t units = 0;                // 0 pixels, 1 relative, 2 en
+  ImageEntry* tile = nullptr;       // the table's BACKGROUND picture
 };
 
 // flags bits.
@@ -113,6 +116,9 @@ int32_t TableParseLength(View* view, const char* value, int32_t base);
 int TableParseAlign(const char* value, int dflt);
 VAlign ParseVAlign(const char* value);
 VAlign VparaVAlign(const vpara* vp, VAlign dflt);
+// The image cache entry of a TABLE, TD or TH BACKGROUND attribute (resolved
+// against the page's address), or null.
+ImageEntry* TableTileOf(View* view, const Para* p);
 // Resizes the grid (new slots null) and the per-row and per-column arrays.
 void TableGrowGrid(TableMetrics* m, int columns, int rows);
 void TableGrowArrays(TableMetrics* m, int columns, int rows);
