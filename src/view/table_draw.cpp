@@ -320,6 +320,12 @@ int32_t TableDraw(View* view, vpara* vp, int32_t top, int32_t bottom) {
   const int fontDepth = view->fontDepth, styleDepth = view->styleDepth;
   Ctx c{view, vp, m, view->drawWindow, m->cellPadding, m->cellSpacing, m->border, int64_t{m->cellPadding} + 1,
         (view->viewFlags & kViewFlagStructure) != 0};
+  // A table that starts a list item shows the item's marker at its left margin.
+  if (vp->parent) {
+    int right = 0;
+    const int left = ViewCellMargins(view, vp, &right);
+    ViewDrawListMarker(view, vp, left, view->scrollY, left);
+  }
   if (vp->background != -1) {
     const Box o = Outer(c);
     Fill(view, o.left, o.top, o.right + 1, o.bottom + 1, vp->background, false);

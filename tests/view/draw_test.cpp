@@ -222,6 +222,29 @@ TEST_F(DrawTest, TableAndCellPicturesTileFromTheirTopLeft) {
   InlineObjectHooksInstall(InlineObjectHooks{});
 }
 
+// A table that begins a list item shows the item's bullet before it, at the
+// item's margin, as a paragraph would.
+TEST_F(DrawTest, TableStartingAListItemShowsTheBullet) {
+  auto inked = [&](const char* page) {
+    View* v = Layout(page, 300, 80);
+    ViewRedrawAll(v);
+    const XvtTestImage img = Shot(v->screenWindow);
+    vpara* table = nullptr;
+    for (vpara* vp : Leaves(v))
+      for (vpara* a = vp; a && !table; a = a->parent)
+        if (a->para && a->para->code == TAG_TABLE) table = a;
+    EXPECT_NE(table, nullptr);
+    const TableMetrics* m = table ? table->table : nullptr;
+    const int left = m ? static_cast<int>(m->x + m->columnX[0] - m->cellPadding - m->cellSpacing - m->border - 1) : 0;
+    int n = 0;
+    for (int x = 0; x < left; x++)
+      n += ColumnInked(img, x, table ? table->y + table->spaceBefore : 0, m ? m->rowY[0] + 14 : 0, 0xFFFFFFu);
+    return n;
+  };
+  EXPECT_GT(inked("<BODY BGCOLOR=\"#FFFFFF\"><UL><LI><TABLE><TR><TD>cell</TABLE></UL>"), 0);
+  EXPECT_EQ(inked("<BODY BGCOLOR=\"#FFFFFF\"><UL><LI>text<TABLE><TR><TD>cell</TABLE></UL>"), 0);
+}
+
 // The full redraw does show the page: text ink on the page colour.
 TEST_F(DrawTest, FullRedrawShowsTextOnPageColour) {
   View* v = Layout("<BODY BGCOLOR=\"#E0E0E0\" TEXT=\"#000080\"><P>Ab</P>", 200, 60);
