@@ -10,12 +10,16 @@
 #include <vector>
 
 #include "html/lhtml.h"
+#include "document/page.h"
 #include "html/para.h"
 #include "platform/toolkit/xvt_draw.h"
 #include "platform/toolkit/xvt_font.h"
 #include "view/floats.h"
 #include "view/inline_object.h"
 #include "view/layout.h"
+#include "view/draw.h"
+#include "view/position.h"
+#include "view/selection_view.h"
 #include "view/stacks.h"
 #include "view/style.h"
 #include "view/table.h"
@@ -191,8 +195,12 @@ vpara* RemetricTable(View* view, vpara* e, const vpara* edited) {
   const int fontDepth = view->fontDepth, styleDepth = view->styleDepth;
   const int code = CodeOf(e);
   if (code == TAG_P && e->parent) return TableRelayoutUp(view, e->parent, e);
-  if (code == TAG_CAPTION && CodeOf(e->parent) == TAG_TABLE) return TableRelayoutUp(view, e->parent, e);
-  (void)edited;
+  if (code == TAG_CAPTION && CodeOf(e->parent) == TAG_TABLE) {
+    vpara* t = e->parent;
+    if (VparaEnclosingTable(t) || e != edited || !t->table) return TableRelayoutUp(view, t, e);
+    TableRemetricCaption(view, e, t);
+    return t;
+  }
   vpara* t = (code == TAG_TD || code == TAG_TH) ? TableOfCell(e) : nullptr;
   if (!t) {
     ViewReportLayoutError(view, "Bad call to RemetricTable");
@@ -256,4 +264,140 @@ vpara* ViewRemetricTable(View* view, vpara* e, const vpara* edited) {
   vpara* t = RemetricTable(view, e, edited);
   if (top) ShiftFollowing(view, top, top->height - before);
   return t;
+}
+
+void TableRemetricCaption(View* view, vpara* e, vpara* t) {
+  if (!view || !e || !t || !t->table) return;
+  TableMetrics* m = t->table;
+  const int fontDepth = view->fontDepth, styleDepth = view->styleDepth;
+  const int32_t oldHeight = e->height;
+  const int16_t oldMin = e->minWidth, oldMax = e->maxWidth;
+  const uint32_t flags = view->layoutFlags;
+  view->layoutFlags = (flags & ~(kLayoutPlacingTables | kLayoutIncrementalTables)) | kLayoutMeasuringTables;
+  PushStylesAbove(view, e);
+  metricTableCell(view, e, e->y, 1);
+  view->layoutFlags = flags;
+  ViewRestoreNesting(view, fontDepth, styleDepth, false);
+  bool full = false;
+  if (e->minWidth != oldMin || e->maxWidth != oldMax) {
+    // The caption's widths count in the table's: new column widths, and the
+    // whole table when any column or the table's width moved.
+    const int32_t oldX = m->x, oldWidth = m->width;
+    const std::vector<int16_t> oldColumns = m->columnWidth;
+    TableColumnLimits(view, t, false);
+    TableColumnWidths(view, t);
+    full = m->x != oldX || m->width != oldWidth || m->columnWidth != oldColumns;
+  }
+  if (!full) {
+    // Laid out again at its width, as the row pass lays it out.
+    view->layoutFlags = (flags & ~(kLayoutMeasuringTables | kLayoutIncrementalTables)) | kLayoutPlacingTables;
+    PushStylesAbove(view, e);
+    metricTableCell(view, e, e->y, 3);
+    view->layoutFlags = flags;
+    ViewRestoreNesting(view, fontDepth, styleDepth, false);
+    e->flags |= kVparaRedraw;
+    full = e->height != oldHeight;
+  }
+  if (full) TableRelayoutUp(view, t, nullptr);
+}
+
+namespace {
+
+bool ViewLive(View* view) {
+  const LayoutHooks& h = LayoutHooksGet();
+  return !h.viewIsLive || h.viewIsLive(view);
+}
+
+// The vpara of t's paragraph in view w (t itself in its own view).
+vpara* SameVpara(View* own, vpara* t, View* w) {
+  if (w == own) return t;
+  return t && t->para ? ViewFindVparaOfPara(w, t->para) : nullptr;
+}
+
+template <typename F>
+void ForEachLiveView(View* view, F&& f) {
+  if (view->doc && view->doc->views) {
+    for (View* w = view->doc->views; w; w = w->nextView)
+      if (w == view || ViewLive(w)) f(w);
+  } else {
+    f(view);
+  }
+}
+
+}  // namespace
+
+void TableRelayoutViews(View* view, vpara* t) {
+  if (!view || !t) return;
+  ForEachLiveView(view, [&](View* w) {
+    vpara* u = SameVpara(view, t, w);
+    if (!u) return;
+    w->caretPos.flags &= ~kPosCoords;
+    w->selection.anchor.flags &= ~kPosCoords;
+    w->selection.end.flags &= ~kPosCoords;
+    // What follows the outermost table moves by its change of height.
+    vpara* top = Outermost(u);
+    const int32_t before = top ? top->height : 0;
+    TableRelayoutUp(w, u, nullptr);
+    if (top) ShiftFollowing(w, top, top->height - before);
+    if (!w->drawWindow) return;
+    if (w->selection.anchor.flags & kSelCaret) ViewScrollToCaret(w);
+    else ViewShowSelection(w, &w->selection);
+  });
+}
+
+void ViewsRelayoutTable(View* view, vpara* t) {
+  if (!view || !t) return;
+  struct Saved {
+    View* w;
+    vpara* u;
+    std::vector<std::pair<int32_t, int32_t>> sizes;  // height, width of each table from u up
+  };
+  std::vector<Saved> saved;
+  ForEachLiveView(view, [&](View* w) {
+    vpara* u = SameVpara(view, t, w);
+    if (!u) return;
+    Saved s{w, u, {}};
+    for (vpara* a = u; a; a = a->parent)
+      if (CodeOf(a) == TAG_TABLE && a->table) {
+        a->table->savedHeight = a->height;
+        a->table->savedWidth = Clamp16(a->table->width);
+        s.sizes.emplace_back(a->height, a->table->width);
+      }
+    saved.push_back(std::move(s));
+  });
+  TableRelayoutViews(view, t);
+  for (const Saved& s : saved) {
+    View* w = s.w;
+    // From u up: the first table that kept its size ends the walk; the
+    // last one that changed is repainted.
+    vpara* changed = nullptr;
+    bool stopped = false;
+    size_t k = 0;
+    for (vpara* a = s.u; a; a = a->parent) {
+      if (CodeOf(a) != TAG_TABLE || !a->table) continue;
+      const bool same = k < s.sizes.size() && s.sizes[k].first == a->height && s.sizes[k].second == a->table->width;
+      ++k;
+      if (same) {
+        stopped = true;
+        break;
+      }
+      changed = a;
+    }
+    int64_t top = 0, bottom = 0;
+    const int64_t windowBottom = int64_t{w->scrollY} + w->windowHeight;
+    if (!changed) {
+      top = s.u->y;
+      bottom = int64_t{s.u->y} + s.u->height;
+    } else if (stopped) {
+      top = changed->y;
+      bottom = windowBottom;
+    } else {
+      // The outermost table changed: it and, when its height changed,
+      // everything below it in the window.
+      top = changed->y;
+      bottom = changed->table->savedHeight == changed->height ? int64_t{changed->y} + changed->height : windowBottom;
+    }
+    if (!w->drawWindow || bottom <= top) continue;
+    ViewRedrawArea(w, Clamp32(top - w->scrollY), Clamp32(bottom - w->scrollY), 0, w->windowWidth, true);
+  }
 }

@@ -8,7 +8,9 @@
 
 #include "base/mem.h"
 #include "layout_test_util.h"
+#include "view/draw.h"
 #include "view/table.h"
+#include "view/top_state.h"
 #include "view/table_remetric.h"
 
 namespace {
@@ -107,6 +109,76 @@ TEST_F(TableRemetricTest, NestedAndCentredTablesTakeTheFullPath) {
   EditAndCompare("<p>x</p><table align=center><tr><td>a<td>b</table><p>after</p>", "a", "a centred edit");
   EditAndCompare("<p>x</p><table><caption>cap</caption><tr><td>a<td>b</table><p>after</p>", "cap",
                  "a caption edited");
+  EXPECT_TRUE(xvt_test_boxes_seen().empty());
+}
+
+// A caption edited alone: laid out again at its width while the columns
+// stay; the whole table when it moves a column or changes height.
+TEST_F(TableRemetricTest, CaptionEditsMatchAFullLayout) {
+  const char* page =
+      "<p>x</p><table border=1><caption>a caption</caption><tr><td width=300>a<td>b</table><p>after</p>";
+  for (const char* to : {"a captiom", "cap", "a caption long enough to wrap over the width of the table and on",
+                         "averyveryveryveryveryveryveryveryveryveryverylongwordinacaptionthatwidens"}) {
+    SCOPED_TRACE(to);
+    EXPECT_NE(EditAndCompare(page, "a caption", to), nullptr);
+  }
+  // Same widths and height: the cells are left alone.
+  View* v = Layout(page);
+  vpara* cell = LeafOf(v, "b");
+  vpara* cap = LeafOf(v, "a caption");
+  ASSERT_NE(cell, nullptr);
+  ASSERT_NE(cap, nullptr);
+  const int16_t min = cell->minWidth;
+  cell->minWidth = 1234;  // a re-measure of the cell would not keep it
+  SetText(cap->para, "a captiom");
+  ViewRemetricTable(v, cap, cap);
+  EXPECT_EQ(cell->minWidth, 1234);
+  EXPECT_TRUE(cap->flags & kVparaRedraw);
+  cell->minWidth = min;
+  EXPECT_TRUE(xvt_test_boxes_seen().empty());
+}
+
+// A table re-laid out in two panes of one page: both match a full layout
+// of the edited page, and what each pane repaints leaves it as a full
+// redraw would.
+TEST_F(TableRemetricTest, RelayoutInEveryViewRepaintsWhatChanged) {
+  const std::string page =
+      "<p>before</p><table border=1><tr><td>short<td>b<tr><td>c<td>d</table><p>after the table</p>"
+      "<p>and more after it</p>";
+  struct Case {
+    const char* to;
+  } cases[] = {{"shirt"}, {"a much longer text that widens the column and wraps over its line in the cell"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    View* v = Layout(page, 300, 200);
+    View* w = ViewNew(v->doc);
+    w->topState = new TopWindowState();
+    XvtWindow pane = xvtk_pmap_create(NULL_WIN, 1, 300, 150, 0);
+    page_render::UsePane(w, pane, 300, 150);
+    ViewRelayout(w);
+    w->scrollY = 10;
+    ViewRedrawAll(v);
+    ViewRedrawAll(w);
+    vpara* leaf = LeafOf(v, "short");
+    ASSERT_NE(leaf, nullptr);
+    SetText(leaf->para, c.to);
+    ViewsRelayoutTable(v, leaf);
+    View* full = Layout(Replace(page, ">short<", std::string(">") + c.to + "<"), 300, 200);
+    EXPECT_EQ(Dump(v), Dump(full));
+    EXPECT_EQ(Dump(w), Dump(full));
+    for (View* x : {v, w}) {
+      XvtTestImage repainted, redrawn;
+      ASSERT_TRUE(xvt_test_window_image(x->screenWindow, &repainted));
+      ViewRedrawAll(x);
+      ASSERT_TRUE(xvt_test_window_image(x->screenWindow, &redrawn));
+      EXPECT_TRUE(repainted.pixels == redrawn.pixels) << (x == v ? "first pane" : "second pane");
+    }
+    ViewFreeLayout(w);
+    if (w->topState->offscreen) xvt_vobj_destroy(w->topState->offscreen);
+    delete w->topState;
+    ViewFree(w);
+    xvt_vobj_destroy(pane);
+  }
   EXPECT_TRUE(xvt_test_boxes_seen().empty());
 }
 
