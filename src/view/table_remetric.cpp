@@ -223,8 +223,11 @@ vpara* RemetricTable(View* view, vpara* e, const vpara* edited) {
   ViewSetupParaStyle(view, t);  // its indent as a full layout finds it
   ViewRestoreNesting(view, fontDepth, styleDepth, false);
   const bool longCaption = m->caption && m->caption->lineCount > 1;
-  if (VparaEnclosingTable(t) || t->leftIndent != oldIndent || longCaption ||
-      int64_t{t->y} + t->height >= int64_t{view->scrollY} + view->windowHeight || m->align != 0) {
+  // Only a printed page's layout depends on where the window ends (lines
+  // move past page breaks, which moving clean cells would not redo): on
+  // screen the rows re-flow the same whether the table is in view or not.
+  const bool pastWindow = (view->layoutFlags & kLayoutPrintMode) && int64_t{t->y} + t->height >= int64_t{view->scrollY} + view->windowHeight;
+  if (VparaEnclosingTable(t) || t->leftIndent != oldIndent || longCaption || pastWindow || m->align != 0) {
     t->leftIndent = oldIndent;
     return TableRelayoutUp(view, t, nullptr);
   }

@@ -95,6 +95,31 @@ TEST_F(TableRemetricTest, EditWithinTheColumnWidthReflowsOnlyTheRows) {
   EXPECT_EQ(t->table->rowHeight[0], 30);
 }
 
+// On screen a table reaching past the window's bottom re-flows its rows as
+// one inside it does, and matches a full layout; the other cells are moved.
+TEST_F(TableRemetricTest, TablePastTheWindowTakesTheIncrementalPath) {
+  std::string page = "<p>before</p><table border=1>";
+  for (int r = 0; r < 40; r++) page += "<tr><td width=200>cell " + std::to_string(r) + "<td>b" + std::to_string(r);
+  page += "</table><p>after the table</p>";
+  for (const char* to : {"cell 20 typed", "cell 20 with text that wraps over two lines at 200"}) {
+    SCOPED_TRACE(to);
+    View* v = Layout(page, 600, 100);
+    vpara* table = VparaEnclosingTable(LeafOf(v, "cell 20"));
+    ASSERT_NE(table, nullptr);
+    ASSERT_GT(table->y + table->height, v->scrollY + v->windowHeight);
+    vpara* other = LeafOf(v, "b30");
+    const int16_t min = other->minWidth;
+    other->minWidth = 1234;  // a re-measure of that cell would not keep it
+    vpara* leaf = LeafOf(v, "cell 20");
+    SetText(leaf->para, to);
+    ViewRemetricTable(v, leaf->parent, leaf->parent);
+    EXPECT_EQ(other->minWidth, 1234);
+    other->minWidth = min;
+    View* full = Layout(Replace(page, ">cell 20<", std::string(">") + to + "<"), 600, 100);
+    EXPECT_EQ(Dump(v), Dump(full));
+  }
+}
+
 TEST_F(TableRemetricTest, EditThatWidensAColumnMovesTheColumnsRight) {
   View* v = nullptr;
   vpara* t = EditAndCompare("<p>before</p><table><tr><td>a<td>b<td>c<tr><td>d<td>e<td>f</table><p>after</p>", "a",
