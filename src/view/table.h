@@ -143,6 +143,9 @@ void TableColumnWidths(View* view, vpara* vp);
 void TableRows(View* view, vpara* vp, int32_t y);
 void TableCellMeasureFloats(View* view, vpara* cell);
 
+// Whether a table or cell of the laid-out tree under root tiles picture e
+// (its arrival then asks for a redraw).
+bool TableTilesUse(const vpara* root, const ImageEntry* e);
 // Draws the table for the band [top, bottom) of document y; returns the
 // table's bottom.
 int32_t TableDraw(View* view, vpara* vp, int32_t top, int32_t bottom);

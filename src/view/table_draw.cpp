@@ -312,6 +312,23 @@ void DrawCell(const Ctx& c, vpara* cell, int64_t bandTop, int64_t bandBottom) {
 
 }  // namespace
 
+bool TableTilesUse(const vpara* root, const ImageEntry* e) {
+  if (!e) return false;
+  std::vector<const vpara*> stack;
+  for (const vpara* v = root; v; v = v->next) stack.push_back(v);
+  while (!stack.empty()) {
+    const vpara* v = stack.back();
+    stack.pop_back();
+    if (const TableMetrics* m = v->table) {
+      if (m->tile == e) return true;
+      for (const TableCellPlace& c : m->cells)
+        if (c.tile == e) return true;
+    }
+    for (const vpara* c = v->firstChild; c; c = c->next) stack.push_back(c);
+  }
+  return false;
+}
+
 int32_t TableDraw(View* view, vpara* vp, int32_t top, int32_t bottom) {
   if (!view || !vp) return top;
   const int32_t end = static_cast<int32_t>(std::min<int64_t>(int64_t{vp->y} + vp->height, INT32_MAX / 2));

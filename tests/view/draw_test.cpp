@@ -219,6 +219,10 @@ TEST_F(DrawTest, TableAndCellPicturesTileFromTheirTopLeft) {
   EXPECT_EQ(img.at(cl + 15, ct), 0x0000FFu);
   EXPECT_EQ(img.at(cl + 30, ct), 0xFF0000u);
   EXPECT_EQ(img.at(cl + 45, ct), 0x0000FFu);
+  // The picture's arrival finds the tables that tile it.
+  EXPECT_TRUE(TableTilesUse(v->vparaRoot, m->tile));
+  static int other;
+  EXPECT_FALSE(TableTilesUse(v->vparaRoot, reinterpret_cast<ImageEntry*>(&other)));
   InlineObjectHooksInstall(InlineObjectHooks{});
 }
 
