@@ -74,6 +74,12 @@ struct TableMetrics {
   int64_t maxWidth = 0;
   int32_t units = 0;                // 0 pixels, 1 relative, 2 en
   ImageEntry* tile = nullptr;       // the table's BACKGROUND picture
+  // Set by an incremental re-flow in which only the cells starting in
+  // rows [changedFrom, changedTo] may have changed (-1: any may have):
+  // rows above keep their places, and so do the rows below once the
+  // re-flow finds them where they were.
+  int32_t changedFrom = -1;
+  int32_t changedTo = -1;
 };
 
 // flags bits.

@@ -884,6 +884,13 @@ void TableRows(View* view, vpara* vp, int32_t y0) {
   vpara* group = nullptr;
   int64_t groupTop = 0;
   int32_t rowsDone = 0;
+  // Rows an incremental re-flow knows unchanged keep their places; they are
+  // stepped over without reading their cells. rowHeight holds the heights
+  // before the previous layout then (the caller swapped it), prevRowHeight
+  // the current ones.
+  const bool partial = Incremental(view) && m->changedFrom >= 0 && m->changedTo >= m->changedFrom &&
+                       m->prevRowHeight.size() >= static_cast<size_t>(m->rows);
+  bool sameTail = false;
   ForEachRow(vp, [&](vpara* g, vpara* tr, int32_t r) {
     if (r >= m->rows) return false;
     if (g != group) {
@@ -898,6 +905,15 @@ void TableRows(View* view, vpara* vp, int32_t y0) {
     }
     y += m->cellSpacing + b + m->cellPadding;
     const size_t ri = static_cast<size_t>(r);
+    if (partial && r > m->changedTo && !sameTail && y == m->rowY[ri]) sameTail = true;
+    if (partial && (r < m->changedFrom || sameTail)) {
+      m->rowHeight[ri] = m->prevRowHeight[ri];
+      for (; next < m->cells.size() && m->cells[next].row == r; ++next) {
+      }
+      y = std::min<int64_t>(y + m->rowHeight[ri] + m->cellPadding + b, kMaxY);
+      rowsDone = r + 1;
+      return true;
+    }
     m->rowY[ri] = Clamp32(y);
     int64_t h = kMinRowHeight;
     starting.clear();

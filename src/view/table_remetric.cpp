@@ -249,10 +249,17 @@ vpara* RemetricTable(View* view, vpara* e, const vpara* edited) {
     e->flags |= kVparaRemeasure;
   }
   std::swap(m->rowHeight, m->prevRowHeight);
+  // Unless new widths moved other cells, only the edited cell's rows can
+  // change: the re-flow steps over the rest while they stay in place.
+  if (!redo && !(m->caption && (m->caption->flags & kVparaRemeasure))) {
+    m->changedFrom = place->row;
+    m->changedTo = place->rowEnd - 1;
+  }
   view->layoutFlags |= kLayoutIncrementalTables | kLayoutPlacingTables;
   PushStylesAbove(view, t);
   ViewSetupParaStyle(view, t);
   TableRows(view, t, t->y);
+  m->changedFrom = m->changedTo = -1;
   ViewRestoreNesting(view, fontDepth, styleDepth, false);
   view->layoutFlags = flags & ~(kLayoutIncrementalTables | kLayoutPlacingTables);
   TableFlagSpanningRows(m);

@@ -120,6 +120,35 @@ TEST_F(TableRemetricTest, TablePastTheWindowTakesTheIncrementalPath) {
   }
 }
 
+// Edits in and around cells spanning rows, in tables whose other rows
+// are stepped over: each matches a full layout.
+TEST_F(TableRemetricTest, SpanningCellsAroundTheEditedRowMatchAFullLayout) {
+  std::string page = "<p>x</p><table border=1>";
+  for (int r = 0; r < 12; r++) {
+    page += "<tr><td width=150>r" + std::to_string(r);
+    if (r == 4) page += "<td rowspan=3 valign=bottom>tall";
+    if (r == 8) page += "<td rowspan=2>pair";
+    if (r != 4 && r != 5 && r != 6 && r != 8 && r != 9) page += "<td>s" + std::to_string(r);
+  }
+  page += "</table><p>after</p>";
+  struct Case {
+    const char* from;
+    const char* to;
+  } cases[] = {
+      {"r5", "r5 typed"},
+      {"r5", "r5 grown over two lines in its narrow cell"},
+      {"tall", "tall typed"},
+      {"tall", "tall grown over two lines of the cell and on to a third one maybe"},
+      {"r9", "r9 grown over two lines in its narrow cell"},
+      {"s11", "s11x"},
+      {"r0", "r0 grown over two lines in its narrow cell"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    EditAndCompare(page, c.from, c.to);
+  }
+}
+
 TEST_F(TableRemetricTest, EditThatWidensAColumnMovesTheColumnsRight) {
   View* v = nullptr;
   vpara* t = EditAndCompare("<p>before</p><table><tr><td>a<td>b<td>c<tr><td>d<td>e<td>f</table><p>after</p>", "a",
