@@ -43,28 +43,17 @@ void PushStylesAbove(View* view, vpara* vp) {
   if (vp && vp->parent) ViewSetupParaStyleChain(view, vp->parent);
 }
 
-// Moves the lines (and objects, and tables) of vp's subtree sideways so
-// that its first line starts at newX.
-void VparaShiftLines(vpara* vp, int64_t newX) {
-  std::vector<vpara*> order, stack{vp};
+// Moves the lines (and objects, and tables) of vp's subtree sideways by
+// shift. The shift comes from the column's move, not from where the first
+// line starts: a cell's first line need not start at its left (a nested
+// table, an indented or right-aligned paragraph).
+void VparaShiftLines(vpara* vp, int64_t shift) {
+  if (shift == 0) return;
+  std::vector<vpara*> stack{vp};
   while (!stack.empty()) {
     vpara* v = stack.back();
     stack.pop_back();
-    order.push_back(v);
-    std::vector<vpara*> kids;
-    for (vpara* c = v->firstChild; c; c = c->next) kids.push_back(c);
-    for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(*it);
-  }
-  bool found = false;
-  int64_t shift = 0;
-  for (vpara* v : order)
-    if (!v->firstChild && v->lineCount > 0) {
-      shift = newX - v->lineLeft[0];
-      found = true;
-      break;
-    }
-  if (!found || shift == 0) return;
-  for (vpara* v : order) {
+    for (vpara* c = v->firstChild; c; c = c->next) stack.push_back(c);
     if (!v->firstChild)
       for (int k = 0; k < v->lineCount; k++) {
         v->lineLeft[static_cast<size_t>(k)] = Clamp16(v->lineLeft[static_cast<size_t>(k)] + shift);
@@ -75,14 +64,18 @@ void VparaShiftLines(vpara* vp, int64_t newX) {
   }
 }
 
-void TableMoveColumns(TableMetrics* m) {
+// oldX and oldColumnX: the table's x and column positions before the new widths.
+void TableMoveColumns(TableMetrics* m, int32_t oldX, const std::vector<int32_t>& oldColumnX) {
   int32_t first = -1;
   for (int32_t j = 0; j < m->columns && first < 0; j++)
     if (m->columnWidth[static_cast<size_t>(j)] != m->prevColumnWidth[static_cast<size_t>(j)]) first = j;
   if (first < 0) return;
   if (m->caption) m->caption->flags |= kVparaRemeasure;
   for (const TableCellPlace& c : m->cells) {
-    if (c.column > first) VparaShiftLines(c.cell, int64_t{m->x} + m->columnX[static_cast<size_t>(c.column)]);
+    if (c.column > first) {
+      const size_t j = static_cast<size_t>(c.column);
+      VparaShiftLines(c.cell, int64_t{m->x} + m->columnX[j] - (int64_t{oldX} + oldColumnX[j]));
+    }
     for (int32_t j = c.column; j < c.columnEnd; j++)
       if (m->columnWidth[static_cast<size_t>(j)] != m->prevColumnWidth[static_cast<size_t>(j)]) {
         c.cell->flags |= kVparaRemeasure | kVparaRedraw;
@@ -241,9 +234,15 @@ vpara* RemetricTable(View* view, vpara* e, const vpara* edited) {
   else if (m->flags & kTableTooNarrow) redo = minChanged;
   else redo = minChanged || maxChanged;
   if (redo) {
+    // New column widths computed here differed from a full layout's for
+    // tables with percentage widths; a change of widths is rare while
+    // typing, so the table is laid out whole then.
     std::swap(m->columnWidth, m->prevColumnWidth);
+    const int32_t oldX = m->x;
+    const std::vector<int32_t> oldColumnX = m->columnX;
     TableColumnWidths(view, t);
-    TableMoveColumns(m);
+    if (m->columnWidth != m->prevColumnWidth || m->x != oldX) return TableRelayoutUp(view, t, nullptr);
+    TableMoveColumns(m, oldX, oldColumnX);
     e->flags |= kVparaRemeasure;
   } else if (m->specCount != m->columns) {
     e->flags |= kVparaRemeasure;

@@ -157,6 +157,19 @@ TEST_F(TableRemetricTest, EditThatWidensAColumnMovesTheColumnsRight) {
   EXPECT_TRUE(xvt_test_boxes_seen().empty());
 }
 
+// Cells right of a widened column move by the column's move, also when
+// their first line does not start at their left: a nested table, a
+// right-aligned paragraph.
+TEST_F(TableRemetricTest, WidenedColumnMovesCellsWhoseTextIsNotAtTheirLeft) {
+  const char* page =
+      "<table border=2 cellpadding=3><tr><td rowspan=2 colspan=2>a<td>b"
+      "<tr><td><table border=1><tr><td>n<td>m</table><tr><td>c<td>d<td><p align=right>right</table>";
+  for (const char* to : {"a grown wide", "a grown much wider than before, over the others"}) {
+    SCOPED_TRACE(to);
+    EditAndCompare(page, "a", to);
+  }
+}
+
 TEST_F(TableRemetricTest, NestedAndCentredTablesTakeTheFullPath) {
   EditAndCompare("<p>x</p><table><tr><td>outer<td><table><tr><td>in<td>z</table></table><p>after</p>", "in",
                  "inner text grown wide");
