@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/peer_browser.h"
 #include "document/page.h"
 #include "platform/toolkit/xvt_app.h"
 #include "platform/toolkit/xvt_dm.h"
@@ -36,8 +37,6 @@
 #include "shell/startup.h"
 #include "view/scroll.h"
 #include "view/view.h"
-
-extern char** environ;
 
 namespace {
 
@@ -81,35 +80,6 @@ std::string WritePage(const char* name, size_t bytes) {
   return path;
 }
 
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, int outFd) {
-  std::vector<char*> argv;
-  std::vector<std::string> a = args;
-  for (auto& s : a) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> envs;
-  for (char** e = environ; *e; ++e) envs.emplace_back(*e);
-  for (const auto& e : extraEnv) envs.push_back(e);
-  std::vector<char*> envp;
-  for (auto& s : envs) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  if (outFd >= 0) posix_spawn_file_actions_adddup2(&fa, outFd, 1);
-  else posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&fa);
-  return pid;
-}
-
-void Stop(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-}
-
 // Milliseconds from spawning the program to its "first paint" line; -1 on failure.
 double BrelvoFirstPaint(const std::string& page) {
   int fds[2];
@@ -117,7 +87,7 @@ double BrelvoFirstPaint(const std::string& page) {
   const std::string user = tmpDir + "/user";
   mkdir(user.c_str(), 0700);
   const auto t0 = Clock::now();
-  const pid_t pid = Spawn({BRELVO_BIN, "-debug", "-userdir", user, page}, {"QT_QPA_PLATFORM=offscreen"}, fds[1]);
+  const pid_t pid = BenchSpawn({BRELVO_BIN, "-debug", "-userdir", user, page}, {"QT_QPA_PLATFORM=offscreen"}, fds[1]);
   close(fds[1]);
   double ms = -1;
   std::string seen;
@@ -131,82 +101,8 @@ double BrelvoFirstPaint(const std::string& page) {
     if (MsSince(t0) > 60000) break;
   }
   close(fds[0]);
-  Stop(pid);
+  BenchStop(pid);
   return ms;
-}
-
-// CPU time of a process in clock ticks, or -1 when it is gone.
-long CpuTicks(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string s;
-  std::getline(in, s);
-  const size_t close = s.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::vector<std::string> f;
-  size_t at = close + 2;
-  while (at < s.size()) {
-    size_t sp = s.find(' ', at);
-    if (sp == std::string::npos) sp = s.size();
-    f.push_back(s.substr(at, sp - at));
-    at = sp + 1;
-  }
-  if (f.size() < 13) return -1;
-  return std::atol(f[11].c_str()) + std::atol(f[12].c_str());
-}
-
-bool Have(const char* program) {
-  const std::string cmd = std::string("command -v ") + program + " >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
-}
-
-pid_t xvfb = -1;
-std::string xDisplay;
-
-bool StartXvfb() {
-  if (xvfb > 0) return true;
-  if (!Have("Xvfb")) return false;
-  for (int n = 77; n < 99; ++n) {
-    const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-    if (access(sock.c_str(), F_OK) == 0) continue;
-    xvfb = Spawn({"Xvfb", ":" + std::to_string(n), "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, -1);
-    for (int i = 0; i < 200 && access(sock.c_str(), F_OK) != 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (access(sock.c_str(), F_OK) != 0) {
-      Stop(xvfb);
-      xvfb = -1;
-      return false;
-    }
-    xDisplay = ":" + std::to_string(n);
-    return true;
-  }
-  return false;
-}
-
-// Milliseconds from spawning Dillo to the last moment it used the CPU before
-// staying idle for half a second; -1 when it cannot run here.
-double DilloSettle(const std::string& page) {
-  if (!Have("dillo") || !StartXvfb()) return -1;
-  const std::string home = tmpDir + "/dillo-home";
-  mkdir(home.c_str(), 0700);
-  const auto t0 = Clock::now();
-  const pid_t pid = Spawn({"dillo", page}, {"DISPLAY=" + xDisplay, "HOME=" + home}, -1);
-  if (pid <= 0) return -1;
-  long last = -1;
-  double lastChange = 0;
-  for (;;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    const long cpu = CpuTicks(pid);
-    const double now = MsSince(t0);
-    if (cpu < 0) break;
-    if (cpu != last) {
-      last = cpu;
-      lastChange = now;
-    }
-    if (now - lastChange > 500 && now > 300) break;
-    if (now > 60000) break;
-  }
-  Stop(pid);
-  return lastChange;
 }
 
 std::map<std::string, double> results;
@@ -228,7 +124,7 @@ BENCHMARK(BM_FirstPaint1MB)->UseManualTime()->Iterations(3)->Unit(benchmark::kMi
 void BM_DilloSettle1MB(benchmark::State& state) {
   static const std::string page = WritePage("page1m.html", 1 << 20);
   for (auto _ : state) {
-    const double ms = DilloSettle(page);
+    const double ms = BenchDilloSettle(page, tmpDir + "/dillo-home");
     if (ms < 0) {
       state.SkipWithError("Dillo or Xvfb is not installed");
       return;
@@ -332,7 +228,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   Keeper keeper;
   benchmark::RunSpecifiedBenchmarks(&keeper);
-  if (xvfb > 0) Stop(xvfb);
+  BenchStopXvfb();
   std::system(("rm -rf '" + tmpDir + "'").c_str());
 
   auto t = [&](const char* name) {

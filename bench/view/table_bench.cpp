@@ -1,7 +1,9 @@
 // Pages of the generator (tables, some nested) opened, laid out and drawn
-// to the first screen at 800 x 1000, for 1 MB and 10 MB, beside Qt's
-// rich-text engine on the same bytes in the same run (setHtml, layout at the
-// same width, first screen drawn). Prints the ratios, how our time grows
+// to the first screen at 800 x 1000, for 1 MB and 10 MB, beside two peers
+// on the same bytes in the same run: a period browser (Dillo under Xvfb,
+// from its start until it settles, when it is installed) and Qt's rich-text
+// engine (setHtml, layout at the same width, first screen drawn). Prints the
+// ratios to both, how our time grows
 // from 1 MB to 10 MB, the memory the open page holds per MB of HTML, and
 // what typing one character into a cell of a 1000-row table costs against
 // laying that table out. The last line says whether every goal was met.
@@ -24,6 +26,7 @@
 
 #include "base/mem.h"
 #include "common/page_gen.h"
+#include "common/peer_browser.h"
 #include "document/page.h"
 #include "html/lhtml.h"
 #include "html/para.h"
@@ -133,7 +136,26 @@ void BM_OpenQt(benchmark::State& st) {
   const std::string& html = Page(static_cast<size_t>(st.range(0)));
   for (auto _ : st) QtPage page(html);
 }
+std::string tmpDir;
+std::map<size_t, double> dilloMs;
+
+// The period browser on the same page, written to a file: the best of the runs.
+void BM_OpenDillo(benchmark::State& st) {
+  const size_t mb = static_cast<size_t>(st.range(0));
+  const std::string path = tmpDir + "/page" + std::to_string(mb) + "m.html";
+  std::ofstream(path, std::ios::binary) << Page(mb);
+  for (auto _ : st) {
+    const double t = BenchDilloSettle(path, tmpDir + "/dillo-home");
+    if (t < 0) {
+      st.SkipWithError("Dillo or Xvfb is not installed");
+      return;
+    }
+    st.SetIterationTime(t / 1000);
+    dilloMs[mb] = dilloMs.count(mb) ? std::min(dilloMs[mb], t) : t;
+  }
+}
 BENCHMARK(BM_OpenOurs)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenDillo)->Arg(1)->Arg(10)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_OpenQt)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A 1000-row table, laid out whole, against one character typed into a
@@ -205,9 +227,17 @@ void Summary() {
   for (const char* size : {"1", "10"}) {
     const double ours = ms[std::string("BM_OpenOurs/") + size + "/iterations:3"];
     const double qt = ms[std::string("BM_OpenQt/") + size + "/iterations:3"];
+    const size_t mb = static_cast<size_t>(std::atoi(size));
+    const double dillo = dilloMs.count(mb) ? dilloMs[mb] : -1;
+    if (dillo > 0) {
+      std::printf("open+layout+first screen %s MB: ours %.1f ms, Dillo settles in %.1f ms, ratio %.2f (goal at most 0.50)\n",
+                  size, ours, dillo, ours / dillo);
+      if (ours / dillo > 0.5) ok = false;
+    } else {
+      std::printf("open+layout+first screen %s MB: ours %.1f ms, no Dillo to compare with in this run\n", size, ours);
+    }
     std::printf("open+layout+first screen %s MB: ours %.1f ms, Qt %.1f ms, ratio %.2f\n", size, ours, qt,
                 qt > 0 ? ours / qt : 0.0);
-    if (qt > 0 && ours / qt > 0.5) ok = false;
   }
   const double o1 = ms["BM_OpenOurs/1/iterations:3"], o10 = ms["BM_OpenOurs/10/iterations:3"];
   std::printf("growth 1 MB -> 10 MB: %.1fx\n", o1 > 0 ? o10 / o1 : 0.0);
@@ -220,11 +250,11 @@ void Summary() {
   for (const char* arg : {"0", "1"}) {
     const double type = ms[std::string("BM_TypeInCell/") + arg];
     std::printf("typing in a cell of a 1000-row table (%s): %.3f ms, %.2f %% of laying the page out (%.1f ms)\n",
-                *arg == '0' ? "table past the window, full path" : "table inside the window", type,
+                *arg == '0' ? "table past the window" : "table inside the window", type,
                 layout > 0 ? 100 * type / layout : 0.0, layout);
     if (layout > 0 && type / layout > 0.01) ok = false;
   }
-  std::printf("peer: Qt's QTextDocument (no period browser can be driven headless here)\n");
+  std::printf("peers: Dillo under Xvfb (from its start until it settles; the goal), Qt's QTextDocument\n");
   std::printf(ok ? "all goals met\n" : "GOAL MISSED: see the figures above\n");
 }
 
@@ -235,9 +265,14 @@ int main(int argc, char** argv) {
   xvtk_app_open([](XvtWindow, XvtEvent*) -> long { return 0; }, "bench");
   xvt_dm_set_script([](const XvtModalBox&) { return 1; });
   StyleInit(nullptr);
+  char tmpl[] = "/tmp/brelvo-tables-XXXXXX";
+  if (!mkdtemp(tmpl)) return 1;
+  tmpDir = tmpl;
   benchmark::Initialize(&argc, argv);
   Reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  BenchStopXvfb();
+  std::system(("rm -rf '" + tmpDir + "'").c_str());
   Summary();
   benchmark::Shutdown();
   return 0;

@@ -19,6 +19,7 @@
 #include "document/page.h"
 #include "view/draw.h"
 #include "view/layout.h"
+#include "view/table.h"
 #include "view/vpara.h"
 #include "view/inline_object.h"
 #include "view/view.h"
@@ -183,6 +184,11 @@ int ViewImageArrived(View* v, ImageEntry* e, bool changed) {
     }
   });
   if (v->doc && v->doc->background == e) any = relayout = true;
+  if (!any && TableTilesUse(v->vparaRoot, e)) {
+    // Tiles behind tables and cells take no room: a redraw shows them.
+    ViewRedrawAll(v);
+    return 1;
+  }
   if (!any) return 0;
   if (relayout) {
     ViewRelayout(v);

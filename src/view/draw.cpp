@@ -236,6 +236,57 @@ int64_t FloorTo(int64_t v, int64_t step) {
   return q * step;
 }
 
+// Tiles the window's clip with a picture whose grid starts at document
+// (originX, originY): copied from `pixmap` (the tile made from it) when
+// given, else drawn from the image itself, scaled when printing.
+void DrawTileGrid(View* view, ImageEntry* entry, XvtWindow pixmap, int tileW, int tileH, int64_t originX,
+                  int64_t originY) {
+  if (tileW <= 0 || tileH <= 0) return;
+  XvtWindow win = view->drawWindow;
+  const InlineObjectHooks& h = InlineObjectHooksGet();
+  XvtRect clip{};
+  xvt_dwin_get_clip(win, &clip);
+  const int64_t cl = std::max<int64_t>(clip.left, 0);
+  const int64_t ct = std::max<int64_t>(clip.top, 0);
+  const int64_t cr = std::min<int64_t>(clip.right, view->windowWidth);
+  const int64_t cb = std::min<int64_t>(clip.bottom, view->windowHeight);
+  if (cr <= cl || cb <= ct) return;
+  const int scaleX = std::max<int>(1, view->printScaleX);
+  const int scaleY = std::max<int>(1, view->printScaleY);
+  // The grid of tiles in document coordinates, from the origin.
+  const int64_t stepX = static_cast<int64_t>(tileW) * scaleX;
+  const int64_t stepY = static_cast<int64_t>(tileH) * scaleY;
+  const int64_t gl = originX + FloorTo(cl + view->scrollX - originX, stepX);
+  const int64_t gt = originY + FloorTo(ct + view->scrollY - originY, stepY);
+  const int64_t gr = originX + FloorTo(cr + view->scrollX - originX + stepX - 1, stepX);
+  const int64_t gb = originY + FloorTo(cb + view->scrollY - originY + stepY - 1, stepY);
+  for (int64_t gy = gt; gy < gb; gy += stepY) {
+    for (int64_t gx = gl; gx < gr; gx += stepX) {
+      int64_t dl = gx - view->scrollX, dt = gy - view->scrollY;
+      int64_t dr = dl + stepX, db = dt + stepY;
+      if (!pixmap) {
+        XvtRect dest{Clamp16(dt), Clamp16(dl), Clamp16(db), Clamp16(dr)};
+        h.imageDrawFrame(win, entry, 0, &dest);
+        continue;
+      }
+      int64_t sl = 0, st = 0;
+      if (dl < 0) {
+        sl = -dl / scaleX;
+        dl = 0;
+      }
+      if (dt < 0) {
+        st = -dt / scaleY;
+        dt = 0;
+      }
+      if (dr <= dl || db <= dt) continue;
+      XvtRect dest{Clamp16(dt), Clamp16(dl), Clamp16(db), Clamp16(dr)};
+      XvtRect src{static_cast<short>(st), static_cast<short>(sl), static_cast<short>(tileH),
+                  static_cast<short>(tileW)};
+      xvt_dwin_draw_pmap(win, pixmap, &dest, &src);
+    }
+  }
+}
+
 }  // namespace
 
 
@@ -311,48 +362,20 @@ void ViewDrawBackground(View* view) {
     tileW = top->tileWidth;
     tileH = top->tileHeight;
   }
-  if (tileW <= 0 || tileH <= 0) return;
-  XvtRect clip{};
-  xvt_dwin_get_clip(win, &clip);
-  const int64_t cl = std::max<int64_t>(clip.left, 0);
-  const int64_t ct = std::max<int64_t>(clip.top, 0);
-  const int64_t cr = std::min<int64_t>(clip.right, view->windowWidth);
-  const int64_t cb = std::min<int64_t>(clip.bottom, view->windowHeight);
-  if (cr <= cl || cb <= ct) return;
-  const int scaleX = std::max<int>(1, view->printScaleX);
-  const int scaleY = std::max<int>(1, view->printScaleY);
-  // The grid of tiles in document coordinates, from document 0.
-  const int64_t stepX = static_cast<int64_t>(tileW) * scaleX;
-  const int64_t stepY = static_cast<int64_t>(tileH) * scaleY;
-  const int64_t gl = FloorTo(cl + view->scrollX, stepX);
-  const int64_t gt = FloorTo(ct + view->scrollY, stepY);
-  const int64_t gr = FloorTo(cr + view->scrollX + stepX - 1, stepX);
-  const int64_t gb = FloorTo(cb + view->scrollY + stepY - 1, stepY);
-  for (int64_t gy = gt; gy < gb; gy += stepY) {
-    for (int64_t gx = gl; gx < gr; gx += stepX) {
-      int64_t dl = gx - view->scrollX, dt = gy - view->scrollY;
-      int64_t dr = dl + stepX, db = dt + stepY;
-      if (plain) {
-        XvtRect dest{Clamp16(dt), Clamp16(dl), Clamp16(db), Clamp16(dr)};
-        h.imageDrawFrame(win, entry, 0, &dest);
-        continue;
-      }
-      int64_t sl = 0, st = 0;
-      if (dl < 0) {
-        sl = -dl / scaleX;
-        dl = 0;
-      }
-      if (dt < 0) {
-        st = -dt / scaleY;
-        dt = 0;
-      }
-      if (dr <= dl || db <= dt) continue;
-      XvtRect dest{Clamp16(dt), Clamp16(dl), Clamp16(db), Clamp16(dr)};
-      XvtRect src{static_cast<short>(st), static_cast<short>(sl), static_cast<short>(tileH),
-                  static_cast<short>(tileW)};
-      xvt_dwin_draw_pmap(win, top->tilePixmap, &dest, &src);
-    }
-  }
+  DrawTileGrid(view, entry, plain ? NULL_WIN : top->tilePixmap, tileW, tileH, 0, 0);
+}
+
+bool ViewDrawTiles(View* view, ImageEntry* entry, int64_t originX, int64_t originY) {
+  if (!view || !view->drawWindow || !entry) return false;
+  const InlineObjectHooks& h = InlineObjectHooksGet();
+  if (!h.imageEntryFlags || !h.imageEntrySize || !h.imageDrawFrame) return false;
+  const uint32_t flags = h.imageEntryFlags(entry);
+  if ((flags & kImagePurged) && h.imageEntryLoad && h.loadImages) h.imageEntryLoad(entry, view);
+  if ((h.imageEntryFlags(entry) & kImageFailed) || !(h.imageEntryFlags(entry) & kImageLoaded)) return false;
+  int w = 0, hgt = 0;
+  if (!h.imageEntrySize(entry, &w, &hgt) || w <= 0 || hgt <= 0) return false;
+  DrawTileGrid(view, entry, NULL_WIN, std::min(w, 10000), std::min(hgt, 10000), originX, originY);
+  return true;
 }
 
 // ---- Rectangles ------------------------------------------------------------------

@@ -9,6 +9,7 @@
 struct View;
 struct vpara;
 struct InlineObject;
+struct ImageEntry;
 
 void ViewDrawRect(View* view, const XvtRect* rect, bool offscreen);
 void ViewInvalidateRect(View* view, const XvtRect* rect);
@@ -22,6 +23,10 @@ int32_t ViewDrawVparaLines(View* view, vpara* vp, int32_t top, int32_t bottom, i
 void ViewDrawTextLine(View* view, vpara* vp, int line, int left, int right);
 void ViewDrawBackground(View* view);
 int ViewMakeTilePixmap(View* view);
+// Tiles the window's clip with a loaded picture whose grid starts at
+// document (originX, originY); false (nothing drawn) while the picture is
+// not loaded or cannot be drawn.
+bool ViewDrawTiles(View* view, ImageEntry* entry, int64_t originX, int64_t originY);
 // On a palette display gives the window (or the task window) the shared
 // 216-colour cube; on a true-colour display nothing needs doing.
 void WindowSetCubePalette(XvtWindow win);

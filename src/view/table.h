@@ -8,6 +8,7 @@
 struct View;
 struct vpara;
 struct Para;
+struct ImageEntry;
 
 enum class VAlign : int32_t { None = 0, Top, Middle, Bottom, Baseline };
 
@@ -24,6 +25,7 @@ struct TableCellPlace {
   int32_t widthRelative = 0;  // WIDTH with percentages as weights
   int32_t widthPixels = 0;    // WIDTH with percentages ignored
   VAlign valign = VAlign::None;
+  ImageEntry* tile = nullptr;  // BACKGROUND picture, tiled from the cell's top left
 };
 
 // The layout record of one TABLE vpara (owned by it). Column widths are
@@ -71,6 +73,13 @@ struct TableMetrics {
   int64_t minWidth = 0;
   int64_t maxWidth = 0;
   int32_t units = 0;                // 0 pixels, 1 relative, 2 en
+  ImageEntry* tile = nullptr;       // the table's BACKGROUND picture
+  // Set by an incremental re-flow in which only the cells starting in
+  // rows [changedFrom, changedTo] may have changed (-1: any may have):
+  // rows above keep their places, and so do the rows below once the
+  // re-flow finds them where they were.
+  int32_t changedFrom = -1;
+  int32_t changedTo = -1;
 };
 
 // flags bits.
@@ -113,6 +122,9 @@ int32_t TableParseLength(View* view, const char* value, int32_t base);
 int TableParseAlign(const char* value, int dflt);
 VAlign ParseVAlign(const char* value);
 VAlign VparaVAlign(const vpara* vp, VAlign dflt);
+// The image cache entry of a TABLE, TD or TH BACKGROUND attribute (resolved
+// against the page's address), or null.
+ImageEntry* TableTileOf(View* view, const Para* p);
 // Resizes the grid (new slots null) and the per-row and per-column arrays.
 void TableGrowGrid(TableMetrics* m, int columns, int rows);
 void TableGrowArrays(TableMetrics* m, int columns, int rows);
@@ -137,6 +149,9 @@ void TableColumnWidths(View* view, vpara* vp);
 void TableRows(View* view, vpara* vp, int32_t y);
 void TableCellMeasureFloats(View* view, vpara* cell);
 
+// Whether a table or cell of the laid-out tree under root tiles picture e
+// (its arrival then asks for a redraw).
+bool TableTilesUse(const vpara* root, const ImageEntry* e);
 // Draws the table for the band [top, bottom) of document y; returns the
 // table's bottom.
 int32_t TableDraw(View* view, vpara* vp, int32_t top, int32_t bottom);

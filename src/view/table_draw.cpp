@@ -62,15 +62,19 @@ bool Outside(const View* view, const XvtRect& r) {
   return r.top >= view->windowHeight || r.bottom < 0 || r.left >= view->windowWidth || r.right < 0;
 }
 
-// Fills document rectangle [left, right) x [top, bottom) inside the clip.
-void Fill(View* view, int64_t left, int64_t top, int64_t right, int64_t bottom, int32_t colour, bool page) {
+// Fills document rectangle [left, right) x [top, bottom) inside the clip:
+// with the colour (the page background when `page`), or with the picture
+// tiled from the rectangle's top left when `tile` is given.
+void Fill(View* view, int64_t left, int64_t top, int64_t right, int64_t bottom, int32_t colour, bool page,
+          ImageEntry* tile = nullptr) {
   XvtRect r = WindowRect(view, left, top, right, bottom);
   if (Outside(view, r)) return;
   XvtRect clip{}, box{};
   xvt_dwin_get_clip(view->drawWindow, &clip);
   if (!Intersect(r, clip, &box)) return;
   xvt_dwin_set_clip(view->drawWindow, &box);
-  if (page) ViewDrawBackground(view);
+  if (tile) ViewDrawTiles(view, tile, left, top);
+  else if (page) ViewDrawBackground(view);
   else xvt_dwin_clear(view->drawWindow, static_cast<XvtColor>(colour));
   xvt_dwin_set_clip(view->drawWindow, &clip);
 }
@@ -287,6 +291,8 @@ void DrawCell(const Ctx& c, vpara* cell, int64_t bandTop, int64_t bandBottom) {
     if (cell->background == -1) ViewDrawBackground(view);
     else xvt_dwin_clear(view->drawWindow, static_cast<XvtColor>(cell->background));
   }
+  // A BACKGROUND picture over the colour, its tiles starting at the cell's top left.
+  if (place->tile) ViewDrawTiles(view, place->tile, left, top);
   const int fontDepth = view->fontDepth, styleDepth = view->styleDepth;
   if (CodeOf(cell) == TAG_TH) {
     const StyleSheet* sheet = view->styleSheet ? view->styleSheet : BuiltinStyleSheet();
@@ -306,6 +312,23 @@ void DrawCell(const Ctx& c, vpara* cell, int64_t bandTop, int64_t bandBottom) {
 
 }  // namespace
 
+bool TableTilesUse(const vpara* root, const ImageEntry* e) {
+  if (!e) return false;
+  std::vector<const vpara*> stack;
+  for (const vpara* v = root; v; v = v->next) stack.push_back(v);
+  while (!stack.empty()) {
+    const vpara* v = stack.back();
+    stack.pop_back();
+    if (const TableMetrics* m = v->table) {
+      if (m->tile == e) return true;
+      for (const TableCellPlace& c : m->cells)
+        if (c.tile == e) return true;
+    }
+    for (const vpara* c = v->firstChild; c; c = c->next) stack.push_back(c);
+  }
+  return false;
+}
+
 int32_t TableDraw(View* view, vpara* vp, int32_t top, int32_t bottom) {
   if (!view || !vp) return top;
   const int32_t end = static_cast<int32_t>(std::min<int64_t>(int64_t{vp->y} + vp->height, INT32_MAX / 2));
@@ -314,9 +337,19 @@ int32_t TableDraw(View* view, vpara* vp, int32_t top, int32_t bottom) {
   const int fontDepth = view->fontDepth, styleDepth = view->styleDepth;
   Ctx c{view, vp, m, view->drawWindow, m->cellPadding, m->cellSpacing, m->border, int64_t{m->cellPadding} + 1,
         (view->viewFlags & kViewFlagStructure) != 0};
+  // A table that starts a list item shows the item's marker at its left margin.
+  if (vp->parent) {
+    int right = 0;
+    const int left = ViewCellMargins(view, vp, &right);
+    ViewDrawListMarker(view, vp, left, view->scrollY, left);
+  }
   if (vp->background != -1) {
     const Box o = Outer(c);
     Fill(view, o.left, o.top, o.right + 1, o.bottom + 1, vp->background, false);
+  }
+  if (m->tile) {
+    const Box o = Outer(c);
+    Fill(view, o.left, o.top, o.right + 1, o.bottom + 1, -1, false, m->tile);
   }
   if (((m->flags & kTableHasBorder) && m->border) || c.showAll) DrawBorders(c, top, bottom);
   if (vpara* cap = m->caption; cap && cap->y < bottom && int64_t{cap->y} + cap->height >= top) {

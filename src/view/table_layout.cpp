@@ -11,6 +11,8 @@
 
 #include "base/mem.h"
 #include "document/colour.h"
+#include "document/page.h"
+#include "document/urls.h"
 #include "html/lhtml.h"
 #include "html/para.h"
 #include "view/draw.h"
@@ -164,6 +166,7 @@ void ReadAttributes(View* view, TableMetrics* m, Para* table) {
   m->units = 0;
   m->frameRules &= kTableRelayoutPending;
   m->valign = VAlign::None;
+  m->tile = TableTileOf(view, table);
   ReadColGroups(m, table);
   if (!table->attrs) return;
   char buf[300];
@@ -326,6 +329,7 @@ void BuildGrid(View* view, vpara* vp) {
         place.widthPixels = std::clamp<int32_t>(TableParseLength(view, w, 0), 0, kTableMaxPixels);
       }
       place.valign = VparaVAlign(c, VAlign::None);
+      place.tile = TableTileOf(view, c->para);
       m->cells.push_back(place);
       column = colEnd;
     }
@@ -422,6 +426,19 @@ VAlign ParseVAlign(const char* v) {
   if (!mystricmp(v, "bottom")) return VAlign::Bottom;
   if (!mystricmp(v, "baseline")) return VAlign::Baseline;
   return VAlign::None;
+}
+
+ImageEntry* TableTileOf(View* view, const Para* p) {
+  const InlineObjectHooks& h = InlineObjectHooksGet();
+  if (!view || !p || !p->attrs || !h.imageEntryFor) return nullptr;
+  char value[2048];
+  if (!Attr(p, value, sizeof value, "BACKGROUND") || !value[0]) return nullptr;
+  char* url = UrlResolveDup(value, view->doc && view->doc->url ? view->doc->url : view->pageUrl,
+                            view->doc ? view->doc->baseHref : nullptr);
+  if (!url) return nullptr;
+  ImageEntry* entry = h.imageEntryFor(view, url, !h.loadImages);
+  myfree(url);
+  return entry;
 }
 
 VAlign VparaVAlign(const vpara* vp, VAlign dflt) {
@@ -867,6 +884,13 @@ void TableRows(View* view, vpara* vp, int32_t y0) {
   vpara* group = nullptr;
   int64_t groupTop = 0;
   int32_t rowsDone = 0;
+  // Rows an incremental re-flow knows unchanged keep their places; they are
+  // stepped over without reading their cells. rowHeight holds the heights
+  // before the previous layout then (the caller swapped it), prevRowHeight
+  // the current ones.
+  const bool partial = Incremental(view) && m->changedFrom >= 0 && m->changedTo >= m->changedFrom &&
+                       m->prevRowHeight.size() >= static_cast<size_t>(m->rows);
+  bool sameTail = false;
   ForEachRow(vp, [&](vpara* g, vpara* tr, int32_t r) {
     if (r >= m->rows) return false;
     if (g != group) {
@@ -881,6 +905,15 @@ void TableRows(View* view, vpara* vp, int32_t y0) {
     }
     y += m->cellSpacing + b + m->cellPadding;
     const size_t ri = static_cast<size_t>(r);
+    if (partial && r > m->changedTo && !sameTail && y == m->rowY[ri]) sameTail = true;
+    if (partial && (r < m->changedFrom || sameTail)) {
+      m->rowHeight[ri] = m->prevRowHeight[ri];
+      for (; next < m->cells.size() && m->cells[next].row == r; ++next) {
+      }
+      y = std::min<int64_t>(y + m->rowHeight[ri] + m->cellPadding + b, kMaxY);
+      rowsDone = r + 1;
+      return true;
+    }
     m->rowY[ri] = Clamp32(y);
     int64_t h = kMinRowHeight;
     starting.clear();

@@ -10,12 +10,16 @@
 #include <vector>
 
 #include "html/lhtml.h"
+#include "document/page.h"
 #include "html/para.h"
 #include "platform/toolkit/xvt_draw.h"
 #include "platform/toolkit/xvt_font.h"
 #include "view/floats.h"
 #include "view/inline_object.h"
 #include "view/layout.h"
+#include "view/draw.h"
+#include "view/position.h"
+#include "view/selection_view.h"
 #include "view/stacks.h"
 #include "view/style.h"
 #include "view/table.h"
@@ -39,28 +43,17 @@ void PushStylesAbove(View* view, vpara* vp) {
   if (vp && vp->parent) ViewSetupParaStyleChain(view, vp->parent);
 }
 
-// Moves the lines (and objects, and tables) of vp's subtree sideways so
-// that its first line starts at newX.
-void VparaShiftLines(vpara* vp, int64_t newX) {
-  std::vector<vpara*> order, stack{vp};
+// Moves the lines (and objects, and tables) of vp's subtree sideways by
+// shift. The shift comes from the column's move, not from where the first
+// line starts: a cell's first line need not start at its left (a nested
+// table, an indented or right-aligned paragraph).
+void VparaShiftLines(vpara* vp, int64_t shift) {
+  if (shift == 0) return;
+  std::vector<vpara*> stack{vp};
   while (!stack.empty()) {
     vpara* v = stack.back();
     stack.pop_back();
-    order.push_back(v);
-    std::vector<vpara*> kids;
-    for (vpara* c = v->firstChild; c; c = c->next) kids.push_back(c);
-    for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(*it);
-  }
-  bool found = false;
-  int64_t shift = 0;
-  for (vpara* v : order)
-    if (!v->firstChild && v->lineCount > 0) {
-      shift = newX - v->lineLeft[0];
-      found = true;
-      break;
-    }
-  if (!found || shift == 0) return;
-  for (vpara* v : order) {
+    for (vpara* c = v->firstChild; c; c = c->next) stack.push_back(c);
     if (!v->firstChild)
       for (int k = 0; k < v->lineCount; k++) {
         v->lineLeft[static_cast<size_t>(k)] = Clamp16(v->lineLeft[static_cast<size_t>(k)] + shift);
@@ -71,14 +64,18 @@ void VparaShiftLines(vpara* vp, int64_t newX) {
   }
 }
 
-void TableMoveColumns(TableMetrics* m) {
+// oldX and oldColumnX: the table's x and column positions before the new widths.
+void TableMoveColumns(TableMetrics* m, int32_t oldX, const std::vector<int32_t>& oldColumnX) {
   int32_t first = -1;
   for (int32_t j = 0; j < m->columns && first < 0; j++)
     if (m->columnWidth[static_cast<size_t>(j)] != m->prevColumnWidth[static_cast<size_t>(j)]) first = j;
   if (first < 0) return;
   if (m->caption) m->caption->flags |= kVparaRemeasure;
   for (const TableCellPlace& c : m->cells) {
-    if (c.column > first) VparaShiftLines(c.cell, int64_t{m->x} + m->columnX[static_cast<size_t>(c.column)]);
+    if (c.column > first) {
+      const size_t j = static_cast<size_t>(c.column);
+      VparaShiftLines(c.cell, int64_t{m->x} + m->columnX[j] - (int64_t{oldX} + oldColumnX[j]));
+    }
     for (int32_t j = c.column; j < c.columnEnd; j++)
       if (m->columnWidth[static_cast<size_t>(j)] != m->prevColumnWidth[static_cast<size_t>(j)]) {
         c.cell->flags |= kVparaRemeasure | kVparaRedraw;
@@ -191,8 +188,12 @@ vpara* RemetricTable(View* view, vpara* e, const vpara* edited) {
   const int fontDepth = view->fontDepth, styleDepth = view->styleDepth;
   const int code = CodeOf(e);
   if (code == TAG_P && e->parent) return TableRelayoutUp(view, e->parent, e);
-  if (code == TAG_CAPTION && CodeOf(e->parent) == TAG_TABLE) return TableRelayoutUp(view, e->parent, e);
-  (void)edited;
+  if (code == TAG_CAPTION && CodeOf(e->parent) == TAG_TABLE) {
+    vpara* t = e->parent;
+    if (VparaEnclosingTable(t) || e != edited || !t->table) return TableRelayoutUp(view, t, e);
+    TableRemetricCaption(view, e, t);
+    return t;
+  }
   vpara* t = (code == TAG_TD || code == TAG_TH) ? TableOfCell(e) : nullptr;
   if (!t) {
     ViewReportLayoutError(view, "Bad call to RemetricTable");
@@ -215,8 +216,11 @@ vpara* RemetricTable(View* view, vpara* e, const vpara* edited) {
   ViewSetupParaStyle(view, t);  // its indent as a full layout finds it
   ViewRestoreNesting(view, fontDepth, styleDepth, false);
   const bool longCaption = m->caption && m->caption->lineCount > 1;
-  if (VparaEnclosingTable(t) || t->leftIndent != oldIndent || longCaption ||
-      int64_t{t->y} + t->height >= int64_t{view->scrollY} + view->windowHeight || m->align != 0) {
+  // Only a printed page's layout depends on where the window ends (lines
+  // move past page breaks, which moving clean cells would not redo): on
+  // screen the rows re-flow the same whether the table is in view or not.
+  const bool pastWindow = (view->layoutFlags & kLayoutPrintMode) && int64_t{t->y} + t->height >= int64_t{view->scrollY} + view->windowHeight;
+  if (VparaEnclosingTable(t) || t->leftIndent != oldIndent || longCaption || pastWindow || m->align != 0) {
     t->leftIndent = oldIndent;
     return TableRelayoutUp(view, t, nullptr);
   }
@@ -230,18 +234,31 @@ vpara* RemetricTable(View* view, vpara* e, const vpara* edited) {
   else if (m->flags & kTableTooNarrow) redo = minChanged;
   else redo = minChanged || maxChanged;
   if (redo) {
+    // New column widths computed here differed from a full layout's for
+    // tables with percentage widths; a change of widths is rare while
+    // typing, so the table is laid out whole then.
     std::swap(m->columnWidth, m->prevColumnWidth);
+    const int32_t oldX = m->x;
+    const std::vector<int32_t> oldColumnX = m->columnX;
     TableColumnWidths(view, t);
-    TableMoveColumns(m);
+    if (m->columnWidth != m->prevColumnWidth || m->x != oldX) return TableRelayoutUp(view, t, nullptr);
+    TableMoveColumns(m, oldX, oldColumnX);
     e->flags |= kVparaRemeasure;
   } else if (m->specCount != m->columns) {
     e->flags |= kVparaRemeasure;
   }
   std::swap(m->rowHeight, m->prevRowHeight);
+  // Unless new widths moved other cells, only the edited cell's rows can
+  // change: the re-flow steps over the rest while they stay in place.
+  if (!redo && !(m->caption && (m->caption->flags & kVparaRemeasure))) {
+    m->changedFrom = place->row;
+    m->changedTo = place->rowEnd - 1;
+  }
   view->layoutFlags |= kLayoutIncrementalTables | kLayoutPlacingTables;
   PushStylesAbove(view, t);
   ViewSetupParaStyle(view, t);
   TableRows(view, t, t->y);
+  m->changedFrom = m->changedTo = -1;
   ViewRestoreNesting(view, fontDepth, styleDepth, false);
   view->layoutFlags = flags & ~(kLayoutIncrementalTables | kLayoutPlacingTables);
   TableFlagSpanningRows(m);
@@ -256,4 +273,140 @@ vpara* ViewRemetricTable(View* view, vpara* e, const vpara* edited) {
   vpara* t = RemetricTable(view, e, edited);
   if (top) ShiftFollowing(view, top, top->height - before);
   return t;
+}
+
+void TableRemetricCaption(View* view, vpara* e, vpara* t) {
+  if (!view || !e || !t || !t->table) return;
+  TableMetrics* m = t->table;
+  const int fontDepth = view->fontDepth, styleDepth = view->styleDepth;
+  const int32_t oldHeight = e->height;
+  const int16_t oldMin = e->minWidth, oldMax = e->maxWidth;
+  const uint32_t flags = view->layoutFlags;
+  view->layoutFlags = (flags & ~(kLayoutPlacingTables | kLayoutIncrementalTables)) | kLayoutMeasuringTables;
+  PushStylesAbove(view, e);
+  metricTableCell(view, e, e->y, 1);
+  view->layoutFlags = flags;
+  ViewRestoreNesting(view, fontDepth, styleDepth, false);
+  bool full = false;
+  if (e->minWidth != oldMin || e->maxWidth != oldMax) {
+    // The caption's widths count in the table's: new column widths, and the
+    // whole table when any column or the table's width moved.
+    const int32_t oldX = m->x, oldWidth = m->width;
+    const std::vector<int16_t> oldColumns = m->columnWidth;
+    TableColumnLimits(view, t, false);
+    TableColumnWidths(view, t);
+    full = m->x != oldX || m->width != oldWidth || m->columnWidth != oldColumns;
+  }
+  if (!full) {
+    // Laid out again at its width, as the row pass lays it out.
+    view->layoutFlags = (flags & ~(kLayoutMeasuringTables | kLayoutIncrementalTables)) | kLayoutPlacingTables;
+    PushStylesAbove(view, e);
+    metricTableCell(view, e, e->y, 3);
+    view->layoutFlags = flags;
+    ViewRestoreNesting(view, fontDepth, styleDepth, false);
+    e->flags |= kVparaRedraw;
+    full = e->height != oldHeight;
+  }
+  if (full) TableRelayoutUp(view, t, nullptr);
+}
+
+namespace {
+
+bool ViewLive(View* view) {
+  const LayoutHooks& h = LayoutHooksGet();
+  return !h.viewIsLive || h.viewIsLive(view);
+}
+
+// The vpara of t's paragraph in view w (t itself in its own view).
+vpara* SameVpara(View* own, vpara* t, View* w) {
+  if (w == own) return t;
+  return t && t->para ? ViewFindVparaOfPara(w, t->para) : nullptr;
+}
+
+template <typename F>
+void ForEachLiveView(View* view, F&& f) {
+  if (view->doc && view->doc->views) {
+    for (View* w = view->doc->views; w; w = w->nextView)
+      if (w == view || ViewLive(w)) f(w);
+  } else {
+    f(view);
+  }
+}
+
+}  // namespace
+
+void TableRelayoutViews(View* view, vpara* t) {
+  if (!view || !t) return;
+  ForEachLiveView(view, [&](View* w) {
+    vpara* u = SameVpara(view, t, w);
+    if (!u) return;
+    w->caretPos.flags &= ~kPosCoords;
+    w->selection.anchor.flags &= ~kPosCoords;
+    w->selection.end.flags &= ~kPosCoords;
+    // What follows the outermost table moves by its change of height.
+    vpara* top = Outermost(u);
+    const int32_t before = top ? top->height : 0;
+    TableRelayoutUp(w, u, nullptr);
+    if (top) ShiftFollowing(w, top, top->height - before);
+    if (!w->drawWindow) return;
+    if (w->selection.anchor.flags & kSelCaret) ViewScrollToCaret(w);
+    else ViewShowSelection(w, &w->selection);
+  });
+}
+
+void ViewsRelayoutTable(View* view, vpara* t) {
+  if (!view || !t) return;
+  struct Saved {
+    View* w;
+    vpara* u;
+    std::vector<std::pair<int32_t, int32_t>> sizes;  // height, width of each table from u up
+  };
+  std::vector<Saved> saved;
+  ForEachLiveView(view, [&](View* w) {
+    vpara* u = SameVpara(view, t, w);
+    if (!u) return;
+    Saved s{w, u, {}};
+    for (vpara* a = u; a; a = a->parent)
+      if (CodeOf(a) == TAG_TABLE && a->table) {
+        a->table->savedHeight = a->height;
+        a->table->savedWidth = Clamp16(a->table->width);
+        s.sizes.emplace_back(a->height, a->table->width);
+      }
+    saved.push_back(std::move(s));
+  });
+  TableRelayoutViews(view, t);
+  for (const Saved& s : saved) {
+    View* w = s.w;
+    // From u up: the first table that kept its size ends the walk; the
+    // last one that changed is repainted.
+    vpara* changed = nullptr;
+    bool stopped = false;
+    size_t k = 0;
+    for (vpara* a = s.u; a; a = a->parent) {
+      if (CodeOf(a) != TAG_TABLE || !a->table) continue;
+      const bool same = k < s.sizes.size() && s.sizes[k].first == a->height && s.sizes[k].second == a->table->width;
+      ++k;
+      if (same) {
+        stopped = true;
+        break;
+      }
+      changed = a;
+    }
+    int64_t top = 0, bottom = 0;
+    const int64_t windowBottom = int64_t{w->scrollY} + w->windowHeight;
+    if (!changed) {
+      top = s.u->y;
+      bottom = int64_t{s.u->y} + s.u->height;
+    } else if (stopped) {
+      top = changed->y;
+      bottom = windowBottom;
+    } else {
+      // The outermost table changed: it and, when its height changed,
+      // everything below it in the window.
+      top = changed->y;
+      bottom = changed->table->savedHeight == changed->height ? int64_t{changed->y} + changed->height : windowBottom;
+    }
+    if (!w->drawWindow || bottom <= top) continue;
+    ViewRedrawArea(w, Clamp32(top - w->scrollY), Clamp32(bottom - w->scrollY), 0, w->windowWidth, true);
+  }
 }

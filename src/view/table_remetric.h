@@ -16,6 +16,16 @@ vpara* RemetricTable(View* view, vpara* e, const vpara* edited);
 vpara* TableRelayoutUp(View* view, vpara* s, vpara* changed);
 // A full layout of one table at its y; 1 when its x, width, y or height changed.
 int TableRelayoutOne(View* view, vpara* t);
+// Re-lays out a table's caption alone after an edit in it; the whole table
+// when the caption's widths move a column or its height changes.
+void TableRemetricCaption(View* view, vpara* caption, vpara* t);
+// Lays the table out again (and every table around it) in every live view
+// of the document, moving what follows; the caret or selection is shown again.
+void TableRelayoutViews(View* view, vpara* t);
+// TableRelayoutViews, then repaints in each view what changed: the vpara
+// alone when no table changed size, else the outermost changed table and,
+// when its height changed, the rest of the window below it.
+void ViewsRelayoutTable(View* view, vpara* t);
 // The enclosing table to repaint after a re-layout: from the nearest
 // enclosing table up, the first not flagged as re-laid out, or the outermost.
 vpara* TableOutermostChanged(vpara* v);

@@ -15,6 +15,7 @@
 #include "platform/toolkit/xvt_draw.h"
 #include "view/draw.h"
 #include "view/inline_object.h"
+#include "view/table.h"
 #include "view/walk.h"
 
 namespace {
@@ -71,6 +72,50 @@ const char kRichPage[] =
     "<CENTER>centred</CENTER>"
     "<P ALIGN=JUSTIFY>justified words spread over the whole width of the column until it wraps</P>";
 
+// A fake picture 30 (or `width`) x 10 pixels: red left half, blue right half.
+struct FakeImages {
+  static int draws;
+  static int width;
+  static int entry;
+  static uint32_t Flags(const ImageEntry*) { return kImageLoaded; }
+  // Every BACKGROUND of a page names the one fake picture.
+  static ImageEntry* For(View*, const char*, bool) { return reinterpret_cast<ImageEntry*>(&entry); }
+  static bool Size(const ImageEntry*, int* w, int* h) {
+    *w = width;
+    *h = 10;
+    return true;
+  }
+  static bool Draw(XvtWindow win, const ImageEntry*, int, const XvtRect* dest) {
+    ++draws;
+    const short mid = static_cast<short>(dest->left + (dest->right - dest->left) / 2);
+    XvtRect clip{};
+    xvt_dwin_get_clip(win, &clip);
+    XvtRect l{dest->top, dest->left, dest->bottom, mid}, r{dest->top, mid, dest->bottom, dest->right};
+    auto both = [&](XvtRect a) {
+      a.top = std::max(a.top, clip.top);
+      a.left = std::max(a.left, clip.left);
+      a.bottom = std::min(a.bottom, clip.bottom);
+      a.right = std::min(a.right, clip.right);
+      return a;
+    };
+    if (both(l).right > both(l).left && both(l).bottom > both(l).top) {
+      XvtRect c = both(l);
+      xvt_dwin_set_clip(win, &c);
+      xvt_dwin_clear(win, 0xFF0000);
+    }
+    if (both(r).right > both(r).left && both(r).bottom > both(r).top) {
+      XvtRect c = both(r);
+      xvt_dwin_set_clip(win, &c);
+      xvt_dwin_clear(win, 0x0000FF);
+    }
+    xvt_dwin_set_clip(win, &clip);
+    return true;
+  }
+};
+int FakeImages::entry = 0;
+int FakeImages::draws = 0;
+int FakeImages::width = 30;
+
 // Tables: frames, rules, backgrounds, spans, a caption, nesting, a float.
 const char kTablePage[] =
     "<BODY BGCOLOR=\"#F0F0F0\"><P>Before</P>"
@@ -83,13 +128,28 @@ const char kTablePage[] =
     "<TD><IMG ALIGN=LEFT WIDTH=20 HEIGHT=30>float text that wraps in the cell</TABLE></TABLE>"
     "<P>After the tables, a paragraph long enough to wrap over the end of its line.</P>";
 
+// Tables and cells with BACKGROUND pictures, over colours and over the page.
+const char kTileTablePage[] =
+    "<BODY BGCOLOR=\"#F0F0F0\"><P>Before</P>"
+    "<TABLE BORDER=2 CELLPADDING=4 BACKGROUND=\"t.gif\"><TR><TD>plain cell<TD BACKGROUND=\"c.gif\">tiled cell"
+    "<TR><TD BGCOLOR=\"#FFE0E0\" BACKGROUND=\"c.gif\" COLSPAN=2>tiled over a colour, wide enough to wrap "
+    "over its line</TABLE>"
+    "<UL><LI><TABLE BORDER=1><TR><TD BACKGROUND=\"c.gif\">in a list item</TABLE></UL>";
+
 // The oracle: any sub-rectangle redrawn gives exactly the pixels of a full
 // redraw, and nothing outside it changes.
 TEST_F(DrawTest, SubRectangleRedrawEqualsFullRedraw) {
-  for (const char* page : {kRichPage, kTablePage})
+  InlineObjectHooks hooks;
+  hooks.imageEntryFor = FakeImages::For;
+  hooks.imageEntryFlags = FakeImages::Flags;
+  hooks.imageEntrySize = FakeImages::Size;
+  hooks.imageDrawFrame = FakeImages::Draw;
+  InlineObjectHooksInstall(hooks);
+  FakeImages::width = 30;
+  for (const char* page : {kRichPage, kTablePage, kTileTablePage})
   for (int32_t scroll : {0, 37}) {
     SCOPED_TRACE(scroll);
-    SCOPED_TRACE(page == kTablePage ? "tables" : "rich");
+    SCOPED_TRACE(page == kTablePage ? "tables" : page == kTileTablePage ? "tiles" : "rich");
     View* v = Layout(page, 400, 300);
     v->scrollY = scroll;
     ViewRedrawAll(v);
@@ -116,7 +176,77 @@ TEST_F(DrawTest, SubRectangleRedrawEqualsFullRedraw) {
       EXPECT_EQ(CountDiff(full, part), 0);
     }
   }
+  InlineObjectHooksInstall(InlineObjectHooks{});
   EXPECT_TRUE(xvt_test_boxes_seen().empty());
+}
+
+// A table's BACKGROUND picture tiles its outer box from the box's top left,
+// a cell's tiles the cell (padding included) from the cell's top left, over
+// the cell's colour; a cell without one shows the table's.
+TEST_F(DrawTest, TableAndCellPicturesTileFromTheirTopLeft) {
+  InlineObjectHooks hooks;
+  hooks.imageEntryFor = FakeImages::For;
+  hooks.imageEntryFlags = FakeImages::Flags;
+  hooks.imageEntrySize = FakeImages::Size;
+  hooks.imageDrawFrame = FakeImages::Draw;
+  InlineObjectHooksInstall(hooks);
+  FakeImages::width = 30;
+  View* v = Layout(
+      "<BODY BGCOLOR=\"#FFFFFF\"><TABLE CELLPADDING=4 BACKGROUND=t.gif><TR><TD>aaaaaaaaaa"
+      "<TD BGCOLOR=\"#00FF00\" BACKGROUND=c.gif>bbbbbbbbbb</TABLE>",
+      400, 100);
+  vpara* table = nullptr;
+  for (vpara* vp = v->vparaRoot; vp && !table; vp = vp->next)
+    if (vp->para && vp->para->code == TAG_TABLE) table = vp;
+  ASSERT_NE(table, nullptr);
+  const TableMetrics* m = table->table;
+  ASSERT_NE(m->tile, nullptr);
+  ASSERT_EQ(m->cells.size(), 2u);
+  EXPECT_EQ(m->cells[0].tile, nullptr);
+  EXPECT_NE(m->cells[1].tile, nullptr);
+  ViewRedrawAll(v);
+  const XvtTestImage img = Shot(v->screenWindow);
+  const int64_t o = m->cellPadding + m->cellSpacing + m->border + 1;
+  const int L = static_cast<int>(m->x + m->columnX[0] - o), T = static_cast<int>(m->rowY[0] - o);
+  EXPECT_EQ(img.at(L, T + 1), 0xFF0000u);
+  EXPECT_EQ(img.at(L + 14, T + 1), 0xFF0000u);
+  EXPECT_EQ(img.at(L + 15, T + 1), 0x0000FFu);
+  EXPECT_EQ(img.at(L + 30, T + 1), 0xFF0000u);
+  EXPECT_EQ(img.at(L - 1, T + 1), 0xFFFFFFu);  // nothing outside the box
+  const int cl = static_cast<int>(m->x + m->columnX[1] - m->cellPadding);
+  const int ct = static_cast<int>(m->rowY[0] - m->cellPadding);
+  EXPECT_EQ(img.at(cl, ct), 0xFF0000u);
+  EXPECT_EQ(img.at(cl + 15, ct), 0x0000FFu);
+  EXPECT_EQ(img.at(cl + 30, ct), 0xFF0000u);
+  EXPECT_EQ(img.at(cl + 45, ct), 0x0000FFu);
+  // The picture's arrival finds the tables that tile it.
+  EXPECT_TRUE(TableTilesUse(v->vparaRoot, m->tile));
+  static int other;
+  EXPECT_FALSE(TableTilesUse(v->vparaRoot, reinterpret_cast<ImageEntry*>(&other)));
+  InlineObjectHooksInstall(InlineObjectHooks{});
+}
+
+// A table that begins a list item shows the item's bullet before it, at the
+// item's margin, as a paragraph would.
+TEST_F(DrawTest, TableStartingAListItemShowsTheBullet) {
+  auto inked = [&](const char* page) {
+    View* v = Layout(page, 300, 80);
+    ViewRedrawAll(v);
+    const XvtTestImage img = Shot(v->screenWindow);
+    vpara* table = nullptr;
+    for (vpara* vp : Leaves(v))
+      for (vpara* a = vp; a && !table; a = a->parent)
+        if (a->para && a->para->code == TAG_TABLE) table = a;
+    EXPECT_NE(table, nullptr);
+    const TableMetrics* m = table ? table->table : nullptr;
+    const int left = m ? static_cast<int>(m->x + m->columnX[0] - m->cellPadding - m->cellSpacing - m->border - 1) : 0;
+    int n = 0;
+    for (int x = 0; x < left; x++)
+      n += ColumnInked(img, x, table ? table->y + table->spaceBefore : 0, m ? m->rowY[0] + 14 : 0, 0xFFFFFFu);
+    return n;
+  };
+  EXPECT_GT(inked("<BODY BGCOLOR=\"#FFFFFF\"><UL><LI><TABLE><TR><TD>cell</TABLE></UL>"), 0);
+  EXPECT_EQ(inked("<BODY BGCOLOR=\"#FFFFFF\"><UL><LI>text<TABLE><TR><TD>cell</TABLE></UL>"), 0);
 }
 
 // The full redraw does show the page: text ink on the page colour.
@@ -208,48 +338,10 @@ TEST_F(DrawTest, BackgroundTilesFromDocumentOrigin) {
   EXPECT_EQ(img.at(15, 16), 0x00FF00u);
 }
 
+
 // The tile made from a loaded background picture through the image
 // services: drawn into the tile once, then copied per cell; never rebuilt
 // while an update event is handled; drawn scaled per cell when printing.
-struct FakeImages {
-  static int draws;
-  static int width;
-  static uint32_t Flags(const ImageEntry*) { return kImageLoaded; }
-  static bool Size(const ImageEntry*, int* w, int* h) {
-    *w = width;
-    *h = 10;
-    return true;
-  }
-  static bool Draw(XvtWindow win, const ImageEntry*, int, const XvtRect* dest) {
-    ++draws;
-    const short mid = static_cast<short>(dest->left + (dest->right - dest->left) / 2);
-    XvtRect clip{};
-    xvt_dwin_get_clip(win, &clip);
-    XvtRect l{dest->top, dest->left, dest->bottom, mid}, r{dest->top, mid, dest->bottom, dest->right};
-    auto both = [&](XvtRect a) {
-      a.top = std::max(a.top, clip.top);
-      a.left = std::max(a.left, clip.left);
-      a.bottom = std::min(a.bottom, clip.bottom);
-      a.right = std::min(a.right, clip.right);
-      return a;
-    };
-    if (both(l).right > both(l).left && both(l).bottom > both(l).top) {
-      XvtRect c = both(l);
-      xvt_dwin_set_clip(win, &c);
-      xvt_dwin_clear(win, 0xFF0000);
-    }
-    if (both(r).right > both(r).left && both(r).bottom > both(r).top) {
-      XvtRect c = both(r);
-      xvt_dwin_set_clip(win, &c);
-      xvt_dwin_clear(win, 0x0000FF);
-    }
-    xvt_dwin_set_clip(win, &clip);
-    return true;
-  }
-};
-int FakeImages::draws = 0;
-int FakeImages::width = 30;
-
 TEST_F(DrawTest, BackgroundPictureTiledThroughImageServices) {
   InlineObjectHooks hooks;
   hooks.imageEntryFlags = FakeImages::Flags;

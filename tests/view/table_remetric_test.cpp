@@ -8,7 +8,9 @@
 
 #include "base/mem.h"
 #include "layout_test_util.h"
+#include "view/draw.h"
 #include "view/table.h"
+#include "view/top_state.h"
 #include "view/table_remetric.h"
 
 namespace {
@@ -93,6 +95,60 @@ TEST_F(TableRemetricTest, EditWithinTheColumnWidthReflowsOnlyTheRows) {
   EXPECT_EQ(t->table->rowHeight[0], 30);
 }
 
+// On screen a table reaching past the window's bottom re-flows its rows as
+// one inside it does, and matches a full layout; the other cells are moved.
+TEST_F(TableRemetricTest, TablePastTheWindowTakesTheIncrementalPath) {
+  std::string page = "<p>before</p><table border=1>";
+  for (int r = 0; r < 40; r++) page += "<tr><td width=200>cell " + std::to_string(r) + "<td>b" + std::to_string(r);
+  page += "</table><p>after the table</p>";
+  for (const char* to : {"cell 20 typed", "cell 20 with text that wraps over two lines at 200"}) {
+    SCOPED_TRACE(to);
+    View* v = Layout(page, 600, 100);
+    vpara* table = VparaEnclosingTable(LeafOf(v, "cell 20"));
+    ASSERT_NE(table, nullptr);
+    ASSERT_GT(table->y + table->height, v->scrollY + v->windowHeight);
+    vpara* other = LeafOf(v, "b30");
+    const int16_t min = other->minWidth;
+    other->minWidth = 1234;  // a re-measure of that cell would not keep it
+    vpara* leaf = LeafOf(v, "cell 20");
+    SetText(leaf->para, to);
+    ViewRemetricTable(v, leaf->parent, leaf->parent);
+    EXPECT_EQ(other->minWidth, 1234);
+    other->minWidth = min;
+    View* full = Layout(Replace(page, ">cell 20<", std::string(">") + to + "<"), 600, 100);
+    EXPECT_EQ(Dump(v), Dump(full));
+  }
+}
+
+// Edits in and around cells spanning rows, in tables whose other rows
+// are stepped over: each matches a full layout.
+TEST_F(TableRemetricTest, SpanningCellsAroundTheEditedRowMatchAFullLayout) {
+  std::string page = "<p>x</p><table border=1>";
+  for (int r = 0; r < 12; r++) {
+    page += "<tr><td width=150>r" + std::to_string(r);
+    if (r == 4) page += "<td rowspan=3 valign=bottom>tall";
+    if (r == 8) page += "<td rowspan=2>pair";
+    if (r != 4 && r != 5 && r != 6 && r != 8 && r != 9) page += "<td>s" + std::to_string(r);
+  }
+  page += "</table><p>after</p>";
+  struct Case {
+    const char* from;
+    const char* to;
+  } cases[] = {
+      {"r5", "r5 typed"},
+      {"r5", "r5 grown over two lines in its narrow cell"},
+      {"tall", "tall typed"},
+      {"tall", "tall grown over two lines of the cell and on to a third one maybe"},
+      {"r9", "r9 grown over two lines in its narrow cell"},
+      {"s11", "s11x"},
+      {"r0", "r0 grown over two lines in its narrow cell"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    EditAndCompare(page, c.from, c.to);
+  }
+}
+
 TEST_F(TableRemetricTest, EditThatWidensAColumnMovesTheColumnsRight) {
   View* v = nullptr;
   vpara* t = EditAndCompare("<p>before</p><table><tr><td>a<td>b<td>c<tr><td>d<td>e<td>f</table><p>after</p>", "a",
@@ -101,12 +157,95 @@ TEST_F(TableRemetricTest, EditThatWidensAColumnMovesTheColumnsRight) {
   EXPECT_TRUE(xvt_test_boxes_seen().empty());
 }
 
+// Cells right of a widened column move by the column's move, also when
+// their first line does not start at their left: a nested table, a
+// right-aligned paragraph.
+TEST_F(TableRemetricTest, WidenedColumnMovesCellsWhoseTextIsNotAtTheirLeft) {
+  const char* page =
+      "<table border=2 cellpadding=3><tr><td rowspan=2 colspan=2>a<td>b"
+      "<tr><td><table border=1><tr><td>n<td>m</table><tr><td>c<td>d<td><p align=right>right</table>";
+  for (const char* to : {"a grown wide", "a grown much wider than before, over the others"}) {
+    SCOPED_TRACE(to);
+    EditAndCompare(page, "a", to);
+  }
+}
+
 TEST_F(TableRemetricTest, NestedAndCentredTablesTakeTheFullPath) {
   EditAndCompare("<p>x</p><table><tr><td>outer<td><table><tr><td>in<td>z</table></table><p>after</p>", "in",
                  "inner text grown wide");
   EditAndCompare("<p>x</p><table align=center><tr><td>a<td>b</table><p>after</p>", "a", "a centred edit");
   EditAndCompare("<p>x</p><table><caption>cap</caption><tr><td>a<td>b</table><p>after</p>", "cap",
                  "a caption edited");
+  EXPECT_TRUE(xvt_test_boxes_seen().empty());
+}
+
+// A caption edited alone: laid out again at its width while the columns
+// stay; the whole table when it moves a column or changes height.
+TEST_F(TableRemetricTest, CaptionEditsMatchAFullLayout) {
+  const char* page =
+      "<p>x</p><table border=1><caption>a caption</caption><tr><td width=300>a<td>b</table><p>after</p>";
+  for (const char* to : {"a captiom", "cap", "a caption long enough to wrap over the width of the table and on",
+                         "averyveryveryveryveryveryveryveryveryveryverylongwordinacaptionthatwidens"}) {
+    SCOPED_TRACE(to);
+    EXPECT_NE(EditAndCompare(page, "a caption", to), nullptr);
+  }
+  // Same widths and height: the cells are left alone.
+  View* v = Layout(page);
+  vpara* cell = LeafOf(v, "b");
+  vpara* cap = LeafOf(v, "a caption");
+  ASSERT_NE(cell, nullptr);
+  ASSERT_NE(cap, nullptr);
+  const int16_t min = cell->minWidth;
+  cell->minWidth = 1234;  // a re-measure of the cell would not keep it
+  SetText(cap->para, "a captiom");
+  ViewRemetricTable(v, cap, cap);
+  EXPECT_EQ(cell->minWidth, 1234);
+  EXPECT_TRUE(cap->flags & kVparaRedraw);
+  cell->minWidth = min;
+  EXPECT_TRUE(xvt_test_boxes_seen().empty());
+}
+
+// A table re-laid out in two panes of one page: both match a full layout
+// of the edited page, and what each pane repaints leaves it as a full
+// redraw would.
+TEST_F(TableRemetricTest, RelayoutInEveryViewRepaintsWhatChanged) {
+  const std::string page =
+      "<p>before</p><table border=1><tr><td>short<td>b<tr><td>c<td>d</table><p>after the table</p>"
+      "<p>and more after it</p>";
+  struct Case {
+    const char* to;
+  } cases[] = {{"shirt"}, {"a much longer text that widens the column and wraps over its line in the cell"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    View* v = Layout(page, 300, 200);
+    View* w = ViewNew(v->doc);
+    w->topState = new TopWindowState();
+    XvtWindow pane = xvtk_pmap_create(NULL_WIN, 1, 300, 150, 0);
+    page_render::UsePane(w, pane, 300, 150);
+    ViewRelayout(w);
+    w->scrollY = 10;
+    ViewRedrawAll(v);
+    ViewRedrawAll(w);
+    vpara* leaf = LeafOf(v, "short");
+    ASSERT_NE(leaf, nullptr);
+    SetText(leaf->para, c.to);
+    ViewsRelayoutTable(v, leaf);
+    View* full = Layout(Replace(page, ">short<", std::string(">") + c.to + "<"), 300, 200);
+    EXPECT_EQ(Dump(v), Dump(full));
+    EXPECT_EQ(Dump(w), Dump(full));
+    for (View* x : {v, w}) {
+      XvtTestImage repainted, redrawn;
+      ASSERT_TRUE(xvt_test_window_image(x->screenWindow, &repainted));
+      ViewRedrawAll(x);
+      ASSERT_TRUE(xvt_test_window_image(x->screenWindow, &redrawn));
+      EXPECT_TRUE(repainted.pixels == redrawn.pixels) << (x == v ? "first pane" : "second pane");
+    }
+    ViewFreeLayout(w);
+    if (w->topState->offscreen) xvt_vobj_destroy(w->topState->offscreen);
+    delete w->topState;
+    ViewFree(w);
+    xvt_vobj_destroy(pane);
+  }
   EXPECT_TRUE(xvt_test_boxes_seen().empty());
 }
 

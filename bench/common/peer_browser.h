@@ -1,0 +1,23 @@
+// A period browser as a benchmark peer: Dillo (from Debian) started on a
+// page file under its own Xvfb display, timed until it settles. Shared by
+// the benchmarks that compare against it; everything answers -1 or false
+// when Dillo or Xvfb is not installed.
+#pragma once
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+// Starts a program with extra environment entries; its standard output
+// goes to outFd (or /dev/null when negative). -1 when it cannot start.
+pid_t BenchSpawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, int outFd);
+// Kills a started program and waits for it.
+void BenchStop(pid_t pid);
+// Whether a program is on the PATH.
+bool BenchHave(const char* program);
+// Milliseconds from starting Dillo on the page file to the last moment it
+// used the CPU before staying idle for half a second; -1 when it cannot
+// run here. `home` is a scratch folder for its settings.
+double BenchDilloSettle(const std::string& page, const std::string& home);
+// Stops the Xvfb display BenchDilloSettle started, if any.
+void BenchStopXvfb();

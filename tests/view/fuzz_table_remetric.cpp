@@ -1,0 +1,135 @@
+// Fuzzes the re-layout of a table after an edit in a cell with page bytes
+// (the first byte picks the width, 40 to 1060 px): a letter is typed into
+// the first few text cells of the page's tables in turn, each table is
+// re-laid out through the incremental path where it applies, and the
+// result must equal a full layout of the edited page.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../tools/page_snapshot/page_render.h"
+#include "base/mem.h"
+#include "document/page.h"
+#include "html/lhtml.h"
+#include "html/para.h"
+#include "platform/toolkit/xvt_win.h"
+#include "view/layout.h"
+#include "view/table.h"
+#include "view/table_remetric.h"
+#include "view/top_state.h"
+#include "view/view.h"
+#include "view/vpara.h"
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+// Every vpara's place and lines, and every table's grid geometry.
+void Geometry(const vpara* vp, std::string* out) {
+  for (; vp; vp = vp->next) {
+    *out += std::to_string(vp->y) + "+" + std::to_string(vp->height) + "[";
+    for (int k = 0; k < vp->lineCount; k++) {
+      const size_t l = static_cast<size_t>(k);
+      *out += std::to_string(vp->lineStart[l] - vp->para->text) + ":" + std::to_string(vp->lineY[l]) + "/" +
+              std::to_string(vp->lineLeft[l]) + "/" + std::to_string(vp->lineWidth[l]) + " ";
+    }
+    *out += "]";
+    if (const TableMetrics* m = vp->table) {
+      *out += "x" + std::to_string(m->x) + "w" + std::to_string(m->width);
+      for (int32_t j = 0; j < m->columns; j++)
+        *out += "c" + std::to_string(m->columnX[static_cast<size_t>(j)]) + "+" +
+                std::to_string(m->columnWidth[static_cast<size_t>(j)]);
+      for (int32_t r = 0; r < m->rows; r++)
+        *out += "r" + std::to_string(m->rowY[static_cast<size_t>(r)]) + "+" +
+                std::to_string(m->rowHeight[static_cast<size_t>(r)]);
+    }
+    if (vp->firstChild) {
+      *out += "{";
+      Geometry(vp->firstChild, out);
+      *out += "}";
+    }
+  }
+}
+
+struct Pane {
+  View* v;
+  TopWindowState top;
+  XvtWindow pane;
+  Pane(DocInfo* doc, int width) {
+    v = ViewNew(doc);
+    v->topState = &top;
+    pane = xvtk_pmap_create(NULL_WIN, 1, width, 300, 0);
+    page_render::UsePane(v, pane, width, 300);
+    ViewRelayout(v);
+  }
+  ~Pane() {
+    ViewFreeLayout(v);
+    ViewFree(v);
+    if (top.offscreen) xvt_vobj_destroy(top.offscreen);
+    xvt_vobj_destroy(pane);
+  }
+};
+
+// Leaf paragraphs with text that lie in a table cell, in document order.
+void CellLeaves(vpara* vp, std::vector<vpara*>* out) {
+  for (; vp && out->size() < 4; vp = vp->next) {
+    if (vp->firstChild) {
+      CellLeaves(vp->firstChild, out);
+      continue;
+    }
+    if (!vp->para || !vp->para->text || vp->para->length < 1 || vp->para->length > 1000) continue;
+    vpara* cell = vp->para->code == TAG_P ? vp->parent : vp;
+    const int code = cell && cell->para ? cell->para->code : -1;
+    if ((code == TAG_TD || code == TAG_TH) && TableOfCell(cell)) out->push_back(vp);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  page_render::OpenForFuzzing(true);
+  if (size < 1 || size > 20000) return 0;
+  const int width = 40 + (data[0] & 0x7F) * 8;
+  DocInfo* doc = page_render::ParsePage(reinterpret_cast<const char*>(data + 1), size - 1);
+  if (!doc) return 0;
+  doc->flags |= kDocHasContent;
+  {
+    Pane edited(doc, width);
+    std::vector<vpara*> leaves;
+    CellLeaves(edited.v->vparaRoot, &leaves);
+    for (size_t i = 0; i < leaves.size(); i++) {
+      vpara* leaf = leaves[i];
+      Para* p = leaf->para;
+      // A letter typed at the end of the cell's text.
+      std::string text(p->text, static_cast<size_t>(p->length));
+      text += 'x';
+      // The text holds tag items, NUL bytes included: copied by length.
+      char* copy = static_cast<char*>(myalloc(text.size() + 1));
+      if (!copy) break;
+      std::memcpy(copy, text.data(), text.size());
+      copy[text.size()] = 0;
+      myfree(p->text);
+      p->text = copy;
+      p->length = static_cast<uint16_t>(text.size());
+      p->capacity = p->length;
+      vpara* cell = p->code == TAG_P ? leaf->parent : leaf;
+      ViewRemetricTable(edited.v, cell, cell);
+      Check(edited.v->fontDepth == 0 && edited.v->styleDepth == 0);
+      Pane full(doc, width);
+      std::string a, b;
+      Geometry(edited.v->vparaRoot, &a);
+      Geometry(full.v->vparaRoot, &b);
+      Check(a == b);
+      Check(edited.v->documentHeight == full.v->documentHeight);
+      // The leaves stay valid: the edited view kept its vparas.
+      leaves.clear();
+      CellLeaves(edited.v->vparaRoot, &leaves);
+    }
+  }
+  PageFree(doc);
+  return 0;
+}
