@@ -79,7 +79,11 @@ bool CellOk(const Para* parent) {
 bool BelongsAbove(const Para* parent, int code) {
   if (!parent) return false;
   int pc = parent->code;
-  bool row = code == TAG_TR, cell = IsCell(code), cap = code == TAG_CAPTION, sec = IsSection(code);
+  bool row = code == TAG_TR, cell = IsCell(code), cap = code == TAG_CAPTION;
+  // A COLGROUP is a part of the table as a section is: one that follows a
+  // section is written after it and has to be read back there (the end tags
+  // of cells, rows and sections close no level).
+  bool sec = IsSection(code) || code == TAG_COLGROUP;
   if (IsListItem(code) && IsListItem(pc)) return true;
   if (IsCell(pc) && (row || cell || cap || sec)) return true;
   if (pc == TAG_TR && (row || cap || sec)) return true;
