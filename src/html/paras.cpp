@@ -136,7 +136,7 @@ void BodyInBody(HtmlState* s, int len) {
   std::string attrs;
   html_read_attrs(s, len, &attrs);
   HtmlDoc* doc = s->doc;
-  if (doc->bodyAttrs) html_list_add(&doc->oldBodyAttrs, doc->bodyAttrs);
+  if (doc->bodyAttrs) html_doc_list_add(s, &doc->oldBodyAttrs, doc->bodyAttrs);
   doc->bodyAttrs = mystrndup(attrs.data(), attrs.size());
   if (s->flags & kStBodyImplied) {
     html_report(s, 20, TAG_BODY);
@@ -297,7 +297,7 @@ Para* NextPara(HtmlState* s, Para* parent, Para* prev, bool parentPre, bool cont
         else {
           // Nothing to hang them on: they join the comments after the document.
           for (char** c = comments; *c; ++c)
-            html_list_add(&s->doc->outerComments, mystrndup(*c + 4, static_cast<size_t>(html_item_attr_len(*c))));
+            html_doc_list_add(s, &s->doc->outerComments, mystrndup(*c + 4, static_cast<size_t>(html_item_attr_len(*c))));
           html_free_list(comments);
         }
         comments = nullptr;

@@ -242,3 +242,34 @@ TEST(HtmlBounds, LargeHeadItemsRaiseNoBox) {
   EXPECT_NE(w.find("<SCRIPT>" + script + "</SCRIPT>"), std::string::npos);
   EXPECT_NE(w.find("<STYLE>" + script + "</STYLE>"), std::string::npos);
 }
+
+// Thousands of head items, links, titles and comments after the page are
+// all kept, in order (the lists grow by doubling, not by one).
+TEST(HtmlBounds, LongDocumentListsKeepEveryItem) {
+  std::string html = "<HTML><HEAD>";
+  for (int i = 0; i < 3000; ++i) {
+    html += "<META NAME=m" + std::to_string(i) + "><LINK REL=r" + std::to_string(i) + "><TITLE>t" +
+            std::to_string(i) + "</TITLE>";
+  }
+  html += "</HEAD><BODY>x</BODY></HTML>";
+  for (int i = 0; i < 3000; ++i) html += "<!-- c" + std::to_string(i) + " -->";
+  HtmlDoc* d = html_parse_bytes(html.data(), html.size(), nullptr, nullptr);
+  auto count = [](char** l) {
+    size_t n = 0;
+    while (l && l[n]) ++n;
+    return n;
+  };
+  ASSERT_EQ(count(d->headItems), 3000u);
+  ASSERT_EQ(count(d->links), 3000u);
+  ASSERT_EQ(count(d->oldTitles), 2999u);
+  ASSERT_EQ(count(d->outerComments), 3000u);
+  char buf[16];
+  for (int i : {0, 1, 7, 8, 9, 2999}) {
+    EXPECT_TRUE(html_item_attr(d->headItems[i], buf, sizeof buf, "NAME"));
+    EXPECT_EQ(std::string(buf), "m" + std::to_string(i));
+    EXPECT_EQ(std::string(d->oldTitles[i < 2999 ? i : 0]), "t" + std::to_string(i < 2999 ? i : 0));
+    EXPECT_NE(std::string(d->outerComments[i]).find("c" + std::to_string(i) + " "), std::string::npos);
+  }
+  EXPECT_STREQ(d->title, "t2999");
+  html_free_doc(d);
+}
