@@ -2,8 +2,8 @@
 // with parallel per-line arrays.
 #pragma once
 #include <cstdint>
-#include <vector>
 
+#include "view/line_arrays.h"
 #include "view/table.h"
 
 struct Para;
@@ -12,20 +12,13 @@ struct TableMetrics;
 struct EmbedObject;
 struct View;
 
-struct vpara {
+// The per-line arrays (lineStart, lineY, ... lineFlags) come from
+// LineArrays: one block, indexed as vp->lineY[i].
+struct vpara : LineArrays {
   vpara* next = nullptr;
   vpara* parent = nullptr;
   Para* para = nullptr;
   vpara* firstChild = nullptr;
-  std::vector<const char*> lineStart;  // where each line begins in the paragraph's text
-  std::vector<int32_t> lineY;          // relative to y
-  std::vector<int16_t> lineAscent;
-  std::vector<int16_t> lineDescent;    // leading included
-  std::vector<int16_t> lineWidth;
-  std::vector<int16_t> lineGaps;
-  std::vector<int16_t> lineLeft;
-  std::vector<int16_t> lineRight;
-  std::vector<uint8_t> lineFlags;
   int16_t lineCapacity = 0;
   int16_t lineCount = 0;
   int16_t minWidth = 0;
