@@ -558,6 +558,12 @@ void ViewFormatPara(View* view, vpara* vp, Para* para, int32_t y, int mode) {
   ViewLineStateForget(view, vp);
   vp->y = y;
   vp->lineCount = 0;
+  // The line arrays keep only the lines made (most paragraphs have one or
+  // two); a later pass grows them again as it needs.
+  struct TrimLines {
+    vpara* vp;
+    ~TrimLines() { VparaTrimLines(vp); }
+  } trim{vp};
   // Margins may be negative, but no paragraph begins above the page.
   if (static_cast<int64_t>(y) + vp->spaceBefore < 0) vp->spaceBefore = Clamp16(-static_cast<int64_t>(y));
   const char* text = para ? para->text : nullptr;

@@ -8,9 +8,12 @@
 #include <utility>
 
 namespace {
-constexpr size_t Align8(size_t n) { return (n + 7) & ~size_t{7}; }
+constexpr size_t Align4(size_t n) { return (n + 3) & ~size_t{3}; }
 
-// Bytes of each array's part of the block, header included, in order.
+// Bytes of each array's part of the block, in order: the first holds the
+// pointers, 8-aligned after 4 bytes of padding and its header; every
+// other part is its header and its lines, 4-aligned.
+constexpr size_t kFirstPad = 8 - kLineColumnHeader;
 struct Layout {
   size_t part[9];
   size_t total;
@@ -19,7 +22,7 @@ struct Layout {
                              sizeof(int16_t),     sizeof(int16_t), sizeof(int16_t), sizeof(uint8_t)};
     total = 0;
     for (int i = 0; i < 9; ++i) {
-      part[i] = kLineColumnHeader + Align8(sizes[i] * cap);
+      part[i] = (i == 0 ? kFirstPad : 0) + kLineColumnHeader + Align4(sizes[i] * cap);
       total += part[i];
     }
   }
@@ -27,7 +30,8 @@ struct Layout {
 }  // namespace
 
 unsigned char* LineArrays::Block() const {
-  return lineStart.data_ ? reinterpret_cast<unsigned char*>(lineStart.data_) - kLineColumnHeader : nullptr;
+  return lineStart.data_ ? reinterpret_cast<unsigned char*>(lineStart.data_) - kLineColumnHeader - kFirstPad
+                         : nullptr;
 }
 
 void LineArrays::Place(unsigned char* block, size_t cap) {
@@ -35,9 +39,13 @@ void LineArrays::Place(unsigned char* block, size_t cap) {
   unsigned char* at = block;
   const uint32_t n = static_cast<uint32_t>(cap);
   auto place = [&](auto& column, int i) {
+    if (i == 0) {
+      std::memset(at, 0, kFirstPad);
+      at += kFirstPad;
+    }
     std::memcpy(at, &n, sizeof n);
     column.data_ = reinterpret_cast<std::remove_reference_t<decltype(*column.data_)>*>(at + kLineColumnHeader);
-    at += layout.part[i];
+    at += layout.part[i] - (i == 0 ? kFirstPad : 0);
   };
   place(lineStart, 0);
   place(lineY, 1);

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
-// Bytes before each array in the block (its capacity, padded for alignment).
-constexpr size_t kLineColumnHeader = 8;
+// Bytes before each array in the block: its capacity.
+constexpr size_t kLineColumnHeader = 4;
 
 // One array inside the block: indexed like a vector; size() is the line
 // capacity. It does not own its storage and is not copied on its own.

@@ -449,6 +449,13 @@ bool VparaGrowLines(int line, vpara* vp) {
   return true;
 }
 
+void VparaTrimLines(vpara* vp) {
+  if (!vp) return;
+  const size_t keep = vp->lineCount > 1 ? static_cast<size_t>(vp->lineCount) : 1;
+  if (vp->lineStart.size() <= keep) return;
+  if (vp->ResizeLines(keep)) vp->lineCapacity = static_cast<int16_t>(keep);
+}
+
 // ---- The line breaker ---------------------------------------------------------------
 
 const char* LineBreak(View* view, vpara* vp, int* lineCount, const char* text, int mode, int32_t* y,

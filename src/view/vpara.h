@@ -29,14 +29,16 @@ struct vpara : LineArrays {
   int16_t leftIndent = 0;
   int16_t spaceBefore = 0;
   int32_t align = 0;  // 0 left, 1 centre, 2 right, 3 justify
+  uint32_t flags = 0;       // kVpara* bits
   InlineObject* objects = nullptr;
   int16_t objectCount = 0;
   int16_t objectCapacity = 0;
   int32_t itemNumber = 0;   // the list number last drawn for this item
-  uint32_t flags = 0;       // kVpara* bits
   EmbedObject* embeds = nullptr;
   int16_t embedCount = 0;
   int16_t embedCapacity = 0;
+  int16_t valignOffset = 0;
+  int16_t prevValignOffset = 0;
   InlineObject* leftFloats = nullptr;     // placed floats of a table cell
   InlineObject* rightFloats = nullptr;
   InlineObject* pendingFloats = nullptr;  // met on the line being broken, newest first
@@ -44,8 +46,6 @@ struct vpara : LineArrays {
   int16_t column = 0;
   int16_t row = 0;
   int32_t tableCell = -1;                 // index in its table's cell list, -1 none
-  int16_t valignOffset = 0;
-  int16_t prevValignOffset = 0;
   int32_t background = -1;                // BGCOLOR, -1 none
   int32_t borderColour = -1;
   int32_t borderLight = -1;
@@ -78,5 +78,7 @@ void VparaLineSpan(const vpara* vp, int line, const char** start, const char** e
 // Grows every line array together by 10 when `line` reached lineCapacity;
 // false when the paragraph already holds the most lines.
 bool VparaGrowLines(int line, vpara* vp);
+// Shrinks the line arrays to the lines the paragraph holds (at least one).
+void VparaTrimLines(vpara* vp);
 // Frees a vpara chain with its children, inline objects and tables.
 void VparaFreeList(View* view, vpara* first);

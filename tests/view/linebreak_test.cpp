@@ -401,6 +401,24 @@ TEST_F(LineBreakTest, LineArraysGrowTogether) {
     EXPECT_EQ(moved.lineY[19], -7);
     EXPECT_EQ(moved.lineY[24], 0);
   }
+  // After layout only the lines made are kept (at least one); growing
+  // again goes on in steps of 10 from there.
+  {
+    vpara t;
+    EXPECT_TRUE(VparaGrowLines(0, &t));
+    t.lineCount = 3;
+    t.lineY[2] = 41;
+    VparaTrimLines(&t);
+    EXPECT_EQ(t.lineCapacity, 3);
+    EXPECT_EQ(t.lineFlags.size(), 3u);
+    EXPECT_EQ(t.lineY[2], 41);
+    EXPECT_TRUE(VparaGrowLines(3, &t));
+    EXPECT_EQ(t.lineCapacity, 13);
+    EXPECT_EQ(t.lineY[2], 41);
+    t.lineCount = 0;
+    VparaTrimLines(&t);
+    EXPECT_EQ(t.lineCapacity, 1);
+  }
   // Line spans: the last line reaches the end of the text.
   const char text[] = "abc def";
   Para para{};
