@@ -343,14 +343,25 @@ HtmlDoc* Run(HtmlState& s, HtmlDoc* doc) {
 }
 }  // namespace
 
-void html_list_add(char*** list, char* item) {
-  size_t n = 0;
-  while (*list && (*list)[n]) ++n;
-  auto* l = static_cast<char**>(myrealloc(*list, sizeof(char*) * (n + 2)));
-  if (!l) xvt_dm_post_fatal_exit("out of memory");
-  l[n] = item;
-  l[n + 1] = nullptr;
-  *list = l;
+void html_list_append(ListEnd* end, char*** list, char* const* items, size_t m) {
+  if (end->list != list || end->block != *list || !*list) {
+    size_t n = 0;
+    while (*list && (*list)[n]) ++n;
+    *end = {list, *list, n, *list ? n + 1 : 0};
+  }
+  size_t n = end->count;
+  if (n + m + 1 > end->capacity) {
+    size_t capacity = end->capacity < 8 ? 8 : end->capacity * 2;
+    if (capacity < n + m + 1) capacity = n + m + 1;
+    auto* l = static_cast<char**>(myrealloc(*list, sizeof(char*) * capacity));
+    if (!l) xvt_dm_post_fatal_exit("out of memory");
+    *list = l;
+    end->block = l;
+    end->capacity = capacity;
+  }
+  for (size_t i = 0; i < m; ++i) (*list)[n + i] = items[i];
+  (*list)[n + m] = nullptr;
+  end->count = n + m;
 }
 
 void html_doc_list_add(HtmlState* s, char*** list, char* item) {
@@ -361,23 +372,7 @@ void html_doc_list_add(HtmlState* s, char*** list, char* item) {
     s->listEnds.push_back({list, nullptr, 0, 0});
     end = &s->listEnds.back();
   }
-  if (end->block != *list || !*list) {
-    size_t n = 0;
-    while (*list && (*list)[n]) ++n;
-    *end = {list, *list, n, *list ? n + 1 : 0};
-  }
-  size_t n = end->count;
-  if (n + 2 > end->capacity) {
-    size_t capacity = end->capacity < 8 ? 8 : end->capacity * 2;
-    auto* l = static_cast<char**>(myrealloc(*list, sizeof(char*) * capacity));
-    if (!l) xvt_dm_post_fatal_exit("out of memory");
-    *list = l;
-    end->block = l;
-    end->capacity = capacity;
-  }
-  (*list)[n] = item;
-  (*list)[n + 1] = nullptr;
-  end->count = n + 1;
+  html_list_append(end, list, &item, 1);
 }
 
 char* html_item_string(int code, const std::string& attrs) {

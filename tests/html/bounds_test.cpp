@@ -273,3 +273,34 @@ TEST(HtmlBounds, LongDocumentListsKeepEveryItem) {
   EXPECT_STREQ(d->title, "t2999");
   html_free_doc(d);
 }
+
+// Long runs of comments between nodes and before end tags are all kept, in
+// order, where they stood (each added in constant time: these pages took
+// minutes when every comment was added by counting the list).
+TEST(HtmlBounds, LongCommentRunsKeepEveryComment) {
+  const int n = 60000;
+  struct Case {
+    std::string html;
+    bool beforeEnd;  // the comments end up before the paragraph's end
+  } cases[] = {
+      {"<BODY><P>x</P>" + Repeat("<!--c-->", n) + "<P>y", false},
+      {"<BODY><DIV><P>x</P>" + Repeat("<!--c-->", n) + "</DIV><P>y", true},
+  };
+  for (const Case& c : cases) {
+    HtmlDoc* d = html_parse_bytes(c.html.data(), c.html.size(), nullptr, nullptr);
+    ASSERT_TRUE(d->body && d->body->next);
+    ASSERT_TRUE(!c.beforeEnd || d->body->child);
+    char** list = c.beforeEnd ? d->body->child->itemsBeforeEnd : d->body->next->itemsBefore;
+    size_t count = 0;
+    while (list && list[count]) {
+      EXPECT_EQ(html_item_code(list[count]), TAG_COMMENT);
+      ++count;
+    }
+    EXPECT_EQ(count, static_cast<size_t>(n)) << c.beforeEnd;
+    std::string w = Write(d);
+    html_free_doc(d);
+    HtmlDoc* again = html_parse_bytes(w.data(), w.size(), nullptr, nullptr);
+    EXPECT_EQ(Write(again), w);
+    html_free_doc(again);
+  }
+}
