@@ -304,3 +304,19 @@ TEST(HtmlBounds, LongCommentRunsKeepEveryComment) {
     html_free_doc(again);
   }
 }
+
+// Tens of thousands of paragraphs in one cell are written as read (the
+// writer asked, for every one, whether it was the cell's first by walking
+// all the paragraphs before it).
+TEST(HtmlBounds, ManySiblingsAreWrittenBack) {
+  const std::string html = "<TABLE><TR><TD>" + Repeat("<LI>x", 60000);
+  HtmlDoc* d = html_parse_bytes(html.data(), html.size(), nullptr, nullptr);
+  std::string w = Write(d);
+  html_free_doc(d);
+  size_t ps = 0;
+  for (size_t at = w.find("<P>"); at != std::string::npos; at = w.find("<P>", at + 3)) ++ps;
+  EXPECT_EQ(ps, 59999u);  // the first paragraph of the cell needs no tag
+  HtmlDoc* again = html_parse_bytes(w.data(), w.size(), nullptr, nullptr);
+  EXPECT_EQ(Write(again), w);
+  html_free_doc(again);
+}
