@@ -2,6 +2,7 @@
 // with parallel per-line arrays.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "view/line_arrays.h"
 #include "view/table.h"
