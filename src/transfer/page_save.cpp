@@ -6,6 +6,7 @@
 #include "base/encoding.h"
 #include "base/mem.h"
 #include "base/url.h"
+#include "crud/credential.h"
 #include "crud/request.h"
 #include "crud/store.h"
 #include "crud/task.h"
@@ -67,7 +68,29 @@ void PageSaveDone(void* user, int32_t key) {
     return;
   }
   std::string summary = s ? ServerErrorSummary(s) : std::string();
-  if (status == 409 && summary.empty()) summary = "The copy on the server changed since the page was loaded";
+  if (status == 409) {
+    // The server's copy changed since the page was loaded: never written
+    // over without the user's word.
+    if (s) crud_close(s);
+    const int answer = xvt_dm_post_ask(
+        "Save Anyway", "Cancel", nullptr,
+        "The copy of %.80s on the server has been changed since this page was loaded.\nSave over it?",
+        job->url.c_str());
+    DocInfo* doc = job->doc;
+    View* window = job->window;
+    const std::string url = job->url;
+    if (answer == 1) {
+      // The next PUT names no version, so the server takes it.
+      version_forget_prefix(url.c_str());
+      SaveJobFree(job);
+      PageSaveToURL(doc, url.c_str(), 0, 0, window, 0);
+      return;
+    }
+    PageSaveFailed(doc, nullptr, nullptr, true);
+    SetStatus(window, "Not saved");
+    SaveJobFree(job);
+    return;
+  }
   if (summary.empty()) summary = "Status " + std::to_string(status);
   std::snprintf(job->doc->saveMessage, sizeof job->doc->saveMessage, "%s", summary.c_str());
   job->status = status;
