@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "base/mem.h"
-#include "base/namevalue.h"
 #include "document/page.h"
 #include "document/para_code.h"
 #include "document/undo.h"
@@ -41,19 +40,6 @@ std::vector<Para*> SelectedParas(View* view) {
 void RelayoutAll(DocInfo* doc) {
   for (View* v = doc->views; v; v = v->nextView) v->needsFormat = true;
   DocFormatPendingViews(doc);
-}
-
-// The attribute text with `name` set to `value` (null removes it), written
-// with the writer's quoting.
-std::string AttrsWith(int code, const char* attrs, const char* name, const char* value) {
-  NameValueList* list = html_attr_list_parse(code, attrs ? attrs : "");
-  nvlist_remove(list, name);
-  if (value) list = nvlist_add(list, name, value, 0, 1);
-  char* text = html_attr_list_text(list);
-  std::string out = text ? text : "";
-  myfree(text);
-  nvlist_free(list);
-  return out;
 }
 
 struct Step {

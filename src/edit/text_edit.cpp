@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/mem.h"
+#include "base/namevalue.h"
 #include "document/page.h"
 #include "document/para_edit.h"
 #include "document/undo.h"
@@ -58,6 +59,17 @@ std::string EndItem(int code) {
   char buf[8];
   html_make_end_tag(buf, code);
   return std::string(buf, 5);
+}
+
+std::string AttrsWith(int code, const char* attrs, const char* name, const char* value) {
+  NameValueList* list = html_attr_list_parse(code, attrs ? attrs : "");
+  nvlist_remove(list, name);
+  if (value) list = nvlist_add(list, name, value, 0, 1);
+  char* text = html_attr_list_text(list);
+  std::string out = text ? text : "";
+  myfree(text);
+  nvlist_free(list);
+  return out;
 }
 
 std::vector<Open> NestingAt(const std::string& t, size_t offset) {

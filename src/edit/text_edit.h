@@ -27,6 +27,9 @@ bool IsEndOf(const std::string& t, size_t i, int code);
 bool IsEnd(const std::string& t, size_t i, int* code = nullptr);
 std::string StartItem(int code, const char* attrs = nullptr);
 std::string EndItem(int code);
+// The attribute text with `name` set to `value` (null removes it), written
+// with the writer's quoting rule.
+std::string AttrsWith(int code, const char* attrs, const char* name, const char* value);
 // Inline elements open at `offset` (outermost first); block ends ignored.
 std::vector<Open> NestingAt(const std::string& t, size_t offset);
 // Index of the innermost open element of `code`, or -1.

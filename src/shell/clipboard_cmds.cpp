@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "base/mem.h"
 #include "document/page.h"
+#include "document/urls.h"
 #include "document/para_edit.h"
 #include "document/undo.h"
 #include "edit/text_edit.h"
@@ -16,8 +18,11 @@
 
 namespace {
 
-// The private clipboard form holding tagged text.
+// The private clipboard forms: the tagged text, and the URL and BASE of the
+// page it came from (two lines), so that its relative links are rewritten
+// when it lands in a page in another folder.
 constexpr const char* kTaggedForm = "HTML";
+constexpr const char* kSourceForm = "_BRL";
 
 View* ViewOf(PageWindow* pw) { return pw ? pw->view : nullptr; }
 
@@ -64,7 +69,8 @@ bool ViewCopySelection(View* view) {
   }
   const char* tagged = SelectionCopyTagged(view, &view->selection, true);
   if (!tagged) return false;
-  const std::string t(tagged);
+  // Items hold zero bytes: the length is the tagged text's own.
+  const std::string t(tagged, static_cast<size_t>(html_text_len(tagged)));
   const std::string plain = TaggedToPlain(t.data(), t.size());
   if (!xvtk_cb_open(true)) {
     xvt_scr_beep();
@@ -72,6 +78,9 @@ bool ViewCopySelection(View* view) {
   }
   bool ok = xvtk_cb_put_data(CB_TEXT, nullptr, static_cast<long>(plain.size()), plain.data());
   ok = xvtk_cb_put_data(CB_APPL, kTaggedForm, static_cast<long>(t.size()), t.data()) && ok;
+  const std::string source = std::string(view->doc->url ? view->doc->url : "") + "\n" +
+                             (view->doc->baseHref ? view->doc->baseHref : "");
+  xvtk_cb_put_data(CB_APPL, kSourceForm, static_cast<long>(source.size()), source.data());
   xvtk_cb_close();
   return ok;
 }
@@ -88,6 +97,17 @@ void ViewPasteClipboard(View* view) {
     const char* d = xvtk_cb_get_data(CB_APPL, kTaggedForm, &size);
     // Tagged text from outside is only taken when it is well made.
     if (d && size > 0 && html_tagged_valid(d, static_cast<size_t>(size))) text.assign(d, static_cast<size_t>(size));
+    long n = 0;
+    const char* src = xvtk_cb_has_format(CB_APPL, kSourceForm) ? xvtk_cb_get_data(CB_APPL, kSourceForm, &n) : nullptr;
+    if (!text.empty() && src && n > 0) {
+      const std::string s(src, static_cast<size_t>(n));
+      const size_t nl = s.find('\n');
+      const std::string fromUrl = s.substr(0, nl), fromBase = nl == std::string::npos ? "" : s.substr(nl + 1);
+      DocInfo* doc = view->doc;
+      if (!fromUrl.empty() && doc->url)
+        text = RewriteLinks(text, fromUrl.c_str(), fromBase.empty() ? nullptr : fromBase.c_str(), doc->url,
+                            doc->baseHref);
+    }
   }
   if (text.empty() && xvtk_cb_has_format(CB_TEXT, nullptr)) {
     const char* d = xvtk_cb_get_data(CB_TEXT, nullptr, &size);
@@ -121,4 +141,35 @@ void CmdCopyUrl(PageWindow* pw) {
   }
   xvtk_cb_put_data(CB_TEXT, nullptr, static_cast<long>(std::strlen(v->doc->url)), v->doc->url);
   xvtk_cb_close();
+}
+
+std::string RewriteLinks(const std::string& tagged, const char* fromUrl, const char* fromBase, const char* toUrl,
+                         const char* toBase) {
+  std::string out;
+  for (size_t i = 0; i < tagged.size();) {
+    const int len = edit_text::UnitLen(tagged, i);
+    const size_t n = static_cast<size_t>(len);
+    if (!edit_text::IsItem(tagged, i) || edit_text::IsEnd(tagged, i)) {
+      out.append(tagged, i, n);
+      i += n;
+      continue;
+    }
+    const int code = static_cast<unsigned char>(tagged[i + 3]);
+    const char* name = code == TAG_A ? "HREF" : code == TAG_IMG ? "SRC" : nullptr;
+    std::string item = tagged.substr(i, n);
+    char value[2048];
+    if (name && html_item_attr(item.c_str(), value, sizeof value, name) && value[0] && value[0] != '#') {
+      char* full = UrlResolveDup(value, fromUrl, fromBase);
+      char* rel = full ? UrlMakeRelative(full, toUrl, toBase) : nullptr;
+      if (rel && std::strcmp(rel, value) != 0) {
+        const std::string attrs(item, 4);
+        item = edit_text::StartItem(code, edit_text::AttrsWith(code, attrs.c_str(), name, rel).c_str());
+      }
+      myfree(rel);
+      myfree(full);
+    }
+    out += item;
+    i += n;
+  }
+  return out;
 }

@@ -18,6 +18,10 @@ bool ViewCopySelection(View* view);
 void ViewPasteClipboard(View* view);
 // Plain text of tagged text: items dropped, a line end between paragraphs.
 std::string TaggedToPlain(const char* tagged, size_t len);
+// Links (A HREF, IMG SRC) of tagged text from the page at fromUrl made
+// relative to the page at toUrl, so that they still reach their targets.
+std::string RewriteLinks(const std::string& tagged, const char* fromUrl, const char* fromBase, const char* toUrl,
+                         const char* toBase);
 // Plain text as tagged text: each line a paragraph; bytes that would read
 // as markup are dropped.
 std::string PlainToTagged(const std::string& text);

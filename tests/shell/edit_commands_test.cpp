@@ -8,6 +8,7 @@
 #include "platform/toolkit/xvt_wdef.h"
 #include "platform/toolkit/xvt_win.h"
 #include "resources/res.h"
+#include "edit/format.h"
 #include "shell/clipboard_cmds.h"
 #include "shell/dispatch.h"
 #include "shell_harness.h"
@@ -214,6 +215,34 @@ TEST_F(EditRun, PlainLinesPasteAsParagraphsInOneUndo) {
   Command(pw, 32028);
   EXPECT_EQ(xvt_test_clipboard_text_utf8(), "start");
   EXPECT_GE(xvt_test_clipboard_types().size(), 2u);
+}
+
+TEST_F(EditRun, ABoldRunPastedIntoAnotherFolderKeepsItsFormatAndLinks) {
+  std::system(("mkdir -p '" + userDir + "/a' '" + userDir + "/b/c'").c_str());
+  const std::string one = userDir + "/a/one.html", two = userDir + "/b/c/two.html";
+  WriteFile(one, "<HTML><HEAD><TITLE>One</TITLE></HEAD><BODY><P><B>bold <A HREF=\"t.html\">link</A></B> rest</P>"
+                 "</BODY></HTML>");
+  WriteFile(two, "<HTML><HEAD><TITLE>Two</TITLE></HEAD><BODY><P>end</P></BODY></HTML>");
+  Start({one, two});
+  ASSERT_TRUE(TickUntil([&] { return Shows("One", 0) && Shows("Two", 1); }));
+  View* a = Window(0)->view;
+  View* b = Window(1)->view;
+  vpara* va = VparaFirstLeaf(a->vparaRoot);
+  ViewSelectRange(a, va->para->id, ParaVisibleOffset(va->para, 0), va->para->id, ParaVisibleEnd(va->para, 9));
+  Command(Window(0), 32028);  // Copy
+  vpara* vb = VparaFirstLeaf(b->vparaRoot);
+  ViewSelectRange(b, vb->para->id, 0, vb->para->id, 0);
+  Command(Window(1), 32029);  // Paste
+  std::string out;
+  PageWriteHtml(b->doc, 0, 0, 0,
+                [](void* d, int c) {
+                  static_cast<std::string*>(d)->push_back(static_cast<char>(c));
+                  return 0;
+                },
+                &out);
+  EXPECT_NE(out.find("<B>bold <A HREF=\"../../a/t.html\">link</A></B>end"), std::string::npos) << out;
+  // Plain text went with it for other programs.
+  EXPECT_EQ(xvt_test_clipboard_text_utf8(), "bold link");
 }
 
 }  // namespace
