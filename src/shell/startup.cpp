@@ -1,3 +1,4 @@
+#include "shell/autosave.h"
 #include "shell/edit_hooks.h"
 #include "shell/save_cmds.h"
 #include "shell/startup.h"
@@ -178,6 +179,8 @@ void InstallShellHooks() {
   ds.crudFlushUrl = [](const char* url) { crud_flush_url(url); };
   ds.crudFlushAll = [] { crud_flush_url(nullptr); };
   ds.mimeTypeOf = mime_type_of;
+  ds.autosaveIdle = AutosaveIdle;
+  ds.autosaveDelete = AutosaveDelete;
   UndoServicesFill(&ds);
   DocServicesInstall(ds);
   EditHooksInstall();
@@ -318,6 +321,8 @@ void AppInit(const std::vector<std::string>* args) {
   RecentMenusRefill();
   if (args) AppCommandLineArgs(*args);
   else AppCommandLine();
+  // Pages whose changes were never saved when the last run ended.
+  CrashRecover();
   // What the command line asked for starts now rather than on the first
   // tick of the timer.
   AppTick();
