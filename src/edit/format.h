@@ -31,6 +31,21 @@ void CmdTypeStyle(View* view, int code);
 // The same with a whole start item (A with HREF, FONT with SIZE or COLOR).
 void ViewApplyTypeStyle(View* view, const std::string& startItem, bool redo);
 void ViewRemoveAllTypeStyles(View* view);
+// Takes the element of `code` away from the selection (or, at a caret,
+// ends it there); nothing when it is not there.
+void ViewRemoveTypeStyle(View* view, int code);
+
+// Links and named anchors. The HREF (bytes of 127 and up escaped), NAME,
+// TITLE and TARGET values are written with the writer's quoting rule. At
+// a caret the link is inserted with `text` (else its title, else its URL
+// without "mailto:") as its content; over a range the range is wrapped.
+bool ViewMakeLink(View* view, const char* url, const char* text, const char* title, const char* target);
+void ViewUnlink(View* view);
+// A named anchor at the selection (at a caret with an empty comment as its
+// body); an empty name only takes the anchor away.
+void ViewInsertAnchorNamed(View* view, const char* name);
+// The name proposed for an anchor from the selected text ("" when none).
+std::string AnchorNameFromSelection(View* view);
 // Bigger (1) or Smaller (0): FONT SIZE=+1 or -1 over the selection.
 void ViewChangeFontSize(View* view, int bigger);
 // FONT COLOR=value over the selection; Default Colour removes FONTs with COLOR.

@@ -138,6 +138,7 @@ void AtCaret(View* view, const Piece& p, const std::string& item, int code, bool
   if (!remove) {
     std::string out = t.substr(0, s) + item + EndItem(code) + t.substr(s);
     EditPiece(doc, p, out, redo, false);
+    DocFormatPendingViews(doc);
     ViewSelectRange(view, id, p.start + static_cast<int32_t>(item.size()), id,
                     p.start + static_cast<int32_t>(item.size()));
     return;
@@ -160,12 +161,16 @@ void AtCaret(View* view, const Piece& p, const std::string& item, int code, bool
   run += n[static_cast<size_t>(k)].item;
   OpenLevels(&run, above, 0);
   EditPiece(doc, p, t.substr(0, s) + run + t.substr(s), redo, false);
+  DocFormatPendingViews(doc);
   ViewSelectRange(view, id, caret, id, caret);
 }
 
 }  // namespace
 
-void ViewApplyTypeStyle(View* view, const std::string& item, bool redo) {
+namespace {
+
+// mode 0 toggles; 1 only removes the element (Unlink).
+void ApplyOrRemove(View* view, const std::string& item, bool redo, int mode) {
   if (!view || !view->doc || item.size() < 4) return;
   DocInfo* doc = view->doc;
   const int code = static_cast<unsigned char>(item[3]);
@@ -183,9 +188,13 @@ void ViewApplyTypeStyle(View* view, const std::string& item, bool redo) {
     pieces[0].start = static_cast<int32_t>(SkipInvisible(t, static_cast<size_t>(pieces[0].start),
                                                          caret ? static_cast<size_t>(pieces[0].start) : e0, code));
   }
-  const bool remove =
+  bool remove =
       code != TAG_FONT && Innermost(NestingAt(Text(pieces[0].vp->para), static_cast<size_t>(pieces[0].start)),
                                     code) >= 0;
+  if (mode == 1) {
+    if (caret && !remove) return;
+    remove = true;
+  }
   UndoBreakTyping(doc);
   if (caret) {
     AtCaret(view, pieces[0], item, code, remove, redo);
@@ -203,12 +212,23 @@ void ViewApplyTypeStyle(View* view, const std::string& item, bool redo) {
       const std::string out = remove ? UnwrapRange(t, s, e, code) : WrapRange(t, s, e, item, code);
       EditPiece(doc, p, out, redo, true);
     }
+    // A burst of edits may have left the layout to the idle pass.
+    DocFormatPendingViews(doc);
     RestoreSelection(view, before);
   }
   if ((redo ? doc->redoList : doc->undoList) != top) {
     UndoGroupSinceSel(doc, redo, top, before.startId, before.startOffset, before.endId, before.endOffset);
     PageSetModified(doc, true);
   }
+}
+
+}  // namespace
+
+void ViewApplyTypeStyle(View* view, const std::string& item, bool redo) { ApplyOrRemove(view, item, redo, 0); }
+
+void ViewRemoveTypeStyle(View* view, int code) {
+  if (!view || ViewEditRefused(view)) return;
+  ApplyOrRemove(view, StartItem(code), false, 1);
 }
 
 void CmdTypeStyle(View* view, int code) {
@@ -253,6 +273,7 @@ void ViewRemoveAllTypeStyles(View* view) {
     }
     EditPiece(doc, p, t, false, true);
   }
+  DocFormatPendingViews(doc);
   RestoreSelection(view, before);
   if (doc->undoList != top) {
     UndoGroupSinceSel(doc, false, top, before.startId, before.startOffset, before.endId, before.endOffset);

@@ -1,5 +1,6 @@
 #include "shell/commands.h"
 
+#include <cstdio>
 #include <string>
 
 #include "document/page.h"
@@ -8,6 +9,8 @@
 #include "html/lhtml.h"
 #include "platform/sys/xvt_fsys.h"
 #include "platform/toolkit/xvt_win.h"
+#include "resources/res.h"
+#include "shell/alert.h"
 #include "shell/pagewin.h"
 #include "view/cursor_keys.h"
 #include "view/edit.h"
@@ -66,4 +69,26 @@ void CmdSelectAll(PageWindow* pw) {
 void CmdNewPage(PageWindow*) {
   DocInfo* doc = PageNewUntitled(nullptr, xvt_fsys_get_dir().c_str(), 0);
   if (doc) PageWinOpen(doc);
+}
+
+void CmdUnlink(PageWindow* pw) { ViewUnlink(ViewOf(pw)); }
+
+void CmdAnchor(PageWindow* pw) {
+  View* v = ViewOf(pw);
+  if (!v || ViewEditRefused(v)) return;
+  char prompt[128] = {};
+  xvt_res_get_str(389, prompt, sizeof prompt);
+  char name[253] = {};
+  const std::string proposed = AnchorNameFromSelection(v);
+  std::snprintf(name, sizeof name, "%s", proposed.c_str());
+  if (!PromptBox("Anchor", prompt, name, sizeof name)) return;
+  ViewInsertAnchorNamed(v, name);
+}
+
+void CmdLink(PageWindow* pw) {
+  View* v = ViewOf(pw);
+  if (!v || ViewEditRefused(v)) return;
+  char url[501] = {};
+  if (!PromptBox("Link", "Link to:", url, sizeof url) || !url[0]) return;
+  ViewMakeLink(v, url, nullptr, nullptr, nullptr);
 }

@@ -21,5 +21,10 @@ void CmdRedo(PageWindow* pw);
 void CmdClear(PageWindow* pw);
 void CmdSelectAll(PageWindow* pw);
 void CmdNewPage(PageWindow* pw);
+void CmdUnlink(PageWindow* pw);
+// Asks for the anchor's name ("Anchor"), proposing one from the selection.
+void CmdAnchor(PageWindow* pw);
+// Asks for the link's URL; stands in for the link dialog of a later version.
+void CmdLink(PageWindow* pw);
 // Names of the sixteen colours of the Format menu (1148 to 1163).
 extern const char* const kMenuColours[16];

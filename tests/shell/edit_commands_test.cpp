@@ -115,7 +115,7 @@ TEST_F(EditRun, EveryPageMenuCommandReachesItsEntry) {
       {1163, "TextColorApply", 15},   {1166, "CmdHeading", 1},       {1171, "CmdHeading", 6},
       {1179, "CmdAlign", 0},          {1182, "CmdAlign", 3},         {1183, "CmdAlign", -1},
       {1059, "CmdOpenRecent", 0},     {1070, "CmdOpenRecent", 11},   {1105, "CmdLineBreak", 0},
-      {1254, "CmdBackward", 0},       {1107, "not available", 1107}, {1202, "not available", 1202},
+      {1254, "CmdBackward", 0},       {1107, "CmdLink", 0},          {1202, "not available", 1202},
   };
   for (const Want& w : want) {
     calls.clear();
@@ -131,7 +131,7 @@ TEST_F(EditRun, EveryPageMenuCommandReachesItsEntry) {
   EXPECT_TRUE(calls[0].shift);
   // The commands this version answers "not available" for, in menu order.
   const std::vector<long> expected = {
-      1307, 1056, 1076, 1077, 1078, 1080, 1081, 1099, 1100, 1102, 1107, 1108, 1484, 1110, 1111, 1113, 1115,
+      1307, 1056, 1076, 1077, 1078, 1080, 1081, 1099, 1100, 1102, 1484, 1110, 1111, 1115,
       1117, 1146, 1173, 1174, 1175, 1177, 1186, 1187, 1188, 1190, 1191, 1192, 1193, 1195, 1197, 1198, 1489,
       1505, 1200, 1202, 1204, 1205, 1206, 1207, 1208, 1210, 1211, 1483, 1523, 1213, 1214, 1217, 1218, 1219,
       1220, 1222, 1223, 1224, 1226, 1228, 1230, 1231, 1233, 1235, 1237, 1238, 1240, 1241, 1488, 1243, 1244,
@@ -167,9 +167,22 @@ TEST_F(EditRun, ClickSelectTypeFormatUndoAndSave) {
   Tick();
   Command(pw, 1167);  // Heading 2
   Tick();
-  xvt_test_type(pw->pane, "!");
+  // A link on "Hello", its URL typed into the question.
+  xvt_test_double_click(pw->pane, PointAt(v, 0, 2));
   Tick();
-  Command(pw, 32026);  // Undo: the "!"
+  xvt_test_push_prompt_text("a.html");
+  xvt_test_push_answer(1);
+  Command(pw, 1107);
+  Tick();
+  std::string linked;
+  PageWriteHtml(v->doc, 0, 0, 0,
+                [](void* d, int c) {
+                  static_cast<std::string*>(d)->push_back(static_cast<char>(c));
+                  return 0;
+                },
+                &linked);
+  EXPECT_NE(linked.find("<A HREF=\"a.html\">Hello</A>"), std::string::npos) << linked;
+  Command(pw, 32026);  // Undo: the link
   Command(pw, 32026);  // Undo: the heading
   Command(pw, 1088);   // Redo: the heading again
   Tick();
@@ -186,6 +199,21 @@ TEST_F(EditRun, ClickSelectTypeFormatUndoAndSave) {
             "<HTML>\n<HEAD>\n<!-- BV: Last modified: DAY -->\n  <TITLE>Edit</TITLE>\n</HEAD>\n<BODY>\n"
             "<P>\nHello <B>big world</B>\n<H2>\n  Title here\n</H2>\n</BODY></HTML>\n");
   EXPECT_EQ(std::string(pw->statusText), "Saved");
+  // Read back, the page writes the same bytes: the same tree.
+  const std::string bytes = ReadFile(page);
+  HtmlDoc* h = html_parse_bytes(bytes.data(), bytes.size(), nullptr, nullptr);
+  ASSERT_NE(h, nullptr);
+  DocInfo* again = PageFromHtmlDoc(nullptr, h, true);
+  html_free_doc(h);
+  std::string rewritten;
+  PageWriteHtml(again, 0, 1, 0,
+                [](void* d, int c) {
+                  static_cast<std::string*>(d)->push_back(static_cast<char>(c));
+                  return 0;
+                },
+                &rewritten);
+  EXPECT_EQ(rewritten, bytes);
+  PageFree(again);
 }
 
 TEST_F(EditRun, PlainLinesPasteAsParagraphsInOneUndo) {
