@@ -7,6 +7,7 @@
 #include "platform/toolkit/xvt_app.h"
 #include "platform/toolkit/xvt_win.h"
 #include "shell/commands.h"
+#include "shell/menu_state.h"
 #include "shell/pagewin.h"
 #include "shell/prefs.h"
 #include "shell/clipboard_cmds.h"
@@ -222,4 +223,6 @@ void PageWinDispatch(PageWindow* pw, long command, bool shift) {
     return;
   }
   c->run(pw, c->available ? arg : command, shift);
+  // The command may have closed the window.
+  if (std::find(PageWindows().begin(), PageWindows().end(), pw) != PageWindows().end()) PageWinUpdateMenus(pw);
 }

@@ -5,6 +5,8 @@
 #include "edit/text_edit.h"
 #include "html/lhtml.h"
 #include "platform/toolkit/xvt_win.h"
+#include "shell/menu_state.h"
+#include "shell/pagewin.h"
 #include "shell/pane.h"
 #include "view/cursor_keys.h"
 #include "view/edit.h"
@@ -42,6 +44,7 @@ bool EditKey(View* view, const XvtEvent* ev) {
   if (!view || !view->doc || !ev) return false;
   const bool taken = KeyCore(view, ev);
   if (taken && view->doc) DocFormatPendingViews(view->doc);
+  if (taken) PageWinUpdateMenus(PageWindowOfView(view));
   return taken;
 }
 
@@ -72,6 +75,7 @@ void EditMouse(View* view, const XvtEvent* ev, int clickCount) {
     default:
       break;
   }
+  if (ev->type == E_MOUSE_UP || ev->type == E_MOUSE_DBL) PageWinUpdateMenus(PageWindowOfView(view));
 }
 
 void EditHooksInstall() {

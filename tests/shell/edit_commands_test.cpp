@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/toolkit/xvt_cb.h"
+#include "platform/toolkit/xvt_menu.h"
 #include "platform/toolkit/xvt_wdef.h"
 #include "platform/toolkit/xvt_win.h"
 #include "resources/res.h"
@@ -271,6 +272,27 @@ TEST_F(EditRun, ABoldRunPastedIntoAnotherFolderKeepsItsFormatAndLinks) {
   EXPECT_NE(out.find("<B>bold <A HREF=\"../../a/t.html\">link</A></B>end"), std::string::npos) << out;
   // Plain text went with it for other programs.
   EXPECT_EQ(xvt_test_clipboard_text_utf8(), "bold link");
+}
+
+TEST_F(EditRun, MenuItemsFollowTheSelection) {
+  PageWindow* pw = OpenPage(
+      "<HTML><HEAD><TITLE>M</TITLE></HEAD><BODY><H2><B>bold</B> plain</H2></BODY></HTML>", "M");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  xvt_test_click(pw->pane, PointAt(v, 0, 5));
+  Tick();
+  EXPECT_TRUE(xvt_menu_is_item_checked(pw->win, 1122));   // Bold
+  EXPECT_FALSE(xvt_menu_is_item_checked(pw->win, 1123));  // Italic
+  EXPECT_TRUE(xvt_menu_is_item_checked(pw->win, 1167));   // Heading 2
+  EXPECT_FALSE(xvt_menu_is_item_enabled(pw->win, 32026));  // nothing to undo
+  xvt_test_type(pw->pane, "x");
+  EXPECT_TRUE(xvt_menu_is_item_enabled(pw->win, 32026));
+  EXPECT_FALSE(xvt_menu_is_item_enabled(pw->win, 1088));
+  Command(pw, 32026);
+  EXPECT_TRUE(xvt_menu_is_item_enabled(pw->win, 1088));
+  xvt_test_click(pw->pane, PointAt(v, 0, 13));
+  Tick();
+  EXPECT_FALSE(xvt_menu_is_item_checked(pw->win, 1122));
 }
 
 }  // namespace
