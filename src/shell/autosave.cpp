@@ -121,8 +121,8 @@ void AutosaveDelete(DocInfo* doc) {
 }
 
 int CrashRecover() {
+  // The folder is made by the first autosave; none means nothing to recover.
   const std::string folder = AutosaveFolder();
-  xvt_fsys_mkdir_all(folder.c_str());
   std::vector<std::string> names;
   if (!xvt_fsys_list_dir(folder.c_str(), &names)) return 0;
   int opened = 0;
