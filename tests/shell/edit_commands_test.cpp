@@ -295,4 +295,36 @@ TEST_F(EditRun, MenuItemsFollowTheSelection) {
   EXPECT_FALSE(xvt_menu_is_item_checked(pw->win, 1122));
 }
 
+TEST_F(EditRun, RuleAndLineBreaksFromTheMenu) {
+  PageWindow* pw = OpenPage("<HTML><HEAD><TITLE>R</TITLE></HEAD><BODY><P>ab</P></BODY></HTML>", "R");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  vpara* vp = VparaFirstLeaf(v->vparaRoot);
+  ViewSelectRange(v, vp->para->id, 1, vp->para->id, 1);
+  Command(pw, 1105);        // Forced Line Break
+  Command(pw, 1105, true);  // with Shift: CLEAR=ALL
+  Command(pw, 1104);        // Horizontal Rule
+  Tick();
+  std::string out;
+  PageWriteHtml(v->doc, 0, 0, 0,
+                [](void* d, int c) {
+                  static_cast<std::string*>(d)->push_back(static_cast<char>(c));
+                  return 0;
+                },
+                &out);
+  EXPECT_NE(out.find("a<BR><BR CLEAR=ALL><HR>"), std::string::npos) << out;
+  Command(pw, 32026);
+  Command(pw, 32026);
+  Command(pw, 32026);
+  Tick();
+  out.clear();
+  PageWriteHtml(v->doc, 0, 0, 0,
+                [](void* d, int c) {
+                  static_cast<std::string*>(d)->push_back(static_cast<char>(c));
+                  return 0;
+                },
+                &out);
+  EXPECT_NE(out.find("<P>ab"), std::string::npos) << out;
+}
+
 }  // namespace
