@@ -15,6 +15,7 @@
 #include "html/para.h"
 #include "platform/toolkit/xvt_win.h"
 #include "view/edit.h"
+#include "view/edit_internal.h"
 #include "view/position.h"
 #include "view/selection_view.h"
 #include "view/view.h"
@@ -122,10 +123,15 @@ ViewSelection RangeOf(const Piece& p, int32_t end) {
 // Replaces one paragraph's text with the refresh of every view around it.
 void EditPiece(DocInfo* doc, const Piece& p, const std::string& text, bool redo, bool squeeze) {
   ViewSelection range = RangeOf(p, p.vp->para->length);
+  // One paragraph's text changes: the refresh may re-wrap just that one.
+  editInfo = EditInfo();
+  editInfo.startId = p.vp->para->id;
+  editInfo.oldEndOffset = p.vp->para->length;
   ViewsNoteEdit(doc, &range);
   ParaSetTextRecorded(doc, p.vp->para, text, redo);
   if (squeeze) SqueezeOutNoOps(doc, p.vp->para, redo, nullptr);
   range.end.offset = p.vp->para->length;
+  editInfo.newEndOffset = p.vp->para->length;
   ViewsRelayoutEdit(doc, &range);
   ViewsRedrawEdit(doc, &range, 0);
 }
