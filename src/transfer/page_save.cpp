@@ -1,5 +1,6 @@
 #include "transfer/page_save.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -153,7 +154,7 @@ std::string ServerErrorSummaryText(const std::string& page) {
       std::string name;
       for (size_t k = i + 1; k < close && name.size() < 16 && !std::isspace(static_cast<unsigned char>(page[k])); ++k)
         name += static_cast<char>(std::toupper(static_cast<unsigned char>(page[k])));
-      i = close + 1;
+      i = std::min(close + 1, page.size());
       if (name == "TITLE") {
         const size_t lt = page.find('<', i);
         title = page.substr(i, std::min<size_t>(99, (lt == std::string::npos ? page.size() : lt) - i));

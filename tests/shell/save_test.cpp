@@ -189,6 +189,8 @@ TEST(ServerErrorSummary, TitleHeadingsAndLength) {
   const std::string s = ServerErrorSummaryText(longText);
   EXPECT_EQ(s.size(), 150u);
   EXPECT_EQ(s.substr(147), "...");
+  // A page cut off inside a tag.
+  EXPECT_EQ(ServerErrorSummaryText("A<TITLE"), "A");
 }
 
 }  // namespace
