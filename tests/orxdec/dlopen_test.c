@@ -93,6 +93,10 @@ int main(int argc, char **argv) {
   static const uint8_t orx_v3[] = {'K', 'X', 4, 11, 0, 0, 0, 0};
   static const uint8_t orx_end[] = {'K', 'X', 4, 12, 0, 0, 0, 0, 0xCB};
   static const uint8_t orx_codec[] = {'K', 'X', 4, 12, 0, 0, 0, 0, 0xC2};
+  /* four layer headers of a three-plane image: no slot for the fourth */
+#define LAYER_HEADER 0x8C, 0x16, 0x00, 0x04, 2, 0, 2, 0, 0, 0, 0, 0, 0, 0
+  static const uint8_t orx_slots[] = {'K', 'X', 4, 12, 0, 0, 0, 0, LAYER_HEADER, LAYER_HEADER, LAYER_HEADER,
+                                      LAYER_HEADER};
   static const uint8_t junk[300] = {'z'};
   /* file (or bytes), depth, expected status of the first feeding call */
   struct {
@@ -108,6 +112,7 @@ int main(int argc, char **argv) {
       {NULL, orx_v5, sizeof orx_v5, 24, 0, KX_ERR_VERSION2},
       {NULL, orx_v3, sizeof orx_v3, 24, 0, KX_ERR_VERSION3},
       {NULL, orx_codec, sizeof orx_codec, 24, 0, KX_ERR_NOT_PROVIDED},
+      {NULL, orx_slots, sizeof orx_slots, 24, 0, KX_ERR_INTERNAL},
       {NULL, junk, sizeof junk, 24, 0, KX_ERR_FOREIGN_UNKNOWN},
       {"arithmetic.jpg", NULL, 0, 24, 0, KX_ERR_FOREIGN_UNSUPPORTED},
       {"baseline.jpg", NULL, 0, 12, KX_ERR_PARAM, 0},
