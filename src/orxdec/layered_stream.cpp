@@ -5,6 +5,7 @@
 
 #include "orxdec/decoder.h"
 #include "orxdec/layered.h"
+#include "orxdec/ycbcr.h"
 
 namespace orxdec {
 
@@ -69,11 +70,10 @@ uint32_t Header(DecoderContext *dc, const uint8_t *p, uint32_t n) {
   } else if (im->headers >= im->planes || h.model != im->hdr[0].model) {
     return KX_ERR_DATA;
   }
-  // Planes of another size than the image need the resamplers, and
-  // YCbCr planes the colour conversion; this build has neither.
+  // Planes of another size than the image need the resamplers, which this
+  // build does not have.
   if (h.height != im->hdr[0].height && im->headers) return KX_ERR_NOT_PROVIDED;
   if (h.width != im->hdr[0].width && im->headers) return KX_ERR_NOT_PROVIDED;
-  if (h.model >= 4 && (h.flags & 0x10u)) return KX_ERR_NOT_PROVIDED;
   im->hdr[im->headers++] = h;
   return 0;
 }
@@ -84,7 +84,15 @@ uint32_t ColourTableRecord(DecoderContext *dc, const uint8_t *p, uint32_t n) {
   if (im->machinery) return KX_ERR_DATA;
   ColourTable t;
   if (ColourTableRead(p, n, &t)) return KX_ERR_DATA;
-  if ((im->governing_flags >> 4) & 15u) return KX_ERR_NOT_PROVIDED;  // YCbCr-coded entries
+  if ((im->governing_flags >> 4) & 15u) {
+    // (Y, Cb, Cr) entries: to (blue, green, red), then read as (green, blue, red). Once only.
+    for (uint32_t i = 0; i < t.count; ++i) {
+      YuvRowsToRgb(t.entries[i], 1, 1, 0, 3);
+      uint8_t b = t.entries[i][0];
+      t.entries[i][0] = t.entries[i][1], t.entries[i][1] = b;
+    }
+    im->governing_flags &= ~0xF0u;
+  }
   if (im->headers == 0) {
     im->primary = t, im->primary_seen = true;
   } else {
@@ -229,6 +237,7 @@ bool LayeredRowReady(DecoderContext *dc) {
         im->pixels[x * 3 + byte] = v;
       }
   }
+  if (model >= 4 && (im->hdr[0].flags & 0x10u)) YuvRowsToRgb(im->pixels, 1, static_cast<int>(w), 0, 3);
   dc->frame.row = im->pixels;
   dc->frame.row_index = static_cast<int32_t>(im->delivered);
   FrameConvertRow(dc);

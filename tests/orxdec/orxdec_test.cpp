@@ -3,6 +3,7 @@
 // streams from the test encoder, and the status codes of the exports.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -642,6 +643,52 @@ TEST(OrxdecLayered, BadRecordsEndWithTheirCodes) {
     EXPECT_EQ(r.last_rc, c.code) << c.name;
     KxDestroyDecompressor(d);
     if (r.image) KxGlobalFree(r.image);
+  }
+}
+
+TEST(OrxdecLayered, YCbCrPlanesAndColourTables) {
+  auto ref = [](int y, int cb, int cr) {
+    auto c = [](double v) { long r = std::lround(v); return static_cast<uint8_t>(r < 0 ? 0 : r > 255 ? 255 : r); };
+    return Bytes{c(y + 1.402 * (cr - 128)), c(y - 0.344136 * (cb - 128) - 0.714136 * (cr - 128)), c(y + 1.772 * (cb - 128))};
+  };
+  // Three planes Y, Cb, Cr.
+  std::vector<std::vector<Bytes>> planes = {Pattern(21, 7, 256, 5), Pattern(21, 7, 256, 9), Pattern(21, 7, 256, 2)};
+  std::vector<orxtest::LayerSpec> specs = {Plane(4, 21, 7, 1), Plane(4, 21, 7, 1), Plane(4, 21, 7, 1)};
+  for (auto &sp : specs) sp.flags = 0x10;
+  Bytes want;
+  for (uint32_t y = 0; y < 7; ++y)
+    for (uint32_t x = 0; x < 21; ++x) {
+      Bytes p = ref(planes[0][y][x], planes[1][y][x], planes[2][y][x]);
+      want.insert(want.end(), p.begin(), p.end());
+    }
+  // A palette image whose table is YCbCr-coded, governed by the geometry record's flags.
+  auto rows = Pattern(9, 4, 3, 1);
+  Bytes table = {2, 0x07, 30, 128, 220, 128, 40, 200, 128, 250, 60};  // Y of 3, then Cb, then Cr
+  Bytes pal_want;
+  for (auto &r : rows)
+    for (uint8_t v : r) {
+      Bytes p = ref(table[2 + v], table[5 + v], table[8 + v]);
+      pal_want.insert(pal_want.end(), p.begin(), p.end());
+    }
+  Bytes geometry = {0x10, 0x00, 4, 0, 9, 0};
+  Bytes pal = OrxHeader();
+  OrxRecord(pal, 32, geometry);
+  Bytes body = LayeredImageStream({Plane(0, 9, 4, 0, 3)}, {rows}, table);
+  pal.insert(pal.end(), body.begin() + 8, body.end());
+  struct {
+    Bytes stream, rgb;
+  } cases[] = {{LayeredImageStream(specs, planes), want}, {pal, pal_want}};
+  for (auto &c : cases) {
+    OrxRecord(c.stream, 11, {});
+    KxDecompressorHandle d = nullptr;
+    KxDecompressParams p = Params(24);
+    ASSERT_EQ(KxInitDecompress(&d, &p), 0u);
+    Fed r = Feed(d, c.stream, 5);
+    EXPECT_EQ(r.last_rc, 0u);
+    ASSERT_NE(r.image, nullptr);
+    EXPECT_LE(MaxDiff(DibRgb(r.image), c.rgb), 1);
+    KxDestroyDecompressor(d);
+    KxGlobalFree(r.image);
   }
 }
 
