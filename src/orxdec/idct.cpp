@@ -61,4 +61,50 @@ void InverseDct(const int16_t in[64], int16_t out[64]) {
   }
 }
 
+namespace {
+
+// One 4-point pass: coefficients c0 to c3, results before descaling.
+void Pass4(int32_t c0, int32_t c1, int32_t c2, int32_t c3, int32_t out[4]) {
+  const int32_t e = c0 * 16384, d = 15137 * c2;
+  out[0] = d + 7373 * c3 + 20995 * c1 + e;
+  out[1] = 8697 * c1 + e - 17799 * c3 - d;
+  out[2] = 17799 * c3 + e - d - 8697 * c1;
+  out[3] = d + e - 7373 * c3 - 20995 * c1;
+}
+
+}  // namespace
+
+void InverseDct4(const int16_t in[64], int16_t out[16]) {
+  int32_t work[16];
+  for (int y = 0; y < 4; ++y) {
+    const int16_t *r = in + y * 8;
+    int32_t *w = work + y * 4;
+    if (!(r[1] | r[2] | r[3])) {
+      for (int x = 0; x < 4; ++x) w[x] = r[0] * 4;
+      continue;
+    }
+    int32_t res[4];
+    Pass4(r[0], r[1], r[2], r[3], res);
+    for (int x = 0; x < 4; ++x) w[x] = (res[x] + 2048) >> 12;
+  }
+  for (int x = 0; x < 4; ++x) {
+    const int32_t c0 = work[x], c1 = work[4 + x], c2 = work[8 + x], c3 = work[12 + x];
+    if (!(c1 | c2 | c3)) {
+      for (int y = 0; y < 4; ++y) out[y * 4 + x] = static_cast<int16_t>((c0 + 4) >> 3);
+      continue;
+    }
+    int32_t res[4];
+    Pass4(c0, c1, c2, c3, res);
+    for (int y = 0; y < 4; ++y) out[y * 4 + x] = static_cast<int16_t>((res[y] + 65536) >> 17);
+  }
+}
+
+void InverseDct2(const int16_t in[64], int16_t out[4]) {
+  const int32_t a = in[8], b = in[1], d = 6726 * in[9], e = in[0] * 8192, s = 7423 * (a + b);
+  out[0] = static_cast<int16_t>((s + d + e + 8192) >> 14);
+  out[1] = static_cast<int16_t>((7423 * (a - b) + e - d + 8192) >> 14);
+  out[2] = static_cast<int16_t>((7423 * (b - a) + e - d + 8192) >> 14);
+  out[3] = static_cast<int16_t>((d + e - s + 8192) >> 14);
+}
+
 }  // namespace orxdec

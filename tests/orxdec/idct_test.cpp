@@ -16,8 +16,9 @@ namespace {
 
 constexpr int kBlocks = 16;  // one row of blocks: 128 x 8 pixels
 
-// libjpeg's decoded samples of the blocks' coefficients (natural order).
-std::vector<uint8_t> LibjpegSamples(const std::vector<std::vector<int16_t>> &blocks) {
+// libjpeg's decoded samples of the blocks' coefficients (natural order),
+// at 8 / denom samples a block side.
+std::vector<uint8_t> LibjpegSamples(const std::vector<std::vector<int16_t>> &blocks, unsigned denom = 1) {
   jpeg_compress_struct c{};
   jpeg_error_mgr err{};
   c.err = jpeg_std_error(&err);
@@ -49,10 +50,13 @@ std::vector<uint8_t> LibjpegSamples(const std::vector<std::vector<int16_t>> &blo
   jpeg_mem_src(&d, mem, size);
   jpeg_read_header(&d, TRUE);
   d.dct_method = JDCT_ISLOW;
+  d.scale_num = 1;
+  d.scale_denom = denom;
   jpeg_start_decompress(&d);
-  std::vector<uint8_t> px(8 * 8 * kBlocks);
+  const unsigned side = 8 / denom;
+  std::vector<uint8_t> px(side * side * kBlocks);
   while (d.output_scanline < d.output_height) {
-    JSAMPROW row = px.data() + d.output_scanline * 8 * kBlocks;
+    JSAMPROW row = px.data() + d.output_scanline * side * kBlocks;
     jpeg_read_scanlines(&d, &row, 1);
   }
   jpeg_finish_decompress(&d);
@@ -91,12 +95,60 @@ TEST(InverseDct, WithinOneLevelOfLibjpegIslow) {
   }
 }
 
+// The 4x4 form is libjpeg's half-size inverse DCT on blocks whose
+// coefficients lie in the first four rows and columns.
+TEST(InverseDct, ReducedFourByFourWithinOneLevelOfLibjpeg) {
+  std::mt19937 rng(321);
+  for (int round = 0; round < 6; ++round) {
+    std::vector<std::vector<int16_t>> blocks(kBlocks, std::vector<int16_t>(64, 0));
+    for (int b = 0; b < kBlocks; ++b) {
+      blocks[b][0] = static_cast<int16_t>(static_cast<int>(rng() % 1201) - 600);
+      for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+          if ((y || x) && (b % 3 != 0 || y == 0))
+            blocks[b][y * 8 + x] = static_cast<int16_t>(static_cast<int>(rng() % 801) - 400);
+    }
+    std::vector<uint8_t> want = LibjpegSamples(blocks, 2);
+    int worst = 0;
+    for (int b = 0; b < kBlocks; ++b) {
+      int16_t out[16];
+      orxdec::InverseDct4(blocks[b].data(), out);
+      for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+          int v = ((out[y * 4 + x] + 2) >> 2) + 128;
+          v = v < 0 ? 0 : v > 255 ? 255 : v;
+          worst = std::max(worst, std::abs(v - want[y * 4 * kBlocks + b * 4 + x]));
+        }
+    }
+    EXPECT_LE(worst, 1) << "round " << round;
+  }
+}
+
+TEST(InverseDct, ReducedTwoByTwoFromItsFormulas) {
+  int16_t in[64] = {};
+  in[0] = 80, in[1] = 16, in[8] = -8, in[9] = 4;
+  int16_t out[4];
+  orxdec::InverseDct2(in, out);
+  const int s = 7423 * (-8 + 16), d = 6726 * 4, e = 80 * 8192;
+  EXPECT_EQ(out[0], (s + d + e + 8192) >> 14);
+  EXPECT_EQ(out[1], (7423 * (-8 - 16) + e - d + 8192) >> 14);
+  EXPECT_EQ(out[2], (7423 * (16 + 8) + e - d + 8192) >> 14);
+  EXPECT_EQ(out[3], (d + e - s + 8192) >> 14);
+  int16_t dc[64] = {};
+  dc[0] = 80;
+  orxdec::InverseDct2(dc, out);
+  for (int16_t v : out) EXPECT_EQ(v, 40);  // the same quarter levels as the full form
+}
+
 TEST(InverseDct, DcOnlyIsFlatInQuarterLevels) {
   int16_t in[64] = {};
   in[0] = 80;  // a DC of 80 is 10 levels above the offset
   int16_t out[64];
   orxdec::InverseDct(in, out);
   for (int16_t v : out) EXPECT_EQ(v, 40);
+  int16_t small[16];
+  orxdec::InverseDct4(in, small);
+  for (int16_t v : small) EXPECT_EQ(v, 40);
 }
 
 }  // namespace
