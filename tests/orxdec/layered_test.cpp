@@ -229,13 +229,13 @@ TEST_F(PlaneFixture, DataRecordWithTrailingBytesIsRefused) {
 
 struct RoundTrip {
   const char *name;
-  orxtest::LayerSpec spec;
+  orxtest::LayerShape shape;
   int pattern;  // 0 smooth, 1 repeats, 2 noise
 };
 
 class LayerRoundTrip : public PlaneFixture, public ::testing::WithParamInterface<RoundTrip> {};
 
-std::vector<Bytes> MakeRows(const orxtest::LayerSpec &s, int pattern, uint32_t seed) {
+std::vector<Bytes> MakeRows(const orxtest::LayerShape &s, int pattern, uint32_t seed) {
   std::mt19937 rng(seed);
   std::vector<Bytes> rows(s.height, Bytes(s.width));
   for (uint32_t y = 0; y < s.height; ++y)
@@ -248,18 +248,18 @@ std::vector<Bytes> MakeRows(const orxtest::LayerSpec &s, int pattern, uint32_t s
 
 TEST_P(LayerRoundTrip, DecodesTheEncodersPlane) {
   const auto &p = GetParam();
-  auto want = MakeRows(p.spec, p.pattern, 5);
-  auto stream = orxtest::EncodePlane(p.spec, want);
-  ASSERT_EQ(Init(stream.header, p.spec.literals), 0u);
+  auto want = MakeRows(p.shape, p.pattern, 5);
+  auto stream = orxtest::EncodePlane(p.shape, want);
+  ASSERT_EQ(Init(stream.header, p.shape.literals), 0u);
   ASSERT_EQ(Tables(stream.tables), 0u);
   for (const auto &d : stream.data) ASSERT_EQ(Data(d), 0u);
   ASSERT_EQ(rows.size(), want.size());
   for (size_t y = 0; y < want.size(); ++y) ASSERT_EQ(rows[y], want[y]) << "row " << y;
 }
 
-orxtest::LayerSpec Spec(uint32_t model, uint32_t w, uint32_t h, uint8_t pred, uint8_t lengths, uint8_t limits,
+orxtest::LayerShape Shape(uint32_t model, uint32_t w, uint32_t h, uint8_t pred, uint8_t lengths, uint8_t limits,
                         uint16_t sw, uint32_t literals = 256, uint32_t per = 4) {
-  orxtest::LayerSpec s;
+  orxtest::LayerShape s;
   s.model = model, s.width = w, s.height = h, s.prediction = pred, s.lengths = lengths, s.limits = limits;
   s.match_switch = sw, s.literals = literals, s.rows_per_record = per;
   return s;
@@ -267,17 +267,17 @@ orxtest::LayerSpec Spec(uint32_t model, uint32_t w, uint32_t h, uint8_t pred, ui
 
 INSTANTIATE_TEST_SUITE_P(
     Planes, LayerRoundTrip,
-    ::testing::Values(RoundTrip{"grey_literals", Spec(2, 7, 5, 0, 0x20, 0x00, 0), 2},
-                      RoundTrip{"grey_repeats", Spec(2, 40, 12, 0, 0x70, 0xF4, 1), 1},
-                      RoundTrip{"long_copies", Spec(2, 300, 9, 0, 0xA0, 0xF4, 1, 256, 9), 1},
-                      RoundTrip{"palette_20", Spec(0, 33, 10, 0, 0x91, 0x93, 1, 20), 1},
-                      RoundTrip{"true_colour_coded_modes", Spec(4, 50, 20, 1, 0x80, 0xC3, 1, 256, 16), 0},
-                      RoundTrip{"true_colour_up", Spec(4, 17, 6, 2, 0x20, 0x52, 1), 0},
-                      RoundTrip{"true_colour_average", Spec(4, 17, 6, 4, 0x20, 0x52, 1), 0},
-                      RoundTrip{"interleaved", Spec(5, 60, 8, 1, 0x30, 0x84, 1, 256, 3), 0},
-                      RoundTrip{"one_byte_rows", Spec(2, 1, 30, 0, 0x50, 0xF0, 1, 256, 7), 1},
-                      RoundTrip{"noise_with_matches", Spec(4, 64, 8, 3, 0x20, 0xA5, 1), 2},
-                      RoundTrip{"window_moves", Spec(2, 200, 40, 0, 0x90, 0xB2, 1, 256, 16), 1}),
+    ::testing::Values(RoundTrip{"grey_literals", Shape(2, 7, 5, 0, 0x20, 0x00, 0), 2},
+                      RoundTrip{"grey_repeats", Shape(2, 40, 12, 0, 0x70, 0xF4, 1), 1},
+                      RoundTrip{"long_copies", Shape(2, 300, 9, 0, 0xA0, 0xF4, 1, 256, 9), 1},
+                      RoundTrip{"palette_20", Shape(0, 33, 10, 0, 0x91, 0x93, 1, 20), 1},
+                      RoundTrip{"true_colour_coded_modes", Shape(4, 50, 20, 1, 0x80, 0xC3, 1, 256, 16), 0},
+                      RoundTrip{"true_colour_up", Shape(4, 17, 6, 2, 0x20, 0x52, 1), 0},
+                      RoundTrip{"true_colour_average", Shape(4, 17, 6, 4, 0x20, 0x52, 1), 0},
+                      RoundTrip{"interleaved", Shape(5, 60, 8, 1, 0x30, 0x84, 1, 256, 3), 0},
+                      RoundTrip{"one_byte_rows", Shape(2, 1, 30, 0, 0x50, 0xF0, 1, 256, 7), 1},
+                      RoundTrip{"noise_with_matches", Shape(4, 64, 8, 3, 0x20, 0xA5, 1), 2},
+                      RoundTrip{"window_moves", Shape(2, 200, 40, 0, 0x90, 0xB2, 1, 256, 16), 1}),
     [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -14,7 +14,7 @@
 
 namespace orxtest {
 
-struct LayerSpec {
+struct LayerShape {
   uint32_t model = 2;
   uint32_t flags = 0;        // besides the model bits
   uint32_t width = 1;        // row length in bytes
@@ -27,7 +27,7 @@ struct LayerSpec {
   uint32_t rows_per_record = 4;
 };
 
-inline Bytes LayerHeaderBytes(const LayerSpec &s) {
+inline Bytes LayerHeaderBytes(const LayerShape &s) {
   uint32_t f = s.flags | (s.model << 8);
   uint8_t b6 = s.model >= 4 ? s.prediction : 0;
   uint8_t b7 = s.model == 5 ? static_cast<uint8_t>(s.match_switch ? 1 : 0) : 0;
@@ -142,7 +142,7 @@ struct LayerStream {
 
 // Codes one plane (rows of s.width bytes) into its header, code-table and
 // data records.
-inline LayerStream EncodePlane(const LayerSpec &s, const std::vector<Bytes> &rows) {
+inline LayerStream EncodePlane(const LayerShape &s, const std::vector<Bytes> &rows) {
   const uint32_t w = s.width, minl = (s.lengths & 15u) + 2;
   static const uint32_t kAllow[10] = {0, 1, 2, 3, 4, 5, 6, 8, 12, 20};
   const uint32_t maxl = minl + ((s.lengths >> 4) < 10 ? kAllow[s.lengths >> 4] : 37460u);

@@ -461,11 +461,11 @@ TEST(OrxdecExports, CapsAndImageInfo) {
 
 // An image of one to three planes: headers, the colour table, code tables
 // in plane order, then data records taking turns plane by plane.
-Bytes LayeredImageStream(const std::vector<orxtest::LayerSpec> &specs, const std::vector<std::vector<Bytes>> &planes,
+Bytes LayeredImageStream(const std::vector<orxtest::LayerShape> &shapes, const std::vector<std::vector<Bytes>> &planes,
                          const Bytes &colour_table = {}, uint32_t header_type = 22) {
   Bytes s = OrxHeader();
   std::vector<orxtest::LayerStream> enc;
-  for (size_t k = 0; k < specs.size(); ++k) enc.push_back(orxtest::EncodePlane(specs[k], planes[k]));
+  for (size_t k = 0; k < shapes.size(); ++k) enc.push_back(orxtest::EncodePlane(shapes[k], planes[k]));
   if (!colour_table.empty()) OrxRecord(s, header_type == 33 ? 34 : 23, colour_table);
   for (auto &e : enc) OrxRecord(s, header_type, e.header);
   for (auto &e : enc) OrxRecord(s, header_type == 33 ? 35 : 24, e.tables);
@@ -481,8 +481,8 @@ std::vector<Bytes> Pattern(uint32_t w, uint32_t h, uint32_t mod, uint32_t seed) 
   return rows;
 }
 
-orxtest::LayerSpec Plane(uint32_t model, uint32_t w, uint32_t h, uint8_t pred = 0, uint32_t literals = 256) {
-  orxtest::LayerSpec s;
+orxtest::LayerShape Plane(uint32_t model, uint32_t w, uint32_t h, uint8_t pred = 0, uint32_t literals = 256) {
+  orxtest::LayerShape s;
   s.model = model, s.width = w, s.height = h, s.prediction = pred, s.literals = literals;
   s.lengths = 0x70, s.limits = 0xB3, s.rows_per_record = 5;
   return s;
@@ -653,8 +653,8 @@ TEST(OrxdecLayered, YCbCrPlanesAndColourTables) {
   };
   // Three planes Y, Cb, Cr.
   std::vector<std::vector<Bytes>> planes = {Pattern(21, 7, 256, 5), Pattern(21, 7, 256, 9), Pattern(21, 7, 256, 2)};
-  std::vector<orxtest::LayerSpec> specs = {Plane(4, 21, 7, 1), Plane(4, 21, 7, 1), Plane(4, 21, 7, 1)};
-  for (auto &sp : specs) sp.flags = 0x10;
+  std::vector<orxtest::LayerShape> shapes = {Plane(4, 21, 7, 1), Plane(4, 21, 7, 1), Plane(4, 21, 7, 1)};
+  for (auto &shape : shapes) shape.flags = 0x10;
   Bytes want;
   for (uint32_t y = 0; y < 7; ++y)
     for (uint32_t x = 0; x < 21; ++x) {
@@ -677,7 +677,7 @@ TEST(OrxdecLayered, YCbCrPlanesAndColourTables) {
   pal.insert(pal.end(), body.begin() + 8, body.end());
   struct {
     Bytes stream, rgb;
-  } cases[] = {{LayeredImageStream(specs, planes), want}, {pal, pal_want}};
+  } cases[] = {{LayeredImageStream(shapes, planes), want}, {pal, pal_want}};
   for (auto &c : cases) {
     OrxRecord(c.stream, 11, {});
     KxDecompressorHandle d = nullptr;
