@@ -178,7 +178,6 @@ uint32_t Data(DecoderContext *dc, const uint8_t *p, uint32_t n) {
 }  // namespace
 
 uint32_t LayeredRecord(DecoderContext *dc, uint32_t type, const uint8_t *p, uint32_t n) {
-  const bool incremental = (dc->flags & KX_F_INCREMENTAL) != 0;
   LayeredImage *im = dc->layered;
   switch (type) {
     case 32: {
@@ -195,7 +194,9 @@ uint32_t LayeredRecord(DecoderContext *dc, uint32_t type, const uint8_t *p, uint
     case 24: return Tables(dc, p, n);
     case 25: return Data(dc, p, n);
     case 33:
-      if (n >= 2 && (p[1] & 0x40) && !incremental && im) {
+      // Refinement layers only sharpen an image already shown; this build
+      // skips them, with incremental display as well.
+      if (n >= 2 && (p[1] & 0x40) && im) {
         im->skip = 1;
         return 0;
       }
@@ -210,7 +211,7 @@ uint32_t LayeredRecord(DecoderContext *dc, uint32_t type, const uint8_t *p, uint
       }
       return Data(dc, p, n);
     case 30:
-      if (incremental && !im) return KX_ERR_DATA;
+      if ((dc->flags & KX_F_INCREMENTAL) && !im) return KX_ERR_DATA;
       return 0;
     default:
       // The placeholder fill and refinement layers only serve incremental

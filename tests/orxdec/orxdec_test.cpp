@@ -540,9 +540,10 @@ TEST(OrxdecLayered, StreamsDecodeWholeAndByteByByte) {
     Bytes s = c.stream;
     OrxRecord(s, 11, {});
     for (size_t chunk : {size_t(0), size_t(1), size_t(37)}) {
+      uint32_t flags = chunk == 1 ? uint32_t(KX_F_INCREMENTAL) : 0u;
       SCOPED_TRACE(::testing::Message() << c.name << " chunk " << chunk);
       KxDecompressorHandle d = nullptr;
-      KxDecompressParams p = Params(24);
+      KxDecompressParams p = Params(24, flags);
       ASSERT_EQ(KxInitDecompress(&d, &p), 0u);
       Fed r = Feed(d, s, chunk);
       EXPECT_EQ(r.last_rc, 0u);
@@ -573,7 +574,7 @@ TEST(OrxdecLayered, PaletteImageKeepsItsIndicesAtEightBits) {
   KxGlobalFree(r.image);
 }
 
-TEST(OrxdecLayered, RefinementLayersAreSkippedWithoutIncrementalDisplay) {
+TEST(OrxdecLayered, RefinementLayersAreSkipped) {
   auto rows = Pattern(12, 4, 256, 7);
   Bytes s = LayeredImageStream({Plane(2, 12, 4)}, {rows}, {}, 33);
   Bytes refinement = {0x00, 0x42, 4, 0, 12, 0, 0, 0, 0, 0, 1, 0};  // bit 14 set
@@ -582,19 +583,21 @@ TEST(OrxdecLayered, RefinementLayersAreSkippedWithoutIncrementalDisplay) {
   OrxRecord(s, 36, {0x03, 0x12, 0x34});
   OrxRecord(s, 36, {0x55});
   OrxRecord(s, 11, {});
-  KxDecompressorHandle d = nullptr;
-  KxDecompressParams p = Params(24);
-  ASSERT_EQ(KxInitDecompress(&d, &p), 0u);
-  Fed r = Feed(d, s);
-  EXPECT_EQ(r.last_rc, 0u);
-  EXPECT_EQ(r.info.end, 1);
-  ASSERT_NE(r.image, nullptr);
   Bytes rgb;
   for (auto &row : rows)
     for (uint8_t v : row) rgb.insert(rgb.end(), {v, v, v});
-  EXPECT_EQ(DibRgb(r.image), rgb);
-  KxDestroyDecompressor(d);
-  KxGlobalFree(r.image);
+  for (uint32_t flags : {0u, uint32_t(KX_F_INCREMENTAL)}) {
+    KxDecompressorHandle d = nullptr;
+    KxDecompressParams p = Params(24, flags);
+    ASSERT_EQ(KxInitDecompress(&d, &p), 0u);
+    Fed r = Feed(d, s);
+    EXPECT_EQ(r.last_rc, 0u) << flags;
+    EXPECT_EQ(r.info.end, 1) << flags;
+    ASSERT_NE(r.image, nullptr);
+    EXPECT_EQ(DibRgb(r.image), rgb) << flags;
+    KxDestroyDecompressor(d);
+    KxGlobalFree(r.image);
+  }
 }
 
 TEST(OrxdecLayered, BadRecordsEndWithTheirCodes) {
