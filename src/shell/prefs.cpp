@@ -235,9 +235,14 @@ bool ReadSetting(const std::string& line, Prefs* p) {
         p->fontsRead = true;
         break;
       case Kind::Hex: {
+        // A colour word: an unsigned 32-bit number. A sign or a value
+        // beyond 32 bits keeps the default, so what is written reads back.
+        const char* s = value.c_str();
+        while (*s == ' ' || *s == '\t') ++s;
         char* end = nullptr;
-        const long v = std::strtol(value.c_str(), &end, 16);
-        if (end != value.c_str()) p->mwebBack[k.key[8] - '0'] = v;
+        errno = 0;
+        const unsigned long long v = *s == '-' || *s == '+' ? 0 : std::strtoull(s, &end, 16);
+        if (end && end != s && errno == 0 && v <= 0xFFFFFFFFull) p->mwebBack[k.key[8] - '0'] = static_cast<long>(v);
         break;
       }
       case Kind::Ignored: break;

@@ -165,6 +165,25 @@ TEST(Prefs, CutOrMalformedFilesKeepTheDefaultsForTheRest) {
     EXPECT_EQ(p.sockTimeout, b.sockTimeout) << b.text;
     EXPECT_EQ(p.startupType, b.startup) << b.text;
   }
+  // Colour words: a sign or more than 32 bits keeps the default, and what
+  // is written reads back the same (a negative value came back as another).
+  struct Colour {
+    const char* line;
+    long value;
+  } colours[] = {
+      {"1 1 0\nMWebBack1: -a\n", 0xffffcc},
+      {"1 1 0\nMWebBack1: 1ffffffff\n", 0xffffcc},
+      {"1 1 0\nMWebBack1:  ffffffff\n", 0xffffffff},
+      {"1 1 0\nMWebBack1: c0c0c0\n", 0xc0c0c0},
+  };
+  for (const Colour& c : colours) {
+    Prefs q;
+    PrefsParse(c.line, &q, 768);
+    EXPECT_EQ(q.mwebBack[1], c.value) << c.line;
+    Prefs r;
+    PrefsParse(PrefsFormat(q), &r, 768);
+    EXPECT_EQ(PrefsFormat(r), PrefsFormat(q)) << c.line;
+  }
   // A line longer than the reader takes is cut, never overruns.
   Prefs p;
   PrefsParse("1 1 0\nProxy: " + std::string(5000, 'p') + "\n", &p, 768);
