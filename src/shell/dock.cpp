@@ -63,7 +63,7 @@ void BarsLayout() {
   XvtRect client{};
   xvt_vobj_get_client_rect(task, &client);
   if (!BarsDocked()) {
-    xvtk_child_area_set_rect(&client);
+    xvtk_child_area_set_rect(nullptr);  // the area fills the window and follows it
     return;
   }
   const int inset = FrameIsSmall(client) ? 0 : kDockInset;
@@ -86,4 +86,6 @@ void BarsLayout() {
   }
 }
 
-void BarsRelayoutLater() { BarsLayout(); }
+void BarsRelayoutLater() {
+  if (BarsDocked()) BarsLayout();
+}

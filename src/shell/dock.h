@@ -20,7 +20,7 @@ void BarsSetDocked(bool docked);
 void BarsDockActive();
 // Places the child area and the docked bars in the main window.
 void BarsLayout();
-// The main window changed its size.
+// The main window changed its size: the docked bars are placed again.
 void BarsRelayoutLater();
 // A tool bar is going away: it is no longer docked or remembered.
 void BarsForget(XvtWindow bar);

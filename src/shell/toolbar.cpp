@@ -375,6 +375,8 @@ void ToolbarCreateForWindow(PageWindow* pw) {
   XvtRect r{static_cast<short>(kToolbarTop), 0, static_cast<short>(kToolbarTop + kToolbarButtonSize),
             static_cast<short>(width)};
   pw->toolPressed = -1;
+  // Stop starts disabled (item and button) unless the window is busy already.
+  if (pw->busy < 0) xvt_menu_set_item_enabled(pw->win, kCmdStop, false);
   pw->toolbar = xvt_win_create(W_NO_BORDER, &r, "", 0, parent, docked ? WSF_DOCKED : WSF_NONE, ToolbarEvent,
                                DataOf(pw));
   // A docked strip shows once its window's bars are docked.
