@@ -58,7 +58,12 @@ class Toolbar : public ShellRun {
 
 TEST_F(Toolbar, DefaultRowsAndTheirWidths) {
   int width = 0;
-  ToolbarApplyPrefs();
+  // Without a file the defaults are shown, and they are what a write keeps
+  // (never an empty list that would hide every button next time).
+  PrefsReset();
+  PrefsReadFile(nullptr);
+  EXPECT_EQ(PrefsGet().toolbar.size(), 31u);
+  EXPECT_NE(PrefsFormat(PrefsGet()).find("Toolbar 31\r\nCut\r\n"), std::string::npos);
   const std::vector<ToolbarPlace> places = ToolbarLayout(&width);
   EXPECT_EQ(places.size(), 31u);
   EXPECT_EQ(width, 4 + 23 * 24 + 8 * 6 + 6);
@@ -165,6 +170,13 @@ TEST_F(Toolbar, ShownRowsAreSavedAndReadBack) {
   PrefsGet() = fresh;
   ToolbarApplyPrefs();
   EXPECT_TRUE(ToolbarButtonRect(kBold, &r));
+}
+
+TEST(Dock, SmallMainWindowsGetNoInset) {
+  EXPECT_TRUE(FrameIsSmall(XvtRect{0, 0, 400, 600}));
+  EXPECT_TRUE(FrameIsSmall(XvtRect{0, 0, 500, 650}));
+  EXPECT_FALSE(FrameIsSmall(XvtRect{0, 0, 501, 600}));
+  EXPECT_FALSE(FrameIsSmall(XvtRect{0, 0, 400, 651}));
 }
 
 TEST_F(Toolbar, DockingMovesTheToolBarToTheMainWindowAndIsRemembered) {
