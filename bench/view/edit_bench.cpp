@@ -13,6 +13,7 @@
 #include <string>
 
 #include "common/page_gen.h"
+#include "common/shown_page.h"
 #include "document/page.h"
 #include "document/services.h"
 #include "document/undo.h"
@@ -35,9 +36,6 @@
 
 namespace {
 
-constexpr int kWidth = 800;
-constexpr int kBand = 1000;
-
 std::map<std::string, double> msPerIteration;
 
 const std::string& Page(int megabytes) {
@@ -46,58 +44,6 @@ const std::string& Page(int megabytes) {
   if (it == pages.end()) it = pages.emplace(megabytes, BenchGeneratePage(size_t(megabytes) * 1000000)).first;
   return it->second;
 }
-
-struct Shown {
-  DocInfo* doc = nullptr;
-  View* view = nullptr;
-  TopWindowState* top = nullptr;
-  XvtWindow pane = NULL_WIN;
-
-  explicit Shown(const std::string& html) {
-    HtmlDoc* h = html_parse_bytes(html.data(), html.size(), nullptr, nullptr);
-    doc = PageFromHtmlDoc(nullptr, h, true);
-    html_free_doc(h);
-    doc->next = nullptr;
-    doc->flags |= kDocHasContent;
-    view = ViewNew(doc);
-    top = new TopWindowState();
-    view->topState = top;
-    pane = xvtk_pmap_create(NULL_WIN, 1, kWidth, kBand, 0);
-    view->win = view->scrolledPane = view->screenWindow = view->drawWindow = pane;
-    view->paneWidth = kWidth;
-    view->paneHeight = kBand;
-    view->windowWidth = kWidth;
-    view->windowHeight = kBand;
-    ViewRelayout(view);
-  }
-  ~Shown() {
-    ViewFreeLayout(view);
-    ViewFree(view);
-    if (top->offscreen) xvt_vobj_destroy(top->offscreen);
-    if (top->tilePixmap) xvt_vobj_destroy(top->tilePixmap);
-    delete top;
-    xvt_vobj_destroy(pane);
-    PageFree(doc);
-  }
-  // A caret in the middle of a plain paragraph near the middle of the page,
-  // shown in the window.
-  void CaretInTheMiddle() {
-    vpara* best = nullptr;
-    for (vpara* vp = VparaFirstLeaf(view->vparaRoot); vp; vp = VparaNextLeaf(vp)) {
-      if (!vp->para || vp->para->code != TAG_P || !vp->para->text || vp->para->length < 200 || VparaCell(vp)) continue;
-      best = vp;
-      if (vp->y >= view->documentHeight / 2) break;
-    }
-    if (!best) return;
-    const char* t = best->para->text;
-    int32_t at = best->para->length / 2;
-    while (at > 0 && t[at - 1] != ' ') --at;  // a word's start, outside any item
-    view->scrollY = std::max<int32_t>(0, best->y - kBand / 3);
-    ViewSelectRange(view, best->para->id, at + 1, best->para->id, at + 1);
-    ViewSetFocus(view);
-    ViewRedrawAll(view);
-  }
-};
 
 void BM_FullLayout(benchmark::State& st) {
   Shown page(Page(static_cast<int>(st.range(0))));

@@ -79,7 +79,11 @@ bool CellOk(const Para* parent) {
 bool BelongsAbove(const Para* parent, int code) {
   if (!parent) return false;
   int pc = parent->code;
-  bool row = code == TAG_TR, cell = IsCell(code), cap = code == TAG_CAPTION, sec = IsSection(code);
+  bool row = code == TAG_TR, cell = IsCell(code), cap = code == TAG_CAPTION;
+  // A COLGROUP is a part of the table as a section is: one that follows a
+  // section is written after it and has to be read back there (the end tags
+  // of cells, rows and sections close no level).
+  bool sec = IsSection(code) || code == TAG_COLGROUP;
   if (IsListItem(code) && IsListItem(pc)) return true;
   if (IsCell(pc) && (row || cell || cap || sec)) return true;
   if (pc == TAG_TR && (row || cap || sec)) return true;
@@ -109,11 +113,30 @@ void PushComments(HtmlState* s, char** comments) {
   html_free_list(comments);
 }
 
-void AppendList(char*** to, char** from) {
+// Nodes live until the document is freed, so the end of the list added
+// to last is remembered: a run of comments before end tags is appended in
+// time for its own items.
+void AppendList(HtmlState* s, char*** to, char** from) {
   if (!from) return;
-  for (size_t i = 0; from[i]; ++i) html_list_add(to, from[i]);
+  size_t m = 0;
+  while (from[m]) ++m;
+  html_list_append(&s->nodeListEnd, to, from, m);
   myfree(from);
 }
+
+// Comments met before a node, gathered in constant time each; the list is
+// made once, for whatever takes them.
+struct PendingComments {
+  std::vector<char*> items;
+  char** Take() {
+    if (items.empty()) return nullptr;
+    auto* l = static_cast<char**>(myalloc(sizeof(char*) * (items.size() + 1)));
+    std::memcpy(l, items.data(), sizeof(char*) * items.size());
+    l[items.size()] = nullptr;
+    items.clear();
+    return l;
+  }
+};
 
 Para* MakeNode(HtmlState* s, int code, Para* parent, Para* prev, const std::string* attrs,
                bool cont, char** comments) {
@@ -132,7 +155,7 @@ void BodyInBody(HtmlState* s, int len) {
   std::string attrs;
   html_read_attrs(s, len, &attrs);
   HtmlDoc* doc = s->doc;
-  if (doc->bodyAttrs) html_list_add(&doc->oldBodyAttrs, doc->bodyAttrs);
+  if (doc->bodyAttrs) html_doc_list_add(s, &doc->oldBodyAttrs, doc->bodyAttrs);
   doc->bodyAttrs = mystrndup(attrs.data(), attrs.size());
   if (s->flags & kStBodyImplied) {
     html_report(s, 20, TAG_BODY);
@@ -236,7 +259,7 @@ void DropBlockStart(HtmlState* s, int code, int len) {
 
 // The next node of a level, or prev when the level has ended (step 2).
 Para* NextPara(HtmlState* s, Para* parent, Para* prev, bool parentPre, bool cont, int B) {
-  char** comments = nullptr;
+  PendingComments comments;
   // At the nesting limit only text nodes are made (see html_build_paras).
   const bool atLimit = s->levels >= kMaxNestLevels;
   int textCode = atLimit ? TAG_P : TextCode(parent);
@@ -249,12 +272,12 @@ Para* NextPara(HtmlState* s, Para* parent, Para* prev, bool parentPre, bool cont
         html_read_header(s, &len);
         std::string text;
         html_read_attrs(s, len, &text);
-        html_list_add(&comments, html_item_string(TAG_COMMENT, text));
+        comments.items.push_back(html_item_string(TAG_COMMENT, text));
       }
     }
     int t = html_next_token(s);
     if (t < 0) {
-      PushComments(s, comments);
+      PushComments(s, comments.Take());
       return prev;
     }
     if (t != kTagByte) {
@@ -262,7 +285,7 @@ Para* NextPara(HtmlState* s, Para* parent, Para* prev, bool parentPre, bool cont
       if (!parentPre && html_isspace(t)) continue;
       html_push_token(s, t);
       SetAtBase(s, textCode, B);
-      return MakeNode(s, textCode, parent, prev, nullptr, cont, comments);
+      return MakeNode(s, textCode, parent, prev, nullptr, cont, comments.Take());
     }
     int len = 0;
     int code = html_read_header(s, &len);
@@ -283,20 +306,20 @@ Para* NextPara(HtmlState* s, Para* parent, Para* prev, bool parentPre, bool cont
     }
     if (code == TAG_FRAMESET || code == TAG_NOFRAMES) {
       html_push_item(s, code, len);
-      PushComments(s, comments);
+      PushComments(s, comments.Take());
       return prev;
     }
     if (code == TAG_END) {
-      if (comments) {
-        if (prev) AppendList(&prev->itemsBeforeEnd, comments);
-        else if (parent) AppendList(&parent->itemsBeforeEnd, comments);
+      if (!comments.items.empty()) {
+        char** taken = comments.Take();
+        if (prev) AppendList(s, &prev->itemsBeforeEnd, taken);
+        else if (parent) AppendList(s, &parent->itemsBeforeEnd, taken);
         else {
           // Nothing to hang them on: they join the comments after the document.
-          for (char** c = comments; *c; ++c)
-            html_list_add(&s->doc->outerComments, mystrndup(*c + 4, static_cast<size_t>(html_item_attr_len(*c))));
-          html_free_list(comments);
+          for (char** c = taken; *c; ++c)
+            html_doc_list_add(s, &s->doc->outerComments, mystrndup(*c + 4, static_cast<size_t>(html_item_attr_len(*c))));
+          html_free_list(taken);
         }
-        comments = nullptr;
       }
       // Which level an end item belongs to is told by where its entry lies
       // on the stack, not by its code alone: nested elements of one code
@@ -324,11 +347,11 @@ Para* NextPara(HtmlState* s, Para* parent, Para* prev, bool parentPre, bool cont
       int cc = ChildCode(parent, TAG_FORM);
       if (cc != TAG_FORM) {
         html_push_item(s, code, len);
-        return MakeNode(s, cc, parent, prev, nullptr, cont, comments);
+        return MakeNode(s, cc, parent, prev, nullptr, cont, comments.Take());
       }
       std::string attrs;
       html_read_attrs(s, len, &attrs);
-      Para* form = MakeNode(s, TAG_FORM, parent, prev, nullptr, false, comments);
+      Para* form = MakeNode(s, TAG_FORM, parent, prev, nullptr, false, comments.Take());
       html_make_isindex_form(s, form, attrs.c_str());
       return form;
     }
@@ -347,7 +370,7 @@ Para* NextPara(HtmlState* s, Para* parent, Para* prev, bool parentPre, bool cont
       continue;
     }
     // A block with a start tag of its own never continues the line before it.
-    if (html_is_block(code)) return Block(s, code, len, parent, prev, false, B, comments);
+    if (html_is_block(code)) return Block(s, code, len, parent, prev, false, B, comments.Take());
     // A text-level item (or HTML, HEAD) begins a text node.
     html_push_item(s, code, len);
     if (html_tag_has_end(textCode)) {
@@ -356,7 +379,7 @@ Para* NextPara(HtmlState* s, Para* parent, Para* prev, bool parentPre, bool cont
       else
         SetAtBase(s, textCode, B);
     }
-    return MakeNode(s, textCode, parent, prev, nullptr, cont, comments);
+    return MakeNode(s, textCode, parent, prev, nullptr, cont, comments.Take());
   }
 }
 

@@ -78,7 +78,7 @@ void CollectComments(HtmlState* s, char*** list, bool stopAtSsi) {
       s->flags |= kStSsiComment;
       return;
     }
-    html_list_add(list, mystrndup(text.data(), text.size()));
+    html_doc_list_add(s, list, mystrndup(text.data(), text.size()));
   }
 }
 
@@ -115,7 +115,7 @@ void ReadTitle(HtmlState* s) {
     html_skip_attrs(s, len);
     html_record(s, 14, code);
   }
-  if (s->doc->title) html_list_add(&s->doc->oldTitles, s->doc->title);
+  if (s->doc->title) html_doc_list_add(s, &s->doc->oldTitles, s->doc->title);
   s->doc->title = mystrndup(title.data(), title.size());
 }
 
@@ -343,14 +343,36 @@ HtmlDoc* Run(HtmlState& s, HtmlDoc* doc) {
 }
 }  // namespace
 
-void html_list_add(char*** list, char* item) {
-  size_t n = 0;
-  while (*list && (*list)[n]) ++n;
-  auto* l = static_cast<char**>(myrealloc(*list, sizeof(char*) * (n + 2)));
-  if (!l) xvt_dm_post_fatal_exit("out of memory");
-  l[n] = item;
-  l[n + 1] = nullptr;
-  *list = l;
+void html_list_append(ListEnd* end, char*** list, char* const* items, size_t m) {
+  if (end->list != list || end->block != *list || !*list) {
+    size_t n = 0;
+    while (*list && (*list)[n]) ++n;
+    *end = {list, *list, n, *list ? n + 1 : 0};
+  }
+  size_t n = end->count;
+  if (n + m + 1 > end->capacity) {
+    size_t capacity = end->capacity < 8 ? 8 : end->capacity * 2;
+    if (capacity < n + m + 1) capacity = n + m + 1;
+    auto* l = static_cast<char**>(myrealloc(*list, sizeof(char*) * capacity));
+    if (!l) xvt_dm_post_fatal_exit("out of memory");
+    *list = l;
+    end->block = l;
+    end->capacity = capacity;
+  }
+  for (size_t i = 0; i < m; ++i) (*list)[n + i] = items[i];
+  (*list)[n + m] = nullptr;
+  end->count = n + m;
+}
+
+void html_doc_list_add(HtmlState* s, char*** list, char* item) {
+  ListEnd* end = nullptr;
+  for (ListEnd& e : s->listEnds)
+    if (e.list == list) end = &e;
+  if (!end) {
+    s->listEnds.push_back({list, nullptr, 0, 0});
+    end = &s->listEnds.back();
+  }
+  html_list_append(end, list, &item, 1);
 }
 
 char* html_item_string(int code, const std::string& attrs) {
@@ -398,7 +420,7 @@ void html_read_head_item(HtmlState* s, int code, int attrLen) {
         return;
       }
       const char* p = html_skip_space(attrs.c_str());
-      if (*p) html_list_add(&doc->links, mystrdup(p));
+      if (*p) html_doc_list_add(s, &doc->links, mystrdup(p));
       return;
     }
     case TAG_BASE:
@@ -415,11 +437,11 @@ void html_read_head_item(HtmlState* s, int code, int attrLen) {
       std::string whole = Capture(s, code, attrs);
       char* item = static_cast<char*>(myalloc(whole.size() + 1));
       std::memcpy(item, whole.data(), whole.size());
-      html_list_add(&doc->headItems, item);
+      html_doc_list_add(s, &doc->headItems, item);
       return;
     }
     default:  // META, comments, unknown elements
-      html_list_add(&doc->headItems, html_item_string(code, attrs));
+      html_doc_list_add(s, &doc->headItems, html_item_string(code, attrs));
       return;
   }
 }
@@ -433,7 +455,7 @@ void html_parse_body(HtmlState* s) {
     html_read_header(s, &len);
     std::string attrs;
     html_read_attrs(s, len, &attrs);
-    if (doc->bodyAttrs) html_list_add(&doc->oldBodyAttrs, doc->bodyAttrs);
+    if (doc->bodyAttrs) html_doc_list_add(s, &doc->oldBodyAttrs, doc->bodyAttrs);
     doc->bodyAttrs = mystrndup(attrs.data(), attrs.size());
   } else if (!(s->flags & kStBodyImplied)) {
     int h = HtmlIndex(s);

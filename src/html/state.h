@@ -33,6 +33,15 @@ struct OpenEntry {
   int offset;  // of its start item in the text being built, or -1
 };
 
+// Where a list of the document ends, so that adding to it takes constant
+// time (a page may carry thousands of head items).
+struct ListEnd {
+  char*** list = nullptr;    // the field holding the list
+  char** block = nullptr;    // its allocation when last seen
+  size_t count = 0;          // items in it
+  size_t capacity = 0;       // pointers the block holds, the terminating null included
+};
+
 struct HtmlState {
   HtmlErrorCallback errorCb = nullptr;
   void* ud = nullptr;
@@ -59,6 +68,8 @@ struct HtmlState {
   size_t reopenedBytes = 0;  // item bytes copied into continuing texts so far
   std::string textBuf;       // the text being read, reused from text to text
   bool textBufBusy = false;
+  std::vector<ListEnd> listEnds;  // of the document's lists added to in this parse
+  ListEnd nodeListEnd{};          // of the node list added to last
 
   int depth() const { return static_cast<int>(stack.size()); }
   int top() const { return stack.empty() ? -1 : stack.back().code; }
@@ -90,7 +101,12 @@ void html_record(HtmlState* s, int code, int arg);  // 10, 12, 13, 14
 void html_read_head_item(HtmlState* s, int code, int attrLen);
 void html_parse_body(HtmlState* s);
 void html_make_isindex_form(HtmlState* s, Para* form, const char* isindexAttrs);
-void html_list_add(char*** list, char* item);
+// Appends m items to a list that lasts the whole parse (the document's or a
+// node's), in time for the m items only while end still describes it.
+void html_list_append(ListEnd* end, char*** list, char* const* items, size_t m);
+// Adds one item to a list the document owns, which nothing else changes
+// during the parse: constant time per item.
+void html_doc_list_add(HtmlState* s, char*** list, char* item);
 char* html_item_string(int code, const std::string& attrs);
 
 // Tree builder (paras.cpp).

@@ -571,7 +571,7 @@ bool OmitStartTag(const Para* n, const HtmlDoc* doc) {
     if (parent && parent->code == TAG_PRE) return true;
     // The first child as written: nodes left out before it do not count.
     bool first = parent != nullptr;
-    for (const Para* c = parent ? parent->child : nullptr; c && c != n; c = c->next)
+    for (const Para* c = parent ? parent->child : nullptr; c && c != n && first; c = c->next)
       if (!SkippedNode(c, doc)) first = false;
     // An empty first P followed by others keeps its tag: without it the
     // paragraph would not be read back.

@@ -96,6 +96,7 @@ uint32_t DecoderDescribe(const DecoderContext *dc, ImageDescription *out) {
 void DecoderFree(DecoderContext *dc) {
   if (!dc) return;
   ForeignDestroy(dc);
+  LayeredFree(dc);
   DxFree(dc->row);
   DxFree(dc->mask_row);
   DxFree(dc->imap);

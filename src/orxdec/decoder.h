@@ -41,6 +41,8 @@ struct ImageDescription {
   int32_t background;  // 0x00RRGGBB or -1
 };
 
+struct LayeredImage;
+
 struct DecoderContext {
   uint32_t out_bits;  // 4, 8, 16, 24 or 32
   int32_t base_mode;  // palette mode asked for: 0 true colour, 1 image palette, 2 caller's, 3 built-in
@@ -79,6 +81,7 @@ struct DecoderContext {
   uint8_t *mask_row;
   size_t row_cap, mask_cap;
   Region region;
+  LayeredImage *layered;  // the layered codec's image, from its first record
 };
 
 uint32_t StreamProbe(const uint8_t *data, uint32_t length, uint8_t *v2, uint8_t *v3);
@@ -100,5 +103,13 @@ void ForeignDestroy(DecoderContext *dc);
 // The orxread export of that name, loading the library next to this one on first use.
 void *OrxreadLoader(const char *name);
 uint32_t TranslateReaderCode(uint32_t code);
+// Sets up the image described by dc->frame, and converts its row dc->frame.row.
+uint32_t FrameSetUp(DecoderContext *dc);
+void FrameConvertRow(DecoderContext *dc);
+
+// The layered codec's records (types 22 to 36) and the rows it has ready.
+uint32_t LayeredRecord(DecoderContext *dc, uint32_t type, const uint8_t *p, uint32_t n);
+bool LayeredRowReady(DecoderContext *dc);  // sets dc->region when true
+void LayeredFree(DecoderContext *dc);
 
 }  // namespace orxdec

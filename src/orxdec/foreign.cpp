@@ -199,6 +199,9 @@ void HandBack(DecoderContext *dc, uint32_t *consumed) {
 
 }  // namespace
 
+uint32_t FrameSetUp(DecoderContext *dc) { return SetUpImage(dc); }
+void FrameConvertRow(DecoderContext *dc) { ConvertRow(dc); }
+
 void *OrxreadLoader(const char *name) {
   if (!g_library) {
     Dl_info self;

@@ -149,6 +149,28 @@ KX_EXPORT uint32_t KxGetMiniatureDIB(uint32_t a, uint32_t b);
 KX_EXPORT uint32_t KxNewDIBDepth(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e, uint32_t f);
 KX_EXPORT uint32_t KxGetOptimalPalette(uint32_t a, uint32_t b, uint32_t c);
 
+/* The lossless decompressor: a resumable decoder of stored and
+ * dictionary-coded blocks. Its status block is 28 bytes, size first. */
+typedef struct KxLosslessStatus {
+  uint16_t size; /* 28 */
+  uint16_t window; /* window code of the current block, 0xFFFF for a stored block */
+  uint32_t block_end; /* input bytes the current block took, set when its last byte is out */
+  uint32_t block_consumed; /* input bytes taken since the block began */
+  uint32_t call_consumed;
+  uint32_t output_length; /* of the current block or partition */
+  uint32_t output_done;
+  uint32_t call_produced;
+} KxLosslessStatus;
+typedef struct LosslessDecompressor LosslessDecompressor;
+
+KX_EXPORT uint32_t KxLosslessDecompressQuery(const uint8_t *data, uint32_t length, KxLosslessStatus *status);
+KX_EXPORT uint32_t KxLosslessDecompressCreate(LosslessDecompressor **out);
+KX_EXPORT uint32_t KxLosslessDecompressReset(LosslessDecompressor *d);
+KX_EXPORT uint32_t KxLosslessDecompressBlock(LosslessDecompressor *d, const uint8_t *input, uint32_t length,
+                                             uint8_t *output, uint32_t space, KxLosslessStatus *status);
+KX_EXPORT uint32_t KxLosslessDecompressPartitionReset(LosslessDecompressor *d);
+KX_EXPORT uint32_t KxLosslessDecompressDestroy(LosslessDecompressor *d);
+
 #ifdef __cplusplus
 }
 #endif

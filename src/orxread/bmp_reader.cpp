@@ -109,6 +109,7 @@ uint32_t BmpCreate(void **handle, ReaderInfo *info, const uint8_t *data, uint32_
   if (colours > 256) return RD_NOT_MINE;
   const uint64_t padded = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
   if (padded > kMaxRowBytes) return RD_NOT_MINE;
+  if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > kMaxPixels) return RD_UNSUPPORTED;
   const uint32_t palette_bytes = colours * entry;
   if (avail < header + palette_bytes) return RD_NEED_DATA;
 

@@ -150,6 +150,7 @@ uint32_t ReadBlocks(GifState *s, ReaderInfo *info, Cursor *c) {
     if (intro != 0x2C) return RD_NOT_MINE;
     if (!c->Has(9)) return RD_NEED_DATA;
     uint32_t left = c->Word(), top = c->Word(), w = c->Word(), h = c->Word();
+    if (uint64_t{w} * h > kMaxPixels) return RD_UNSUPPORTED;
     uint8_t packed = c->Byte();
     if (packed & 0x80) {
       if (!ReadTable(c, packed, info->palette, &info->palette_count)) return RD_NEED_DATA;
@@ -166,6 +167,7 @@ uint32_t ReadBlocks(GifState *s, ReaderInfo *info, Cursor *c) {
       s->seen_image = true;
       if (s->screen_w < w) s->screen_w = w;
       if (s->screen_h < h) s->screen_h = h;
+      if (uint64_t{s->screen_w} * s->screen_h > kMaxPixels) return RD_UNSUPPORTED;
     }
     if (info->transparent && info->transparent_index >= info->palette_count) {
       info->transparent = 0;

@@ -16,8 +16,6 @@ extern "C" {
 namespace orxread {
 namespace {
 
-// Images above this many pixels are refused instead of allocated.
-constexpr uint64_t kMaxPixels = 1ull << 28;
 // libjpeg's own working memory for one image.
 constexpr long kMaxJpegMemory = 512l << 20;
 

@@ -21,6 +21,12 @@ constexpr uint32_t RD_CODE_ARG = 0x632A;
 constexpr uint32_t RD_CODE_BAD = 0x632B;
 constexpr uint32_t RD_CODE_END = 0x632C;
 
+// Pictures above this many pixels are refused as unsupported. The callers
+// convert every pixel of every row, and a few bytes of a run-length or LZW
+// stream can declare rows without end, so the bound keeps the work of any
+// input finite; the program's own image readers keep the same bound.
+constexpr uint64_t kMaxPixels = 1ull << 26;
+
 using RowCallback = uint32_t (*)(void *user, int32_t row_index, const uint8_t *pixels);
 using MoveFn = void (*)(void *to, const void *from, size_t bytes);
 

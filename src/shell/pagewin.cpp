@@ -26,6 +26,7 @@
 #include "shell/alert.h"
 #include "shell/busy.h"
 #include "shell/cmdline.h"
+#include "shell/dispatch.h"
 #include "shell/dock.h"
 #include "shell/messages.h"
 #include "shell/pane.h"
@@ -470,29 +471,6 @@ std::string CommandName(XvtWindow win, long command) {
   return out;
 }
 
-void PageWinCommand(PageWindow* pw, long command) {
-  current = pw;
-  if (command >= kCmdRecentFirst && command < kCmdRecentFirst + kRecentMax) {
-    const auto& recent = PrefsGet().recent;
-    const size_t i = static_cast<size_t>(command - kCmdRecentFirst);
-    if (i < recent.size()) FollowURL(recent[i].url.c_str(), pw->view, nullptr);
-    return;
-  }
-  switch (command) {
-    case kCmdOpen: CmdOpenFile(); break;
-    case kCmdClose: PageWinClose(pw); break;
-    case kCmdExit: CmdQuit(); break;
-    case kCmdBackward: CmdBackward(pw); break;
-    case kCmdForward: CmdForward(pw); break;
-    case kCmdStop: WinStop(pw); break;
-    case kCmdAboutPage: SplashOpen(xvt_app_get_task_win()); break;
-    case kCmdReload:
-      PageWindowReload(pw->view);
-      break;
-    default: CmdNotAvailable(pw->win, command); break;
-  }
-}
-
 }  // namespace
 
 const std::vector<PageWindow*>& PageWindows() { return registry; }
@@ -568,7 +546,10 @@ long PageWinEvent(XvtWindow win, XvtEvent* ev) {
       break;
     case E_CLOSE: PageWinClose(pw); break;
     case E_CHAR: PageWinChar(pw, ev); break;
-    case E_COMMAND: PageWinCommand(pw, ev->v.cmd.tag); break;
+    case E_COMMAND:
+      current = pw;
+      PageWinDispatch(pw, ev->v.cmd.tag, ev->v.cmd.shift);
+      break;
     default: break;
   }
   return 0;

@@ -1,3 +1,6 @@
+#include "shell/autosave.h"
+#include "shell/edit_hooks.h"
+#include "shell/save_cmds.h"
 #include "shell/startup.h"
 
 #include <cstdlib>
@@ -16,6 +19,7 @@
 #include "crud/store.h"
 #include "crud/task.h"
 #include "crud/webcrud.h"
+#include "document/undo.h"
 #include "document/page.h"
 #include "document/services.h"
 #include "html/lhtml.h"
@@ -149,16 +153,6 @@ void DestroyChain(View* first) {
   }
 }
 
-// Saving pages comes with the editing layers; until then the user is told.
-int SaveNotAvailable(DocInfo*, const char*, int, View*, int) {
-  MsgError("Save is not available in this version");
-  return 0;
-}
-int SaveAsNotAvailable(DocInfo*, XvtWindowRec*) {
-  MsgError("Save As is not available in this version");
-  return 0;
-}
-
 const char* PrefsMailAddress() { return PrefsGet().mailAddress.empty() ? nullptr : PrefsGet().mailAddress.c_str(); }
 
 void InstallShellHooks() {
@@ -183,14 +177,18 @@ void InstallShellHooks() {
   ds.viewWindow = ViewWindowService;
   ds.pageWinOpen = PageWinOpenService;
   ds.pageFetch = PageFetchService;
-  ds.pageSaveToUrl = SaveNotAvailable;
-  ds.pageSaveAs = SaveAsNotAvailable;
+  ds.pageSaveToUrl = SaveService;
+  ds.pageSaveAs = SaveAsService;
   ds.pageEnsureFetch = PageEnsureFetch;
   ds.winRegistryReleaseDoc = WinRegistryReleaseDoc;
   ds.crudFlushUrl = [](const char* url) { crud_flush_url(url); };
   ds.crudFlushAll = [] { crud_flush_url(nullptr); };
   ds.mimeTypeOf = mime_type_of;
+  ds.autosaveIdle = AutosaveIdle;
+  ds.autosaveDelete = AutosaveDelete;
+  UndoServicesFill(&ds);
   DocServicesInstall(ds);
+  EditHooksInstall();
 
   LayoutHooks lh;
   lh.viewIsLive = ViewIsLive;
@@ -338,6 +336,8 @@ void AppInit(const std::vector<std::string>* args) {
   if (args) AppCommandLineArgs(*args);
   else AppCommandLine();
   SplashCloseAfter(3);
+  // Pages whose changes were never saved when the last run ended.
+  CrashRecover();
   // What the command line asked for starts now rather than on the first
   // tick of the timer.
   AppTick();

@@ -558,6 +558,12 @@ void ViewFormatPara(View* view, vpara* vp, Para* para, int32_t y, int mode) {
   ViewLineStateForget(view, vp);
   vp->y = y;
   vp->lineCount = 0;
+  // The line arrays keep only the lines made (most paragraphs have one or
+  // two); a later pass grows them again as it needs.
+  struct TrimLines {
+    vpara* vp;
+    ~TrimLines() { VparaTrimLines(vp); }
+  } trim{vp};
   // Margins may be negative, but no paragraph begins above the page.
   if (static_cast<int64_t>(y) + vp->spaceBefore < 0) vp->spaceBefore = Clamp16(-static_cast<int64_t>(y));
   const char* text = para ? para->text : nullptr;
@@ -860,16 +866,7 @@ int ViewTryQuickRewrap(View* view, vpara* vp, Para* para, int32_t from, int32_t 
   const int32_t oldY = vp->lineY[ki];
   const int16_t oldAscent = vp->lineAscent[ki], oldDescent = vp->lineDescent[ki];
   const int16_t oldMin = vp->minWidth, oldMax = vp->maxWidth;
-  vpara saved;
-  saved.lineStart = vp->lineStart;
-  saved.lineY = vp->lineY;
-  saved.lineAscent = vp->lineAscent;
-  saved.lineDescent = vp->lineDescent;
-  saved.lineWidth = vp->lineWidth;
-  saved.lineGaps = vp->lineGaps;
-  saved.lineLeft = vp->lineLeft;
-  saved.lineRight = vp->lineRight;
-  saved.lineFlags = vp->lineFlags;
+  const LineArrays saved = *vp;  // the lines as they were
 
   ViewStateAtOffset(view, vp, change);
   for (int i = 0; i < vp->objectCount; i++) {
@@ -905,15 +902,7 @@ int ViewTryQuickRewrap(View* view, vpara* vp, Para* para, int32_t from, int32_t 
   if (vp->lineStart.size() < n || vp->lineY.size() < n || vp->lineAscent.size() < n ||
       vp->lineDescent.size() < n || vp->lineWidth.size() < n || vp->lineGaps.size() < n ||
       vp->lineLeft.size() < n || vp->lineRight.size() < n || vp->lineFlags.size() < n) {
-    vp->lineStart = saved.lineStart;
-    vp->lineY = saved.lineY;
-    vp->lineAscent = saved.lineAscent;
-    vp->lineDescent = saved.lineDescent;
-    vp->lineWidth = saved.lineWidth;
-    vp->lineGaps = saved.lineGaps;
-    vp->lineLeft = saved.lineLeft;
-    vp->lineRight = saved.lineRight;
-    vp->lineFlags = saved.lineFlags;
+    static_cast<LineArrays&>(*vp) = saved;
     vp->lineCount = static_cast<int16_t>(oldCount);
     return fail();
   }

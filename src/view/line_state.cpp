@@ -17,15 +17,7 @@ bool VparaAddLine(vpara* vp, const char* start, int32_t lineY) {
   const size_t n = static_cast<size_t>(vp->lineCount);
   if (vp->lineStart.size() <= n) {
     const size_t cap = n + 10;
-    vp->lineStart.resize(cap, nullptr);
-    vp->lineY.resize(cap, 0);
-    vp->lineAscent.resize(cap, 0);
-    vp->lineDescent.resize(cap, 0);
-    vp->lineWidth.resize(cap, 0);
-    vp->lineGaps.resize(cap, 0);
-    vp->lineLeft.resize(cap, 0);
-    vp->lineRight.resize(cap, 0);
-    vp->lineFlags.resize(cap, 0);
+    if (!vp->ResizeLines(cap)) return false;
     vp->lineCapacity = static_cast<int16_t>(cap);
   }
   vp->lineStart[n] = start;

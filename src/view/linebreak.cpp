@@ -440,27 +440,20 @@ bool VparaGrowLines(int line, vpara* vp) {
   size_t cap = (have > static_cast<size_t>(vp->lineCapacity) ? have : static_cast<size_t>(vp->lineCapacity)) + 10;
   if (cap <= static_cast<size_t>(line)) cap = static_cast<size_t>(line) + 10;
   if (cap > static_cast<size_t>(kVparaMaxLines)) cap = kVparaMaxLines;
-  try {
-    vp->lineStart.resize(cap, nullptr);
-    vp->lineY.resize(cap, 0);
-    vp->lineAscent.resize(cap, 0);
-    vp->lineDescent.resize(cap, 0);
-    vp->lineWidth.resize(cap, 0);
-    vp->lineGaps.resize(cap, 0);
-    vp->lineLeft.resize(cap, 0);
-    vp->lineRight.resize(cap, 0);
-    vp->lineFlags.resize(cap, 0);
-  } catch (const std::bad_alloc&) {
-    // Keep the arrays the same length; the capacity is the shortest one.
-    size_t n = vp->lineStart.size();
-    for (size_t m : {vp->lineY.size(), vp->lineAscent.size(), vp->lineDescent.size(), vp->lineWidth.size(),
-                     vp->lineGaps.size(), vp->lineLeft.size(), vp->lineRight.size(), vp->lineFlags.size()})
-      if (m < n) n = m;
-    vp->lineCapacity = static_cast<int16_t>(n);
-    return static_cast<size_t>(line) < n;
+  if (!vp->ResizeLines(cap)) {
+    // The arrays keep what they held; the capacity is what they hold.
+    vp->lineCapacity = static_cast<int16_t>(have);
+    return static_cast<size_t>(line) < have;
   }
   vp->lineCapacity = static_cast<int16_t>(cap);
   return true;
+}
+
+void VparaTrimLines(vpara* vp) {
+  if (!vp) return;
+  const size_t keep = vp->lineCount > 1 ? static_cast<size_t>(vp->lineCount) : 1;
+  if (vp->lineStart.size() <= keep) return;
+  if (vp->ResizeLines(keep)) vp->lineCapacity = static_cast<int16_t>(keep);
 }
 
 // ---- The line breaker ---------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "html/lhtml.h"
 #include "platform/toolkit/xvt_win.h"
 #include "view/caret.h"
+#include "document/para_code.h"
 #include "view/edit.h"
 #include "view/layout.h"
 #include "view/position.h"
@@ -109,6 +110,13 @@ vpara* UndoIt(View* view, UndoRecord* r, bool redo) {
       break;
     case kUndoInsertAtStart:
       RemoveFirstTopLevelPara(doc, redo);
+      break;
+    case kUndoParaCode:
+    case kUndoParaLevel:
+      if (r->kind == kUndoParaCode) ParaCodeReplay(doc, r->startId, r->saved, redo);
+      else ParaLevelReplay(doc, r->startId, r->saved, redo);
+      for (View* v = doc->views; v; v = v->nextView) v->needsFormat = true;
+      DocFormatPendingViews(doc);
       break;
     default:
       // The replays of the other kinds belong to the commands that record them.

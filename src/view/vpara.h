@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "view/line_arrays.h"
 #include "view/table.h"
 
 struct Para;
@@ -13,20 +14,13 @@ struct TableMetrics;
 struct EmbedObject;
 struct View;
 
-struct vpara {
+// The per-line arrays (lineStart, lineY, ... lineFlags) come from
+// LineArrays: one block, indexed as vp->lineY[i].
+struct vpara : LineArrays {
   vpara* next = nullptr;
   vpara* parent = nullptr;
   Para* para = nullptr;
   vpara* firstChild = nullptr;
-  std::vector<const char*> lineStart;  // where each line begins in the paragraph's text
-  std::vector<int32_t> lineY;          // relative to y
-  std::vector<int16_t> lineAscent;
-  std::vector<int16_t> lineDescent;    // leading included
-  std::vector<int16_t> lineWidth;
-  std::vector<int16_t> lineGaps;
-  std::vector<int16_t> lineLeft;
-  std::vector<int16_t> lineRight;
-  std::vector<uint8_t> lineFlags;
   int16_t lineCapacity = 0;
   int16_t lineCount = 0;
   int16_t minWidth = 0;
@@ -37,14 +31,16 @@ struct vpara {
   int16_t leftIndent = 0;
   int16_t spaceBefore = 0;
   int32_t align = 0;  // 0 left, 1 centre, 2 right, 3 justify
+  uint32_t flags = 0;       // kVpara* bits
   InlineObject* objects = nullptr;
   int16_t objectCount = 0;
   int16_t objectCapacity = 0;
   int32_t itemNumber = 0;   // the list number last drawn for this item
-  uint32_t flags = 0;       // kVpara* bits
   EmbedObject* embeds = nullptr;
   int16_t embedCount = 0;
   int16_t embedCapacity = 0;
+  int16_t valignOffset = 0;
+  int16_t prevValignOffset = 0;
   InlineObject* leftFloats = nullptr;     // placed floats of a table cell
   InlineObject* rightFloats = nullptr;
   InlineObject* pendingFloats = nullptr;  // met on the line being broken, newest first
@@ -52,8 +48,6 @@ struct vpara {
   int16_t column = 0;
   int16_t row = 0;
   int32_t tableCell = -1;                 // index in its table's cell list, -1 none
-  int16_t valignOffset = 0;
-  int16_t prevValignOffset = 0;
   int32_t background = -1;                // BGCOLOR, -1 none
   int32_t borderColour = -1;
   int32_t borderLight = -1;
@@ -86,6 +80,8 @@ void VparaLineSpan(const vpara* vp, int line, const char** start, const char** e
 // Grows every line array together by 10 when `line` reached lineCapacity;
 // false when the paragraph already holds the most lines.
 bool VparaGrowLines(int line, vpara* vp);
+// Shrinks the line arrays to the lines the paragraph holds (at least one).
+void VparaTrimLines(vpara* vp);
 // Frees a vpara chain with its children, inline objects and tables.
 void VparaFreeList(View* view, vpara* first);
 

@@ -242,3 +242,81 @@ TEST(HtmlBounds, LargeHeadItemsRaiseNoBox) {
   EXPECT_NE(w.find("<SCRIPT>" + script + "</SCRIPT>"), std::string::npos);
   EXPECT_NE(w.find("<STYLE>" + script + "</STYLE>"), std::string::npos);
 }
+
+// Thousands of head items, links, titles and comments after the page are
+// all kept, in order (the lists grow by doubling, not by one).
+TEST(HtmlBounds, LongDocumentListsKeepEveryItem) {
+  std::string html = "<HTML><HEAD>";
+  for (int i = 0; i < 3000; ++i) {
+    html += "<META NAME=m" + std::to_string(i) + "><LINK REL=r" + std::to_string(i) + "><TITLE>t" +
+            std::to_string(i) + "</TITLE>";
+  }
+  html += "</HEAD><BODY>x</BODY></HTML>";
+  for (int i = 0; i < 3000; ++i) html += "<!-- c" + std::to_string(i) + " -->";
+  HtmlDoc* d = html_parse_bytes(html.data(), html.size(), nullptr, nullptr);
+  auto count = [](char** l) {
+    size_t n = 0;
+    while (l && l[n]) ++n;
+    return n;
+  };
+  ASSERT_EQ(count(d->headItems), 3000u);
+  ASSERT_EQ(count(d->links), 3000u);
+  ASSERT_EQ(count(d->oldTitles), 2999u);
+  ASSERT_EQ(count(d->outerComments), 3000u);
+  char buf[16];
+  for (int i : {0, 1, 7, 8, 9, 2999}) {
+    EXPECT_TRUE(html_item_attr(d->headItems[i], buf, sizeof buf, "NAME"));
+    EXPECT_EQ(std::string(buf), "m" + std::to_string(i));
+    EXPECT_EQ(std::string(d->oldTitles[i < 2999 ? i : 0]), "t" + std::to_string(i < 2999 ? i : 0));
+    EXPECT_NE(std::string(d->outerComments[i]).find("c" + std::to_string(i) + " "), std::string::npos);
+  }
+  EXPECT_STREQ(d->title, "t2999");
+  html_free_doc(d);
+}
+
+// Long runs of comments between nodes and before end tags are all kept, in
+// order, where they stood (each added in constant time: these pages took
+// minutes when every comment was added by counting the list).
+TEST(HtmlBounds, LongCommentRunsKeepEveryComment) {
+  const int n = 60000;
+  struct Case {
+    std::string html;
+    bool beforeEnd;  // the comments end up before the paragraph's end
+  } cases[] = {
+      {"<BODY><P>x</P>" + Repeat("<!--c-->", n) + "<P>y", false},
+      {"<BODY><DIV><P>x</P>" + Repeat("<!--c-->", n) + "</DIV><P>y", true},
+  };
+  for (const Case& c : cases) {
+    HtmlDoc* d = html_parse_bytes(c.html.data(), c.html.size(), nullptr, nullptr);
+    ASSERT_TRUE(d->body && d->body->next);
+    ASSERT_TRUE(!c.beforeEnd || d->body->child);
+    char** list = c.beforeEnd ? d->body->child->itemsBeforeEnd : d->body->next->itemsBefore;
+    size_t count = 0;
+    while (list && list[count]) {
+      EXPECT_EQ(html_item_code(list[count]), TAG_COMMENT);
+      ++count;
+    }
+    EXPECT_EQ(count, static_cast<size_t>(n)) << c.beforeEnd;
+    std::string w = Write(d);
+    html_free_doc(d);
+    HtmlDoc* again = html_parse_bytes(w.data(), w.size(), nullptr, nullptr);
+    EXPECT_EQ(Write(again), w);
+    html_free_doc(again);
+  }
+}
+
+// Tens of thousands of paragraphs in one cell are written as read (the
+// writer asked, for every one, whether it was the cell's first by walking
+// all the paragraphs before it).
+TEST(HtmlBounds, ManySiblingsAreWrittenBack) {
+  const std::string html = "<TABLE><TR><TD>" + Repeat("<LI>x", 60000);
+  HtmlDoc* d = html_parse_bytes(html.data(), html.size(), nullptr, nullptr);
+  std::string w = Write(d);
+  html_free_doc(d);
+  size_t ps = 0;
+  for (size_t at = w.find("<P>"); at != std::string::npos; at = w.find("<P>", at + 3)) ++ps;
+  EXPECT_EQ(ps, 59999u);  // the first paragraph of the cell needs no tag
+  HtmlDoc* again = html_parse_bytes(w.data(), w.size(), nullptr, nullptr);
+  EXPECT_EQ(Write(again), w);
+  html_free_doc(again);
+}

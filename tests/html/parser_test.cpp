@@ -232,4 +232,8 @@ TEST(HtmlParser, OpenColgroupEndsAtTheNext) {
   for (size_t at = tree.find("COLGROUP"); at != std::string::npos; at = tree.find("COLGROUP", at + 1)) ++groups;
   EXPECT_EQ(groups, 2u) << tree;
   EXPECT_NE(tree.find("  CAPTION"), std::string::npos) << tree;
+  // Wherever it stands, a COLGROUP ends the cell, row and section it is
+  // found in: the end tags written for them close no level when read.
+  const std::string after = Tree("<TABLE><TR><TD>a</TD></TR></TBODY><COLGROUP></COLGROUP><TR><TD>b</TABLE>");
+  EXPECT_NE(after.find("\n  COLGROUP"), std::string::npos) << after;
 }

@@ -64,6 +64,8 @@ TEST(HtmlRoundTrip, FixedPoints) {
       "<TABLE><TBODY",                             // empty section
       "<A HREF=x><H3>a<TABLE><TD><!-- c -->b",     // comment after an anchor carried into a cell
       "<HEAD><ISINDEX><TABLE>L<ISINDEX",           // form left out after a cell's last text
+      "<TABLE>a<CAPTION>c</CAPTION><COLGROUP><TR><TD>b",  // COLGROUP after a section
+      "<TABLE>\x01<CAPTION>C</CAPTION><COLGROUP SPAN=2></COLGROUP><COLGROUP>",
 
   };
   for (const char* in : cases) {

@@ -57,6 +57,52 @@ static int Alone(void *lib, const char *dir) {
   return failures;
 }
 
+/* The lossless exports by name: a stored block, and their status codes. */
+static int Lossless(void *lib) {
+  typedef uint32_t (*LlQueryFn)(const uint8_t *, uint32_t, KxLosslessStatus *);
+  typedef uint32_t (*LlCreateFn)(LosslessDecompressor **);
+  typedef uint32_t (*LlObjectFn)(LosslessDecompressor *);
+  typedef uint32_t (*LlBlockFn)(LosslessDecompressor *, const uint8_t *, uint32_t, uint8_t *, uint32_t,
+                                KxLosslessStatus *);
+  LlQueryFn ll_query = (LlQueryFn)dlsym(lib, "KxLosslessDecompressQuery");
+  LlCreateFn ll_create = (LlCreateFn)dlsym(lib, "KxLosslessDecompressCreate");
+  LlObjectFn ll_reset = (LlObjectFn)dlsym(lib, "KxLosslessDecompressReset");
+  LlBlockFn ll_block = (LlBlockFn)dlsym(lib, "KxLosslessDecompressBlock");
+  LlObjectFn ll_partition = (LlObjectFn)dlsym(lib, "KxLosslessDecompressPartitionReset");
+  LlObjectFn ll_destroy = (LlObjectFn)dlsym(lib, "KxLosslessDecompressDestroy");
+  if (!ll_query || !ll_create || !ll_reset || !ll_block || !ll_partition || !ll_destroy) return 1;
+  int failures = 0;
+  static const uint8_t stored[] = {0x03, 'o', 'r', 'x', 0xE1, 0x10};
+  KxLosslessStatus st;
+  memset(&st, 0, sizeof st);
+  st.size = sizeof st;
+  LosslessDecompressor *d = NULL;
+  uint8_t out[8] = {0};
+  /* One call after another: initialisers of a table run in no fixed order. */
+  uint32_t q = ll_query(stored + 4, 2, &st);
+  uint32_t c = ll_create(&d);
+  uint32_t b = ll_block(d, stored, 4, out, sizeof out, &st);
+  uint32_t bad = ll_reset(NULL);
+  ll_reset(d);
+  ll_block(d, stored + 4, 2, out, 8, &st);
+  uint32_t half = ll_partition(d);
+  uint32_t gone = ll_destroy(d);
+  struct {
+    const char *what;
+    uint32_t got, want;
+  } cases[] = {
+      {"query short header", q, KX_ERR_INCOMPLETE}, {"create", c, 0},          {"stored block", b, 0},
+      {"bad object", bad, KX_ERR_LL_PARAM},         {"header half read", half, KX_ERR_LL}, {"destroy", gone, 0},
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i)
+    if (cases[i].got != cases[i].want) {
+      fprintf(stderr, "lossless %s: %#x, want %#x\n", cases[i].what, cases[i].got, cases[i].want);
+      ++failures;
+    }
+  if (memcmp(out, "orx", 3) != 0) ++failures;
+  return failures;
+}
+
 int main(int argc, char **argv) {
   if (argc < 3) return 2;
   if (argc > 3 && strcmp(argv[3], "alone") == 0) {
@@ -93,6 +139,10 @@ int main(int argc, char **argv) {
   static const uint8_t orx_v3[] = {'K', 'X', 4, 11, 0, 0, 0, 0};
   static const uint8_t orx_end[] = {'K', 'X', 4, 12, 0, 0, 0, 0, 0xCB};
   static const uint8_t orx_codec[] = {'K', 'X', 4, 12, 0, 0, 0, 0, 0xC2};
+  /* four layer headers of a three-plane image: no slot for the fourth */
+#define LAYER_HEADER 0x8C, 0x16, 0x00, 0x04, 2, 0, 2, 0, 0, 0, 0, 0, 0, 0
+  static const uint8_t orx_slots[] = {'K', 'X', 4, 12, 0, 0, 0, 0, LAYER_HEADER, LAYER_HEADER, LAYER_HEADER,
+                                      LAYER_HEADER};
   static const uint8_t junk[300] = {'z'};
   /* file (or bytes), depth, expected status of the first feeding call */
   struct {
@@ -108,6 +158,7 @@ int main(int argc, char **argv) {
       {NULL, orx_v5, sizeof orx_v5, 24, 0, KX_ERR_VERSION2},
       {NULL, orx_v3, sizeof orx_v3, 24, 0, KX_ERR_VERSION3},
       {NULL, orx_codec, sizeof orx_codec, 24, 0, KX_ERR_NOT_PROVIDED},
+      {NULL, orx_slots, sizeof orx_slots, 24, 0, KX_ERR_INTERNAL},
       {NULL, junk, sizeof junk, 24, 0, KX_ERR_FOREIGN_UNKNOWN},
       {"arithmetic.jpg", NULL, 0, 24, 0, KX_ERR_FOREIGN_UNSUPPORTED},
       {"baseline.jpg", NULL, 0, 12, KX_ERR_PARAM, 0},
@@ -147,6 +198,7 @@ int main(int argc, char **argv) {
   if (query(&one, 1) != KX_ERR_SHORT_PROBE) ++failures;
   if (query(orx_end, 3) != KX_ERR_INCOMPLETE) ++failures;
   if (query(junk, 8) != KX_ERR_DATA) ++failures;
+  failures += Lossless(lib);
   dlclose(lib);
   if (failures) fprintf(stderr, "%d failures\n", failures);
   return failures ? 1 : 0;

@@ -3,6 +3,7 @@
 // streams from the test encoder, and the status codes of the exports.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "orx_encoder.h"
+#include "orx_layered_encoder.h"
 #include "orxdec/orxdec.h"
 
 using namespace orxtest;
@@ -453,6 +455,244 @@ TEST(OrxdecExports, CapsAndImageInfo) {
   EXPECT_EQ(info.version3, 20);
   Bytes junk(300, 'q');
   EXPECT_EQ(KxGetImageInfo(junk.data(), 300, &info), uint32_t(KX_ERR_FOREIGN_UNKNOWN));
+}
+
+// ---- the layered codec through the stream ---------------------------------------
+
+// An image of one to three planes: headers, the colour table, code tables
+// in plane order, then data records taking turns plane by plane.
+Bytes LayeredImageStream(const std::vector<orxtest::LayerShape> &shapes, const std::vector<std::vector<Bytes>> &planes,
+                         const Bytes &colour_table = {}, uint32_t header_type = 22) {
+  Bytes s = OrxHeader();
+  std::vector<orxtest::LayerStream> enc;
+  for (size_t k = 0; k < shapes.size(); ++k) enc.push_back(orxtest::EncodePlane(shapes[k], planes[k]));
+  if (!colour_table.empty()) OrxRecord(s, header_type == 33 ? 34 : 23, colour_table);
+  for (auto &e : enc) OrxRecord(s, header_type, e.header);
+  for (auto &e : enc) OrxRecord(s, header_type == 33 ? 35 : 24, e.tables);
+  for (size_t r = 0; r < enc[0].data.size(); ++r)
+    for (auto &e : enc) OrxRecord(s, header_type == 33 ? 36 : 25, e.data[r]);
+  return s;
+}
+
+std::vector<Bytes> Pattern(uint32_t w, uint32_t h, uint32_t mod, uint32_t seed) {
+  std::vector<Bytes> rows(h, Bytes(w));
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) rows[y][x] = static_cast<uint8_t>(((x / 3) * seed + (y / 2) * 7 + (x * y) % 5) % mod);
+  return rows;
+}
+
+orxtest::LayerShape Plane(uint32_t model, uint32_t w, uint32_t h, uint8_t pred = 0, uint32_t literals = 256) {
+  orxtest::LayerShape s;
+  s.model = model, s.width = w, s.height = h, s.prediction = pred, s.literals = literals;
+  s.lengths = 0x70, s.limits = 0xB3, s.rows_per_record = 5;
+  return s;
+}
+
+struct LayeredCase {
+  const char *name;
+  Bytes stream;
+  Bytes rgb;  // top-down
+  int width, height;
+};
+
+std::vector<LayeredCase> LayeredCases() {
+  std::vector<LayeredCase> cases;
+  {  // grey
+    auto rows = Pattern(23, 9, 256, 11);
+    Bytes rgb;
+    for (auto &r : rows)
+      for (uint8_t v : r) rgb.insert(rgb.end(), {v, v, v});
+    cases.push_back({"grey", LayeredImageStream({Plane(2, 23, 9)}, {rows}), rgb, 23, 9});
+  }
+  {  // palette of 5 colours, the table raw (green, blue, red components)
+    auto rows = Pattern(17, 12, 5, 3);
+    Bytes table = {4, 0x07};
+    const uint8_t g[5] = {0, 50, 100, 150, 250}, b[5] = {9, 8, 7, 6, 5}, r[5] = {255, 0, 128, 64, 1};
+    table.insert(table.end(), g, g + 5);
+    table.insert(table.end(), b, b + 5);
+    table.insert(table.end(), r, r + 5);
+    Bytes rgb;
+    for (auto &row : rows)
+      for (uint8_t v : row) rgb.insert(rgb.end(), {r[v], g[v], b[v]});
+    cases.push_back({"palette", LayeredImageStream({Plane(0, 17, 12, 0, 5)}, {rows}, table), rgb, 17, 12});
+  }
+  {  // three planes: green, blue, red
+    std::vector<std::vector<Bytes>> planes = {Pattern(31, 14, 256, 5), Pattern(31, 14, 200, 9), Pattern(31, 14, 90, 2)};
+    Bytes rgb;
+    for (uint32_t y = 0; y < 14; ++y)
+      for (uint32_t x = 0; x < 31; ++x) rgb.insert(rgb.end(), {planes[2][y][x], planes[0][y][x], planes[1][y][x]});
+    cases.push_back({"three_planes",
+                     LayeredImageStream({Plane(4, 31, 14, 1), Plane(4, 31, 14, 2), Plane(4, 31, 14, 4)}, planes), rgb,
+                     31, 14});
+  }
+  {  // one interleaved plane, channels green, blue, red
+    auto rows = Pattern(3 * 19, 6, 256, 13);
+    Bytes rgb;
+    for (auto &r : rows)
+      for (uint32_t x = 0; x < 19; ++x) rgb.insert(rgb.end(), {r[x * 3 + 2], r[x * 3], r[x * 3 + 1]});
+    cases.push_back({"interleaved", LayeredImageStream({Plane(5, 57, 6, 1)}, {rows}), rgb, 19, 6});
+  }
+  return cases;
+}
+
+TEST(OrxdecLayered, StreamsDecodeWholeAndByteByByte) {
+  for (auto &c : LayeredCases()) {
+    Bytes s = c.stream;
+    OrxRecord(s, 11, {});
+    for (size_t chunk : {size_t(0), size_t(1), size_t(37)}) {
+      uint32_t flags = chunk == 1 ? uint32_t(KX_F_INCREMENTAL) : 0u;
+      SCOPED_TRACE(::testing::Message() << c.name << " chunk " << chunk);
+      KxDecompressorHandle d = nullptr;
+      KxDecompressParams p = Params(24, flags);
+      ASSERT_EQ(KxInitDecompress(&d, &p), 0u);
+      Fed r = Feed(d, s, chunk);
+      EXPECT_EQ(r.last_rc, 0u);
+      EXPECT_EQ(r.info.end, 1);
+      ASSERT_NE(r.image, nullptr);
+      int w = 0, h = 0;
+      EXPECT_EQ(DibRgb(r.image, &w, &h), c.rgb);
+      EXPECT_EQ(w, c.width);
+      EXPECT_EQ(h, c.height);
+      KxDestroyDecompressor(d);
+      KxGlobalFree(r.image);
+    }
+  }
+}
+
+TEST(OrxdecLayered, PaletteImageKeepsItsIndicesAtEightBits) {
+  auto cases = LayeredCases();
+  Bytes s = cases[1].stream;
+  OrxRecord(s, 11, {});
+  KxDecompressorHandle d = nullptr;
+  KxDecompressParams p = Params(8);
+  ASSERT_EQ(KxInitDecompress(&d, &p), 0u);
+  Fed r = Feed(d, s);
+  ASSERT_NE(r.image, nullptr);
+  EXPECT_EQ(r.info.palette_count, 5);
+  EXPECT_EQ(DibRgb(r.image), cases[1].rgb);
+  KxDestroyDecompressor(d);
+  KxGlobalFree(r.image);
+}
+
+TEST(OrxdecLayered, RefinementLayersAreSkipped) {
+  auto rows = Pattern(12, 4, 256, 7);
+  Bytes s = LayeredImageStream({Plane(2, 12, 4)}, {rows}, {}, 33);
+  Bytes refinement = {0x00, 0x42, 4, 0, 12, 0, 0, 0, 0, 0, 1, 0};  // bit 14 set
+  OrxRecord(s, 33, refinement);
+  OrxRecord(s, 35, {0xFF, 0xFF, 0xFF, 0x00});
+  OrxRecord(s, 36, {0x03, 0x12, 0x34});
+  OrxRecord(s, 36, {0x55});
+  OrxRecord(s, 11, {});
+  Bytes rgb;
+  for (auto &row : rows)
+    for (uint8_t v : row) rgb.insert(rgb.end(), {v, v, v});
+  for (uint32_t flags : {0u, uint32_t(KX_F_INCREMENTAL)}) {
+    KxDecompressorHandle d = nullptr;
+    KxDecompressParams p = Params(24, flags);
+    ASSERT_EQ(KxInitDecompress(&d, &p), 0u);
+    Fed r = Feed(d, s);
+    EXPECT_EQ(r.last_rc, 0u) << flags;
+    EXPECT_EQ(r.info.end, 1) << flags;
+    ASSERT_NE(r.image, nullptr);
+    EXPECT_EQ(DibRgb(r.image), rgb) << flags;
+    KxDestroyDecompressor(d);
+    KxGlobalFree(r.image);
+  }
+}
+
+TEST(OrxdecLayered, BadRecordsEndWithTheirCodes) {
+  const Bytes grey = {0x00, 0x02, 2, 0, 2, 0, 0, 0, 0, 0, 0, 0};
+  struct Case {
+    const char *name;
+    Bytes records;  // after the stream header
+    uint32_t code;
+  } cases[] = {
+      {"geometry after a header", [&] { Bytes s; OrxRecord(s, 22, grey); OrxRecord(s, 32, {0, 0, 2, 0, 2, 0}); return s; }(),
+       KX_ERR_DATA},
+      {"short geometry", [&] { Bytes s; OrxRecord(s, 32, {0, 0, 2}); return s; }(), KX_ERR_DATA},
+      {"bad header", [&] { Bytes s; OrxRecord(s, 22, {0x00, 0x07, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0}); return s; }(),
+       KX_ERR_DATA},
+      {"fourth header", [&] {
+         Bytes s;
+         Bytes tc = {0x00, 0x04, 2, 0, 2, 0, 0, 0, 0, 0, 0, 0};
+         for (int i = 0; i < 4; ++i) OrxRecord(s, 22, tc);
+         return s;
+       }(), KX_ERR_INTERNAL},
+      {"data before code tables", [&] { Bytes s; OrxRecord(s, 22, grey); OrxRecord(s, 25, {0x00, 0x00}); return s; }(),
+       KX_ERR_DATA},
+      {"code tables without a header", [&] { Bytes s; OrxRecord(s, 24, {0, 0, 0, 0}); return s; }(), KX_ERR_DATA},
+      {"raw rows beyond the plane", [&] { Bytes s; OrxRecord(s, 22, grey); OrxRecord(s, 25, {0x82, 1, 2, 3, 4, 5, 6}); return s; }(),
+       KX_ERR_DATA},
+      {"palette image without a table", [&] {
+         Bytes s;
+         OrxRecord(s, 22, {0x00, 0x00, 2, 0, 2, 0, 0, 0, 0, 0, 0, 0});
+         OrxRecord(s, 25, {0x81, 1, 2, 3, 4});
+         return s;
+       }(), KX_ERR_DATA},
+      {"planes of another size", [&] {
+         Bytes s;
+         OrxRecord(s, 22, {0x00, 0x04, 2, 0, 2, 0, 0, 0, 0, 0, 0, 0});
+         OrxRecord(s, 22, {0x00, 0x04, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0});
+         return s;
+       }(), KX_ERR_NOT_PROVIDED},
+  };
+  for (const Case &c : cases) {
+    Bytes s = OrxHeader();
+    s.insert(s.end(), c.records.begin(), c.records.end());
+    KxDecompressorHandle d = nullptr;
+    KxDecompressParams p = Params(24);
+    ASSERT_EQ(KxInitDecompress(&d, &p), 0u);
+    Fed r = Feed(d, s);
+    EXPECT_EQ(r.last_rc, c.code) << c.name;
+    KxDestroyDecompressor(d);
+    if (r.image) KxGlobalFree(r.image);
+  }
+}
+
+TEST(OrxdecLayered, YCbCrPlanesAndColourTables) {
+  auto ref = [](int y, int cb, int cr) {
+    auto c = [](double v) { long r = std::lround(v); return static_cast<uint8_t>(r < 0 ? 0 : r > 255 ? 255 : r); };
+    return Bytes{c(y + 1.402 * (cr - 128)), c(y - 0.344136 * (cb - 128) - 0.714136 * (cr - 128)), c(y + 1.772 * (cb - 128))};
+  };
+  // Three planes Y, Cb, Cr.
+  std::vector<std::vector<Bytes>> planes = {Pattern(21, 7, 256, 5), Pattern(21, 7, 256, 9), Pattern(21, 7, 256, 2)};
+  std::vector<orxtest::LayerShape> shapes = {Plane(4, 21, 7, 1), Plane(4, 21, 7, 1), Plane(4, 21, 7, 1)};
+  for (auto &shape : shapes) shape.flags = 0x10;
+  Bytes want;
+  for (uint32_t y = 0; y < 7; ++y)
+    for (uint32_t x = 0; x < 21; ++x) {
+      Bytes p = ref(planes[0][y][x], planes[1][y][x], planes[2][y][x]);
+      want.insert(want.end(), p.begin(), p.end());
+    }
+  // A palette image whose table is YCbCr-coded, governed by the geometry record's flags.
+  auto rows = Pattern(9, 4, 3, 1);
+  Bytes table = {2, 0x07, 30, 128, 220, 128, 40, 200, 128, 250, 60};  // Y of 3, then Cb, then Cr
+  Bytes pal_want;
+  for (auto &r : rows)
+    for (uint8_t v : r) {
+      Bytes p = ref(table[2 + v], table[5 + v], table[8 + v]);
+      pal_want.insert(pal_want.end(), p.begin(), p.end());
+    }
+  Bytes geometry = {0x10, 0x00, 4, 0, 9, 0};
+  Bytes pal = OrxHeader();
+  OrxRecord(pal, 32, geometry);
+  Bytes body = LayeredImageStream({Plane(0, 9, 4, 0, 3)}, {rows}, table);
+  pal.insert(pal.end(), body.begin() + 8, body.end());
+  struct {
+    Bytes stream, rgb;
+  } cases[] = {{LayeredImageStream(shapes, planes), want}, {pal, pal_want}};
+  for (auto &c : cases) {
+    OrxRecord(c.stream, 11, {});
+    KxDecompressorHandle d = nullptr;
+    KxDecompressParams p = Params(24);
+    ASSERT_EQ(KxInitDecompress(&d, &p), 0u);
+    Fed r = Feed(d, c.stream, 5);
+    EXPECT_EQ(r.last_rc, 0u);
+    ASSERT_NE(r.image, nullptr);
+    EXPECT_LE(MaxDiff(DibRgb(r.image), c.rgb), 1);
+    KxDestroyDecompressor(d);
+    KxGlobalFree(r.image);
+  }
 }
 
 }  // namespace

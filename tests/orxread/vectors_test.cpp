@@ -313,4 +313,31 @@ TEST(GifVectors, LongImageThroughFullTable) {
     for (int x = 0; x < 300; x += 37) ASSERT_EQ(d.rows[y].pixels[x], g.pixels[y * 300 + x]);
 }
 
+// Pictures whose pixel count no caller could convert in bounded time are
+// refused before any row is made: a few bytes of RLE or LZW declare them.
+TEST(ReaderVectors, PicturesBeyondThePixelBoundAreUnsupported) {
+  GifSpec wide;
+  wide.w = 65535, wide.h = 65535;
+  wide.lzw = SubBlocks({0x04 | (0x05 << 3)});
+  GifSpec fits;
+  fits.w = 8192, fits.h = 8192;
+  fits.lzw = SubBlocks({0x04 | (0x05 << 3)});
+  struct Case {
+    const char *name;
+    Bytes data;
+    uint32_t status;
+  } cases[] = {
+      {"RLE8 BMP 16777277 x 37", Bmp(16777277, 37, 8, 1, 16, GreyPalette(16), {0x00, 0x01}), KXFIR_UNSUPPORTED},
+      {"BMP 8192 x 8193", Bmp(8192, 8193, 8, 1, 16, GreyPalette(16), {0x00, 0x01}), KXFIR_UNSUPPORTED},
+      {"BMP 8192 x 8192", Bmp(8192, 8192, 8, 1, 16, GreyPalette(16), {0x00, 0x01}), 0},
+      {"GIF 65535 x 65535", Gif(wide), KXFIR_UNSUPPORTED},
+      {"GIF 8192 x 8192", Gif(fits), 0},
+  };
+  for (const Case &c : cases) {
+    KxfirFrame f{};
+    f.size = KXFIR_FRAME_FULL_SIZE;
+    EXPECT_EQ(KxfirGetInfo(&f, c.data.data(), static_cast<uint32_t>(c.data.size())), c.status) << c.name;
+  }
+}
+
 }  // namespace

@@ -123,7 +123,7 @@ TEST_F(Navigation, MissingFileOnTheCommandLineShowsItsErrorPage) {
   EXPECT_NE(std::string(pw->statusText).find("404"), std::string::npos) << pw->statusText;
 }
 
-TEST_F(Navigation, AnEditingKeyOnlyBeepsWhileNoEditorIsInstalled) {
+TEST_F(Navigation, AnEditingKeyOnlyBeepsUntilAClickPlacesTheCaret) {
   OpenFirst();
   PageWindow* pw = Window();
   const int beeps = xvt_test_beep_count();

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kReload = 23, kStop = 22, kBackward = 20, kCut = 1, kBold = 11;
+constexpr int kReload = 23, kStop = 22, kBackward = 20, kCheckLinks = 76, kBold = 11;
 
 class Toolbar : public ShellRun {
  protected:
@@ -120,9 +120,9 @@ TEST_F(Toolbar, AClickSendsTheButtonsCommandAndDisabledButtonsDoNothing) {
   View* first = pw->view;
   // A command nobody handles yet says so with the item's own name.
   xvt_test_push_answer(1);
-  xvt_test_click(pw->toolbar, Middle(kCut));
+  xvt_test_click(pw->toolbar, Middle(kCheckLinks));
   ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
-  EXPECT_NE(xvt_test_boxes_seen()[0].find("Cut is not available in this version"), std::string::npos)
+  EXPECT_NE(xvt_test_boxes_seen()[0].find("Check Links is not available in this version"), std::string::npos)
       << xvt_test_boxes_seen()[0];
   xvt_test_reset_boxes();
   // Backward is disabled on the first page: nothing happens.
@@ -203,7 +203,7 @@ TEST_F(Toolbar, DockingMovesTheToolBarToTheMainWindowAndIsRemembered) {
   EXPECT_EQ(xvt_test_pixel(one->bar, reload.h, reload.v + kToolbarTop) & 0xFFFFFF, 0xCCCCCCu);
   // The docked buttons still send their commands.
   xvt_test_push_answer(1);
-  xvt_test_click(one->toolbar, Middle(kCut));
+  xvt_test_click(one->toolbar, Middle(kCheckLinks));
   EXPECT_EQ(xvt_test_boxes_seen().size(), 1u);
 
   // A second window in front swaps the docked bar; the first is hidden.

@@ -383,6 +383,42 @@ TEST_F(LineBreakTest, LineArraysGrowTogether) {
   EXPECT_EQ(vp.lineFlags[10], 0);
   EXPECT_FALSE(VparaGrowLines(kVparaMaxLines, &vp));
   EXPECT_FALSE(VparaGrowLines(-1, &vp));
+  // The arrays share one block: a copy is its own, a moved-from set is empty.
+  vp.lineY[19] = -7;
+  vp.lineLeft[5] = 12;
+  {
+    LineArrays copy = vp;
+    EXPECT_EQ(copy.lineY.size(), 20u);
+    EXPECT_EQ(copy.lineY[19], -7);
+    EXPECT_EQ(copy.lineFlags[9], 3);
+    copy.lineLeft[5] = 99;
+    EXPECT_EQ(vp.lineLeft[5], 12);
+    LineArrays moved = std::move(copy);
+    EXPECT_TRUE(copy.lineY.empty());
+    EXPECT_EQ(moved.lineLeft[5], 99);
+    EXPECT_TRUE(moved.ResizeLines(25));
+    EXPECT_EQ(moved.lineRight.size(), 25u);
+    EXPECT_EQ(moved.lineY[19], -7);
+    EXPECT_EQ(moved.lineY[24], 0);
+  }
+  // After layout only the lines made are kept (at least one); growing
+  // again goes on in steps of 10 from there.
+  {
+    vpara t;
+    EXPECT_TRUE(VparaGrowLines(0, &t));
+    t.lineCount = 3;
+    t.lineY[2] = 41;
+    VparaTrimLines(&t);
+    EXPECT_EQ(t.lineCapacity, 3);
+    EXPECT_EQ(t.lineFlags.size(), 3u);
+    EXPECT_EQ(t.lineY[2], 41);
+    EXPECT_TRUE(VparaGrowLines(3, &t));
+    EXPECT_EQ(t.lineCapacity, 13);
+    EXPECT_EQ(t.lineY[2], 41);
+    t.lineCount = 0;
+    VparaTrimLines(&t);
+    EXPECT_EQ(t.lineCapacity, 1);
+  }
   // Line spans: the last line reaches the end of the text.
   const char text[] = "abc def";
   Para para{};

@@ -56,15 +56,16 @@ class RulesTest : public LayoutTest {
 
   // One line at the vpara's y: ascent 10, descent 5, the column's band.
   void OneLine(View* v, vpara* vp) {
-    vp->lineStart = {vp->para ? vp->para->text : nullptr};
-    vp->lineY = {0};
-    vp->lineAscent = {10};
-    vp->lineDescent = {5};
-    vp->lineWidth = {0};
-    vp->lineGaps = {1};
-    vp->lineLeft = {18};
-    vp->lineRight = {static_cast<int16_t>(v->windowWidth - 19)};
-    vp->lineFlags = {0};
+    vp->ResizeLines(1);
+    vp->lineStart[0] = vp->para ? vp->para->text : nullptr;
+    vp->lineY[0] = 0;
+    vp->lineAscent[0] = 10;
+    vp->lineDescent[0] = 5;
+    vp->lineWidth[0] = 0;
+    vp->lineGaps[0] = 1;
+    vp->lineLeft[0] = 18;
+    vp->lineRight[0] = static_cast<int16_t>(v->windowWidth - 19);
+    vp->lineFlags[0] = 0;
     vp->lineCount = 1;
     vp->height = 15;
   }
@@ -401,7 +402,7 @@ TEST_F(RulesTest, MarkerStandsBeforeTheTextOfACentredParagraph) {
   vpara* p = leaves[0];
   ASSERT_EQ(p->para->code, TAG_P);
   p->align = 1;
-  p->lineWidth = {16};
+  p->lineWidth[0] = 16;
   DrawMarker(v, p);
   // The line starts at 58 + (618 - 58 - 16) / 2 = 330: the disk ends at 323.
   EXPECT_EQ(Px(v, 320, 6), kBlack);

@@ -1,0 +1,164 @@
+// The format and paste commands on the 1 MB generated page, each with its
+// refresh, against a full layout of the same page in the same run: Bold
+// over a selection of ten paragraphs, and a paste of 100 KB of plain text
+// (one paragraph per line, one undo step). The goal: each costs at most
+// 5 % of a full layout.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/page_gen.h"
+#include "common/shown_page.h"
+#include "document/page.h"
+#include "document/services.h"
+#include "document/undo.h"
+#include "edit/format.h"
+#include "html/lhtml.h"
+#include "html/para.h"
+#include "platform/toolkit/xvt_app.h"
+#include "platform/toolkit/xvt_cb.h"
+#include "platform/toolkit/xvt_dm.h"
+#include "platform/toolkit/xvt_draw.h"
+#include "platform/toolkit/xvt_win.h"
+#include "shell/clipboard_cmds.h"
+#include "view/caret.h"
+#include "view/draw.h"
+#include "view/edit.h"
+#include "view/layout.h"
+#include "view/position.h"
+#include "view/selection_view.h"
+#include "view/style.h"
+#include "view/top_state.h"
+#include "view/view.h"
+#include "view/vpara.h"
+
+namespace {
+
+std::map<std::string, double> msPerIteration;
+
+const std::string& Page(int megabytes) {
+  static std::map<int, std::string> pages;
+  auto it = pages.find(megabytes);
+  if (it == pages.end()) it = pages.emplace(megabytes, BenchGeneratePage(size_t(megabytes) * 1000000)).first;
+  return it->second;
+}
+
+// Selects ten plain top-level paragraphs near the middle of the page; how
+// many it found.
+int TenParagraphs(View* view) {
+  std::vector<vpara*> run;
+  for (vpara* vp = VparaFirstLeaf(view->vparaRoot); vp; vp = VparaNextLeaf(vp)) {
+    const bool plain = vp->para && vp->para->code == TAG_P && vp->para->text && vp->para->length > 20 &&
+                       !VparaCell(vp);
+    if (!plain) {
+      if (run.size() < 10) run.clear();
+      continue;
+    }
+    if (vp->y < view->documentHeight / 2 && run.size() < 10) run.clear();
+    run.push_back(vp);
+    if (run.size() == 10 && run.front()->y >= view->documentHeight / 2) break;
+    if (run.size() > 10) run.erase(run.begin());
+  }
+  if (run.empty()) return 0;
+  view->scrollY = std::max<int32_t>(0, run.front()->y - kShownBand / 3);
+  ViewSelectRange(view, run.front()->para->id, 0, run.back()->para->id, run.back()->para->length);
+  ViewSetFocus(view);
+  ViewRedrawAll(view);
+  return static_cast<int>(run.size());
+}
+
+void BM_FullLayout(benchmark::State& st) {
+  Shown page(Page(1));
+  for (auto _ : st) {
+    ViewFreeLayout(page.view);
+    ViewRelayout(page.view);
+  }
+}
+
+void BM_BoldTenParagraphs(benchmark::State& st) {
+  Shown page(Page(1));
+  if (TenParagraphs(page.view) != 10) st.SkipWithError("no run of ten paragraphs");
+  for (auto _ : st) {
+    CmdTypeStyle(page.view, TAG_B);  // on, then off again the next time
+    ChunkyIdleReset();
+  }
+}
+
+void BM_Paste100KB(benchmark::State& st) {
+  Shown page(Page(1));
+  page.CaretInTheMiddle();
+  std::string text;
+  for (int line = 0; text.size() < 100000; ++line)
+    text += "Pasted line " + std::to_string(line) + " of plain text that goes on for a while.\r\n";
+  for (auto _ : st) {
+    st.PauseTiming();
+    xvtk_cb_open(true);
+    xvtk_cb_put_data(CB_TEXT, nullptr, static_cast<long>(text.size()), text.data());
+    xvtk_cb_close();
+    st.ResumeTiming();
+    ViewPasteClipboard(page.view);
+    ChunkyIdleReset();
+    st.PauseTiming();
+    ViewUndo(page.view);
+    DocFormatPendingViews(page.doc);
+    ChunkyIdleReset();
+    st.ResumeTiming();
+  }
+}
+
+BENCHMARK(BM_FullLayout)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BoldTenParagraphs)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Paste100KB)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      std::string name = r.benchmark_name();
+      const size_t cut = name.find('/');
+      if (cut != std::string::npos) name.resize(cut);
+      // CPU time: the machine may be shared, and wall time then counts other work.
+      msPerIteration[name] = r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1000.0;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  xvtk_app_open([](XvtWindow, XvtEvent*) -> long { return 0; }, "bench");
+  xvt_dm_set_script([](const XvtModalBox& box) {
+    std::fprintf(stderr, "box: %s: %s\n", box.title, box.text);
+    return 1;
+  });
+  StyleInit(nullptr);
+  DocServices s = DocServicesGet();
+  UndoServicesFill(&s);
+  DocServicesInstall(s);
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double full = msPerIteration["BM_FullLayout"];
+  bool met = full > 0;
+  for (const char* what : {"BM_BoldTenParagraphs", "BM_Paste100KB"}) {
+    const double t = msPerIteration[what];
+    if (full <= 0 || t <= 0) {
+      met = false;
+      continue;
+    }
+    std::printf("%s: %.2f ms, full layout %.1f ms, ratio %.4f (goal at most 0.05)\n", what, t, full, t / full);
+    if (t / full > 0.05) met = false;
+  }
+  std::printf("%s\n", met ? "goal met" : "goal missed: Bold over ten paragraphs and a 100 KB paste must each cost "
+                                         "at most 5 % of a full layout of the 1 MB page");
+  benchmark::Shutdown();
+  return 0;
+}

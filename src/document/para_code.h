@@ -1,0 +1,23 @@
+// Changing a paragraph's own tag (its code and attribute text) with an
+// undo record of the previous ones, so that headings and alignment undo.
+#pragma once
+
+struct DocInfo;
+struct Para;
+
+// Sets the code and attribute text (null or "" for none) and records the
+// old ones (kind kUndoParaCode, on the redo list with `redo`). The views
+// are the caller's to lay out again.
+void ParaSetCodeRecorded(DocInfo* doc, Para* para, int code, const char* attrs, bool redo);
+// Replays such a record: the inverse goes on the other list.
+void ParaCodeReplay(DocInfo* doc, int paraId, const char* saved, bool redo);
+
+// Puts a new container of `code` (attribute text `attrs`) in the place of
+// `para`, with para as its only child; the container, or null. Recorded so
+// that undo takes the container away again.
+Para* ParaWrapRecorded(DocInfo* doc, Para* para, int code, const char* attrs, bool redo);
+// Takes a container with exactly one child away, the child in its place;
+// the child, or null. Recorded so that undo puts the container back.
+Para* ParaUnwrapRecorded(DocInfo* doc, Para* container, bool redo);
+// Replays a record of either (kind kUndoParaLevel).
+void ParaLevelReplay(DocInfo* doc, int paraId, const char* saved, bool redo);

@@ -1,0 +1,58 @@
+// The format and structure commands of the page editor: type styles over
+// the selection or at the caret, Plain, Bigger and Smaller, and the
+// paragraph formats (headings, alignment, Remove Format). Each command is
+// one undo step and refreshes every view of the page.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct View;
+struct DocInfo;
+struct Para;
+
+// Codes of the inline elements the Type Style menu applies (B 0x70 to SPAN 0x87).
+inline bool IsTypeStyleCode(int code) { return code >= 0x70 && code <= 0x87; }
+
+// Visible units (plain characters and visible items) before `offset`, and
+// the offset of the count-th unit; both 0 for a null paragraph.
+int32_t ParaVisibleCount(const Para* para, int32_t offset);
+int32_t ParaVisibleOffset(const Para* para, int32_t count);
+// The offset just after the count-th visible unit (before invisible items).
+int32_t ParaVisibleEnd(const Para* para, int32_t count);
+
+// Replaces a paragraph's whole text, recording the old text as one tag
+// edit on the undo list (the redo list with `redo`).
+void ParaSetTextRecorded(DocInfo* doc, Para* para, const std::string& text, bool redo);
+
+// Type styles: code 0 removes every type style (Plain); any other code
+// toggles that element over the selection, or at a caret opens an empty
+// element for typing into (or leaves the one the caret is in).
+void CmdTypeStyle(View* view, int code);
+// The same with a whole start item (A with HREF, FONT with SIZE or COLOR).
+void ViewApplyTypeStyle(View* view, const std::string& startItem, bool redo);
+void ViewRemoveAllTypeStyles(View* view);
+// Takes the element of `code` away from the selection (or, at a caret,
+// ends it there); nothing when it is not there.
+void ViewRemoveTypeStyle(View* view, int code);
+
+// Links and named anchors. The HREF (bytes of 127 and up escaped), NAME,
+// TITLE and TARGET values are written with the writer's quoting rule. At
+// a caret the link is inserted with `text` (else its title, else its URL
+// without "mailto:") as its content; over a range the range is wrapped.
+bool ViewMakeLink(View* view, const char* url, const char* text, const char* title, const char* target);
+void ViewUnlink(View* view);
+// A named anchor at the selection (at a caret with an empty comment as its
+// body); an empty name only takes the anchor away.
+void ViewInsertAnchorNamed(View* view, const char* name);
+// The name proposed for an anchor from the selected text ("" when none).
+std::string AnchorNameFromSelection(View* view);
+// Bigger (1) or Smaller (0): FONT SIZE=+1 or -1 over the selection.
+void ViewChangeFontSize(View* view, int bigger);
+// FONT COLOR=value over the selection; Default Colour removes FONTs with COLOR.
+void ViewApplyFontColor(View* view, const char* value);
+void ViewDefaultFontColor(View* view);
+
+// Paragraph formats over the paragraphs the selection touches.
+void ViewSetHeading(View* view, int level);   // 1-6; the same level again makes P
+void ViewSetAlign(View* view, int align);     // 0 left, 1 center, 2 right, 3 justify, -1 none
+void CmdRemoveFormat(View* view);             // P without attributes, no type styles

@@ -1,0 +1,174 @@
+// Paragraph formats over the paragraphs a selection touches: headings (a
+// heading holds its text paragraph), alignment as the ALIGN attribute of
+// the paragraph's own tag, Remove Format; and the FONT commands (Bigger,
+// Smaller, colours) over the selected text.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/mem.h"
+#include "document/page.h"
+#include "document/para_code.h"
+#include "document/undo.h"
+#include "edit/format.h"
+#include "edit/text_edit.h"
+#include "html/lhtml.h"
+#include "html/para.h"
+#include "platform/toolkit/xvt_win.h"
+#include "view/edit.h"
+#include "view/selection_view.h"
+#include "view/view.h"
+#include "view/vpara.h"
+
+using namespace edit_text;
+
+namespace {
+
+bool IsHeading(int code) { return code >= TAG_H1 && code < TAG_H1 + 6; }
+
+// The text paragraphs the selection (or the caret) is in, in order, each once.
+std::vector<Para*> SelectedParas(View* view) {
+  bool caret = false;
+  std::vector<Para*> out;
+  for (const Piece& p : SelectionPieces(view, &caret))
+    if (p.vp->para && (out.empty() || out.back() != p.vp->para)) out.push_back(p.vp->para);
+  return out;
+}
+
+// Lays out every view again after a change of the tree's shape or codes,
+// keeping selections by paragraph id.
+void RelayoutAll(DocInfo* doc) {
+  for (View* v = doc->views; v; v = v->nextView) v->needsFormat = true;
+  DocFormatPendingViews(doc);
+}
+
+struct Step {
+  DocInfo* doc;
+  UndoRecord* top;
+  SavedSel sel;
+};
+Step Begin(View* view) {
+  UndoBreakTyping(view->doc);
+  return {view->doc, view->doc->undoList, SaveSelection(view)};
+}
+// The group keeps the selection of before the change (undo returns to that
+// tree); the selection afterwards follows its paragraphs, whose ids may
+// have moved.
+void End(View* view, const Step& s, Para* first, Para* last) {
+  RelayoutAll(s.doc);
+  if (s.doc->undoList != s.top) {
+    UndoGroupSinceSel(s.doc, false, s.top, s.sel.startId, s.sel.startOffset, s.sel.endId, s.sel.endOffset);
+    PageSetModified(s.doc, true);
+  }
+  const int32_t a = first ? first->id : s.sel.startId, b = last ? last->id : s.sel.endId;
+  if (s.sel.caret) ViewSelectRange(view, a, s.sel.startOffset, a, s.sel.startOffset);
+  else ViewSelectRange(view, a, s.sel.startOffset, b, s.sel.endOffset);
+}
+
+}  // namespace
+
+void ViewSetHeading(View* view, int level) {
+  if (!view || !view->doc || level < 1 || level > 6 || ViewEditRefused(view)) return;
+  std::vector<Para*> paras = SelectedParas(view);
+  if (paras.empty()) {
+    xvt_scr_beep();
+    return;
+  }
+  const int code = TAG_H1 + level - 1;
+  Step s = Begin(view);
+  Para* first = paras.front();
+  Para* last = paras.back();
+  // The same level on every paragraph again: back to plain paragraphs.
+  bool all = true;
+  for (Para* p : paras) all &= p->parent && p->parent->code == code;
+  for (Para* p : paras) {
+    if (p->code != TAG_P) continue;
+    Para* h = p->parent && IsHeading(p->parent->code) ? p->parent : nullptr;
+    if (all) {
+      if (h && !p->next && h->child == p) ParaUnwrapRecorded(s.doc, h, false);
+      else if (h) ParaSetCodeRecorded(s.doc, h, TAG_P, h->attrs, false);
+    } else if (h) {
+      if (h->code != code) ParaSetCodeRecorded(s.doc, h, code, h->attrs, false);
+    } else {
+      ParaWrapRecorded(s.doc, p, code, nullptr, false);
+    }
+  }
+  End(view, s, first, last);
+}
+
+void ViewSetAlign(View* view, int align) {
+  if (!view || !view->doc || ViewEditRefused(view)) return;
+  std::vector<Para*> paras = SelectedParas(view);
+  if (paras.empty()) {
+    xvt_scr_beep();
+    return;
+  }
+  static const char* const kAlign[] = {"left", "center", "right", "justify"};
+  const char* value = align >= 0 && align <= 3 ? kAlign[align] : nullptr;
+  Step s = Begin(view);
+  for (Para* p : paras) {
+    Para* target = p->parent && IsHeading(p->parent->code) ? p->parent : p;
+    const std::string attrs = AttrsWith(target->code, target->attrs, "ALIGN", value);
+    if (attrs != (target->attrs ? target->attrs : "")) {
+      ParaSetCodeRecorded(s.doc, target, target->code, attrs.c_str(), false);
+      target->flags &= ~kParaImplicit;
+    }
+  }
+  End(view, s, nullptr, nullptr);
+}
+
+void CmdRemoveFormat(View* view) {
+  if (!view || !view->doc || ViewEditRefused(view)) return;
+  std::vector<Para*> paras = SelectedParas(view);
+  if (paras.empty()) return;
+  Step s = Begin(view);
+  Para* first = paras.front();
+  Para* last = paras.back();
+  for (Para* p : paras) {
+    Para* h = p->parent && IsHeading(p->parent->code) ? p->parent : nullptr;
+    if (h && h->child == p && !p->next) ParaUnwrapRecorded(s.doc, h, false);
+    if (p->attrs && *p->attrs) ParaSetCodeRecorded(s.doc, p, p->code, nullptr, false);
+  }
+  End(view, s, first, last);
+  if (!SelectionIsCaret(view->selection)) ViewRemoveAllTypeStyles(view);
+  // One step for the paragraph and the character changes together.
+  if (s.doc->undoList != s.top)
+    UndoGroupSinceSel(s.doc, false, s.top, s.sel.startId, s.sel.startOffset, s.sel.endId, s.sel.endOffset);
+}
+
+void ViewChangeFontSize(View* view, int bigger) {
+  if (!view || ViewEditRefused(view)) return;
+  const std::string attrs = AttrsWith(TAG_FONT, nullptr, "SIZE", bigger ? "+1" : "-1");
+  ViewApplyTypeStyle(view, StartItem(TAG_FONT, attrs.c_str()), false);
+}
+
+void ViewApplyFontColor(View* view, const char* value) {
+  if (!view || !value || ViewEditRefused(view)) return;
+  const std::string attrs = AttrsWith(TAG_FONT, nullptr, "COLOR", value);
+  ViewApplyTypeStyle(view, StartItem(TAG_FONT, attrs.c_str()), false);
+}
+
+void ViewDefaultFontColor(View* view) {
+  if (!view || !view->doc || ViewEditRefused(view)) return;
+  // FONT elements in the selection lose their COLOR; empty ones go.
+  bool caret = false;
+  std::vector<Piece> pieces = SelectionPieces(view, &caret);
+  if (caret || pieces.empty()) return;
+  Step s = Begin(view);
+  for (const Piece& p : pieces) {
+    std::string t(p.vp->para->text, p.vp->para->length);
+    std::string out;
+    for (size_t i = 0; i < t.size();) {
+      const size_t len = static_cast<size_t>(UnitLen(t, i));
+      if (IsStartOf(t, i, TAG_FONT) && i + len >= static_cast<size_t>(p.start) && i < static_cast<size_t>(p.end)) {
+        const std::string attrs(t, i + 4, len - 4);
+        out += StartItem(TAG_FONT, AttrsWith(TAG_FONT, attrs.c_str(), "COLOR", nullptr).c_str());
+      } else {
+        out.append(t, i, len);
+      }
+      i += len;
+    }
+    ParaSetTextRecorded(s.doc, p.vp->para, out, false);
+  }
+  End(view, s, nullptr, nullptr);
+}

@@ -1,0 +1,288 @@
+// Type styles over the selection: an element wrapped around the selected
+// text of every paragraph it covers, or taken away from it when the
+// selection starts inside that element; tags never cross, the same element
+// is never nested in itself, and empty pairs left behind are squeezed out.
+#include <string>
+#include <vector>
+
+#include "document/page.h"
+#include "document/para_edit.h"
+#include "document/paras.h"
+#include "document/undo.h"
+#include "edit/format.h"
+#include "edit/text_edit.h"
+#include "html/lhtml.h"
+#include "html/para.h"
+#include "platform/toolkit/xvt_win.h"
+#include "view/edit.h"
+#include "view/edit_internal.h"
+#include "view/position.h"
+#include "view/selection_view.h"
+#include "view/view.h"
+#include "view/vpara.h"
+
+using namespace edit_text;
+
+namespace {
+
+std::string Text(const Para* p) { return std::string(p->text ? p->text : "", p->text ? p->length : 0); }
+
+void CloseLevels(std::string* out, const std::vector<Open>& n, size_t from) {
+  for (size_t k = n.size(); k-- > from;) *out += EndItem(n[k].code);
+}
+void OpenLevels(std::string* out, const std::vector<Open>& n, size_t from) {
+  for (size_t k = from; k < n.size(); ++k) *out += n[k].item;
+}
+
+std::string WrapRange(const std::string& t, size_t s, size_t e, const std::string& item, int code) {
+  std::string out = t.substr(0, s) + item;
+  std::vector<Open> inner;  // opened inside the range and still open
+  size_t i = s;
+  while (i < e) {
+    const size_t len = static_cast<size_t>(UnitLen(t, i));
+    int ended = 0;
+    if (code != TAG_FONT && (IsStartOf(t, i, code) || IsEndOf(t, i, code))) {
+      // The same element inside the range merges into the new one.
+    } else if (IsEnd(t, i, &ended) && !html_is_block(ended)) {
+      if (!inner.empty() && inner.back().code == ended) {
+        inner.pop_back();
+        out.append(t, i, len);
+      } else {
+        // An element opened before the range ends inside it.
+        out += EndItem(code);
+        out.append(t, i, len);
+        out += item;
+      }
+    } else {
+      if (IsItem(t, i)) {
+        const int c = static_cast<unsigned char>(t[i + 3]);
+        if (!html_is_block(c) && html_tag_has_end(c)) inner.push_back({c, t.substr(i, len)});
+      }
+      out.append(t, i, len);
+    }
+    i += len;
+  }
+  const bool continues = code != TAG_FONT && Innermost(NestingAt(t, e), code) >= 0;
+  if (!continues) {
+    CloseLevels(&out, inner, 0);
+    out += EndItem(code);
+    OpenLevels(&out, inner, 0);
+  }
+  out.append(t, e, std::string::npos);
+  return out;
+}
+
+std::string UnwrapRange(const std::string& t, size_t s, size_t e, int code) {
+  std::string out = t.substr(0, s);
+  const std::vector<Open> ns = NestingAt(t, s);
+  const int k = Innermost(ns, code);
+  if (k >= 0) {
+    CloseLevels(&out, ns, static_cast<size_t>(k) + 1);
+    out += EndItem(code);
+    std::vector<Open> above(ns.begin() + k + 1, ns.end());
+    OpenLevels(&out, above, 0);
+  }
+  for (size_t i = s; i < e;) {
+    const size_t len = static_cast<size_t>(UnitLen(t, i));
+    if (!IsStartOf(t, i, code) && !IsEndOf(t, i, code)) out.append(t, i, len);
+    i += len;
+  }
+  std::vector<Open> ne = NestingAt(t, e);
+  const int kk = Innermost(ne, code);
+  if (kk >= 0) {
+    // The element goes on after the range: open it again there.
+    std::vector<Open> above;
+    for (size_t j = static_cast<size_t>(kk) + 1; j < ne.size(); ++j)
+      if (ne[j].code != code) above.push_back(ne[j]);
+    CloseLevels(&out, above, 0);
+    out += ne[static_cast<size_t>(kk)].item;
+    OpenLevels(&out, above, 0);
+  }
+  out.append(t, e, std::string::npos);
+  return out;
+}
+
+// Moves s forward over items that show nothing (up to e).
+size_t SkipInvisible(const std::string& t, size_t s, size_t e, int code) {
+  while (s < e && IsItem(t, s) && !ParaItemVisible(t.c_str() + s)) {
+    if (code == TAG_A && static_cast<unsigned char>(t[s + 3]) == TAG_COMMENT) break;
+    s += static_cast<size_t>(UnitLen(t, s));
+  }
+  return s;
+}
+
+ViewSelection RangeOf(const Piece& p, int32_t end) {
+  ViewSelection r;
+  r.anchor.vp = r.end.vp = p.vp;
+  r.anchor.offset = p.start;
+  r.end.offset = end;
+  r.anchor.flags = r.end.flags = kPosText;
+  return r;
+}
+
+// Replaces one paragraph's text with the refresh of every view around it.
+void EditPiece(DocInfo* doc, const Piece& p, const std::string& text, bool redo, bool squeeze) {
+  ViewSelection range = RangeOf(p, p.vp->para->length);
+  // One paragraph's text changes: the refresh may re-wrap just that one.
+  editInfo = EditInfo();
+  editInfo.startId = p.vp->para->id;
+  editInfo.oldEndOffset = p.vp->para->length;
+  ViewsNoteEdit(doc, &range);
+  ParaSetTextRecorded(doc, p.vp->para, text, redo);
+  if (squeeze) SqueezeOutNoOps(doc, p.vp->para, redo, nullptr);
+  range.end.offset = p.vp->para->length;
+  editInfo.newEndOffset = p.vp->para->length;
+  ViewsRelayoutEdit(doc, &range);
+  ViewsRedrawEdit(doc, &range, 0);
+}
+
+void AtCaret(View* view, const Piece& p, const std::string& item, int code, bool remove, bool redo) {
+  DocInfo* doc = view->doc;
+  const std::string t = Text(p.vp->para);
+  const size_t s = static_cast<size_t>(p.start);
+  const int32_t id = p.vp->para->id;
+  if (!remove) {
+    std::string out = t.substr(0, s) + item + EndItem(code) + t.substr(s);
+    EditPiece(doc, p, out, redo, false);
+    DocFormatPendingViews(doc);
+    ViewSelectRange(view, id, p.start + static_cast<int32_t>(item.size()), id,
+                    p.start + static_cast<int32_t>(item.size()));
+    return;
+  }
+  if (IsEndOf(t, s, code)) {
+    UndoRecordTagEdit(doc, redo, id, p.start, id, p.start, nullptr);
+    ViewSelectRange(view, id, p.start + 5, id, p.start + 5);
+    return;
+  }
+  const std::vector<Open> n = NestingAt(t, s);
+  const int k = Innermost(n, code);
+  if (k < 0) return;
+  std::vector<Open> above(n.begin() + k + 1, n.end());
+  std::string run;
+  CloseLevels(&run, above, 0);
+  run += EndItem(code);
+  OpenLevels(&run, above, 0);
+  const int32_t caret = p.start + static_cast<int32_t>(run.size());
+  CloseLevels(&run, above, 0);
+  run += n[static_cast<size_t>(k)].item;
+  OpenLevels(&run, above, 0);
+  EditPiece(doc, p, t.substr(0, s) + run + t.substr(s), redo, false);
+  DocFormatPendingViews(doc);
+  ViewSelectRange(view, id, caret, id, caret);
+}
+
+}  // namespace
+
+namespace {
+
+// mode 0 toggles; 1 only removes the element (Unlink).
+void ApplyOrRemove(View* view, const std::string& item, bool redo, int mode) {
+  if (!view || !view->doc || item.size() < 4) return;
+  DocInfo* doc = view->doc;
+  const int code = static_cast<unsigned char>(item[3]);
+  bool caret = false;
+  std::vector<Piece> pieces = SelectionPieces(view, &caret);
+  if (pieces.empty()) {
+    xvt_scr_beep();
+    return;
+  }
+  const SavedSel before = SaveSelection(view);
+  UndoRecord* top = redo ? doc->redoList : doc->undoList;
+  {
+    const std::string t = Text(pieces[0].vp->para);
+    const size_t e0 = static_cast<size_t>(pieces[0].end);
+    pieces[0].start = static_cast<int32_t>(SkipInvisible(t, static_cast<size_t>(pieces[0].start),
+                                                         caret ? static_cast<size_t>(pieces[0].start) : e0, code));
+  }
+  bool remove =
+      code != TAG_FONT && Innermost(NestingAt(Text(pieces[0].vp->para), static_cast<size_t>(pieces[0].start)),
+                                    code) >= 0;
+  if (mode == 1) {
+    if (caret && !remove) return;
+    remove = true;
+  }
+  UndoBreakTyping(doc);
+  if (caret) {
+    AtCaret(view, pieces[0], item, code, remove, redo);
+  } else {
+    // Ids stay; vparas may be rebuilt by each paragraph's refresh.
+    std::vector<int32_t> ids;
+    for (const Piece& p : pieces) ids.push_back(p.vp->para->id);
+    for (size_t k = 0; k < pieces.size(); ++k) {
+      Piece p = pieces[k];
+      p.vp = ViewFindVpara(view, nullptr, ids[k]);
+      if (!p.vp || !p.vp->para) continue;
+      const std::string t = Text(p.vp->para);
+      const size_t s = static_cast<size_t>(p.start), e = static_cast<size_t>(p.end);
+      if (s >= e && pieces.size() > 1) continue;
+      const std::string out = remove ? UnwrapRange(t, s, e, code) : WrapRange(t, s, e, item, code);
+      EditPiece(doc, p, out, redo, true);
+    }
+    // A burst of edits may have left the layout to the idle pass.
+    DocFormatPendingViews(doc);
+    RestoreSelection(view, before);
+  }
+  if ((redo ? doc->redoList : doc->undoList) != top) {
+    UndoGroupSinceSel(doc, redo, top, before.startId, before.startOffset, before.endId, before.endOffset);
+    PageSetModified(doc, true);
+  }
+}
+
+}  // namespace
+
+void ViewApplyTypeStyle(View* view, const std::string& item, bool redo) { ApplyOrRemove(view, item, redo, 0); }
+
+void ViewRemoveTypeStyle(View* view, int code) {
+  if (!view || ViewEditRefused(view)) return;
+  ApplyOrRemove(view, StartItem(code), false, 1);
+}
+
+void CmdTypeStyle(View* view, int code) {
+  if (!view || ViewEditRefused(view)) return;
+  if (code == 0) ViewRemoveAllTypeStyles(view);
+  else ViewApplyTypeStyle(view, StartItem(code), false);
+}
+
+void ViewRemoveAllTypeStyles(View* view) {
+  if (!view || !view->doc || ViewEditRefused(view)) return;
+  DocInfo* doc = view->doc;
+  bool caret = false;
+  std::vector<Piece> pieces = SelectionPieces(view, &caret);
+  if (pieces.empty() || caret) return;
+  const SavedSel before = SaveSelection(view);
+  UndoRecord* top = doc->undoList;
+  UndoBreakTyping(doc);
+  std::vector<int32_t> ids;
+  for (const Piece& p : pieces) ids.push_back(p.vp->para->id);
+  for (size_t k = 0; k < pieces.size(); ++k) {
+    Piece p = pieces[k];
+    p.vp = ViewFindVpara(view, nullptr, ids[k]);
+    if (!p.vp || !p.vp->para) continue;
+    std::string t = Text(p.vp->para);
+    size_t s = static_cast<size_t>(p.start), e = static_cast<size_t>(p.end);
+    // Every style open at the start or opened inside the range.
+    std::vector<int> codes;
+    for (const Open& o : NestingAt(t, s))
+      if (IsTypeStyleCode(o.code)) codes.push_back(o.code);
+    for (size_t i = s; i < e; i += static_cast<size_t>(UnitLen(t, i)))
+      if (IsItem(t, i) && IsTypeStyleCode(static_cast<unsigned char>(t[i + 3]))) codes.push_back(t[i + 3] & 0xFF);
+    if (codes.empty()) continue;
+    for (int c : codes) {
+      t = UnwrapRange(t, s, e, c);
+      // The range again from the visible counts of the original.
+      const int32_t sc = ParaVisibleCount(p.vp->para, p.start), ec = ParaVisibleCount(p.vp->para, p.end);
+      Para tmp{};
+      tmp.text = t.data();
+      tmp.length = static_cast<uint16_t>(t.size());
+      s = static_cast<size_t>(ParaVisibleOffset(&tmp, sc));
+      e = static_cast<size_t>(ParaVisibleOffset(&tmp, ec));
+    }
+    EditPiece(doc, p, t, false, true);
+  }
+  DocFormatPendingViews(doc);
+  RestoreSelection(view, before);
+  if (doc->undoList != top) {
+    UndoGroupSinceSel(doc, false, top, before.startId, before.startOffset, before.endId, before.endOffset);
+    PageSetModified(doc, true);
+  }
+}

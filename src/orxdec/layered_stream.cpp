@@ -1,0 +1,258 @@
+// The layered codec inside the Orx stream: geometry, layer headers, colour
+// tables, code tables and data records routed to their planes, and the
+// assembled pixel rows handed to the output stage one at a time.
+#include <cstring>
+
+#include "orxdec/decoder.h"
+#include "orxdec/layered.h"
+#include "orxdec/ycbcr.h"
+
+namespace orxdec {
+
+namespace {
+constexpr uint32_t kPendingRows = 64;  // a plane runs at most one record (32 rows) ahead
+}
+
+struct LayeredImage {
+  Pool pool;
+  bool geometry;
+  uint32_t governing_flags;  // geometry flags, then layer 0's
+  bool primary_seen, second_seen;
+  ColourTable primary, second;
+  uint32_t headers;  // slots filled
+  uint32_t planes;   // fixed by the first header's model
+  LayerHeader hdr[3];
+  bool machinery;  // planes set up, image described
+  LayerPlane plane[3];
+  uint32_t tables_next;  // round-robin receiver of code tables
+  uint32_t produced[3];  // rows decoded per plane
+  uint32_t delivered;
+  uint32_t width, height;
+  uint8_t *pending[3];  // kPendingRows rows of each plane
+  uint8_t *pixels;      // one assembled source row
+  uint8_t palette[256 * 4];
+  int32_t palette_count;
+  int skip;  // refinement skipping: 0 none, 1 skip, 2 skip data
+};
+
+namespace {
+
+void PaletteFromTable(const ColourTable &t, uint8_t *out) {
+  for (uint32_t i = 0; i < t.count; ++i) {
+    out[i * 4] = t.entries[i][2];      // red
+    out[i * 4 + 1] = t.entries[i][0];  // green
+    out[i * 4 + 2] = t.entries[i][1];  // blue
+  }
+}
+
+LayeredImage *Image(DecoderContext *dc) {
+  if (!dc->layered) {
+    dc->layered = static_cast<LayeredImage *>(DxAlloc(sizeof(LayeredImage)));
+    if (dc->layered) PoolInit(&dc->layered->pool, g_env.allocate, g_env.release);
+  }
+  return dc->layered;
+}
+
+uint32_t Translate(uint32_t rc) { return rc == kLayerNoMemory ? KX_ERR_MEMORY : rc ? KX_ERR_DATA : 0; }
+
+uint32_t Header(DecoderContext *dc, const uint8_t *p, uint32_t n) {
+  LayeredImage *im = Image(dc);
+  if (!im) return KX_ERR_MEMORY;
+  if (im->headers >= 3) return KX_ERR_INTERNAL;
+  if (im->machinery) return KX_ERR_DATA;  // headers come before the planes' data
+  LayerHeader h;
+  if (LayerHeaderParse(p, n, &h)) return KX_ERR_DATA;
+  if (im->headers == 0) {
+    im->planes = h.model == 4 ? 3 : 1;
+    im->governing_flags = h.flags;
+    im->width = h.model == 5 ? h.width / 3 : h.width;
+    im->height = h.height;
+  } else if (im->headers >= im->planes || h.model != im->hdr[0].model) {
+    return KX_ERR_DATA;
+  }
+  // Planes of another size than the image need the resamplers, which this
+  // build does not have.
+  if (h.height != im->hdr[0].height && im->headers) return KX_ERR_NOT_PROVIDED;
+  if (h.width != im->hdr[0].width && im->headers) return KX_ERR_NOT_PROVIDED;
+  im->hdr[im->headers++] = h;
+  return 0;
+}
+
+uint32_t ColourTableRecord(DecoderContext *dc, const uint8_t *p, uint32_t n) {
+  LayeredImage *im = Image(dc);
+  if (!im) return KX_ERR_MEMORY;
+  if (im->machinery) return KX_ERR_DATA;
+  ColourTable t;
+  if (ColourTableRead(p, n, &t)) return KX_ERR_DATA;
+  if ((im->governing_flags >> 4) & 15u) {
+    // (Y, Cb, Cr) entries: to (blue, green, red), then read as (green, blue, red). Once only.
+    for (uint32_t i = 0; i < t.count; ++i) {
+      YuvRowsToRgb(t.entries[i], 1, 1, 0, 3);
+      uint8_t b = t.entries[i][0];
+      t.entries[i][0] = t.entries[i][1], t.entries[i][1] = b;
+    }
+    im->governing_flags &= ~0xF0u;
+  }
+  if (im->headers == 0) {
+    im->primary = t, im->primary_seen = true;
+  } else {
+    im->second = t, im->second_seen = true;
+  }
+  return 0;
+}
+
+// Planes, palette and the output, once the headers and tables are in.
+uint32_t Machinery(DecoderContext *dc, LayeredImage *im) {
+  if (im->machinery) return 0;
+  if (im->headers < im->planes) return KX_ERR_DATA;
+  const uint32_t model = im->hdr[0].model;
+  uint32_t literals = 256;
+  if (model == 0 || model == 3) {
+    const ColourTable *t = model == 0 ? (im->primary_seen ? &im->primary : im->second_seen ? &im->second : nullptr)
+                                      : (im->second_seen ? &im->second : im->primary_seen ? &im->primary : nullptr);
+    if (!t) return KX_ERR_DATA;
+    PaletteFromTable(*t, im->palette);
+    im->palette_count = static_cast<int32_t>(t->count);
+    literals = t->count;
+  } else if (model == 1) {
+    BuiltInPalette(im->palette);
+    im->palette_count = 256;
+  } else if (model == 2) {
+    for (int i = 0; i < 256; ++i) im->palette[i * 4] = im->palette[i * 4 + 1] = im->palette[i * 4 + 2] = static_cast<uint8_t>(i);
+    im->palette_count = 256;
+  }
+  for (uint32_t k = 0; k < im->planes; ++k) {
+    if (uint32_t rc = LayerPlaneInit(&im->pool, &im->plane[k], im->hdr[k], literals)) return Translate(rc);
+    im->pending[k] = static_cast<uint8_t *>(PoolAllocLong(&im->pool, static_cast<size_t>(im->hdr[k].width) * kPendingRows));
+    if (!im->pending[k]) return KX_ERR_MEMORY;
+  }
+  im->pixels = static_cast<uint8_t *>(PoolAllocLong(&im->pool, static_cast<size_t>(im->width) * 3));
+  if (!im->pixels) return KX_ERR_MEMORY;
+  KxfirFrame &f = dc->frame;
+  std::memset(&f, 0, sizeof f);
+  f.size = KXFIR_FRAME_FULL_SIZE;
+  f.tag = KX_TAG_ORX;
+  f.height = static_cast<int32_t>(im->height);
+  f.width = static_cast<int32_t>(im->width);
+  f.depth = model <= 3 ? 8 : 24;
+  f.palette = model <= 3 ? im->palette : nullptr;
+  f.palette_count = model <= 3 ? im->palette_count : 0;
+  f.row = im->pixels;
+  if (uint32_t rc = FrameSetUp(dc)) return rc;
+  im->machinery = true;
+  return 0;
+}
+
+struct Sink {
+  LayeredImage *im;
+  uint32_t k;
+};
+
+void TakeRow(void *ctx, const uint8_t *row, uint32_t w) {
+  auto *s = static_cast<Sink *>(ctx);
+  uint32_t slot = s->im->produced[s->k]++ % kPendingRows;
+  std::memcpy(s->im->pending[s->k] + static_cast<size_t>(slot) * w, row, w);
+}
+
+uint32_t Tables(DecoderContext *dc, const uint8_t *p, uint32_t n) {
+  LayeredImage *im = dc->layered;
+  if (!im) return KX_ERR_DATA;
+  if (uint32_t rc = Machinery(dc, im)) return rc;
+  uint32_t k = im->tables_next++ % im->planes;
+  return Translate(LayerCodeTablesRead(&im->plane[k], p, n));
+}
+
+uint32_t Data(DecoderContext *dc, const uint8_t *p, uint32_t n) {
+  LayeredImage *im = dc->layered;
+  if (!im) return KX_ERR_DATA;
+  if (uint32_t rc = Machinery(dc, im)) return rc;
+  uint32_t k = 0;  // the plane furthest behind
+  for (uint32_t j = 1; j < im->planes; ++j)
+    if (im->produced[j] < im->produced[k]) k = j;
+  if (im->produced[k] >= im->hdr[k].height) return KX_ERR_DATA;
+  if (im->produced[k] - im->delivered + 32 > kPendingRows) return KX_ERR_DATA;
+  Sink sink{im, k};
+  return Translate(LayerDataDecode(&im->plane[k], p, n, TakeRow, &sink));
+}
+
+}  // namespace
+
+uint32_t LayeredRecord(DecoderContext *dc, uint32_t type, const uint8_t *p, uint32_t n) {
+  LayeredImage *im = dc->layered;
+  switch (type) {
+    case 32: {
+      if (im) return KX_ERR_DATA;  // only before any other layered record
+      if (n < 6) return KX_ERR_DATA;
+      im = Image(dc);
+      if (!im) return KX_ERR_MEMORY;
+      im->geometry = true;
+      im->governing_flags = p[0] | (p[1] << 8);
+      return 0;
+    }
+    case 22: return Header(dc, p, n);
+    case 23: return ColourTableRecord(dc, p, n);
+    case 24: return Tables(dc, p, n);
+    case 25: return Data(dc, p, n);
+    case 33:
+      // Refinement layers only sharpen an image already shown; this build
+      // skips them, with incremental display as well.
+      if (n >= 2 && (p[1] & 0x40) && im) {
+        im->skip = 1;
+        return 0;
+      }
+      if (im) im->skip = 0;
+      return Header(dc, p, n);
+    case 34: return im && im->skip ? 0 : ColourTableRecord(dc, p, n);
+    case 35: return im && im->skip ? 0 : Tables(dc, p, n);
+    case 36:
+      if (im && im->skip) {
+        im->skip = 2;
+        return 0;
+      }
+      return Data(dc, p, n);
+    case 30:
+      if ((dc->flags & KX_F_INCREMENTAL) && !im) return KX_ERR_DATA;
+      return 0;
+    default:
+      // The placeholder fill and refinement layers only serve incremental
+      // display; the image itself is complete without them.
+      return 0;
+  }
+}
+
+bool LayeredRowReady(DecoderContext *dc) {
+  LayeredImage *im = dc->layered;
+  if (!im || !im->machinery || im->delivered >= im->height) return false;
+  for (uint32_t k = 0; k < im->planes; ++k)
+    if (im->produced[k] <= im->delivered) return false;
+  const uint32_t slot = im->delivered % kPendingRows, model = im->hdr[0].model, w = im->width;
+  const bool swap = ((im->hdr[0].flags >> 4) & 15u) == 0;  // plane 0 green, plane 1 blue
+  auto row_of = [&](uint32_t k) { return im->pending[k] + static_cast<size_t>(slot) * im->hdr[k].width; };
+  if (model <= 3) {
+    std::memcpy(im->pixels, row_of(0), w);
+  } else {
+    for (uint32_t x = 0; x < w; ++x)
+      for (uint32_t c = 0; c < 3; ++c) {
+        uint8_t v = model == 4 ? row_of(c)[x] : row_of(0)[x * 3 + c];
+        uint32_t byte = swap && c < 2 ? 1 - c : c;  // blue, green, red bytes
+        im->pixels[x * 3 + byte] = v;
+      }
+  }
+  if (model >= 4 && (im->hdr[0].flags & 0x10u)) YuvRowsToRgb(im->pixels, 1, static_cast<int>(w), 0, 3);
+  dc->frame.row = im->pixels;
+  dc->frame.row_index = static_cast<int32_t>(im->delivered);
+  FrameConvertRow(dc);
+  dc->region = {1, static_cast<int32_t>(w), static_cast<int32_t>(im->delivered), 0, static_cast<int32_t>(dc->out_bits),
+                dc->row, nullptr};
+  ++im->delivered;
+  return true;
+}
+
+void LayeredFree(DecoderContext *dc) {
+  if (!dc->layered) return;
+  PoolFreeAll(&dc->layered->pool);
+  DxFree(dc->layered);
+  dc->layered = nullptr;
+}
+
+}  // namespace orxdec

@@ -1,0 +1,14 @@
+// The subband codec's CDF 9/7 synthesis, one dimension and one level, in
+// 16-bit fixed point (taps x 65536) with whole-sample symmetric edges.
+#pragma once
+
+#include <cstdint>
+
+namespace orxdec {
+
+// `low` holds (n + 1) / 2 samples (even positions), `high` n / 2 (odd
+// positions); `out` gets n samples. The low band's part is rounded, the
+// detail part truncated, each by 16 bits.
+void Synthesis1D(const int32_t *low, const int32_t *high, int n, int32_t *out);
+
+}  // namespace orxdec

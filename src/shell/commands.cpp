@@ -1,0 +1,94 @@
+#include "shell/commands.h"
+
+#include <cstdio>
+#include <string>
+
+#include "document/page.h"
+#include "edit/format.h"
+#include "edit/text_edit.h"
+#include "html/lhtml.h"
+#include "platform/sys/xvt_fsys.h"
+#include "platform/toolkit/xvt_win.h"
+#include "resources/res.h"
+#include "shell/alert.h"
+#include "shell/pagewin.h"
+#include "view/cursor_keys.h"
+#include "view/edit.h"
+#include "view/selection_view.h"
+#include "view/view.h"
+
+namespace {
+
+View* ViewOf(PageWindow* pw) { return pw ? pw->view : nullptr; }
+
+void InsertItem(View* v, const std::string& item) {
+  if (!v || ViewEditRefused(v)) return;
+  ViewInsertText(v, item.data(), static_cast<int>(item.size()), false, false);
+}
+
+}  // namespace
+
+const char* const kMenuColours[16] = {"Black", "White", "Red",  "Green", "Blue",   "Yellow", "Gray",    "Maroon",
+                                      "Olive", "Navy",  "Purple", "Lime", "Aqua", "Teal", "Fuchsia", "Silver"};
+
+void CmdTypeStyleEntry(PageWindow* pw, int code) { CmdTypeStyle(ViewOf(pw), code); }
+void CmdFontBigger(PageWindow* pw) { ViewChangeFontSize(ViewOf(pw), 1); }
+void CmdFontSmaller(PageWindow* pw) { ViewChangeFontSize(ViewOf(pw), 0); }
+void CmdDefaultColor(PageWindow* pw) { ViewDefaultFontColor(ViewOf(pw)); }
+void TextColorApply(PageWindow* pw, const char* colour) { ViewApplyFontColor(ViewOf(pw), colour); }
+void CmdRemoveFormatEntry(PageWindow* pw) { CmdRemoveFormat(ViewOf(pw)); }
+void CmdHeading(PageWindow* pw, int level) { ViewSetHeading(ViewOf(pw), level); }
+void CmdAlign(PageWindow* pw, int align) { ViewSetAlign(ViewOf(pw), align); }
+void CmdHorizontalRule(PageWindow* pw) { InsertItem(ViewOf(pw), edit_text::StartItem(TAG_HR)); }
+void CmdLineBreak(PageWindow* pw) { InsertItem(ViewOf(pw), edit_text::StartItem(TAG_BR)); }
+void CmdLineBreakClearAll(PageWindow* pw) { InsertItem(ViewOf(pw), edit_text::StartItem(TAG_BR, " CLEAR=ALL")); }
+void CmdUndo(PageWindow* pw) {
+  if (View* v = ViewOf(pw)) {
+    ViewUndo(v);
+    DocFormatPendingViews(v->doc);
+  }
+}
+void CmdRedo(PageWindow* pw) {
+  if (View* v = ViewOf(pw)) {
+    ViewRedo(v);
+    DocFormatPendingViews(v->doc);
+  }
+}
+void CmdClear(PageWindow* pw) {
+  View* v = ViewOf(pw);
+  if (!v || ViewEditRefused(v)) return;
+  if (SelectionIsCaret(v->selection)) {
+    xvt_scr_beep();
+    return;
+  }
+  ViewInsertText(v, "", 0, false, false);
+}
+void CmdSelectAll(PageWindow* pw) {
+  if (View* v = ViewOf(pw)) ViewSelectAll(v);
+}
+void CmdNewPage(PageWindow*) {
+  DocInfo* doc = PageNewUntitled(nullptr, xvt_fsys_get_dir().c_str(), 0);
+  if (doc) PageWinOpen(doc);
+}
+
+void CmdUnlink(PageWindow* pw) { ViewUnlink(ViewOf(pw)); }
+
+void CmdAnchor(PageWindow* pw) {
+  View* v = ViewOf(pw);
+  if (!v || ViewEditRefused(v)) return;
+  char prompt[128] = {};
+  xvt_res_get_str(389, prompt, sizeof prompt);
+  char name[253] = {};
+  const std::string proposed = AnchorNameFromSelection(v);
+  std::snprintf(name, sizeof name, "%s", proposed.c_str());
+  if (!PromptBox("Anchor", prompt, name, sizeof name)) return;
+  ViewInsertAnchorNamed(v, name);
+}
+
+void CmdLink(PageWindow* pw) {
+  View* v = ViewOf(pw);
+  if (!v || ViewEditRefused(v)) return;
+  char url[501] = {};
+  if (!PromptBox("Link", "Link to:", url, sizeof url) || !url[0]) return;
+  ViewMakeLink(v, url, nullptr, nullptr, nullptr);
+}

@@ -1,0 +1,30 @@
+// The command entries of the page window: each takes the window, fetches
+// its view and calls one operation (the menu items and the tool-bar buttons
+// share them).
+#pragma once
+
+struct PageWindow;
+
+void CmdTypeStyleEntry(PageWindow* pw, int code);
+void CmdFontBigger(PageWindow* pw);
+void CmdFontSmaller(PageWindow* pw);
+void CmdDefaultColor(PageWindow* pw);
+void TextColorApply(PageWindow* pw, const char* colour);
+void CmdRemoveFormatEntry(PageWindow* pw);
+void CmdHeading(PageWindow* pw, int level);
+void CmdAlign(PageWindow* pw, int align);
+void CmdHorizontalRule(PageWindow* pw);
+void CmdLineBreak(PageWindow* pw);
+void CmdLineBreakClearAll(PageWindow* pw);
+void CmdUndo(PageWindow* pw);
+void CmdRedo(PageWindow* pw);
+void CmdClear(PageWindow* pw);
+void CmdSelectAll(PageWindow* pw);
+void CmdNewPage(PageWindow* pw);
+void CmdUnlink(PageWindow* pw);
+// Asks for the anchor's name ("Anchor"), proposing one from the selection.
+void CmdAnchor(PageWindow* pw);
+// Asks for the link's URL; stands in for the link dialog of a later version.
+void CmdLink(PageWindow* pw);
+// Names of the sixteen colours of the Format menu (1148 to 1163).
+extern const char* const kMenuColours[16];

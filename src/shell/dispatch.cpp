@@ -1,0 +1,224 @@
+#include "shell/dispatch.h"
+
+#include <algorithm>
+
+#include "crud/store.h"
+#include "document/page.h"
+#include "platform/toolkit/xvt_app.h"
+#include "platform/toolkit/xvt_win.h"
+#include "shell/commands.h"
+#include "shell/menu_state.h"
+#include "shell/pagewin.h"
+#include "shell/prefs.h"
+#include "shell/refresh.h"
+#include "shell/clipboard_cmds.h"
+#include "shell/save_cmds.h"
+#include "shell/splash.h"
+#include "transfer/fetch.h"
+#include "view/view.h"
+
+namespace {
+
+PageCommandRecorder recorder = nullptr;
+
+using Run = void (*)(PageWindow* pw, long arg, bool shift);
+
+// The answer of a command whose part of the program this version lacks.
+void NotHere(PageWindow* pw, long command, bool) { CmdNotAvailable(pw->win, command); }
+
+void OpenRecent(PageWindow* pw, long slot, bool) {
+  const auto& recent = PrefsGet().recent;
+  if (slot < 0 || static_cast<size_t>(slot) >= recent.size() || recent[static_cast<size_t>(slot)].url.empty()) {
+    xvt_scr_beep();
+    return;
+  }
+  FollowURL(recent[static_cast<size_t>(slot)].url.c_str(), pw->view, "Brelvo: Open Recent");
+}
+
+void Reload(PageWindow* pw, long, bool) { PageWindowReload(pw->view); }
+
+void LineBreak(PageWindow* pw, long, bool shift) {
+  if (shift) CmdLineBreakClearAll(pw);
+  else CmdLineBreak(pw);
+}
+
+#define RUN(body) [](PageWindow* pw, long arg, bool) { (void)pw; (void)arg; body; }
+
+// Rows whose entry this version has; N(...) rows answer "not available".
+constexpr bool Y = true;
+constexpr bool N = false;
+
+const std::vector<PageCommand> kTable = {
+    // File
+    {1308, 1308, "NewPageCmd", RUN(CmdNewPage(pw)), 0, Y},
+    {1307, 1307, "NewMiniWebCommand", NotHere, 0, N},
+    {1056, 1056, "NewFrameSetCmd", NotHere, 0, N},
+    {1004, 1004, "OpenCommand", RUN(CmdOpenFile()), 0, Y},
+    {1059, 1070, "CmdOpenRecent", OpenRecent, 0, Y},
+    {1071, 1071, "CmdClose", RUN(PageWinClose(pw)), 0, Y},
+    {1073, 1073, "CmdSaveEntry", RUN(CmdSaveEntry(pw)), 0, Y},
+    {1074, 1074, "CmdSaveAsEntry", RUN(CmdSaveAsEntry(pw)), 0, Y},
+    {1076, 1076, "CmdImport", NotHere, 0, N},
+    {1077, 1077, "CopyFileCommand", NotHere, 0, N},
+    {1078, 1078, "DeleteCommand", NotHere, 0, N},
+    {1080, 1080, "CmdPageSetup", NotHere, 0, N},
+    {1081, 1081, "CmdPrint", NotHere, 0, N},
+    {1085, 1085, "CmdQuit", RUN(CmdQuit()), 0, Y},
+    // Edit
+    {32026, 32026, "CmdUndo", RUN(CmdUndo(pw)), 0, Y},
+    {1088, 1088, "CmdRedo", RUN(CmdRedo(pw)), 0, Y},
+    {32027, 32027, "CmdCut", RUN(CmdCut(pw)), 0, Y},
+    {32028, 32028, "CmdCopy", RUN(CmdCopy(pw)), 0, Y},
+    {32029, 32029, "CmdPaste", RUN(CmdPaste(pw)), 0, Y},
+    {1093, 1093, "CmdClear", RUN(CmdClear(pw)), 0, Y},
+    {1094, 1094, "ViewSelectAll", RUN(CmdSelectAll(pw)), 0, Y},
+    {1096, 1096, "ViewCopyUrl", RUN(CmdCopyUrl(pw)), 0, Y},
+    {1097, 1097, "CmdPaste", RUN(CmdPaste(pw)), 0, Y},
+    {1099, 1099, "CmdFind", NotHere, 0, N},
+    {1100, 1100, "CmdFindNext", NotHere, 0, N},
+    // Element
+    {1102, 1102, "CmdGetAttribute", NotHere, 0, N},
+    {1104, 1104, "CmdHorizontalRule", RUN(CmdHorizontalRule(pw)), 0, Y},
+    {1105, 1105, "CmdLineBreak", LineBreak, 0, Y},
+    {1107, 1107, "CmdLink", RUN(CmdLink(pw)), 0, Y},
+    {1108, 1108, "CmdAnchor", RUN(CmdAnchor(pw)), 0, Y},
+    {1484, 1484, "CmdEmailLink", NotHere, 0, N},
+    {1110, 1110, "CmdImage", NotHere, 0, N},
+    {1111, 1111, "CmdImageMap", NotHere, 0, N},
+    {1113, 1113, "CmdUnlink", RUN(CmdUnlink(pw)), 0, Y},
+    {1115, 1115, "AppletDlgOpen", NotHere, 0, N},
+    // Format
+    {1117, 1117, "CmdExitFormat", NotHere, 0, N},
+    {1118, 1118, "CmdRemoveFormatEntry", RUN(CmdRemoveFormatEntry(pw)), 0, Y},
+    {1121, 1121, "CmdTypeStyleEntry", RUN(CmdTypeStyleEntry(pw, static_cast<int>(arg))), 0, Y},
+    {1122, 1122, "CmdTypeStyleEntry", RUN(CmdTypeStyleEntry(pw, static_cast<int>(arg))), 0x70, Y},
+    {1123, 1123, "CmdTypeStyleEntry", RUN(CmdTypeStyleEntry(pw, static_cast<int>(arg))), 0x75, Y},
+    {1124, 1124, "CmdTypeStyleEntry", RUN(CmdTypeStyleEntry(pw, static_cast<int>(arg))), 0x7D, Y},
+    {1125, 1125, "CmdTypeStyleEntry", RUN(CmdTypeStyleEntry(pw, static_cast<int>(arg))), 0x7C, Y},
+    {1127, 1127, "CmdTypeStyleEntry", RUN(CmdTypeStyleEntry(pw, static_cast<int>(arg))), 0x77, Y},
+    {1128, 1128, "CmdTypeStyleEntry", RUN(CmdTypeStyleEntry(pw, static_cast<int>(arg))), 0x82, Y},
+    {1130, 1130, "CmdTypeStyleEntry", RUN(CmdTypeStyleEntry(pw, static_cast<int>(arg))), 0x7A, Y},
+    {1131, 1131, "CmdTypeStyleEntry", RUN(CmdTypeStyleEntry(pw, static_cast<int>(arg))), 0x7B, Y},
+    {1133, 1133, "CmdTypeStyleEntry", RUN(CmdTypeStyleEntry(pw, static_cast<int>(arg))), 0x71, Y},
+    {1134, 1134, "CmdTypeStyleEntry", RUN(CmdTypeStyleEntry(pw, static_cast<int>(arg))), 0x72, Y},
+    {1135, 1135, "CmdTypeStyleEntry", RUN(CmdTypeStyleEntry(pw, static_cast<int>(arg))), 0x73, Y},
+    {1136, 1136, "CmdTypeStyleEntry", RUN(CmdTypeStyleEntry(pw, static_cast<int>(arg))), 0x74, Y},
+    {1137, 1137, "CmdTypeStyleEntry", RUN(CmdTypeStyleEntry(pw, static_cast<int>(arg))), 0x76, Y},
+    {1138, 1138, "CmdTypeStyleEntry", RUN(CmdTypeStyleEntry(pw, static_cast<int>(arg))), 0x78, Y},
+    {1139, 1139, "CmdTypeStyleEntry", RUN(CmdTypeStyleEntry(pw, static_cast<int>(arg))), 0x79, Y},
+    {1140, 1140, "CmdTypeStyleEntry", RUN(CmdTypeStyleEntry(pw, static_cast<int>(arg))), 0x7E, Y},
+    {1142, 1142, "CmdFontBigger", RUN(CmdFontBigger(pw)), 0, Y},
+    {1143, 1143, "CmdFontSmaller", RUN(CmdFontSmaller(pw)), 0, Y},
+    {1145, 1145, "CmdDefaultColor", RUN(CmdDefaultColor(pw)), 0, Y},
+    {1146, 1146, "TextColorCommand", NotHere, 0, N},
+    {1148, 1163, "TextColorApply", RUN(TextColorApply(pw, kMenuColours[arg])), 0, Y},
+    {1166, 1171, "CmdHeading", RUN(CmdHeading(pw, static_cast<int>(arg))), 1, Y},
+    {1173, 1173, "CmdParagraphKind", NotHere, 0x36, N},
+    {1174, 1174, "CmdParagraphKind", NotHere, 0x38, N},
+    {1175, 1175, "CmdParagraphKind", NotHere, 0x3A, N},
+    {1177, 1177, "CmdNewParagraph", NotHere, 0, N},
+    {1179, 1182, "CmdAlign", RUN(CmdAlign(pw, static_cast<int>(arg))), 0, Y},
+    {1183, 1183, "CmdAlign", RUN(CmdAlign(pw, -1)), -1, Y},
+    {1186, 1186, "CmdList", NotHere, 0x33, N},
+    {1187, 1187, "CmdList", NotHere, 0x32, N},
+    {1188, 1188, "CmdList", NotHere, 0x31, N},
+    {1190, 1190, "CmdDefinitionTerm", NotHere, 0, N},
+    {1191, 1191, "CmdDefinitionItem", NotHere, 0, N},
+    {1192, 1192, "FormDialog", NotHere, 0, N},
+    {1193, 1193, "CmdShowBorder", NotHere, 0, N},
+    {1195, 1195, "CmdPageAttributes", NotHere, 0, N},
+    {1197, 1197, "CmdFrameSize", NotHere, 0, N},
+    {1198, 1198, "FrameInfoDialog", NotHere, 0, N},
+    {1489, 1489, "CmdDeleteFrame", NotHere, 0, N},
+    {1505, 1505, "CmdSelectFrameset", NotHere, 0, N},
+    {1200, 1200, "CmdShowFrames", NotHere, 0, N},
+    // Table
+    {1202, 1202, "CmdCreateTable", NotHere, 0, N},
+    {1204, 1204, "CmdInsertRow", NotHere, 0, N},
+    {1205, 1205, "CmdDeleteRow", NotHere, 0, N},
+    {1206, 1206, "CmdInsertColumn", NotHere, 0, N},
+    {1207, 1207, "CmdDeleteColumn", NotHere, 0, N},
+    {1208, 1208, "CmdAlterTable", NotHere, 0, N},
+    {1210, 1210, "CmdSplitCell", NotHere, 0, N},
+    {1211, 1211, "CmdMergeCell", NotHere, 0, N},
+    {1483, 1483, "CmdCenterTable", NotHere, 0, N},
+    {1523, 1523, "CmdTableBackgroundColor", NotHere, 0, N},
+    {1213, 1213, "CmdSetCellKind", NotHere, 0x41, N},
+    {1214, 1214, "CmdSetCellKind", NotHere, 0x40, N},
+    {1217, 1220, "CmdVAlignRow", NotHere, 0, N},
+    {1222, 1224, "CmdVAlignCell", NotHere, 0, N},
+    // Tools
+    {1226, 1226, "SrcWinOpenCmd", NotHere, 0, N},
+    {1228, 1228, "SpellCheckCmd", NotHere, 0, N},
+    {1230, 1230, "WebizeCommand", NotHere, 0, N},
+    {1231, 1231, "LinkCheckCommand", NotHere, 0, N},
+    {1233, 1233, "ServerSearchCommand", NotHere, 0, N},
+    {1235, 1235, "ServerAdminCommand", NotHere, 0, N},
+    {1237, 1237, "LockCommand", NotHere, 0, N},
+    {1238, 1238, "UnlockCommand", NotHere, 0, N},
+    {1240, 1240, "ServerPermissionsCommand", NotHere, -2, N},
+    {1241, 1241, "ServerVersionsCommand", NotHere, 0, N},
+    {1488, 1488, "ServerHelpersAdminCommand", NotHere, 0, N},
+    {1243, 1243, "GeneralPrefsDialog", NotHere, 135, N},
+    {1244, 1244, "NetworkPrefsDialog", NotHere, 134, N},
+    {1245, 1245, "FontPrefsDialog", NotHere, 142, N},
+    {1246, 1250, "MimePrefsDialog", NotHere, 0, N},
+    {1251, 1251, "AnimationChooser", NotHere, 0, N},
+    {1252, 1252, "ToolbarDialog", NotHere, 0, N},
+    // Browse
+    {1254, 1254, "CmdBackward", RUN(CmdBackward(pw)), 0, Y},
+    {1255, 1255, "CmdForward", RUN(CmdForward(pw)), 0, Y},
+    {1256, 1256, "WinStop", RUN(WinStop(pw)), 0, Y},
+    {1258, 1258, "CmdReload", Reload, 0, Y},
+    {1259, 1259, "CmdLoadImages", Reload, 0, Y},
+    {1261, 1261, "GlobalHistoryDialog", NotHere, 0, N},
+    {1262, 1262, "HotlistWinOpen", NotHere, 0, N},
+    {1263, 1263, "HotlistAddPage", NotHere, 0, N},
+    // Help
+    {32452, 32452, "HelpShowPage", NotHere, 0, N},
+    {1266, 1266, "HelpShowPage", NotHere, 0, N},
+    {1268, 1268, "HelpShowPage", NotHere, 0, N},
+    {1269, 1269, "HelpShowPage", NotHere, 0, N},
+    {1270, 1270, "HelpShowPage", NotHere, 0, N},
+    {1271, 1271, "HelpShowPage", NotHere, 0, N},
+    {1273, 1273, "ToggleToolTips", NotHere, 0, N},
+    {1485, 1485, "TogglePagePopups", NotHere, 0, N},
+    {1275, 1275, "CmdAbout", RUN(SplashOpen(xvt_app_get_task_win())), 0, Y},
+};
+
+#undef RUN
+
+}  // namespace
+
+const std::vector<PageCommand>& PageCommands() { return kTable; }
+
+const PageCommand* PageCommandFind(long command) {
+  for (const PageCommand& c : kTable)
+    if (command >= c.first && command <= c.last) return &c;
+  return nullptr;
+}
+
+void PageCommandSetRecorder(PageCommandRecorder r) { recorder = r; }
+
+void PageWinDispatch(PageWindow* pw, long command, bool shift) {
+  if (!pw) return;
+  const PageCommand* c = PageCommandFind(command);
+  if (!c) {
+    // Not a page command: the task window's dispatcher has it.
+    XvtEvent ev{};
+    ev.type = E_COMMAND;
+    ev.v.cmd.tag = command;
+    ev.v.cmd.shift = shift;
+    if (XvtWindow task = xvt_app_get_task_win()) xvt_win_dispatch_event(task, &ev);
+    return;
+  }
+  // A row's argument: fixed, or counted from the first number of a range.
+  const long arg = c->first == c->last ? c->arg : c->arg + (command - c->first);
+  if (recorder) {
+    recorder(c->available ? c->entry : "not available", arg, shift);
+    return;
+  }
+  c->run(pw, c->available ? arg : command, shift);
+  // The command may have closed the window.
+  if (std::find(PageWindows().begin(), PageWindows().end(), pw) != PageWindows().end()) PageWinUpdateMenus(pw);
+}

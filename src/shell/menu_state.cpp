@@ -1,0 +1,67 @@
+#include "shell/menu_state.h"
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "document/page.h"
+#include "edit/text_edit.h"
+#include "html/lhtml.h"
+#include "html/para.h"
+#include "platform/toolkit/xvt_menu.h"
+#include "shell/pagewin.h"
+#include "shell/toolbar.h"
+#include "view/position.h"
+#include "view/selection_view.h"
+#include "view/view.h"
+#include "view/vpara.h"
+
+namespace {
+
+struct StyleItem {
+  long item;
+  int code;
+};
+constexpr StyleItem kStyles[] = {
+    {1122, 0x70}, {1123, 0x75}, {1124, 0x7D}, {1125, 0x7C}, {1127, 0x77}, {1133, 0x71}, {1134, 0x72}, {1135, 0x73},
+    {1136, 0x74}, {1137, 0x76}, {1138, 0x78}, {1139, 0x79}, {1130, 0x7A}, {1131, 0x7B}, {1140, 0x7E}, {1128, 0x82},
+};
+// Items that change the page, off while it may not be edited.
+constexpr long kEditing[] = {32027, 32029, 1093, 1097, 1104, 1105, 1107, 1108, 1113, 1118, 1121, 1142, 1143, 1145};
+
+bool IsHeading(int code) { return code >= TAG_H1 && code < TAG_H1 + 6; }
+
+}  // namespace
+
+void PageWinUpdateMenus(PageWindow* pw) {
+  if (!pw || !pw->win || !pw->view || !pw->view->doc) return;
+  View* v = pw->view;
+  DocInfo* doc = v->doc;
+  const bool editable = !(doc->flags & kDocNotEditable);
+  xvt_menu_set_item_enabled(pw->win, 32026, editable && doc->undoList);
+  xvt_menu_set_item_enabled(pw->win, 1088, editable && doc->redoList);
+  for (long item : kEditing) xvt_menu_set_item_enabled(pw->win, item, editable);
+  for (const StyleItem& s : kStyles) xvt_menu_set_item_enabled(pw->win, s.item, editable);
+  // What is open where the selection starts.
+  const ViewPosition& at = SelectionIsCaret(v->selection) ? v->caretPos
+                           : PositionBefore(v->selection.end, v->selection.anchor) ? v->selection.end
+                                                                                  : v->selection.anchor;
+  std::vector<edit_text::Open> open;
+  Para* para = at.vp ? at.vp->para : nullptr;
+  if (para && para->text) open = edit_text::NestingAt(std::string(para->text, para->length), static_cast<size_t>(at.offset));
+  for (const StyleItem& s : kStyles) xvt_menu_set_item_checked(pw->win, s.item, edit_text::Innermost(open, s.code) >= 0);
+  const Para* h = para && para->parent && IsHeading(para->parent->code) ? para->parent : nullptr;
+  for (int level = 1; level <= 6; ++level)
+    xvt_menu_set_item_checked(pw->win, 1165 + level, h && h->code == TAG_H1 + level - 1);
+  char align[16] = {};
+  const Para* target = h ? h : para;
+  if (target && target->attrs) html_attr(target->attrs, target->code, align, sizeof align, "ALIGN");
+  static const char* const kAlign[] = {"left", "center", "right", "justify"};
+  for (int i = 0; i < 4; ++i) {
+    const std::string a = align;
+    bool on = a.size() == std::string(kAlign[i]).size();
+    for (size_t k = 0; on && k < a.size(); ++k) on = std::tolower(static_cast<unsigned char>(a[k])) == kAlign[i][k];
+    xvt_menu_set_item_checked(pw->win, 1179 + i, on);
+  }
+  ToolbarSync(pw);  // the buttons follow their items
+}

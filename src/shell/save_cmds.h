@@ -1,0 +1,16 @@
+// Save and Save As of a page window: one PUT of the page to its URL, or to
+// the place the location chooser gives.
+#pragma once
+
+struct PageWindow;
+struct DocInfo;
+struct XvtWindowRec;
+struct View;
+
+void CmdSaveEntry(PageWindow* pw);
+void CmdSaveAsEntry(PageWindow* pw);
+// The saving services of the page records (Save from the close question).
+int SaveService(DocInfo* doc, const char* url, int wait, View* view, int format);
+int SaveAsService(DocInfo* doc, XvtWindowRec* window);
+// Save As of a page to a chosen path (the chooser's answer); started or not.
+bool PageSaveAsPath(DocInfo* doc, View* view, const char* path);

@@ -1,0 +1,197 @@
+#include "transfer/page_save.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "base/encoding.h"
+#include "base/mem.h"
+#include "base/url.h"
+#include "crud/credential.h"
+#include "crud/request.h"
+#include "crud/store.h"
+#include "crud/task.h"
+#include "document/page.h"
+#include "platform/toolkit/xvt_dm.h"
+#include "transfer/fetch.h"
+#include "view/view.h"
+
+namespace {
+
+struct SaveJob {
+  DocInfo* doc = nullptr;
+  std::string url;         // the escaped target
+  View* window = nullptr;
+  DocStream* body = nullptr;
+  int32_t status = 1401;   // no answer yet
+  bool committed = true;   // the body is the page's own text form
+};
+
+void SetStatus(View* v, const char* text) {
+  const TransferHooks& h = TransferHooksGet();
+  if (v && h.setStatus && (!h.viewIsLive || h.viewIsLive(v))) h.setStatus(v, text);
+}
+
+void SaveJobFree(SaveJob* job) {
+  if (job->body) crud_close(job->body);
+  if (job->doc) job->doc->flags &= ~(1u << 16);
+  delete job;
+}
+
+// The failure: the page keeps its modified state and the user is told the
+// target and the reason.
+void SaveJobFailed(void* user) {
+  auto* job = static_cast<SaveJob*>(user);
+  DocInfo* doc = job->doc;
+  PageSaveFailed(doc, nullptr, nullptr, true);
+  const char* reason = doc->saveMessage[0] ? doc->saveMessage : "No answer";
+  SetStatus(job->window, reason);
+  xvt_dm_post_error("Save of %.80s failed\n%.160s", job->url.c_str(), reason);
+  SaveJobFree(job);
+}
+
+void PageSaveDone(void* user, int32_t key) {
+  auto* job = static_cast<SaveJob*>(user);
+  CrudDocInfo info{};
+  DocStream* s = crud_open(key, &info);
+  const int32_t status = s ? info.status : 1401;
+  if (status >= 200 && status < 300) {
+    PageSaved(job->doc, job->url.c_str(), job->window, job->committed);
+    if (job->doc->lockedBy && !(info.locked_by && *info.locked_by)) {
+      const size_t n = job->url.size();
+      xvt_dm_post_error("The lock on %.80s has been broken", job->url.c_str() + (n > 80 ? n - 80 : 0));
+      myfree(job->doc->lockedBy);
+      job->doc->lockedBy = nullptr;
+    }
+    SetStatus(job->window, "Saved");
+    if (s) crud_close(s);
+    SaveJobFree(job);
+    return;
+  }
+  std::string summary = s ? ServerErrorSummary(s) : std::string();
+  if (status == 409) {
+    // The server's copy changed since the page was loaded: never written
+    // over without the user's word.
+    if (s) crud_close(s);
+    const int answer = xvt_dm_post_ask(
+        "Save Anyway", "Cancel", nullptr,
+        "The copy of %.80s on the server has been changed since this page was loaded.\nSave over it?",
+        job->url.c_str());
+    DocInfo* doc = job->doc;
+    View* window = job->window;
+    const std::string url = job->url;
+    if (answer == 1) {
+      // The next PUT names no version, so the server takes it.
+      version_forget_prefix(url.c_str());
+      SaveJobFree(job);
+      PageSaveToURL(doc, url.c_str(), 0, 0, window, 0);
+      return;
+    }
+    PageSaveFailed(doc, nullptr, nullptr, true);
+    SetStatus(window, "Not saved");
+    SaveJobFree(job);
+    return;
+  }
+  if (summary.empty()) summary = "Status " + std::to_string(status);
+  std::snprintf(job->doc->saveMessage, sizeof job->doc->saveMessage, "%s", summary.c_str());
+  job->status = status;
+  if (s) crud_close(s);
+  // The request is finished: its cleanup will not run again.
+  SaveJobFailed(job);
+}
+
+int PutHtml(DocWriter* w, int c) { return crud_putc(w, c); }
+
+}  // namespace
+
+int PageSaveToURL(DocInfo* doc, const char* url, int writeBase, int wait, View* window, int format) {
+  if (!doc || !url || !*url) return 0;
+  if (format != 0) {
+    xvt_dm_post_error("Saving in this format is not available in this version");
+    return 0;
+  }
+  DocWriter* w = crud_new_doc(200, "text/html");
+  if (!w) {
+    xvt_dm_post_error("Save of %.80s failed\n%.160s", url, "Out of Resources");
+    return 0;
+  }
+  if (doc->flags & kDocModified) PageStampModified(doc);
+  doc->flags &= ~kDocSaveCommitted;
+  auto* job = new SaveJob;
+  job->doc = doc;
+  const char* escaped = url_escape_8bit(url);
+  job->url = escaped ? escaped : url;
+  job->window = window;
+  doc->saveMessage[0] = 0;
+  PageWriteHtml(doc, writeBase, 1, is_url(job->url.c_str()) ? 1 : 0,
+                [](void* d, int c) { return PutHtml(static_cast<DocWriter*>(d), c); }, w);
+  const int32_t key = crud_finish(w);
+  job->body = crud_open(key, nullptr);
+  CrudRequest* r = crud_put(job->url.c_str(), nullptr, nullptr, key);
+  if (!r) {
+    std::snprintf(doc->saveMessage, sizeof doc->saveMessage, "%s", "The request could not be made");
+    SaveJobFailed(job);
+    return 0;
+  }
+  crud_submit(r, PageSaveDone, SaveJobFailed, job, window);
+  return wait ? SyncLoop(r) : 0;
+}
+
+std::string ServerErrorSummaryText(const std::string& page) {
+  std::string line, title;
+  size_t i = 0;
+  auto blankLast = [&] { return !line.empty() && line.back() == ' '; };
+  auto add = [&](char c) {
+    if (line.size() >= 199) return;
+    if (c == ' ' && (line.empty() || blankLast())) return;
+    line += c;
+  };
+  while (i < page.size() && line.size() < 199) {
+    const char c = page[i];
+    if (c == '<') {
+      size_t close = page.find('>', i);
+      if (close == std::string::npos) close = page.size();
+      std::string name;
+      for (size_t k = i + 1; k < close && name.size() < 16 && !std::isspace(static_cast<unsigned char>(page[k])); ++k)
+        name += static_cast<char>(std::toupper(static_cast<unsigned char>(page[k])));
+      i = std::min(close + 1, page.size());
+      if (name == "TITLE") {
+        const size_t lt = page.find('<', i);
+        title = page.substr(i, std::min<size_t>(99, (lt == std::string::npos ? page.size() : lt) - i));
+        i = lt == std::string::npos ? page.size() : lt;
+        if (i < page.size()) {
+          const size_t end = page.find('>', i);
+          i = end == std::string::npos ? page.size() : end + 1;
+        }
+        continue;
+      }
+      const bool breaks = (name.size() >= 2 && name[0] == 'H' && std::isdigit(static_cast<unsigned char>(name[1]))) ||
+                          (name.size() >= 3 && name[0] == '/' && name[1] == 'H' &&
+                           std::isdigit(static_cast<unsigned char>(name[2]))) ||
+                          name == "P" || name.rfind("CEN", 0) == 0 || name.rfind("DIV", 0) == 0;
+      if (breaks) add(' ');
+      continue;
+    }
+    if (c == '&') {
+      if (page.compare(i, 4, "&gt;") == 0) { add('>'); i += 4; continue; }
+      if (page.compare(i, 4, "&lt;") == 0) { add('<'); i += 4; continue; }
+      if (page.compare(i, 6, "&nbsp;") == 0) { add(' '); i += 6; continue; }
+      add('&');
+      if (i + 1 < page.size()) add(page[i + 1]);
+      i += 2;
+      continue;
+    }
+    add(std::isspace(static_cast<unsigned char>(c)) ? ' ' : c);
+    ++i;
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  if (!title.empty() && line.find(title) == std::string::npos) line = (title + ": " + line).substr(0, 199);
+  if (line.size() > 150) line = line.substr(0, 147) + "...";
+  return line;
+}
+
+std::string ServerErrorSummary(DocStream* stream) {
+  std::string page;
+  for (int c; page.size() < 8192 && (c = crud_getc(stream)) >= 0;) page += static_cast<char>(c);
+  return ServerErrorSummaryText(page);
+}

@@ -1,0 +1,20 @@
+// Saving a page: one PUT of the written page to the target URL, through the
+// request path (the local file handler writes atomically; a server gets an
+// HTTP PUT). The completion records the save point or reports the failure
+// with the target and the server's own words, and the page stays modified.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct DocInfo;
+struct View;
+struct DocStream;
+
+// Formats: 0 HTML (the one this version writes; the others answer that
+// they are not available and send nothing).
+// With `wait` the result is whether the request completed, else 0.
+int PageSaveToURL(DocInfo* doc, const char* url, int writeBase, int wait, View* window, int format);
+// One line from a server's answer page (title, headings and text).
+std::string ServerErrorSummary(DocStream* stream);
+// The same summary from answer bytes (tests).
+std::string ServerErrorSummaryText(const std::string& page);

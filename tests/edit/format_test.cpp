@@ -1,0 +1,182 @@
+// Type styles and paragraph formats over the selection: what the page
+// writes afterwards, one undo step per command, the same characters still
+// selected, and the view sound after every step.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../view/edit_test_util.h"
+#include "../view/layout_test_util.h"
+#include "edit/format.h"
+#include "edit/text_edit.h"
+#include "view/caret.h"
+#include "view/selection_view.h"
+
+namespace {
+
+class FormatTest : public LayoutTest {
+ protected:
+  void SetUp() override {
+    LayoutTest::SetUp();
+    edit_check::InstallUndoServices();
+    ChunkyIdleReset();
+  }
+  View* Page(const std::string& html) {
+    View* v = Layout(html, 400, 400);
+    ViewSetFocus(v);
+    return v;
+  }
+  // The body as the page writes it, on one line.
+  static std::string Body(View* v) {
+    std::string w = edit_check::Written(v->doc);
+    size_t a = w.find("<BODY");
+    a = w.find('>', a) + 1;
+    const size_t b = w.find("</BODY>");
+    std::string out;
+    for (char c : w.substr(a, b - a))
+      if (c != '\n' && c != '\r') out += c;
+    return out;
+  }
+  static vpara* Leaf(View* v, int i) { return Leaves(v)[static_cast<size_t>(i)]; }
+  // Selects visible characters [from, to) of leaf i.
+  static void Select(View* v, int leaf, int from, int to) {
+    vpara* vp = Leaf(v, leaf);
+    ViewSelectRange(v, vp->para->id, ParaVisibleOffset(vp->para, from), vp->para->id,
+                    ParaVisibleOffset(vp->para, to));
+  }
+  static std::string Selected(View* v) {
+    ViewPosition a = v->selection.anchor, b = v->selection.end;
+    if (PositionBefore(b, a)) std::swap(a, b);
+    if (a.vp != b.vp) return "(several)";
+    std::string out;
+    for (int32_t i = a.offset; i < b.offset;) {
+      const char* p = a.vp->para->text + i;
+      if (static_cast<unsigned char>(*p) == kTagByte) {
+        i += html_item_len(p);
+      } else {
+        out += *p;
+        ++i;
+      }
+    }
+    return out;
+  }
+};
+
+TEST_F(FormatTest, TypeStylesOverARange) {
+  struct Case {
+    const char* page;
+    int from, to;
+    int code;
+    const char* body;
+  } cases[] = {
+      // Plain text gets the element.
+      {"<P>one two three", 4, 7, TAG_B, "<P>one <B>two</B> three"},
+      // Exactly the content of an element: it goes, the text joins.
+      {"<P>one <B>two</B> three", 4, 7, TAG_B, "<P>one two three"},
+      // The middle of an element: it ends before and starts again after.
+      {"<P><B>one two three</B>", 4, 7, TAG_B, "<P><B>one </B>two<B> three</B>"},
+      // A range holding a whole element: no B inside B.
+      {"<P>one <B>two</B> three", 0, 13, TAG_B, "<P><B>one two three</B>"},
+      // A range ending inside another element: tags never cross.
+      {"<P>one <I>two three</I>", 0, 7, TAG_B, "<P><B>one <I>two</I></B><I> three</I>"},
+      {"<P>one two", 0, 3, 0x74, "<P><EM>one</EM> two"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    View* v = Page(c.page);
+    Select(v, 0, c.from, c.to);
+    const std::string want = Selected(v);
+    const std::string before = Body(v);
+    CmdTypeStyle(v, c.code);
+    EXPECT_EQ(Body(v), c.body);
+    EXPECT_EQ(Selected(v), want);
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+    ASSERT_NE(v->doc->undoList, nullptr);
+    EXPECT_EQ(UndoCount(v->doc->undoList) > 0, true);
+    EXPECT_TRUE(v->doc->flags & kDocModified);
+    ViewUndo(v);
+    EXPECT_EQ(Body(v), before);
+    EXPECT_EQ(v->doc->undoList, nullptr);
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+  }
+}
+
+TEST_F(FormatTest, TypeStyleAcrossParagraphsIsOneStep) {
+  View* v = Page("<P>alpha<P>beta<P>gamma");
+  vpara* a = Leaf(v, 0);
+  vpara* c = Leaf(v, 2);
+  ViewSelectRange(v, a->para->id, 2, c->para->id, 3);
+  CmdTypeStyle(v, TAG_B);
+  EXPECT_EQ(Body(v), "<P>al<B>pha</B><P><B>beta</B><P><B>gam</B>ma");
+  EXPECT_EQ(edit_check::AllChecks(v), "");
+  ViewUndo(v);
+  EXPECT_EQ(Body(v), "<P>alpha<P>beta<P>gamma");
+  ViewRedo(v);
+  EXPECT_EQ(Body(v), "<P>al<B>pha</B><P><B>beta</B><P><B>gam</B>ma");
+}
+
+TEST_F(FormatTest, TypeStyleAtTheCaret) {
+  View* v = Page("<P>ab");
+  vpara* a = Leaf(v, 0);
+  ViewSelectRange(v, a->para->id, 1, a->para->id, 1);
+  CmdTypeStyle(v, TAG_B);
+  ViewTypeChar(v, 'X');
+  EXPECT_EQ(Body(v), "<P>a<B>X</B>b");
+  // Bold again inside B leaves it: typing goes on plain.
+  CmdTypeStyle(v, TAG_B);
+  ViewTypeChar(v, 'Y');
+  EXPECT_EQ(Body(v), "<P>a<B>X</B>Yb");
+  EXPECT_EQ(edit_check::AllChecks(v), "");
+}
+
+TEST_F(FormatTest, PlainRemovesEveryStyle) {
+  View* v = Page("<P><B>one <I>two</I></B> three");
+  Select(v, 0, 0, 13);
+  ViewRemoveAllTypeStyles(v);
+  EXPECT_EQ(Body(v), "<P>one two three");
+  ViewUndo(v);
+  EXPECT_EQ(Body(v), "<P><B>one <I>two</I></B> three");
+}
+
+TEST_F(FormatTest, BiggerAndColourWrapFont) {
+  View* v = Page("<P>one two");
+  Select(v, 0, 0, 3);
+  ViewChangeFontSize(v, 1);
+  EXPECT_EQ(Body(v), "<P><FONT SIZE=\"+1\">one</FONT> two");
+  Select(v, 0, 4, 7);
+  ViewApplyFontColor(v, "Red");
+  EXPECT_EQ(Body(v), "<P><FONT SIZE=\"+1\">one</FONT> <FONT COLOR=Red>two</FONT>");
+}
+
+TEST_F(FormatTest, HeadingsAndAlignmentUndo) {
+  View* v = Page("<P>one<P>two");
+  const std::string before = Body(v);
+  Select(v, 1, 0, 1);
+  ViewSetHeading(v, 2);
+  DocFormatPendingViews(v->doc);
+  EXPECT_EQ(Body(v), "<P>one<H2>two</H2>");
+  EXPECT_EQ(edit_check::AllChecks(v), "");
+  EXPECT_EQ(UndoCount(v->doc->undoList), 1);
+  ViewSetHeading(v, 3);
+  EXPECT_EQ(Body(v), "<P>one<H3>two</H3>");
+  ViewSetAlign(v, 1);
+  EXPECT_EQ(Body(v), "<P>one<H3 ALIGN=center>two</H3>");
+  ViewUndo(v);
+  ViewUndo(v);
+  EXPECT_EQ(Body(v), "<P>one<H2>two</H2>");
+  ViewUndo(v);
+  EXPECT_EQ(Body(v), before);
+  EXPECT_EQ(edit_check::AllChecks(v), "");
+  ViewRedo(v);
+  EXPECT_EQ(Body(v), "<P>one<H2>two</H2>");
+  // The same level again makes a plain paragraph.
+  Select(v, 1, 0, 1);
+  ViewSetHeading(v, 2);
+  EXPECT_EQ(Body(v), before);
+  Select(v, 0, 0, 1);
+  ViewSetAlign(v, 2);
+  EXPECT_EQ(Body(v), "<P ALIGN=right>one<P>two");
+  EXPECT_EQ(edit_check::AllChecks(v), "");
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+// The block codec's inverse DCT against libjpeg's slow-accurate one: the
+// same coefficients written into a JPEG with jpeg_write_coefficients (all
+// quantisation steps 1) and decoded with JDCT_ISLOW.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "orxdec/idct.h"
+
+namespace {
+
+constexpr int kBlocks = 16;  // one row of blocks: 128 x 8 pixels
+
+// libjpeg's decoded samples of the blocks' coefficients (natural order),
+// at 8 / denom samples a block side.
+std::vector<uint8_t> LibjpegSamples(const std::vector<std::vector<int16_t>> &blocks, unsigned denom = 1) {
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char *mem = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &mem, &size);
+  c.image_width = 8 * kBlocks;
+  c.image_height = 8;
+  c.input_components = 1;
+  c.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&c);
+  unsigned int ones[64];
+  for (auto &q : ones) q = 1;
+  jpeg_add_quant_table(&c, 0, ones, 100, TRUE);
+  c.optimize_coding = TRUE;
+  jvirt_barray_ptr arrays[1];
+  arrays[0] = (*c.mem->request_virt_barray)(reinterpret_cast<j_common_ptr>(&c), JPOOL_IMAGE, TRUE, kBlocks, 1, 1);
+  jpeg_write_coefficients(&c, arrays);
+  JBLOCKARRAY rows = (*c.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&c), arrays[0], 0, 1, TRUE);
+  for (int b = 0; b < kBlocks; ++b)
+    for (int k = 0; k < 64; ++k) rows[0][b][k] = blocks[b][k];
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+
+  jpeg_decompress_struct d{};
+  d.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&d);
+  jpeg_mem_src(&d, mem, size);
+  jpeg_read_header(&d, TRUE);
+  d.dct_method = JDCT_ISLOW;
+  d.scale_num = 1;
+  d.scale_denom = denom;
+  jpeg_start_decompress(&d);
+  const unsigned side = 8 / denom;
+  std::vector<uint8_t> px(side * side * kBlocks);
+  while (d.output_scanline < d.output_height) {
+    JSAMPROW row = px.data() + d.output_scanline * side * kBlocks;
+    jpeg_read_scanlines(&d, &row, 1);
+  }
+  jpeg_finish_decompress(&d);
+  jpeg_destroy_decompress(&d);
+  std::free(mem);
+  return px;
+}
+
+TEST(InverseDct, WithinOneLevelOfLibjpegIslow) {
+  std::mt19937 rng(123);
+  for (int round = 0; round < 6; ++round) {
+    std::vector<std::vector<int16_t>> blocks(kBlocks, std::vector<int16_t>(64, 0));
+    for (int b = 0; b < kBlocks; ++b) {
+      blocks[b][0] = static_cast<int16_t>(static_cast<int>(rng() % 1201) - 600);
+      int kept = b % 4 == 0 ? 0 : b % 4 == 1 ? 8 : 64;  // DC only, a few, all
+      for (int k = 1; k < kept; ++k) {
+        int span = 400 / (1 + k / 4);
+        blocks[b][k] = static_cast<int16_t>(static_cast<int>(rng() % (2 * span + 1)) - span);
+      }
+      if (b == kBlocks - 1) blocks[b][8] = 300;  // one row with only its DC set below
+    }
+    std::vector<uint8_t> want = LibjpegSamples(blocks);
+    int worst = 0;
+    for (int b = 0; b < kBlocks; ++b) {
+      int16_t out[64];
+      orxdec::InverseDct(blocks[b].data(), out);
+      for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+          int v = ((out[y * 8 + x] + 2) >> 2) + 128;
+          v = v < 0 ? 0 : v > 255 ? 255 : v;
+          int ref = want[y * 8 * kBlocks + b * 8 + x];
+          worst = std::max(worst, std::abs(v - ref));
+        }
+    }
+    EXPECT_LE(worst, 1) << "round " << round;
+  }
+}
+
+// The 4x4 form is libjpeg's half-size inverse DCT on blocks whose
+// coefficients lie in the first four rows and columns.
+TEST(InverseDct, ReducedFourByFourWithinOneLevelOfLibjpeg) {
+  std::mt19937 rng(321);
+  for (int round = 0; round < 6; ++round) {
+    std::vector<std::vector<int16_t>> blocks(kBlocks, std::vector<int16_t>(64, 0));
+    for (int b = 0; b < kBlocks; ++b) {
+      blocks[b][0] = static_cast<int16_t>(static_cast<int>(rng() % 1201) - 600);
+      for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+          if ((y || x) && (b % 3 != 0 || y == 0))
+            blocks[b][y * 8 + x] = static_cast<int16_t>(static_cast<int>(rng() % 801) - 400);
+    }
+    std::vector<uint8_t> want = LibjpegSamples(blocks, 2);
+    int worst = 0;
+    for (int b = 0; b < kBlocks; ++b) {
+      int16_t out[16];
+      orxdec::InverseDct4(blocks[b].data(), out);
+      for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+          int v = ((out[y * 4 + x] + 2) >> 2) + 128;
+          v = v < 0 ? 0 : v > 255 ? 255 : v;
+          worst = std::max(worst, std::abs(v - want[y * 4 * kBlocks + b * 4 + x]));
+        }
+    }
+    EXPECT_LE(worst, 1) << "round " << round;
+  }
+}
+
+TEST(InverseDct, ReducedTwoByTwoFromItsFormulas) {
+  int16_t in[64] = {};
+  in[0] = 80, in[1] = 16, in[8] = -8, in[9] = 4;
+  int16_t out[4];
+  orxdec::InverseDct2(in, out);
+  const int s = 7423 * (-8 + 16), d = 6726 * 4, e = 80 * 8192;
+  EXPECT_EQ(out[0], (s + d + e + 8192) >> 14);
+  EXPECT_EQ(out[1], (7423 * (-8 - 16) + e - d + 8192) >> 14);
+  EXPECT_EQ(out[2], (7423 * (16 + 8) + e - d + 8192) >> 14);
+  EXPECT_EQ(out[3], (d + e - s + 8192) >> 14);
+  int16_t dc[64] = {};
+  dc[0] = 80;
+  orxdec::InverseDct2(dc, out);
+  for (int16_t v : out) EXPECT_EQ(v, 40);  // the same quarter levels as the full form
+}
+
+TEST(InverseDct, DcOnlyIsFlatInQuarterLevels) {
+  int16_t in[64] = {};
+  in[0] = 80;  // a DC of 80 is 10 levels above the offset
+  int16_t out[64];
+  orxdec::InverseDct(in, out);
+  for (int16_t v : out) EXPECT_EQ(v, 40);
+  int16_t small[16];
+  orxdec::InverseDct4(in, small);
+  for (int16_t v : small) EXPECT_EQ(v, 40);
+}
+
+}  // namespace

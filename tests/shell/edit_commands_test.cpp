@@ -1,0 +1,332 @@
+// Editing through the page window: every command of the page menu bar
+// reaching its entry (a recording of the calls), and a whole editing
+// session driven through the window's own events down to the saved bytes.
+#include <fstream>
+#include <sstream>
+
+#include "platform/toolkit/xvt_cb.h"
+#include "platform/toolkit/xvt_menu.h"
+#include "platform/toolkit/xvt_wdef.h"
+#include "platform/toolkit/xvt_win.h"
+#include "resources/res.h"
+#include "edit/format.h"
+#include "shell/clipboard_cmds.h"
+#include "shell/dispatch.h"
+#include "shell_harness.h"
+#include "document/undo.h"
+#include "view/cursor_keys.h"
+#include "view/edit.h"
+#include "view/position.h"
+#include "view/selection_view.h"
+#include "view/vpara.h"
+
+namespace {
+
+struct Call {
+  std::string entry;
+  long arg;
+  bool shift;
+};
+std::vector<Call> calls;
+
+void Collect(const std::vector<XvtMenuItem>& items, std::vector<long>* out) {
+  for (const XvtMenuItem& it : items) {
+    if (!it.children.empty()) Collect(it.children, out);
+    else if (!it.separator && it.tag) out->push_back(it.tag);
+  }
+}
+
+void Command(PageWindow* pw, long tag, bool shift = false) {
+  XvtEvent ev{};
+  ev.type = E_COMMAND;
+  ev.v.cmd.tag = tag;
+  ev.v.cmd.shift = shift;
+  xvt_win_dispatch_event(pw->win, &ev);
+  xvt_test_step();
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// The pane point in the middle of the character at `offset` of leaf `leaf`.
+XvtPoint PointAt(View* v, int leaf, int32_t offset) {
+  vpara* vp = VparaFirstLeaf(v->vparaRoot);
+  for (int i = 0; i < leaf && vp; ++i) vp = VparaNextLeaf(vp);
+  ViewPosition pos;
+  ViewGetPosition(v, nullptr, vp->para->id, offset, &pos);
+  pos.flags = kPosText;
+  ViewCompletePosition(v, &pos);
+  XvtPoint at{};
+  at.h = static_cast<short>(pos.x + 2 - v->scrollX);
+  at.v = static_cast<short>(pos.y + pos.lineAscent / 2 + 1 - v->scrollY);
+  return at;
+}
+
+class EditRun : public ShellRun {
+ protected:
+  void TearDown() override {
+    PageCommandSetRecorder(nullptr);
+    ShellRun::TearDown();
+  }
+  PageWindow* OpenPage(const std::string& html, const char* title) {
+    page = userDir + "/page.html";
+    WriteFile(page, html);
+    Start({page});
+    EXPECT_TRUE(TickUntil([&] { return Shows(title); }));
+    return Window();
+  }
+  std::string page;
+};
+
+TEST_F(EditRun, EveryPageMenuCommandReachesItsEntry) {
+  PageWindow* pw = OpenPage("<HTML><HEAD><TITLE>T</TITLE></HEAD><BODY><P>x</P></BODY></HTML>", "T");
+  ASSERT_NE(pw, nullptr);
+  XvtMenuBar* bar = xvt_res_get_menu(1053);
+  ASSERT_NE(bar, nullptr);
+  std::vector<long> tags;
+  Collect(bar->menus, &tags);
+  xvt_res_free_menu(bar);
+  PageCommandSetRecorder([](const char* entry, long arg, bool shift) { calls.push_back({entry, arg, shift}); });
+  std::vector<long> notAvailable;
+  for (long tag : tags) {
+    calls.clear();
+    Command(pw, tag);
+    ASSERT_EQ(calls.size(), 1u) << "command " << tag << " reached no entry";
+    if (calls[0].entry == "not available") notAvailable.push_back(tag);
+  }
+  // The entries and arguments of a sample of the table, as the menu shows them.
+  struct Want {
+    long tag;
+    const char* entry;
+    long arg;
+  } want[] = {
+      {1073, "CmdSaveEntry", 0},      {1074, "CmdSaveAsEntry", 0},   {32026, "CmdUndo", 0},
+      {1088, "CmdRedo", 0},           {32029, "CmdPaste", 0},        {1097, "CmdPaste", 0},
+      {1121, "CmdTypeStyleEntry", 0}, {1122, "CmdTypeStyleEntry", 0x70}, {1123, "CmdTypeStyleEntry", 0x75},
+      {1124, "CmdTypeStyleEntry", 0x7D}, {1127, "CmdTypeStyleEntry", 0x77}, {1140, "CmdTypeStyleEntry", 0x7E},
+      {1142, "CmdFontBigger", 0},     {1143, "CmdFontSmaller", 0},   {1148, "TextColorApply", 0},
+      {1163, "TextColorApply", 15},   {1166, "CmdHeading", 1},       {1171, "CmdHeading", 6},
+      {1179, "CmdAlign", 0},          {1182, "CmdAlign", 3},         {1183, "CmdAlign", -1},
+      {1059, "CmdOpenRecent", 0},     {1070, "CmdOpenRecent", 11},   {1105, "CmdLineBreak", 0},
+      {1254, "CmdBackward", 0},       {1107, "CmdLink", 0},          {1202, "not available", 1202},
+  };
+  for (const Want& w : want) {
+    calls.clear();
+    Command(pw, w.tag);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].entry, w.entry) << w.tag;
+    if (std::string(w.entry) != "not available") {
+      EXPECT_EQ(calls[0].arg, w.arg) << w.tag;
+    }
+  }
+  // Forced Line Break with Shift carries it to the entry.
+  calls.clear();
+  Command(pw, 1105, true);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_TRUE(calls[0].shift);
+  // The commands this version answers "not available" for, in menu order.
+  const std::vector<long> expected = {
+      1307, 1056, 1076, 1077, 1078, 1080, 1081, 1099, 1100, 1102, 1484, 1110, 1111, 1115,
+      1117, 1146, 1173, 1174, 1175, 1177, 1186, 1187, 1188, 1190, 1191, 1192, 1193, 1195, 1197, 1198, 1489,
+      1505, 1200, 1202, 1204, 1205, 1206, 1207, 1208, 1210, 1211, 1483, 1523, 1213, 1214, 1217, 1218, 1219,
+      1220, 1222, 1223, 1224, 1226, 1228, 1230, 1231, 1233, 1235, 1237, 1238, 1240, 1241, 1488, 1243, 1244,
+      1245, 1246, 1247, 1248, 1249, 1250, 1251, 1252, 1261, 1262, 1263, 32452, 1266, 1268, 1269, 1270, 1271,
+      1273, 1485};
+  EXPECT_EQ(notAvailable, expected);
+  PageCommandSetRecorder(nullptr);
+  // Not recorded: the answer names the command.
+  xvt_test_reset_boxes();
+  xvt_test_push_answer(1);
+  Command(pw, 1202);
+  ASSERT_FALSE(xvt_test_boxes_seen().empty());
+  EXPECT_NE(xvt_test_boxes_seen().back().find("Create Table is not available in this version"), std::string::npos)
+      << xvt_test_boxes_seen().back();
+}
+
+TEST_F(EditRun, ClickSelectTypeFormatUndoAndSave) {
+  PageWindow* pw = OpenPage(
+      "<HTML><HEAD><TITLE>Edit</TITLE></HEAD><BODY><P>Hello world here</P></BODY></HTML>", "Edit");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  // Double-click the word "world".
+  xvt_test_double_click(pw->pane, PointAt(v, 0, 7));
+  xvt_test_step();
+  ASSERT_FALSE(SelectionIsCaret(v->selection));
+  Command(pw, 1122);  // Bold
+  // Typing replaces the selected word, in bold.
+  xvt_test_type(pw->pane, "big world");
+  Tick();
+  xvt_test_key(pw->pane, XvtTestKey::Enter);
+  Tick();
+  xvt_test_type(pw->pane, "Title");
+  Tick();
+  Command(pw, 1167);  // Heading 2
+  Tick();
+  // A link on "Hello", its URL typed into the question.
+  xvt_test_double_click(pw->pane, PointAt(v, 0, 2));
+  Tick();
+  xvt_test_push_prompt_text("a.html");
+  xvt_test_push_answer(1);
+  Command(pw, 1107);
+  Tick();
+  std::string linked;
+  PageWriteHtml(v->doc, 0, 0, 0,
+                [](void* d, int c) {
+                  static_cast<std::string*>(d)->push_back(static_cast<char>(c));
+                  return 0;
+                },
+                &linked);
+  EXPECT_NE(linked.find("<A HREF=\"a.html\">Hello</A>"), std::string::npos) << linked;
+  Command(pw, 32026);  // Undo: the link
+  Command(pw, 32026);  // Undo: the heading
+  Command(pw, 1088);   // Redo: the heading again
+  Tick();
+  EXPECT_TRUE(v->doc->flags & kDocModified);
+  Command(pw, 1073);   // Save
+  TickUntil([&] { return !(v->doc->flags & kDocModified); }, 200);
+  EXPECT_FALSE(v->doc->flags & kDocModified);
+  std::string saved = ReadFile(page);
+  // The stamp carries the day of the save.
+  const size_t at = saved.find("<!-- BV: Last modified: ");
+  ASSERT_NE(at, std::string::npos) << saved;
+  saved.replace(at, saved.find(" -->", at) - at, "<!-- BV: Last modified: DAY");
+  EXPECT_EQ(saved,
+            "<HTML>\n<HEAD>\n<!-- BV: Last modified: DAY -->\n  <TITLE>Edit</TITLE>\n</HEAD>\n<BODY>\n"
+            "<P>\nHello <B>big world</B>\n<H2>\n  Title here\n</H2>\n</BODY></HTML>\n");
+  EXPECT_EQ(std::string(pw->statusText), "Saved");
+  // Read back, the page writes the same bytes: the same tree.
+  const std::string bytes = ReadFile(page);
+  HtmlDoc* h = html_parse_bytes(bytes.data(), bytes.size(), nullptr, nullptr);
+  ASSERT_NE(h, nullptr);
+  DocInfo* again = PageFromHtmlDoc(nullptr, h, true);
+  html_free_doc(h);
+  std::string rewritten;
+  PageWriteHtml(again, 0, 1, 0,
+                [](void* d, int c) {
+                  static_cast<std::string*>(d)->push_back(static_cast<char>(c));
+                  return 0;
+                },
+                &rewritten);
+  EXPECT_EQ(rewritten, bytes);
+  PageFree(again);
+}
+
+TEST_F(EditRun, PlainLinesPasteAsParagraphsInOneUndo) {
+  PageWindow* pw = OpenPage("<HTML><HEAD><TITLE>P</TITLE></HEAD><BODY><P>start</P></BODY></HTML>", "P");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  vpara* vp = VparaFirstLeaf(v->vparaRoot);
+  ViewSelectRange(v, vp->para->id, 5, vp->para->id, 5);
+  ASSERT_TRUE(xvtk_cb_open(true));
+  const std::string lines = "one\r\ntwo\r\nthree";
+  xvtk_cb_put_data(CB_TEXT, nullptr, static_cast<long>(lines.size()), lines.data());
+  xvtk_cb_close();
+  const int before = v->doc->undoList ? 1 : 0;
+  Command(pw, 32029);
+  DocFormatPendingViews(v->doc);
+  int leaves = 0;
+  for (vpara* l = VparaFirstLeaf(v->vparaRoot); l; l = VparaNextLeaf(l)) ++leaves;
+  EXPECT_EQ(leaves, 3);
+  EXPECT_EQ(UndoCount(v->doc->undoList), before + 1);
+  Command(pw, 32026);
+  DocFormatPendingViews(v->doc);
+  leaves = 0;
+  for (vpara* l = VparaFirstLeaf(v->vparaRoot); l; l = VparaNextLeaf(l)) ++leaves;
+  EXPECT_EQ(leaves, 1);
+  // Copy puts plain text and the tagged form at once.
+  ViewSelectAll(v);
+  Command(pw, 32028);
+  EXPECT_EQ(xvt_test_clipboard_text_utf8(), "start");
+  EXPECT_GE(xvt_test_clipboard_types().size(), 2u);
+}
+
+TEST_F(EditRun, ABoldRunPastedIntoAnotherFolderKeepsItsFormatAndLinks) {
+  std::system(("mkdir -p '" + userDir + "/a' '" + userDir + "/b/c'").c_str());
+  const std::string one = userDir + "/a/one.html", two = userDir + "/b/c/two.html";
+  WriteFile(one, "<HTML><HEAD><TITLE>One</TITLE></HEAD><BODY><P><B>bold <A HREF=\"t.html\">link</A></B> rest</P>"
+                 "</BODY></HTML>");
+  WriteFile(two, "<HTML><HEAD><TITLE>Two</TITLE></HEAD><BODY><P>end</P></BODY></HTML>");
+  Start({one, two});
+  ASSERT_TRUE(TickUntil([&] { return Shows("One", 0) && Shows("Two", 1); }));
+  View* a = Window(0)->view;
+  View* b = Window(1)->view;
+  vpara* va = VparaFirstLeaf(a->vparaRoot);
+  ViewSelectRange(a, va->para->id, ParaVisibleOffset(va->para, 0), va->para->id, ParaVisibleEnd(va->para, 9));
+  Command(Window(0), 32028);  // Copy
+  vpara* vb = VparaFirstLeaf(b->vparaRoot);
+  ViewSelectRange(b, vb->para->id, 0, vb->para->id, 0);
+  Command(Window(1), 32029);  // Paste
+  std::string out;
+  PageWriteHtml(b->doc, 0, 0, 0,
+                [](void* d, int c) {
+                  static_cast<std::string*>(d)->push_back(static_cast<char>(c));
+                  return 0;
+                },
+                &out);
+  EXPECT_NE(out.find("<B>bold <A HREF=\"../../a/t.html\">link</A></B>end"), std::string::npos) << out;
+  // Plain text went with it for other programs.
+  EXPECT_EQ(xvt_test_clipboard_text_utf8(), "bold link");
+}
+
+TEST_F(EditRun, MenuItemsFollowTheSelection) {
+  PageWindow* pw = OpenPage(
+      "<HTML><HEAD><TITLE>M</TITLE></HEAD><BODY><H2><B>bold</B> plain</H2></BODY></HTML>", "M");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  xvt_test_click(pw->pane, PointAt(v, 0, 5));
+  Tick();
+  EXPECT_TRUE(xvt_menu_is_item_checked(pw->win, 1122));   // Bold
+  EXPECT_FALSE(xvt_menu_is_item_checked(pw->win, 1123));  // Italic
+  EXPECT_TRUE(xvt_menu_is_item_checked(pw->win, 1167));   // Heading 2
+  EXPECT_FALSE(xvt_menu_is_item_enabled(pw->win, 32026));  // nothing to undo
+  xvt_test_type(pw->pane, "x");
+  EXPECT_TRUE(xvt_menu_is_item_enabled(pw->win, 32026));
+  EXPECT_FALSE(xvt_menu_is_item_enabled(pw->win, 1088));
+  Command(pw, 32026);
+  EXPECT_TRUE(xvt_menu_is_item_enabled(pw->win, 1088));
+  xvt_test_click(pw->pane, PointAt(v, 0, 13));
+  Tick();
+  EXPECT_FALSE(xvt_menu_is_item_checked(pw->win, 1122));
+}
+
+TEST_F(EditRun, RuleAndLineBreaksFromTheMenu) {
+  PageWindow* pw = OpenPage("<HTML><HEAD><TITLE>R</TITLE></HEAD><BODY><P>ab</P></BODY></HTML>", "R");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  vpara* vp = VparaFirstLeaf(v->vparaRoot);
+  ViewSelectRange(v, vp->para->id, 1, vp->para->id, 1);
+  Command(pw, 1105);        // Forced Line Break
+  Command(pw, 1105, true);  // with Shift: CLEAR=ALL
+  Command(pw, 1104);        // Horizontal Rule
+  Tick();
+  std::string out;
+  PageWriteHtml(v->doc, 0, 0, 0,
+                [](void* d, int c) {
+                  static_cast<std::string*>(d)->push_back(static_cast<char>(c));
+                  return 0;
+                },
+                &out);
+  EXPECT_NE(out.find("a<BR><BR CLEAR=ALL><HR>"), std::string::npos) << out;
+  Command(pw, 32026);
+  Command(pw, 32026);
+  Command(pw, 32026);
+  Tick();
+  out.clear();
+  PageWriteHtml(v->doc, 0, 0, 0,
+                [](void* d, int c) {
+                  static_cast<std::string*>(d)->push_back(static_cast<char>(c));
+                  return 0;
+                },
+                &out);
+  EXPECT_NE(out.find("<P>ab"), std::string::npos) << out;
+}
+
+}  // namespace
