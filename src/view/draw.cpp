@@ -178,8 +178,8 @@ void StructureBar(View* view, vpara* vp, bool first) {
   const int code = BarOwner(vp, first);
   if (!code) return;
   const int32_t y = first ? vp->y + vp->spaceBefore : vp->y + vp->height;
-  if (first) vp->barTopY = y;
-  else vp->barBottomY = y;
+  if (first) vp->rareMut().barTopY = y;
+  else vp->rareMut().barBottomY = y;
   int right = 0;
   int left = ViewMarginsAt(view, vp, y, y, nullptr, &right);
   if (left == 18) left = 6;

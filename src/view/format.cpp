@@ -419,7 +419,7 @@ int ViewSetupParaStyle(View* view, vpara* vp) {
   }
   // A cell takes its column's alignment from the table's column specifications.
   const TableMetrics* columns = nullptr;
-  if (IsCell(code) && vp->tableCell >= 0) {
+  if (IsCell(code) && vp->rare().tableCell >= 0) {
     vpara* t = TableOfCell(vp);
     columns = t ? t->table : nullptr;
     if (columns && (vp->column >= columns->specCount || !TablePlaceOf(columns, vp))) columns = nullptr;
@@ -481,16 +481,14 @@ int ViewSetupParaStyle(View* view, vpara* vp) {
 
   // 4. Flags and colours from the parent.
   vp->flags = (vp->flags & ~kVparaNowrap) | (P ? (P->flags & kVparaNowrap) : 0);
-  vp->background = P ? P->background : -1;
+  int32_t background = P ? P->rare().background : -1;
   if (columns && columns->specBackground[static_cast<size_t>(vp->column)] != -1)
-    vp->background = columns->specBackground[static_cast<size_t>(vp->column)];
-  if (IsRowPart(code) && P) {
-    vp->borderColour = P->borderColour;
-    vp->borderLight = P->borderLight;
-    vp->borderDark = P->borderDark;
-  } else {
-    vp->borderColour = vp->borderLight = vp->borderDark = -1;
-  }
+    background = columns->specBackground[static_cast<size_t>(vp->column)];
+  VparaSetRare(vp, &VparaRare::background, background);
+  const VparaRare& borders = IsRowPart(code) && P ? P->rare() : kVparaRareNone;
+  VparaSetRare(vp, &VparaRare::borderColour, borders.borderColour);
+  VparaSetRare(vp, &VparaRare::borderLight, borders.borderLight);
+  VparaSetRare(vp, &VparaRare::borderDark, borders.borderDark);
 
   // 5. The paragraph's own attributes.
   // Indents and spaces a page sets stay within sane pixel limits.
@@ -505,11 +503,11 @@ int ViewSetupParaStyle(View* view, vpara* vp) {
     }
     if (ParaAttr(para, buf, sizeof buf, "ALIGN")) align = AlignKeyword(buf, align);
     const bool table = code == TAG_TABLE || IsRowPart(code);
-    if (table && ParaAttr(para, buf, sizeof buf, "BGCOLOR")) vp->background = ColourFromAttr(buf, -1);
+    if (table && ParaAttr(para, buf, sizeof buf, "BGCOLOR")) VparaSetRare(vp, &VparaRare::background, ColourFromAttr(buf, -1));
     if (IsRowPart(code)) {
-      if (ParaAttr(para, buf, sizeof buf, "BORDERCOLOR")) vp->borderColour = ColourFromAttr(buf, -1);
-      if (ParaAttr(para, buf, sizeof buf, "BORDERCOLORLIGHT")) vp->borderLight = ColourFromAttr(buf, -1);
-      if (ParaAttr(para, buf, sizeof buf, "BORDERCOLORDARK")) vp->borderDark = ColourFromAttr(buf, -1);
+      if (ParaAttr(para, buf, sizeof buf, "BORDERCOLOR")) VparaSetRare(vp, &VparaRare::borderColour, ColourFromAttr(buf, -1));
+      if (ParaAttr(para, buf, sizeof buf, "BORDERCOLORLIGHT")) VparaSetRare(vp, &VparaRare::borderLight, ColourFromAttr(buf, -1));
+      if (ParaAttr(para, buf, sizeof buf, "BORDERCOLORDARK")) VparaSetRare(vp, &VparaRare::borderDark, ColourFromAttr(buf, -1));
     }
   }
   vp->spaceBefore = Clamp16(std::clamp<int64_t>(space, -kMaxPagePixels, kMaxPagePixels));
