@@ -482,7 +482,7 @@ int32_t ViewDrawVparas(View* view, vpara* first, int32_t top, int32_t bottom) {
       y = TableDraw(view, vp, top, bottom);
     } else if (vp->firstChild) {
       ViewPushParaStyle(view, vp);
-      ViewDrawFloats(view, vp->leftFloats, vp->rightFloats, top, bottom);
+      ViewDrawFloats(view, vp->rare().leftFloats, vp->rare().rightFloats, top, bottom);
       ViewDrawVparas(view, vp->firstChild, top, bottom);
       y = end;
     } else {

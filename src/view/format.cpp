@@ -318,7 +318,9 @@ void VparaReleaseOwned(View* view, vpara* vp) {
   delete vp->table;
   vp->table = nullptr;
   EmbedFreeAll(vp);
-  vp->leftFloats = vp->rightFloats = vp->pendingFloats = nullptr;
+  VparaSetRare(vp, &VparaRare::leftFloats, nullptr);
+  VparaSetRare(vp, &VparaRare::rightFloats, nullptr);
+  vp->pendingFloats = nullptr;
   ViewLineStateForget(view, vp);
 }
 
@@ -657,7 +659,10 @@ vpara* ViewBuildVparas(View* view, vpara* parent, Para* first, int32_t y, int mo
     (void)index;
     bool done = false;
     // A cell's floats are placed afresh with its content.
-    if (IsCell(p->code) || p->code == TAG_CAPTION) vp->leftFloats = vp->rightFloats = nullptr;
+    if (IsCell(p->code) || p->code == TAG_CAPTION) {
+      VparaSetRare(vp, &VparaRare::leftFloats, nullptr);
+      VparaSetRare(vp, &VparaRare::rightFloats, nullptr);
+    }
     if (p->code == TAG_TABLE && buildDepth < kMaxBuildDepth) done = TableLayout(view, vp, p, y, mode);
     if (!done && p->child && buildDepth < kMaxBuildDepth) {
       // Form controls sit in their FORM's vpara.

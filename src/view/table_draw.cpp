@@ -306,7 +306,7 @@ void DrawCell(const Ctx& c, vpara* cell, int64_t bandTop, int64_t bandBottom) {
   if (cell->firstChild) ViewDrawVparas(view, cell->firstChild, t32, b32);
   else ViewDrawVparaLines(view, cell, t32, b32, 0, view->windowWidth);
   ViewRestoreNesting(view, fontDepth, styleDepth, false);
-  ViewDrawFloats(view, cell->leftFloats, cell->rightFloats, t32, b32);
+  ViewDrawFloats(view, cell->rare().leftFloats, cell->rare().rightFloats, t32, b32);
   xvt_dwin_set_clip(view->drawWindow, &clip);
 }
 
@@ -355,7 +355,7 @@ int32_t TableDraw(View* view, vpara* vp, int32_t top, int32_t bottom) {
   if (vpara* cap = m->caption; cap && cap->y < bottom && int64_t{cap->y} + cap->height >= top) {
     if (cap->firstChild) ViewDrawVparas(view, cap->firstChild, top, bottom);
     else ViewDrawVparaLines(view, cap, top, bottom, 0, view->windowWidth);
-    ViewDrawFloats(view, cap->leftFloats, cap->rightFloats, top, bottom);
+    ViewDrawFloats(view, cap->rare().leftFloats, cap->rare().rightFloats, top, bottom);
   }
   const StyleSheet* sheet = view->styleSheet ? view->styleSheet : BuiltinStyleSheet();
   const ParagraphStyle& st = sheet->paraStyles[kParaTableEntry];

@@ -560,7 +560,8 @@ void metricTableCell(View* view, vpara* cell, int32_t y, int mode) {
   for (vpara* a = parent; a && !form; a = a->parent)
     if (CodeOf(a) == TAG_FORM) form = a;
   // Its floats are placed afresh.
-  cell->leftFloats = cell->rightFloats = nullptr;
+  VparaSetRare(cell, &VparaRare::leftFloats, nullptr);
+  VparaSetRare(cell, &VparaRare::rightFloats, nullptr);
   vpara* got = ViewBuildVparas(view, parent, cell->para, y, mode, form);
   parent->firstChild = savedFirst;
   cell->next = savedNext;

@@ -15,9 +15,9 @@ struct TableMetrics;
 struct EmbedObject;
 struct View;
 
-// The fields few paragraphs use (embedded objects, table cells, colours,
-// change bars), kept out of line: a page holds tens of thousands of
-// vparas and most would carry them unused.
+// The fields few paragraphs use (embedded objects, table cells and their
+// floats, colours, change bars), kept out of line: a page holds tens of
+// thousands of vparas and most would carry them unused.
 struct VparaRare {
   EmbedObject* embeds = nullptr;
   int16_t embedCount = 0;
@@ -31,6 +31,8 @@ struct VparaRare {
   int32_t borderDark = -1;
   int32_t barTopY = 0;
   int32_t barBottomY = 0;
+  InlineObject* leftFloats = nullptr;    // placed floats of a table cell
+  InlineObject* rightFloats = nullptr;
 };
 
 // What a vpara without its own rare record reads.
@@ -58,8 +60,6 @@ struct vpara : LineArrays {
   int16_t objectCount = 0;
   int16_t objectCapacity = 0;
   int32_t itemNumber = 0;   // the list number last drawn for this item
-  InlineObject* leftFloats = nullptr;     // placed floats of a table cell
-  InlineObject* rightFloats = nullptr;
   InlineObject* pendingFloats = nullptr;  // met on the line being broken, newest first
   TableMetrics* table = nullptr;          // layout record of a TABLE (owned)
   std::unique_ptr<VparaRare> rareFields;  // null until a rare field is set

@@ -709,11 +709,11 @@ TEST_F(FormatTest, FreeingACellParagraphUnlinksItsFloatsFromTheCell) {
   vpara* cell = leaf->parent;
   while (cell && cell->para->code != TAG_TD) cell = cell->parent;
   ASSERT_NE(cell, nullptr);
-  ASSERT_NE(cell->leftFloats, nullptr);
+  ASSERT_NE(cell->rare().leftFloats, nullptr);
   ASSERT_EQ(leaf->parent->firstChild, leaf);
   leaf->parent->firstChild = leaf->next;
   leaf->next = nullptr;
   VparaFreeList(v, leaf);
-  EXPECT_EQ(cell->leftFloats, nullptr);
+  EXPECT_EQ(cell->rare().leftFloats, nullptr);
   v->leftFloats = v->rightFloats = nullptr;
 }

@@ -271,8 +271,8 @@ TEST_F(TableLayoutTest, FloatsInCellsWidenAndDeepenThem) {
   View* v = Layout("<table><tr><td><img align=left width=60 height=80>ab<td>c</table>");
   const TableMetrics* m = TablesOf(v)[0]->table;
   vpara* cell = TableSlot(m, 0, 0);
-  ASSERT_NE(cell->leftFloats, nullptr);
-  const InlineObject* f = cell->leftFloats;
+  ASSERT_NE(cell->rare().leftFloats, nullptr);
+  const InlineObject* f = cell->rare().leftFloats;
   EXPECT_GE(cell->minWidth, f->width);
   // The row reaches the float's bottom; the float stands at the column's left.
   EXPECT_GE(m->rowY[0] + m->rowHeight[0], f->y + f->height);
