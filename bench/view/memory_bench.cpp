@@ -3,7 +3,10 @@
 // pixels wide), side by side with Qt's rich-text engine holding and laying
 // out the same page. Each measurement runs in a process of its own (this
 // program started again with --measure), so that one page's allocations
-// do not hide in the next one's figures. Goal: at most 10 MB per MB of HTML.
+// do not hide in the next one's figures. The window's own images (its pane
+// and shared off-screen picture) are no part of the page view: the process
+// first shows an empty page in the same window and counts from there.
+// Goal: at most 10 MB per MB of HTML.
 #include <benchmark/benchmark.h>
 
 #include <QAbstractTextDocumentLayout>
@@ -47,8 +50,26 @@ long StatusKb(const char* key) {
   return -1;
 }
 
+// A view of `html` in the window `pane` sharing the window state `top`,
+// laid out.
+View* ShowPage(const std::string& html, XvtWindow pane, TopWindowState* top) {
+  HtmlDoc* h = html_parse_bytes(html.data(), html.size(), nullptr, nullptr);
+  DocInfo* doc = PageFromHtmlDoc(nullptr, h, false);  // the parse's tree becomes the page's
+  html_free_doc(h);
+  doc->next = nullptr;
+  doc->flags |= kDocHasContent;
+  View* view = ViewNew(doc);
+  view->topState = top;
+  view->win = view->scrolledPane = view->screenWindow = view->drawWindow = pane;
+  view->paneWidth = view->windowWidth = kWidth;
+  view->paneHeight = view->windowHeight = kBand;
+  ViewRelayout(view);
+  return view;
+}
+
 // In the measuring process: the page view's (or Qt's) peak added to the
-// resident size, in bytes, printed on standard output.
+// resident size, then what the empty window took before, in bytes, printed
+// on standard output.
 int Measure(const std::string& who, int megabytes) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   xvtk_app_open([](XvtWindow, XvtEvent*) -> long { return 0; }, "bench");
@@ -59,21 +80,16 @@ int Measure(const std::string& who, int megabytes) {
   f.setFamilies({QStringLiteral("Liberation Serif")});
   f.setPixelSize(16);
   XvtWindow pane = xvtk_pmap_create(NULL_WIN, 1, kWidth, kBand, 0);
-  const long base = StatusKb("VmRSS");
+  long base = StatusKb("VmRSS");
+  long window = 0;
   double height = 0;
   if (who == "ours") {
-    HtmlDoc* h = html_parse_bytes(html.data(), html.size(), nullptr, nullptr);
-    DocInfo* doc = PageFromHtmlDoc(nullptr, h, false);  // the parse's tree becomes the page's
-    html_free_doc(h);
-    doc->next = nullptr;
-    doc->flags |= kDocHasContent;
-    View* view = ViewNew(doc);
-    view->topState = new TopWindowState();
-    view->win = view->scrolledPane = view->screenWindow = view->drawWindow = pane;
-    view->paneWidth = view->windowWidth = kWidth;
-    view->paneHeight = view->windowHeight = kBand;
-    ViewRelayout(view);
-    height = view->layoutHeight;
+    auto* top = new TopWindowState();
+    ShowPage("<P>", pane, top);  // the empty window, kept: its images stay the window's
+    const long shown = StatusKb("VmRSS");
+    window = shown - base;
+    base = shown;
+    height = ShowPage(html, pane, top)->layoutHeight;
   } else {
     auto* doc = new QTextDocument;
     doc->setDefaultFont(f);
@@ -82,20 +98,22 @@ int Measure(const std::string& who, int megabytes) {
     height = doc->documentLayout()->documentSize().height();
   }
   const long peak = StatusKb("VmHWM");
-  std::printf("%ld %.0f\n", (peak - base) * 1024, height);
+  std::printf("%ld %.0f %ld\n", (peak - base) * 1024, height, window * 1024);
   return 0;
 }
 
 std::string self;
 std::map<std::string, double> mbPerMb;
+double windowBytes = 0;  // the empty window's own, left out of the page view's figures
 
 // Runs one measurement in a process of its own; the bytes it added.
 double Run(const char* who, int megabytes) {
   std::string cmd = "'" + self + "' --measure " + who + " " + std::to_string(megabytes);
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return -1;
-  double bytes = -1, height = 0;
-  if (std::fscanf(p, "%lf %lf", &bytes, &height) != 2) bytes = -1;
+  double bytes = -1, height = 0, window = 0;
+  if (std::fscanf(p, "%lf %lf %lf", &bytes, &height, &window) != 3) bytes = -1;
+  if (window > windowBytes) windowBytes = window;
   pclose(p);
   return bytes;
 }
@@ -130,6 +148,8 @@ int main(int argc, char** argv) {
                 ours, qt, qt > 0 ? ours / qt : 0.0);
     if (ours <= 0 || ours > kGoalPerMb) met = false;
   }
+  std::printf("the empty window's own images (%.1f MB, measured in each process before the page is loaded) are left out\n",
+              windowBytes / 1e6);
   std::printf("goal (at most %.0f MB per MB of HTML at 1 and 10 MB): %s\n", kGoalPerMb, met ? "goal met" : "goal missed");
   return 0;
 }

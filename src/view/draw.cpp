@@ -178,8 +178,8 @@ void StructureBar(View* view, vpara* vp, bool first) {
   const int code = BarOwner(vp, first);
   if (!code) return;
   const int32_t y = first ? vp->y + vp->spaceBefore : vp->y + vp->height;
-  if (first) vp->barTopY = y;
-  else vp->barBottomY = y;
+  if (first) vp->rareMut().barTopY = y;
+  else vp->rareMut().barBottomY = y;
   int right = 0;
   int left = ViewMarginsAt(view, vp, y, y, nullptr, &right);
   if (left == 18) left = 6;
@@ -482,7 +482,7 @@ int32_t ViewDrawVparas(View* view, vpara* first, int32_t top, int32_t bottom) {
       y = TableDraw(view, vp, top, bottom);
     } else if (vp->firstChild) {
       ViewPushParaStyle(view, vp);
-      ViewDrawFloats(view, vp->leftFloats, vp->rightFloats, top, bottom);
+      ViewDrawFloats(view, vp->rare().leftFloats, vp->rare().rightFloats, top, bottom);
       ViewDrawVparas(view, vp->firstChild, top, bottom);
       y = end;
     } else {

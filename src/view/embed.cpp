@@ -209,17 +209,18 @@ void EmbedLoad(EmbedObject* o) {
 
 EmbedObject* EmbedCreate(View* view, vpara* vp, const char* src, int width, int height, int32_t textOffset) {
   if (!vp || !src) return nullptr;
-  if (vp->embedCount >= vp->embedCapacity) {
-    if (vp->embedCapacity > 32000 - 5) return nullptr;
-    const int cap = vp->embedCapacity + 5;
+  VparaRare& r = vp->rareMut();
+  if (r.embedCount >= r.embedCapacity) {
+    if (r.embedCapacity > 32000 - 5) return nullptr;
+    const int cap = r.embedCapacity + 5;
     auto* grown = static_cast<EmbedObject*>(myalloc(sizeof(EmbedObject) * static_cast<size_t>(cap)));
     if (!grown) return nullptr;
-    if (vp->embedCount) std::memcpy(grown, vp->embeds, sizeof(EmbedObject) * static_cast<size_t>(vp->embedCount));
-    myfree(vp->embeds);
-    vp->embeds = grown;
-    vp->embedCapacity = static_cast<int16_t>(cap);
+    if (r.embedCount) std::memcpy(grown, r.embeds, sizeof(EmbedObject) * static_cast<size_t>(r.embedCount));
+    myfree(r.embeds);
+    r.embeds = grown;
+    r.embedCapacity = static_cast<int16_t>(cap);
   }
-  EmbedObject* o = &vp->embeds[vp->embedCount++];
+  EmbedObject* o = &r.embeds[r.embedCount++];
   std::memset(o, 0, sizeof *o);
   o->width = static_cast<int16_t>(width < 0 ? 0 : width > 10000 ? 10000 : width);
   o->height = static_cast<int16_t>(height < 0 ? 0 : height > 10000 ? 10000 : height);
@@ -234,26 +235,29 @@ EmbedObject* EmbedCreate(View* view, vpara* vp, const char* src, int width, int 
 
 EmbedObject* EmbedFind(vpara* vp, int32_t textOffset) {
   if (!vp) return nullptr;
-  for (int i = 0; i < vp->embedCount; ++i)
-    if (vp->embeds[i].textOffset == textOffset) return &vp->embeds[i];
+  const VparaRare& r = vp->rare();
+  for (int i = 0; i < r.embedCount; ++i)
+    if (r.embeds[i].textOffset == textOffset) return &r.embeds[i];
   return nullptr;
 }
 
 void EmbedRemove(vpara* vp, int index) {
-  if (!vp || index < 0 || index >= vp->embedCount) return;
-  EmbedObject* o = &vp->embeds[index];
+  if (!vp || index < 0 || index >= vp->rare().embedCount) return;
+  VparaRare& r = vp->rareMut();
+  EmbedObject* o = &r.embeds[index];
   if (o->destroy) o->destroy(o);
   myfree(o->url);
-  std::memmove(o, o + 1, sizeof(EmbedObject) * static_cast<size_t>(vp->embedCount - index - 1));
-  --vp->embedCount;
+  std::memmove(o, o + 1, sizeof(EmbedObject) * static_cast<size_t>(r.embedCount - index - 1));
+  --r.embedCount;
 }
 
 void EmbedFreeAll(vpara* vp) {
-  if (!vp) return;
-  while (vp->embedCount > 0) EmbedRemove(vp, vp->embedCount - 1);
-  myfree(vp->embeds);
-  vp->embeds = nullptr;
-  vp->embedCount = vp->embedCapacity = 0;
+  if (!vp || !vp->rareFields) return;
+  while (vp->rareFields->embedCount > 0) EmbedRemove(vp, vp->rareFields->embedCount - 1);
+  VparaRare& r = *vp->rareFields;
+  myfree(r.embeds);
+  r.embeds = nullptr;
+  r.embedCount = r.embedCapacity = 0;
 }
 
 int EmbedItemHandler(View* view, vpara* vp, const char* item, int mode, int x, int baseline, int16_t* lineAscent) {

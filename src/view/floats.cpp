@@ -256,8 +256,8 @@ InlineObject** ViewFloatLists(View* view, vpara* vp, bool left) {
 
 vpara* ViewFloatListsOf(View* view, vpara* vp, InlineObject*** left, InlineObject*** right) {
   vpara* cell = Container(vp);
-  if (left) *left = cell ? &cell->leftFloats : &view->leftFloats;
-  if (right) *right = cell ? &cell->rightFloats : &view->rightFloats;
+  if (left) *left = cell ? &cell->rareMut().leftFloats : &view->leftFloats;
+  if (right) *right = cell ? &cell->rareMut().rightFloats : &view->rightFloats;
   return cell;
 }
 
@@ -481,8 +481,8 @@ int32_t CellFloatExtent(View*, vpara* vp, int* width) {
   vpara* cell = Container(vp);
   if (width) *width = 0;
   if (!cell) return 0;
-  InlineObject* l = LastOf(cell->leftFloats);
-  InlineObject* r = LastOf(cell->rightFloats);
+  InlineObject* l = LastOf(cell->rare().leftFloats);
+  InlineObject* r = LastOf(cell->rare().rightFloats);
   int64_t bottom = l ? Bottom(l) : 0;
   if (bottom < 1) bottom = 0;
   if (r) bottom = std::max(bottom, Bottom(r));

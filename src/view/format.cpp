@@ -318,7 +318,9 @@ void VparaReleaseOwned(View* view, vpara* vp) {
   delete vp->table;
   vp->table = nullptr;
   EmbedFreeAll(vp);
-  vp->leftFloats = vp->rightFloats = vp->pendingFloats = nullptr;
+  VparaSetRare(vp, &VparaRare::leftFloats, nullptr);
+  VparaSetRare(vp, &VparaRare::rightFloats, nullptr);
+  vp->pendingFloats = nullptr;
   ViewLineStateForget(view, vp);
 }
 
@@ -419,7 +421,7 @@ int ViewSetupParaStyle(View* view, vpara* vp) {
   }
   // A cell takes its column's alignment from the table's column specifications.
   const TableMetrics* columns = nullptr;
-  if (IsCell(code) && vp->tableCell >= 0) {
+  if (IsCell(code) && vp->rare().tableCell >= 0) {
     vpara* t = TableOfCell(vp);
     columns = t ? t->table : nullptr;
     if (columns && (vp->column >= columns->specCount || !TablePlaceOf(columns, vp))) columns = nullptr;
@@ -481,16 +483,14 @@ int ViewSetupParaStyle(View* view, vpara* vp) {
 
   // 4. Flags and colours from the parent.
   vp->flags = (vp->flags & ~kVparaNowrap) | (P ? (P->flags & kVparaNowrap) : 0);
-  vp->background = P ? P->background : -1;
+  int32_t background = P ? P->rare().background : -1;
   if (columns && columns->specBackground[static_cast<size_t>(vp->column)] != -1)
-    vp->background = columns->specBackground[static_cast<size_t>(vp->column)];
-  if (IsRowPart(code) && P) {
-    vp->borderColour = P->borderColour;
-    vp->borderLight = P->borderLight;
-    vp->borderDark = P->borderDark;
-  } else {
-    vp->borderColour = vp->borderLight = vp->borderDark = -1;
-  }
+    background = columns->specBackground[static_cast<size_t>(vp->column)];
+  VparaSetRare(vp, &VparaRare::background, background);
+  const VparaRare& borders = IsRowPart(code) && P ? P->rare() : kVparaRareNone;
+  VparaSetRare(vp, &VparaRare::borderColour, borders.borderColour);
+  VparaSetRare(vp, &VparaRare::borderLight, borders.borderLight);
+  VparaSetRare(vp, &VparaRare::borderDark, borders.borderDark);
 
   // 5. The paragraph's own attributes.
   // Indents and spaces a page sets stay within sane pixel limits.
@@ -505,11 +505,11 @@ int ViewSetupParaStyle(View* view, vpara* vp) {
     }
     if (ParaAttr(para, buf, sizeof buf, "ALIGN")) align = AlignKeyword(buf, align);
     const bool table = code == TAG_TABLE || IsRowPart(code);
-    if (table && ParaAttr(para, buf, sizeof buf, "BGCOLOR")) vp->background = ColourFromAttr(buf, -1);
+    if (table && ParaAttr(para, buf, sizeof buf, "BGCOLOR")) VparaSetRare(vp, &VparaRare::background, ColourFromAttr(buf, -1));
     if (IsRowPart(code)) {
-      if (ParaAttr(para, buf, sizeof buf, "BORDERCOLOR")) vp->borderColour = ColourFromAttr(buf, -1);
-      if (ParaAttr(para, buf, sizeof buf, "BORDERCOLORLIGHT")) vp->borderLight = ColourFromAttr(buf, -1);
-      if (ParaAttr(para, buf, sizeof buf, "BORDERCOLORDARK")) vp->borderDark = ColourFromAttr(buf, -1);
+      if (ParaAttr(para, buf, sizeof buf, "BORDERCOLOR")) VparaSetRare(vp, &VparaRare::borderColour, ColourFromAttr(buf, -1));
+      if (ParaAttr(para, buf, sizeof buf, "BORDERCOLORLIGHT")) VparaSetRare(vp, &VparaRare::borderLight, ColourFromAttr(buf, -1));
+      if (ParaAttr(para, buf, sizeof buf, "BORDERCOLORDARK")) VparaSetRare(vp, &VparaRare::borderDark, ColourFromAttr(buf, -1));
     }
   }
   vp->spaceBefore = Clamp16(std::clamp<int64_t>(space, -kMaxPagePixels, kMaxPagePixels));
@@ -659,7 +659,10 @@ vpara* ViewBuildVparas(View* view, vpara* parent, Para* first, int32_t y, int mo
     (void)index;
     bool done = false;
     // A cell's floats are placed afresh with its content.
-    if (IsCell(p->code) || p->code == TAG_CAPTION) vp->leftFloats = vp->rightFloats = nullptr;
+    if (IsCell(p->code) || p->code == TAG_CAPTION) {
+      VparaSetRare(vp, &VparaRare::leftFloats, nullptr);
+      VparaSetRare(vp, &VparaRare::rightFloats, nullptr);
+    }
     if (p->code == TAG_TABLE && buildDepth < kMaxBuildDepth) done = TableLayout(view, vp, p, y, mode);
     if (!done && p->child && buildDepth < kMaxBuildDepth) {
       // Form controls sit in their FORM's vpara.

@@ -580,8 +580,10 @@ void VparaReleaseObjects(View* view, vpara* vp) {
     Unlink(vp, &view->animatedImages, &InlineObject::nextAnimated);
     Unlink(vp, &view->liveObjects, &InlineObject::nextLive);
   }
-  Unlink(vp, &vp->leftFloats, &InlineObject::nextFloat);
-  Unlink(vp, &vp->rightFloats, &InlineObject::nextFloat);
+  if (vp->rareFields) {
+    Unlink(vp, &vp->rareFields->leftFloats, &InlineObject::nextFloat);
+    Unlink(vp, &vp->rareFields->rightFloats, &InlineObject::nextFloat);
+  }
   Unlink(vp, &vp->pendingFloats, &InlineObject::pendingNext);
   for (int i = 0; i < vp->objectCount; ++i) {
     InlineObject& o = vp->objects[i];

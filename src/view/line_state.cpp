@@ -12,6 +12,8 @@
 
 bool ViewLineStateCacheEnabled = true;
 
+const VparaRare kVparaRareNone{};
+
 bool VparaAddLine(vpara* vp, const char* start, int32_t lineY) {
   if (!vp || vp->lineCount >= kVparaMaxLines) return false;
   const size_t n = static_cast<size_t>(vp->lineCount);

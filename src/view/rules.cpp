@@ -187,7 +187,7 @@ vpara* DrawOneMarker(View* view, vpara* vp, int32_t topLimit, int lineLeft) {
       xvt_dwin_get_clip(win, &clip);
       if (Intersect(box, clip, &inside)) {
         xvt_dwin_set_clip(win, &inside);
-        ClearBehind(view, vp->background);
+        ClearBehind(view, vp->rare().background);
         xvt_dwin_set_clip(win, &clip);
       }
     }
@@ -254,7 +254,7 @@ XvtRect MarqueeInnerRect(const View* view, const InlineObject* m) {
 // What lies behind a marquee's text when it has to be painted afresh.
 void ClearMarqueeBox(View* view, vpara* vp, const InlineObject* m) {
   if (m->background != kNone) xvt_dwin_clear(view->drawWindow, static_cast<XvtColor>(m->background));
-  else ClearBehind(view, vp ? vp->background : kNone);
+  else ClearBehind(view, vp ? vp->rare().background : kNone);
 }
 
 // Draws the marquee outside a redraw, in the style its text has on the page:
@@ -286,7 +286,7 @@ void DrawCornerLine(XvtWindow win, int x1, int y1, int x2, int y2) {
 
 void RuleBevelColours(View* view, vpara* vp, int32_t* light, int32_t* dark) {
   int32_t bg = PageBackground(view);
-  if (vp && vp->parent && vp->parent->background != kNone) bg = vp->parent->background;
+  if (vp && vp->parent && vp->parent->rare().background != kNone) bg = vp->parent->rare().background;
   int32_t l, d;
   if (PrintMode(view)) {
     l = 0xCCCCCC;

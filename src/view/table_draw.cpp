@@ -146,8 +146,8 @@ void DrawMitres(const Ctx& c, XvtCPen* pen) {
 }
 
 int32_t PassColour(const vpara* v, int pass) {
-  if (v->borderColour != -1) return v->borderColour;
-  return pass == 0 ? v->borderLight : v->borderDark;
+  if (v->rare().borderColour != -1) return v->rare().borderColour;
+  return pass == 0 ? v->rare().borderLight : v->rare().borderDark;
 }
 
 void DrawCellBorders(const Ctx& c, int64_t top, int64_t bottom, XvtCPen* pen, int pass) {
@@ -240,7 +240,7 @@ void DrawBorders(const Ctx& c, int64_t top, int64_t bottom) {
       ForEachGroup(m, [&](int32_t a, int32_t z) { GroupBox(c, a, z, 0, m->rows - 1, pass); });
     }
   }
-  if (m->border > 1 && (m->frameRules & kFrameTop) && (m->frameRules & kFrameLeft) && c.vp->borderColour == -1)
+  if (m->border > 1 && (m->frameRules & kFrameTop) && (m->frameRules & kFrameLeft) && c.vp->rare().borderColour == -1)
     DrawMitres(c, &pen);
   xvt_dwin_set_cpen(c.win, &tools.pen);
 }
@@ -258,7 +258,7 @@ void RowVparas(vpara* table, std::vector<vpara*>* rows) {
 void DrawEmptySlot(const Ctx& c, int32_t r, int32_t j, vpara* tr) {
   const TableMetrics* m = c.m;
   int32_t colour = j < m->specCount ? m->specBackground[static_cast<size_t>(j)] : -1;
-  if (colour == -1 && tr && tr->background != c.vp->background) colour = tr->background;
+  if (colour == -1 && tr && tr->rare().background != c.vp->rare().background) colour = tr->rare().background;
   if (colour == -1) return;
   const int64_t top = int64_t{m->rowY[static_cast<size_t>(r)]} - c.p;
   const int64_t left = int64_t{m->x} + m->columnX[static_cast<size_t>(j)] - c.p;
@@ -287,9 +287,9 @@ void DrawCell(const Ctx& c, vpara* cell, int64_t bandTop, int64_t bandBottom) {
   const bool colspan = cell->para && cell->para->attrs && html_attr(cell->para->attrs, cell->para->code, buf, sizeof buf, "COLSPAN");
   const bool cover = (rowspan && (f & (kRulesGroups | kRulesRows)) && !(f & kRulesColumns)) ||
                      (colspan && (f & (kRulesGroups | kRulesColumns)) && !(f & kRulesRows));
-  if (cell->background != c.vp->background || cover) {
-    if (cell->background == -1) ViewDrawBackground(view);
-    else xvt_dwin_clear(view->drawWindow, static_cast<XvtColor>(cell->background));
+  if (cell->rare().background != c.vp->rare().background || cover) {
+    if (cell->rare().background == -1) ViewDrawBackground(view);
+    else xvt_dwin_clear(view->drawWindow, static_cast<XvtColor>(cell->rare().background));
   }
   // A BACKGROUND picture over the colour, its tiles starting at the cell's top left.
   if (place->tile) ViewDrawTiles(view, place->tile, left, top);
@@ -306,7 +306,7 @@ void DrawCell(const Ctx& c, vpara* cell, int64_t bandTop, int64_t bandBottom) {
   if (cell->firstChild) ViewDrawVparas(view, cell->firstChild, t32, b32);
   else ViewDrawVparaLines(view, cell, t32, b32, 0, view->windowWidth);
   ViewRestoreNesting(view, fontDepth, styleDepth, false);
-  ViewDrawFloats(view, cell->leftFloats, cell->rightFloats, t32, b32);
+  ViewDrawFloats(view, cell->rare().leftFloats, cell->rare().rightFloats, t32, b32);
   xvt_dwin_set_clip(view->drawWindow, &clip);
 }
 
@@ -343,9 +343,9 @@ int32_t TableDraw(View* view, vpara* vp, int32_t top, int32_t bottom) {
     const int left = ViewCellMargins(view, vp, &right);
     ViewDrawListMarker(view, vp, left, view->scrollY, left);
   }
-  if (vp->background != -1) {
+  if (vp->rare().background != -1) {
     const Box o = Outer(c);
-    Fill(view, o.left, o.top, o.right + 1, o.bottom + 1, vp->background, false);
+    Fill(view, o.left, o.top, o.right + 1, o.bottom + 1, vp->rare().background, false);
   }
   if (m->tile) {
     const Box o = Outer(c);
@@ -355,7 +355,7 @@ int32_t TableDraw(View* view, vpara* vp, int32_t top, int32_t bottom) {
   if (vpara* cap = m->caption; cap && cap->y < bottom && int64_t{cap->y} + cap->height >= top) {
     if (cap->firstChild) ViewDrawVparas(view, cap->firstChild, top, bottom);
     else ViewDrawVparaLines(view, cap, top, bottom, 0, view->windowWidth);
-    ViewDrawFloats(view, cap->leftFloats, cap->rightFloats, top, bottom);
+    ViewDrawFloats(view, cap->rare().leftFloats, cap->rare().rightFloats, top, bottom);
   }
   const StyleSheet* sheet = view->styleSheet ? view->styleSheet : BuiltinStyleSheet();
   const ParagraphStyle& st = sheet->paraStyles[kParaTableEntry];

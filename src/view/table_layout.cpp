@@ -237,11 +237,12 @@ void ReadAttributes(View* view, TableMetrics* m, Para* table) {
 void BorderColours(View* view, vpara* vp) {
   TableMetrics* m = vp->table;
   m->frameRules &= ~kTableDotted;
-  RuleBevelColours(view, vp, &vp->borderLight, &vp->borderDark);
+  VparaRare& r = vp->rareMut();
+  RuleBevelColours(view, vp, &r.borderLight, &r.borderDark);
   char buf[50];
-  if (Attr(vp->para, buf, sizeof buf, "BORDERCOLORLIGHT")) vp->borderLight = ColourFromAttr(buf, vp->borderLight);
-  if (Attr(vp->para, buf, sizeof buf, "BORDERCOLORDARK")) vp->borderDark = ColourFromAttr(buf, vp->borderDark);
-  vp->borderColour = Attr(vp->para, buf, sizeof buf, "BORDERCOLOR") ? ColourFromAttr(buf, -1) : -1;
+  if (Attr(vp->para, buf, sizeof buf, "BORDERCOLORLIGHT")) r.borderLight = ColourFromAttr(buf, r.borderLight);
+  if (Attr(vp->para, buf, sizeof buf, "BORDERCOLORDARK")) r.borderDark = ColourFromAttr(buf, r.borderDark);
+  r.borderColour = Attr(vp->para, buf, sizeof buf, "BORDERCOLOR") ? ColourFromAttr(buf, -1) : -1;
 }
 
 // ---- The grid --------------------------------------------------------------------
@@ -301,7 +302,7 @@ void BuildGrid(View* view, vpara* vp) {
       if (column >= C) {
         lost = true;
         c->column = c->row = 0;
-        c->tableCell = -1;
+        VparaSetRare(c, &VparaRare::tableCell, -1);
         continue;
       }
       const int32_t rowEnd = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(r) + Rowspan(c), R));
@@ -320,7 +321,7 @@ void BuildGrid(View* view, vpara* vp) {
         for (int32_t j = column; j < colEnd; j++) m->grid[static_cast<size_t>(i) * static_cast<size_t>(C) + j] = c;
       c->column = Clamp16(column);
       c->row = Clamp16(r);
-      c->tableCell = static_cast<int32_t>(m->cells.size());
+      c->rareMut().tableCell = static_cast<int32_t>(m->cells.size());
       TableCellPlace place{c, r, column, rEnd, colEnd};
       char w[50];
       if (Attr(c->para, w, sizeof w, "WIDTH")) {
@@ -477,8 +478,8 @@ vpara* TableSlot(const TableMetrics* m, int row, int column) {
 }
 
 const TableCellPlace* TablePlaceOf(const TableMetrics* m, const vpara* cell) {
-  if (!m || !cell || cell->tableCell < 0 || static_cast<size_t>(cell->tableCell) >= m->cells.size()) return nullptr;
-  const TableCellPlace& p = m->cells[static_cast<size_t>(cell->tableCell)];
+  if (!m || !cell || cell->rare().tableCell < 0 || static_cast<size_t>(cell->rare().tableCell) >= m->cells.size()) return nullptr;
+  const TableCellPlace& p = m->cells[static_cast<size_t>(cell->rare().tableCell)];
   return p.cell == cell ? &p : nullptr;
 }
 
@@ -559,14 +560,15 @@ void metricTableCell(View* view, vpara* cell, int32_t y, int mode) {
   for (vpara* a = parent; a && !form; a = a->parent)
     if (CodeOf(a) == TAG_FORM) form = a;
   // Its floats are placed afresh.
-  cell->leftFloats = cell->rightFloats = nullptr;
+  VparaSetRare(cell, &VparaRare::leftFloats, nullptr);
+  VparaSetRare(cell, &VparaRare::rightFloats, nullptr);
   vpara* got = ViewBuildVparas(view, parent, cell->para, y, mode, form);
   parent->firstChild = savedFirst;
   cell->next = savedNext;
   cell->para->next = savedParaNext;
   if (got != cell) ViewReportLayoutError(view, "MetricCell didn't");
   TableCellMeasureFloats(view, cell);
-  cell->valignOffset = 0;
+  VparaSetRare(cell, &VparaRare::valignOffset, 0);
 }
 
 // ---- Column limits, widths and rows ----------------------------------------------------
@@ -794,14 +796,14 @@ bool Incremental(const View* view) { return view->layoutFlags & kLayoutIncrement
 
 // The content of a cell moves down by its new vertical offset.
 void SetOffset(View* view, vpara* cell, int32_t offset) {
-  if (offset != cell->valignOffset) {
-    const int32_t d = offset - cell->valignOffset;
+  if (offset != cell->rare().valignOffset) {
+    const int32_t d = offset - cell->rare().valignOffset;
     VparaShiftTree(view, cell, d);
     cell->height = Clamp32(int64_t{cell->height} + d);
   }
-  if (Incremental(view) && offset != cell->prevValignOffset) cell->flags |= kVparaRedraw;
-  cell->valignOffset = Clamp16(offset);
-  cell->prevValignOffset = cell->valignOffset;
+  if (Incremental(view) && offset != cell->rare().prevValignOffset) cell->flags |= kVparaRedraw;
+  VparaSetRare(cell, &VparaRare::valignOffset, Clamp16(offset));
+  VparaSetRare(cell, &VparaRare::prevValignOffset, cell->rare().valignOffset);
 }
 
 // The first line of the deepest first descendant: its baseline in document y.
@@ -818,7 +820,7 @@ void CellAlign(View* view, TableMetrics* m, const TableCellPlace& c, VAlign rowA
   if (a == VAlign::None) a = rowAlign;
   if (a == VAlign::None && c.column < m->specCount) a = m->specVAlign[static_cast<size_t>(c.column)];
   if (a == VAlign::None) a = m->valign;
-  const int64_t f = int64_t{y} + h - m->rowY[static_cast<size_t>(c.row)] - (int64_t{c.cell->height} - c.cell->valignOffset);
+  const int64_t f = int64_t{y} + h - m->rowY[static_cast<size_t>(c.row)] - (int64_t{c.cell->height} - c.cell->rare().valignOffset);
   const int64_t offset = a == VAlign::Top ? 0 : a == VAlign::Bottom ? f : f / 2;
   SetOffset(view, c.cell, Clamp16(std::max<int64_t>(offset, 0)));
 }
@@ -832,12 +834,12 @@ int32_t RowAlign(View* view, TableMetrics* m, vpara* tr, int32_t r, int32_t y, i
     int64_t B = 0;
     for (const TableCellPlace* c : starting) {
       int64_t base = 0;
-      if (FirstBaseline(c->cell, &base)) B = std::max(B, base - c->cell->valignOffset);
+      if (FirstBaseline(c->cell, &base)) B = std::max(B, base - c->cell->rare().valignOffset);
     }
     for (const TableCellPlace* c : starting) {
       int64_t base = 0;
       if (!FirstBaseline(c->cell, &base)) continue;
-      SetOffset(view, c->cell, Clamp16(std::max<int64_t>(B - (base - c->cell->valignOffset), 0)));
+      SetOffset(view, c->cell, Clamp16(std::max<int64_t>(B - (base - c->cell->rare().valignOffset), 0)));
       if (c->rowEnd - 1 == r) h = std::max(h, Clamp32(int64_t{c->cell->y} + c->cell->height - y));
     }
     return h;
@@ -939,7 +941,7 @@ void TableRows(View* view, vpara* vp, int32_t y0) {
     ending.assign(ends.begin() + static_cast<std::ptrdiff_t>(endStart[ri]),
                   ends.begin() + static_cast<std::ptrdiff_t>(endStart[ri + 1]));
     for (const TableCellPlace* c : ending)
-      h = std::max<int64_t>(h, int64_t{c->cell->y} + c->cell->height - c->cell->valignOffset - y);
+      h = std::max<int64_t>(h, int64_t{c->cell->y} + c->cell->height - c->cell->rare().valignOffset - y);
     h = std::clamp<int64_t>(h, kMinRowHeight, kMaxY / 4);
     const int32_t rowH = RowAlign(view, m, tr, r, Clamp32(y), Clamp32(h), starting, ending);
     tr->y = Clamp32(y);

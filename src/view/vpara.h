@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "view/line_arrays.h"
@@ -13,6 +14,29 @@ struct InlineObject;
 struct TableMetrics;
 struct EmbedObject;
 struct View;
+
+// The fields few paragraphs use (embedded objects, table cells and their
+// floats, colours, change bars), kept out of line: a page holds tens of
+// thousands of vparas and most would carry them unused.
+struct VparaRare {
+  EmbedObject* embeds = nullptr;
+  int16_t embedCount = 0;
+  int16_t embedCapacity = 0;
+  int16_t valignOffset = 0;
+  int16_t prevValignOffset = 0;
+  int32_t tableCell = -1;   // index in its table's cell list, -1 none
+  int32_t background = -1;  // BGCOLOR, -1 none
+  int32_t borderColour = -1;
+  int32_t borderLight = -1;
+  int32_t borderDark = -1;
+  int32_t barTopY = 0;
+  int32_t barBottomY = 0;
+  InlineObject* leftFloats = nullptr;    // placed floats of a table cell
+  InlineObject* rightFloats = nullptr;
+};
+
+// What a vpara without its own rare record reads.
+extern const VparaRare kVparaRareNone;
 
 // The per-line arrays (lineStart, lineY, ... lineFlags) come from
 // LineArrays: one block, indexed as vp->lineY[i].
@@ -36,25 +60,28 @@ struct vpara : LineArrays {
   int16_t objectCount = 0;
   int16_t objectCapacity = 0;
   int32_t itemNumber = 0;   // the list number last drawn for this item
-  EmbedObject* embeds = nullptr;
-  int16_t embedCount = 0;
-  int16_t embedCapacity = 0;
-  int16_t valignOffset = 0;
-  int16_t prevValignOffset = 0;
-  InlineObject* leftFloats = nullptr;     // placed floats of a table cell
-  InlineObject* rightFloats = nullptr;
   InlineObject* pendingFloats = nullptr;  // met on the line being broken, newest first
   TableMetrics* table = nullptr;          // layout record of a TABLE (owned)
+  std::unique_ptr<VparaRare> rareFields;  // null until a rare field is set
+
+  // The rare fields for reading: the shared defaults when none were set.
+  const VparaRare& rare() const { return rareFields ? *rareFields : kVparaRareNone; }
+  // The rare fields for writing, made on first use.
+  VparaRare& rareMut() {
+    if (!rareFields) rareFields = std::make_unique<VparaRare>();
+    return *rareFields;
+  }
   int16_t column = 0;
   int16_t row = 0;
-  int32_t tableCell = -1;                 // index in its table's cell list, -1 none
-  int32_t background = -1;                // BGCOLOR, -1 none
-  int32_t borderColour = -1;
-  int32_t borderLight = -1;
-  int32_t borderDark = -1;
-  int32_t barTopY = 0;
-  int32_t barBottomY = 0;
 };
+
+// Sets one rare field; a default value on a vpara without a rare record
+// leaves it without one.
+template <typename T, typename V>
+void VparaSetRare(vpara* vp, T VparaRare::*field, V value) {
+  const T v = static_cast<T>(value);
+  if (vp->rareFields || v != kVparaRareNone.*field) vp->rareMut().*field = v;
+}
 
 // vpara flags.
 constexpr uint32_t kVparaCentring = 1u << 0;  // holds a centring item

@@ -81,17 +81,17 @@ TEST_F(EmbedTest, BoundByExactExtensionElseACross) {
   EmbedObject* caps = EmbedCreate(nullptr, &vp, (TempDir() + "/ROSE.GIF").c_str(), 30, 20, 9);
   EXPECT_EQ(caps->data, nullptr) << "the extension is compared exactly";
   EXPECT_EQ(EmbedFind(&vp, 9), caps);
-  EXPECT_EQ(EmbedFind(&vp, 5), &vp.embeds[0]);
+  EXPECT_EQ(EmbedFind(&vp, 5), &vp.rare().embeds[0]);
   // Drawn into a pixmap: the picture scaled into the box, a cross otherwise.
   XvtWindow pm = xvtk_pmap_create(NULL_WIN, 1, 40, 30, 0);
   XvtRect box;
   box.left = 0, box.top = 0, box.right = 30, box.bottom = 20;
-  vp.embeds[0].draw(&vp.embeds[0], pm, &box);
-  vp.embeds[1].draw(&vp.embeds[1], pm, &box);
+  vp.rare().embeds[0].draw(&vp.rare().embeds[0], pm, &box);
+  vp.rare().embeds[1].draw(&vp.rare().embeds[1], pm, &box);
   EmbedRemove(&vp, 0);
-  EXPECT_EQ(vp.embedCount, 1);
+  EXPECT_EQ(vp.rare().embedCount, 1);
   EmbedFreeAll(&vp);
-  EXPECT_EQ(vp.embeds, nullptr);
+  EXPECT_EQ(vp.rare().embeds, nullptr);
   xvt_vobj_destroy(pm);
 }
 

@@ -657,7 +657,7 @@ TEST_F(DrawTest, StructureBarsMarkListsWhenShown) {
   v->viewFlags |= kViewFlagStructure;
   ViewRedrawAll(v);
   const XvtTestImage img = Shot(v->screenWindow);
-  EXPECT_EQ(item->barTopY, y);
+  EXPECT_EQ(item->rare().barTopY, y);
   EXPECT_EQ(img.at(6, y), 0x808080u);
   EXPECT_EQ(img.at(5, y), 0xFFFFFFu);
   int grey = 0, white = 0;

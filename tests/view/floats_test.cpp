@@ -484,8 +484,8 @@ TEST_F(CellMarginsTest, FloatsOfACellLiveInTheCell) {
   InlineObject** l = nullptr;
   InlineObject** r = nullptr;
   EXPECT_EQ(ViewFloatListsOf(view, inCell, &l, &r), cell);
-  EXPECT_EQ(l, &cell->leftFloats);
-  EXPECT_EQ(r, &cell->rightFloats);
+  EXPECT_EQ(l, &cell->rareMut().leftFloats);
+  EXPECT_EQ(r, &cell->rareMut().rightFloats);
   EXPECT_EQ(ViewFloatListsOf(view, body, &l, &r), nullptr);
   EXPECT_EQ(l, &view->leftFloats);
 
@@ -505,7 +505,7 @@ TEST_F(CellMarginsTest, FloatsOfACellLiveInTheCell) {
   int right = 0;
   EXPECT_EQ(ViewMarginsAt(view, inCell, 500, 505, nullptr, &right), 180);
   EXPECT_EQ(right, 180);
-  cell->leftFloats = cell->rightFloats = nullptr;
+  cell->rareMut().leftFloats = cell->rareMut().rightFloats = nullptr;
 }
 
 TEST_F(FloatsTest, DocumentHeightReachesTheLowestPageFloat) {

@@ -208,18 +208,18 @@ TEST_F(FormatTest, TableColoursAndNowrap) {
   vpara* td2 = leaves[1]->parent;
   vpara* tr = td1->parent;
   vpara* table = tr->parent->parent;
-  EXPECT_EQ(table->background, 0xFF0000);
-  EXPECT_EQ(tr->background, 0xFF0000);
-  EXPECT_EQ(tr->borderColour, 0x0000FF);
-  EXPECT_EQ(tr->borderLight, 0x00FF00);
-  EXPECT_EQ(td1->borderColour, 0x0000FF);
-  EXPECT_EQ(td1->borderDark, table->borderDark);  // the table's bevel colour
-  EXPECT_NE(table->borderDark, -1);
+  EXPECT_EQ(table->rare().background, 0xFF0000);
+  EXPECT_EQ(tr->rare().background, 0xFF0000);
+  EXPECT_EQ(tr->rare().borderColour, 0x0000FF);
+  EXPECT_EQ(tr->rare().borderLight, 0x00FF00);
+  EXPECT_EQ(td1->rare().borderColour, 0x0000FF);
+  EXPECT_EQ(td1->rare().borderDark, table->rare().borderDark);  // the table's bevel colour
+  EXPECT_NE(table->rare().borderDark, -1);
   EXPECT_TRUE(td1->flags & kVparaNowrap);
   EXPECT_TRUE(leaves[0]->flags & kVparaNowrap);
   EXPECT_FALSE(td2->flags & kVparaNowrap);
-  EXPECT_EQ(td2->background, -1);  // unreadable
-  EXPECT_EQ(table->borderColour, -1);
+  EXPECT_EQ(td2->rare().background, -1);  // unreadable
+  EXPECT_EQ(table->rare().borderColour, -1);
 }
 
 // ---- Whole-view layout ------------------------------------------------------------
@@ -709,11 +709,11 @@ TEST_F(FormatTest, FreeingACellParagraphUnlinksItsFloatsFromTheCell) {
   vpara* cell = leaf->parent;
   while (cell && cell->para->code != TAG_TD) cell = cell->parent;
   ASSERT_NE(cell, nullptr);
-  ASSERT_NE(cell->leftFloats, nullptr);
+  ASSERT_NE(cell->rare().leftFloats, nullptr);
   ASSERT_EQ(leaf->parent->firstChild, leaf);
   leaf->parent->firstChild = leaf->next;
   leaf->next = nullptr;
   VparaFreeList(v, leaf);
-  EXPECT_EQ(cell->leftFloats, nullptr);
+  EXPECT_EQ(cell->rare().leftFloats, nullptr);
   v->leftFloats = v->rightFloats = nullptr;
 }

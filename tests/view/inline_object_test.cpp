@@ -616,10 +616,10 @@ TEST_F(ObjectTest, FloatsOfAParagraphInACellThatStays) {
   ASSERT_NE(f, nullptr);
   InlineObject other;
   f->nextFloat = &other;
-  cell->vp.leftFloats = f;
+  cell->vp.rareMut().leftFloats = f;
   VparaUnlinkCellFloats(view, &h->vp);
-  EXPECT_EQ(cell->vp.leftFloats, &other);
-  cell->vp.leftFloats = nullptr;
+  EXPECT_EQ(cell->vp.rare().leftFloats, &other);
+  cell->vp.rareMut().leftFloats = nullptr;
 }
 
 }  // namespace

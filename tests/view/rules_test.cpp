@@ -279,7 +279,7 @@ TEST_P(BevelCases, PicksColoursForTheBackground) {
   int dummy = 0;
   if (c.picture) v->doc->background = reinterpret_cast<ImageEntry*>(&dummy);
   vpara* parent = NewVpara(nullptr, nullptr);
-  parent->background = c.parent;
+  parent->rareMut().background = c.parent;
   vpara* vp = NewVpara(v->doc->root, parent);
   int32_t light = 0, dark = 0;
   RuleBevelColours(v, vp, &light, &dark);
@@ -493,7 +493,7 @@ TEST_F(RulesTest, NumberTakesTheListsTypeAndStart) {
 TEST_F(RulesTest, NumberBoxTakesTheVparaBackground) {
   View* v = Page("<OL><LI>a</OL>");
   auto leaves = LeavesOf(MirrorPage(v));
-  leaves[0]->background = 0x0000FF;
+  leaves[0]->rareMut().background = 0x0000FF;
   DrawMarker(v, leaves[0]);
   EXPECT_EQ(Px(v, 20, 5), 0x0000FFu);
 }
