@@ -300,6 +300,39 @@ TEST_F(EditRun, MenuItemsFollowTheSelection) {
   EXPECT_FALSE(xvt_menu_is_item_checked(pw->win, 1122));
 }
 
+TEST_F(EditRun, ListsAndQuotesFromTheMenuTickAndSave) {
+  const std::string html = "<HTML><HEAD><TITLE>L</TITLE></HEAD><BODY><P>one</P><P>two</P></BODY></HTML>";
+  PageWindow* pw = OpenPage(html, "L");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  vpara* a = VparaFirstLeaf(v->vparaRoot);
+  vpara* b = VparaNextLeaf(a);
+  ViewSelectRange(v, a->para->id, 1, b->para->id, 1);
+  Command(pw, 1186);  // Bulleted List
+  Tick();
+  EXPECT_TRUE(xvt_menu_is_item_checked(pw->win, 1186));
+  EXPECT_FALSE(xvt_menu_is_item_checked(pw->win, 1187));
+  Command(pw, 1187);  // Numbered List over the whole list: it changes kind
+  Tick();
+  EXPECT_TRUE(xvt_menu_is_item_checked(pw->win, 1187));
+  EXPECT_FALSE(xvt_menu_is_item_checked(pw->win, 1186));
+  Command(pw, 32026);
+  Command(pw, 32026);
+  Tick();
+  EXPECT_FALSE(xvt_menu_is_item_checked(pw->win, 1186));
+  Command(pw, 1088);  // Redo: the bulleted list again
+  Tick();
+  EXPECT_TRUE(xvt_menu_is_item_checked(pw->win, 1186));
+  Command(pw, 1073);  // Save
+  TickUntil([&] { return !(v->doc->flags & kDocModified); }, 200);
+  const std::string saved = ReadFile(page);
+  // The writer lays the list out over indented lines: compare without them.
+  std::string body;
+  for (char c : saved)
+    if (c != '\r' && c != '\n' && c != ' ') body += c;
+  EXPECT_NE(body.find("<BODY><UL><LI>one<LI>two</UL></BODY>"), std::string::npos) << saved;
+}
+
 TEST_F(EditRun, RuleAndLineBreaksFromTheMenu) {
   PageWindow* pw = OpenPage("<HTML><HEAD><TITLE>R</TITLE></HEAD><BODY><P>ab</P></BODY></HTML>", "R");
   ASSERT_NE(pw, nullptr);
