@@ -6,6 +6,7 @@
 
 #include "document/page.h"
 #include "document/para_code.h"
+#include "document/undo.h"
 #include "edit/format.h"
 #include "edit/para_step.h"
 #include "html/lhtml.h"
@@ -13,6 +14,7 @@
 #include "platform/toolkit/xvt_dm.h"
 #include "platform/toolkit/xvt_win.h"
 #include "view/edit.h"
+#include "view/selection_view.h"
 #include "view/view.h"
 
 using namespace edit_para;
@@ -66,6 +68,26 @@ void MakeItems(DocInfo* doc, Para* list) {
     if (!IsItem(c->code)) c = ParaWrapRecorded(doc, c, want, nullptr, false);
     else if (c->code != want) ParaSetCodeRecorded(doc, c, want, c->attrs, false);
   }
+}
+
+// A list made at the end of the page gets an empty paragraph after it, so
+// there is somewhere to type below the list; the same undo step.
+void AddParagraphAfter(View* view, const Step& s, Para* list) {
+  Para* leaf = list;
+  while (leaf->child) {
+    leaf = leaf->child;
+    while (leaf->next) leaf = leaf->next;
+  }
+  const Para* item = leaf->parent && IsItem(leaf->parent->code) ? leaf->parent : nullptr;
+  const edit_text::SavedSel keep = edit_text::SaveSelection(view);
+  ViewSelectRange(view, leaf->id, leaf->length, leaf->id, leaf->length);
+  std::string run = edit_text::EndItem(TAG_P);
+  if (item) run += edit_text::EndItem(item->code);
+  run += edit_text::EndItem(list->code) + edit_text::StartItem(TAG_P) + edit_text::EndItem(TAG_P);
+  ViewInsertText(view, run.data(), static_cast<int>(run.size()), false, false);
+  RelayoutAll(s.doc);
+  UndoGroupSinceSel(s.doc, false, s.top, s.sel.startId, s.sel.startOffset, s.sel.endId, s.sel.endOffset);
+  ViewSelectRange(view, keep.startId, keep.startOffset, keep.endId, keep.endOffset);
 }
 
 }  // namespace
@@ -127,7 +149,9 @@ void ViewSetList(View* view, int code) {
   }
   Para* made = ParaWrapRunRecorded(s.doc, x, y, code, nullptr, false);
   if (made) MakeItems(s.doc, made);
+  const bool atEnd = made && !made->parent && !made->next;
   End(view, s, first, last);
+  if (atEnd) AddParagraphAfter(view, s, made);
 }
 
 void ViewMakeDefinitionItem(View* view, int item) {

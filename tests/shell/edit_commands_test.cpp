@@ -330,7 +330,7 @@ TEST_F(EditRun, ListsAndQuotesFromTheMenuTickAndSave) {
   std::string body;
   for (char c : saved)
     if (c != '\r' && c != '\n' && c != ' ') body += c;
-  EXPECT_NE(body.find("<BODY><UL><LI>one<LI>two</UL></BODY>"), std::string::npos) << saved;
+  EXPECT_NE(body.find("<BODY><UL><LI>one<LI>two</UL><P></BODY>"), std::string::npos) << saved;
 }
 
 TEST_F(EditRun, RuleAndLineBreaksFromTheMenu) {
