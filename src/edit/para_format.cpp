@@ -128,6 +128,7 @@ void CmdRemoveFormat(View* view) {
     if (h && h->child == p && !p->next) ParaUnwrapRecorded(s.doc, h, false);
     if (p->attrs && *p->attrs) ParaSetCodeRecorded(s.doc, p, p->code, nullptr, false);
   }
+  for (Para* p : paras) RemoveListOrKind(s.doc, p);
   End(view, s, first, last);
   if (!SelectionIsCaret(view->selection)) ViewRemoveAllTypeStyles(view);
   // One step for the paragraph and the character changes together.

@@ -92,6 +92,23 @@ void AddParagraphAfter(View* view, const Step& s, Para* list) {
 
 }  // namespace
 
+void edit_para::RemoveListOrKind(DocInfo* doc, Para* p) {
+  Para* parent = p ? p->parent : nullptr;
+  if (!parent) return;
+  if (IsItem(parent->code) && parent->parent && IsList(parent->parent->code)) {
+    // The whole list goes: its items, then the list itself.
+    Para* list = parent->parent;
+    for (Para* item = list->child; item;) {
+      Para* next = item->next;
+      if (IsItem(item->code) && item->child) ParaUnwrapAllRecorded(doc, item, false);
+      item = next;
+    }
+    ParaUnwrapAllRecorded(doc, list, false);
+  } else if (parent->code >= TAG_BLOCKQUOTE && parent->code <= TAG_ADDRESS) {
+    ParaUnwrapAllRecorded(doc, parent, false);
+  }
+}
+
 void ViewSetParaKind(View* view, int code) {
   if (!view || !view->doc || ViewEditRefused(view)) return;
   std::vector<Para*> paras = SelectedParas(view);

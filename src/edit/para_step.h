@@ -27,4 +27,9 @@ Step Begin(View* view);
 // paragraphs, whose ids may have moved.
 void End(View* view, const Step& s, Para* first, Para* last);
 
+// Remove Format's structural part: the whole list around p's item, or the
+// paragraph kind (block quote, preformatted, address) around p, taken away
+// with its children kept in its place.
+void RemoveListOrKind(DocInfo* doc, Para* p);
+
 }  // namespace edit_para

@@ -78,6 +78,10 @@ TEST_F(ParaKindsTest, CommandsUndoAndRedo) {
        [](View* v) { ViewMakeDefinitionItem(v, TAG_LI); }, "<DL><DD>one<DD>two</DL>"},
       {"definition to term", "<DL><DT>one<DD>two</DL>", 1, 1, 1, 1,
        [](View* v) { ViewMakeDefinitionItem(v, TAG_DT); }, "<DL><DT>one<DT>two</DL>"},
+      {"remove format takes the whole list", "<UL><LI>one<LI>two</UL><P>three", 1, 1, 1, 1, CmdRemoveFormat,
+       "<P>one<P>two<P>three"},
+      {"remove format takes a quote", "<BLOCKQUOTE><P>one<P>two</BLOCKQUOTE>", 0, 1, 0, 1, CmdRemoveFormat,
+       "<P>one<P>two"},
       {"new paragraph carries ALIGN", "<P ALIGN=center>onetwo", 0, 3, 0, 3, ViewNewParagraph,
        "<P ALIGN=center>one<P ALIGN=center>two"},
   };
