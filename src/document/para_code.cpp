@@ -68,16 +68,24 @@ char* LevelSaved(char kind, int code, const char* attrs) {
 }  // namespace
 
 Para* ParaWrapRecorded(DocInfo* doc, Para* para, int code, const char* attrs, bool redo) {
-  if (!doc || !para) return nullptr;
-  Para** at = LinkTo(doc, para);
+  return ParaWrapRunRecorded(doc, para, para, code, attrs, redo);
+}
+
+Para* ParaWrapRunRecorded(DocInfo* doc, Para* first, Para* last, int code, const char* attrs, bool redo) {
+  if (!doc || !first || !last) return nullptr;
+  // last must be first or one of its following siblings.
+  Para* end = first;
+  while (end && end != last) end = end->next;
+  if (!end) return nullptr;
+  Para** at = LinkTo(doc, first);
   if (!at) return nullptr;
-  Para* c = ParaNew(code, para->parent);
+  Para* c = ParaNew(code, first->parent);
   if (attrs && *attrs) c->attrs = mystrdup(attrs);
-  c->next = para->next;
-  c->child = para;
+  c->next = last->next;
+  c->child = first;
   *at = c;
-  para->next = nullptr;
-  para->parent = c;
+  last->next = nullptr;
+  for (Para* p = first; p; p = p->next) p->parent = c;
   PageRenumberParas(doc);
   UndoPush(doc, redo, kUndoParaLevel, c->id, 0, c->id, 0, LevelSaved('U', 0, nullptr), nullptr);
   return c;
@@ -85,30 +93,43 @@ Para* ParaWrapRecorded(DocInfo* doc, Para* para, int code, const char* attrs, bo
 
 Para* ParaUnwrapRecorded(DocInfo* doc, Para* container, bool redo) {
   if (!doc || !container || !container->child || container->child->next) return nullptr;
+  return ParaUnwrapAllRecorded(doc, container, redo);
+}
+
+Para* ParaUnwrapAllRecorded(DocInfo* doc, Para* container, bool redo) {
+  if (!doc || !container || !container->child) return nullptr;
   Para** at = LinkTo(doc, container);
   if (!at) return nullptr;
   Para* child = container->child;
-  child->parent = container->parent;
-  child->next = container->next;
+  Para* last = child;
+  for (Para* p = child; p; p = p->next) {
+    p->parent = container->parent;
+    last = p;
+  }
+  last->next = container->next;
   *at = child;
   container->child = nullptr;
   container->next = nullptr;
   const int code = container->code;
-  char* saved = LevelSaved('W', code, container->attrs);
+  std::string attrs = container->attrs ? container->attrs : "";
   ParaFreeLater(container);
   PageRenumberParas(doc);
-  UndoPush(doc, redo, kUndoParaLevel, child->id, 0, child->id, 0, saved, nullptr);
+  // The last child's id rides in the end id, so the replay wraps the same run.
+  char* saved = LevelSaved('W', code, attrs.c_str());
+  UndoPush(doc, redo, kUndoParaLevel, child->id, 0, last->id, 0, saved, nullptr);
   return child;
 }
 
-void ParaLevelReplay(DocInfo* doc, int paraId, const char* saved, bool redo) {
+void ParaLevelReplay(DocInfo* doc, int paraId, const char* saved, bool redo, int lastId) {
   if (!doc || !saved || !*saved) return;
   Para* para = DocFindPara(doc, paraId);
   if (!para || para->id != paraId) return;
   if (saved[0] == 'U') {
-    ParaUnwrapRecorded(doc, para, redo);
+    ParaUnwrapAllRecorded(doc, para, redo);
   } else if (saved[0] == 'W' && std::strlen(saved) >= 3) {
     const char hex[3] = {saved[1], saved[2], 0};
-    ParaWrapRecorded(doc, para, static_cast<int>(std::strtol(hex, nullptr, 16)), saved + 3, redo);
+    Para* last = lastId >= 0 ? DocFindPara(doc, lastId) : para;
+    if (!last || last->id != (lastId >= 0 ? lastId : paraId)) last = para;
+    ParaWrapRunRecorded(doc, para, last, static_cast<int>(std::strtol(hex, nullptr, 16)), saved + 3, redo);
   }
 }

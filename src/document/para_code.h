@@ -19,5 +19,10 @@ Para* ParaWrapRecorded(DocInfo* doc, Para* para, int code, const char* attrs, bo
 // Takes a container with exactly one child away, the child in its place;
 // the child, or null. Recorded so that undo puts the container back.
 Para* ParaUnwrapRecorded(DocInfo* doc, Para* container, bool redo);
-// Replays a record of either (kind kUndoParaLevel).
-void ParaLevelReplay(DocInfo* doc, int paraId, const char* saved, bool redo);
+// The same over a run of siblings, first to last, and the unwrap of a
+// container with any number of children (the first child returned).
+Para* ParaWrapRunRecorded(DocInfo* doc, Para* first, Para* last, int code, const char* attrs, bool redo);
+Para* ParaUnwrapAllRecorded(DocInfo* doc, Para* container, bool redo);
+// Replays a record of either (kind kUndoParaLevel); lastId is the record's
+// end id (the last child of an unwrapped run), -1 for the first alone.
+void ParaLevelReplay(DocInfo* doc, int paraId, const char* saved, bool redo, int lastId = -1);

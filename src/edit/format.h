@@ -56,3 +56,16 @@ void ViewDefaultFontColor(View* view);
 void ViewSetHeading(View* view, int level);   // 1-6; the same level again makes P
 void ViewSetAlign(View* view, int align);     // 0 left, 1 center, 2 right, 3 justify, -1 none
 void CmdRemoveFormat(View* view);             // P without attributes, no type styles
+
+// Paragraph kinds: BLOCKQUOTE, PRE or ADDRESS around the selected
+// paragraphs (a block quote may nest, the others may not).
+void ViewSetParaKind(View* view, int code);
+// UL, OL or DL around the selected paragraphs, each an item; over the whole
+// of one list, that list changes its kind (a DL's items alternate DT, DD).
+void ViewSetList(View* view, int code);
+// Term (DT), Definition (DD, or LI outside a definition list): the item
+// around the caret's paragraph takes that code, or a paragraph lying
+// directly in a list becomes such an item.
+void ViewMakeDefinitionItem(View* view, int item);
+// An empty paragraph at the selection, carrying a P's NOWRAP, ALIGN, CLASS.
+void ViewNewParagraph(View* view);

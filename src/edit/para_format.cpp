@@ -11,6 +11,7 @@
 #include "document/para_code.h"
 #include "document/undo.h"
 #include "edit/format.h"
+#include "edit/para_step.h"
 #include "edit/text_edit.h"
 #include "html/lhtml.h"
 #include "html/para.h"
@@ -26,7 +27,10 @@ namespace {
 
 bool IsHeading(int code) { return code >= TAG_H1 && code < TAG_H1 + 6; }
 
-// The text paragraphs the selection (or the caret) is in, in order, each once.
+}  // namespace
+
+namespace edit_para {
+
 std::vector<Para*> SelectedParas(View* view) {
   bool caret = false;
   std::vector<Para*> out;
@@ -42,18 +46,11 @@ void RelayoutAll(DocInfo* doc) {
   DocFormatPendingViews(doc);
 }
 
-struct Step {
-  DocInfo* doc;
-  UndoRecord* top;
-  SavedSel sel;
-};
 Step Begin(View* view) {
   UndoBreakTyping(view->doc);
   return {view->doc, view->doc->undoList, SaveSelection(view)};
 }
-// The group keeps the selection of before the change (undo returns to that
-// tree); the selection afterwards follows its paragraphs, whose ids may
-// have moved.
+
 void End(View* view, const Step& s, Para* first, Para* last) {
   RelayoutAll(s.doc);
   if (s.doc->undoList != s.top) {
@@ -65,7 +62,9 @@ void End(View* view, const Step& s, Para* first, Para* last) {
   else ViewSelectRange(view, a, s.sel.startOffset, b, s.sel.endOffset);
 }
 
-}  // namespace
+}  // namespace edit_para
+
+using namespace edit_para;
 
 void ViewSetHeading(View* view, int level) {
   if (!view || !view->doc || level < 1 || level > 6 || ViewEditRefused(view)) return;
@@ -129,6 +128,7 @@ void CmdRemoveFormat(View* view) {
     if (h && h->child == p && !p->next) ParaUnwrapRecorded(s.doc, h, false);
     if (p->attrs && *p->attrs) ParaSetCodeRecorded(s.doc, p, p->code, nullptr, false);
   }
+  for (Para* p : paras) RemoveListOrKind(s.doc, p);
   End(view, s, first, last);
   if (!SelectionIsCaret(view->selection)) ViewRemoveAllTypeStyles(view);
   // One step for the paragraph and the character changes together.

@@ -39,6 +39,11 @@ void TextColorApply(PageWindow* pw, const char* colour) { ViewApplyFontColor(Vie
 void CmdRemoveFormatEntry(PageWindow* pw) { CmdRemoveFormat(ViewOf(pw)); }
 void CmdHeading(PageWindow* pw, int level) { ViewSetHeading(ViewOf(pw), level); }
 void CmdAlign(PageWindow* pw, int align) { ViewSetAlign(ViewOf(pw), align); }
+void CmdParagraphKind(PageWindow* pw, int code) { ViewSetParaKind(ViewOf(pw), code); }
+void CmdNewParagraph(PageWindow* pw) { ViewNewParagraph(ViewOf(pw)); }
+void CmdList(PageWindow* pw, int code) { ViewSetList(ViewOf(pw), code); }
+void CmdDefinitionTerm(PageWindow* pw) { ViewMakeDefinitionItem(ViewOf(pw), TAG_DT); }
+void CmdDefinitionItem(PageWindow* pw) { ViewMakeDefinitionItem(ViewOf(pw), TAG_LI); }
 void CmdHorizontalRule(PageWindow* pw) { InsertItem(ViewOf(pw), edit_text::StartItem(TAG_HR)); }
 void CmdLineBreak(PageWindow* pw) { InsertItem(ViewOf(pw), edit_text::StartItem(TAG_BR)); }
 void CmdLineBreakClearAll(PageWindow* pw) { InsertItem(ViewOf(pw), edit_text::StartItem(TAG_BR, " CLEAR=ALL")); }

@@ -27,7 +27,8 @@ constexpr StyleItem kStyles[] = {
     {1136, 0x74}, {1137, 0x76}, {1138, 0x78}, {1139, 0x79}, {1130, 0x7A}, {1131, 0x7B}, {1140, 0x7E}, {1128, 0x82},
 };
 // Items that change the page, off while it may not be edited.
-constexpr long kEditing[] = {32027, 32029, 1093, 1097, 1104, 1105, 1107, 1108, 1113, 1118, 1121, 1142, 1143, 1145};
+constexpr long kEditing[] = {32027, 32029, 1093, 1097, 1104, 1105, 1107, 1108, 1113, 1118, 1121, 1142, 1143, 1145,
+                             1173, 1174, 1175, 1177, 1186, 1187, 1188, 1190, 1191};
 
 bool IsHeading(int code) { return code >= TAG_H1 && code < TAG_H1 + 6; }
 
@@ -53,6 +54,16 @@ void PageWinUpdateMenus(PageWindow* pw) {
   const Para* h = para && para->parent && IsHeading(para->parent->code) ? para->parent : nullptr;
   for (int level = 1; level <= 6; ++level)
     xvt_menu_set_item_checked(pw->win, 1165 + level, h && h->code == TAG_H1 + level - 1);
+  // Paragraph kinds and lists around the selection start.
+  constexpr struct {
+    long item;
+    int code;
+  } kKinds[] = {{1173, TAG_BLOCKQUOTE}, {1174, TAG_PRE}, {1175, TAG_ADDRESS}, {1186, TAG_UL}, {1187, TAG_OL}, {1188, TAG_DL}};
+  for (const auto& k : kKinds) {
+    bool on = false;
+    for (const Para* p = para; p && !on; p = p->parent) on = p->code == k.code;
+    xvt_menu_set_item_checked(pw->win, k.item, on);
+  }
   char align[16] = {};
   const Para* target = h ? h : para;
   if (target && target->attrs) html_attr(target->attrs, target->code, align, sizeof align, "ALIGN");

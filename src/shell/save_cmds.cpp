@@ -1,10 +1,12 @@
 #include "shell/save_cmds.h"
 
+#include <cctype>
 #include <string>
 
 #include "document/filenames.h"
 #include "document/page.h"
 #include "platform/sys/xvt_fsys.h"
+#include "platform/toolkit/xvt_dm.h"
 #include "platform/toolkit/xvt_dm_choose.h"
 #include "shell/pagewin.h"
 #include "transfer/page_save.h"
@@ -28,13 +30,30 @@ std::string NameOf(const char* url) {
 
 }  // namespace
 
+int SaveAsFormatOf(const char* path) {
+  std::string ext = path ? path : "";
+  const size_t dot = ext.rfind('.');
+  if (dot == std::string::npos || ext.find('/', dot) != std::string::npos) return 0;
+  ext = ext.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ext == "rtf") return 4;
+  if (ext == "txt" || ext == "text") return 1;
+  return 0;
+}
+
 int SaveService(DocInfo* doc, const char* url, int wait, View* view, int format) {
   return PageSaveToURL(doc, url, 0, wait, view, format);
 }
 
 bool PageSaveAsPath(DocInfo* doc, View* view, const char* path) {
   if (!doc || !path || !*path) return false;
-  PageSaveToURL(doc, path, 0, 1, view, 0);
+  const int format = SaveAsFormatOf(path);
+  // A copy in another format never replaces a file without asking.
+  XvtFileAttr attr;
+  if (format != 0 && xvt_fsys_get_file_attr(path, &attr) && attr.exists &&
+      xvt_dm_post_ask("Save", "Cancel", nullptr, "File %.100s already exists, save anyway?", path) != 1)
+    return false;
+  PageSaveToURL(doc, path, 0, 1, view, format);
   return true;
 }
 

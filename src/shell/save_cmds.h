@@ -12,5 +12,8 @@ void CmdSaveAsEntry(PageWindow* pw);
 // The saving services of the page records (Save from the close question).
 int SaveService(DocInfo* doc, const char* url, int wait, View* view, int format);
 int SaveAsService(DocInfo* doc, XvtWindowRec* window);
+// The save format a chosen name asks for: 4 (RTF) for ".rtf", 1 (text as
+// the page shows it) for ".txt" and ".text", else 0 (HTML).
+int SaveAsFormatOf(const char* path);
 // Save As of a page to a chosen path (the chooser's answer); started or not.
 bool PageSaveAsPath(DocInfo* doc, View* view, const char* path);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "base/encoding.h"
@@ -13,6 +14,7 @@
 #include "crud/task.h"
 #include "document/page.h"
 #include "platform/toolkit/xvt_dm.h"
+#include "tools/export.h"
 #include "transfer/fetch.h"
 #include "view/view.h"
 
@@ -25,6 +27,7 @@ struct SaveJob {
   DocStream* body = nullptr;
   int32_t status = 1401;   // no answer yet
   bool committed = true;   // the body is the page's own text form
+  bool exported = false;   // a copy in another format: the page stays as it was
 };
 
 void SetStatus(View* v, const char* text) {
@@ -56,8 +59,8 @@ void PageSaveDone(void* user, int32_t key) {
   DocStream* s = crud_open(key, &info);
   const int32_t status = s ? info.status : 1401;
   if (status >= 200 && status < 300) {
-    PageSaved(job->doc, job->url.c_str(), job->window, job->committed);
-    if (job->doc->lockedBy && !(info.locked_by && *info.locked_by)) {
+    if (!job->exported) PageSaved(job->doc, job->url.c_str(), job->window, job->committed);
+    if (!job->exported && job->doc->lockedBy && !(info.locked_by && *info.locked_by)) {
       const size_t n = job->url.size();
       xvt_dm_post_error("The lock on %.80s has been broken", job->url.c_str() + (n > 80 ? n - 80 : 0));
       myfree(job->doc->lockedBy);
@@ -101,30 +104,62 @@ void PageSaveDone(void* user, int32_t key) {
 }
 
 int PutHtml(DocWriter* w, int c) { return crud_putc(w, c); }
+// The exporters' sink answers 0 for a byte taken; crud_putc gives the byte back.
+int PutExport(void* w, int c) { return crud_putc(static_cast<DocWriter*>(w), c) == (c & 0xFF) ? 0 : -1; }
+
+// The body's MIME type for a save format; null for a format with no writer.
+const char* SaveFormatType(int format) {
+  switch (format) {
+    case 0: return "text/html";
+    case 1:
+    case 2: return "text/plain";
+    case 4: return "text/rtf";
+    default: return nullptr;
+  }
+}
 
 }  // namespace
 
 int PageSaveToURL(DocInfo* doc, const char* url, int writeBase, int wait, View* window, int format) {
   if (!doc || !url || !*url) return 0;
-  if (format != 0) {
+  const char* type = SaveFormatType(format);
+  if (!type) {
     xvt_dm_post_error("Saving in this format is not available in this version");
     return 0;
   }
-  DocWriter* w = crud_new_doc(200, "text/html");
+  DocWriter* w = crud_new_doc(200, type);
   if (!w) {
     xvt_dm_post_error("Save of %.80s failed\n%.160s", url, "Out of Resources");
     return 0;
   }
-  if (doc->flags & kDocModified) PageStampModified(doc);
-  doc->flags &= ~kDocSaveCommitted;
   auto* job = new SaveJob;
   job->doc = doc;
   const char* escaped = url_escape_8bit(url);
   job->url = escaped ? escaped : url;
   job->window = window;
+  // A text or RTF copy elsewhere leaves the page unsaved; a plain-text page
+  // saved in place in its own format is saved.
+  job->exported = format != 0 && !(doc->url && url_compare(job->url.c_str(), doc->url) == 0);
   doc->saveMessage[0] = 0;
-  PageWriteHtml(doc, writeBase, 1, is_url(job->url.c_str()) ? 1 : 0,
-                [](void* d, int c) { return PutHtml(static_cast<DocWriter*>(d), c); }, w);
+  // A local file gets CR LF line ends, a web target LF.
+  const bool crlf = !is_url(job->url.c_str());
+  View* view = window ? window : doc->views;
+  if (format == 0) {
+    if (doc->flags & kDocModified) PageStampModified(doc);
+    doc->flags &= ~kDocSaveCommitted;
+    PageWriteHtml(doc, writeBase, 1, crlf ? 0 : 1,
+                  [](void* d, int c) { return PutHtml(static_cast<DocWriter*>(d), c); }, w);
+  } else {
+    const int ok = format == 4   ? RtfWritePage(doc, crlf, PutExport, w, view)
+                   : format == 1 ? TextWriteFormatted(doc, crlf, PutExport, w, view)
+                                 : TextWritePlain(doc, crlf, PutExport, w);
+    if (!ok) {
+      crud_discard(w);
+      std::snprintf(doc->saveMessage, sizeof doc->saveMessage, "%s", "The page could not be written");
+      SaveJobFailed(job);
+      return 0;
+    }
+  }
   const int32_t key = crud_finish(w);
   job->body = crud_open(key, nullptr);
   CrudRequest* r = crud_put(job->url.c_str(), nullptr, nullptr, key);

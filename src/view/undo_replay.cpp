@@ -114,7 +114,7 @@ vpara* UndoIt(View* view, UndoRecord* r, bool redo) {
     case kUndoParaCode:
     case kUndoParaLevel:
       if (r->kind == kUndoParaCode) ParaCodeReplay(doc, r->startId, r->saved, redo);
-      else ParaLevelReplay(doc, r->startId, r->saved, redo);
+      else ParaLevelReplay(doc, r->startId, r->saved, redo, r->endId);
       for (View* v = doc->views; v; v = v->nextView) v->needsFormat = true;
       DocFormatPendingViews(doc);
       break;

@@ -5,8 +5,7 @@
 
 #include <string>
 
-#include "../view/edit_test_util.h"
-#include "../view/layout_test_util.h"
+#include "edit_page_test.h"
 #include "edit/format.h"
 #include "edit/text_edit.h"
 #include "view/caret.h"
@@ -14,29 +13,8 @@
 
 namespace {
 
-class FormatTest : public LayoutTest {
+class FormatTest : public EditPageTest {
  protected:
-  void SetUp() override {
-    LayoutTest::SetUp();
-    edit_check::InstallUndoServices();
-    ChunkyIdleReset();
-  }
-  View* Page(const std::string& html) {
-    View* v = Layout(html, 400, 400);
-    ViewSetFocus(v);
-    return v;
-  }
-  // The body as the page writes it, on one line.
-  static std::string Body(View* v) {
-    std::string w = edit_check::Written(v->doc);
-    size_t a = w.find("<BODY");
-    a = w.find('>', a) + 1;
-    const size_t b = w.find("</BODY>");
-    std::string out;
-    for (char c : w.substr(a, b - a))
-      if (c != '\n' && c != '\r') out += c;
-    return out;
-  }
   static vpara* Leaf(View* v, int i) { return Leaves(v)[static_cast<size_t>(i)]; }
   // Selects visible characters [from, to) of leaf i.
   static void Select(View* v, int leaf, int from, int to) {

@@ -4,35 +4,15 @@
 
 #include <string>
 
-#include "../view/edit_test_util.h"
-#include "../view/layout_test_util.h"
+#include "edit_page_test.h"
 #include "edit/format.h"
 #include "view/caret.h"
 #include "view/selection_view.h"
 
 namespace {
 
-class LinksTest : public LayoutTest {
+class LinksTest : public EditPageTest {
  protected:
-  void SetUp() override {
-    LayoutTest::SetUp();
-    edit_check::InstallUndoServices();
-    ChunkyIdleReset();
-  }
-  View* Page(const std::string& html) {
-    View* v = Layout(html, 400, 400);
-    ViewSetFocus(v);
-    return v;
-  }
-  static std::string Body(View* v) {
-    std::string w = edit_check::Written(v->doc);
-    size_t a = w.find("<BODY");
-    a = w.find('>', a) + 1;
-    std::string out;
-    for (char c : w.substr(a, w.find("</BODY>") - a))
-      if (c != '\n') out += c;
-    return out;
-  }
   static void Select(View* v, int from, int to) {
     vpara* vp = Leaves(v)[0];
     ViewSelectRange(v, vp->para->id, ParaVisibleOffset(vp->para, from), vp->para->id, ParaVisibleEnd(vp->para, to));

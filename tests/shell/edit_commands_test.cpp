@@ -117,6 +117,9 @@ TEST_F(EditRun, EveryPageMenuCommandReachesItsEntry) {
       {1179, "CmdAlign", 0},          {1182, "CmdAlign", 3},         {1183, "CmdAlign", -1},
       {1059, "CmdOpenRecent", 0},     {1070, "CmdOpenRecent", 11},   {1105, "CmdLineBreak", 0},
       {1254, "CmdBackward", 0},       {1107, "CmdLink", 0},          {1202, "not available", 1202},
+      {1173, "CmdParagraphKind", 0x36}, {1174, "CmdParagraphKind", 0x38}, {1175, "CmdParagraphKind", 0x3A},
+      {1177, "CmdNewParagraph", 0},   {1186, "CmdList", 0x33},       {1187, "CmdList", 0x32},
+      {1188, "CmdList", 0x31},        {1190, "CmdDefinitionTerm", 0}, {1191, "CmdDefinitionItem", 0},
   };
   for (const Want& w : want) {
     calls.clear();
@@ -135,7 +138,7 @@ TEST_F(EditRun, EveryPageMenuCommandReachesItsEntry) {
   // The commands this version answers "not available" for, in menu order.
   const std::vector<long> expected = {
       1307, 1056, 1076, 1077, 1078, 1080, 1081, 1099, 1100, 1102, 1484, 1110, 1111, 1115,
-      1117, 1146, 1173, 1174, 1175, 1177, 1186, 1187, 1188, 1190, 1191, 1192, 1193, 1195, 1197, 1198, 1489,
+      1117, 1146, 1192, 1193, 1195, 1197, 1198, 1489,
       1505, 1200, 1202, 1204, 1205, 1206, 1207, 1208, 1210, 1211, 1483, 1523, 1213, 1214, 1217, 1218, 1219,
       1220, 1222, 1223, 1224, 1226, 1228, 1230, 1231, 1233, 1235, 1237, 1238, 1240, 1241, 1488, 1243, 1244,
       1245, 1246, 1247, 1248, 1249, 1250, 1251, 1252, 1261, 1262, 1263, 32452, 1266, 1268, 1269, 1270, 1271,
@@ -295,6 +298,39 @@ TEST_F(EditRun, MenuItemsFollowTheSelection) {
   xvt_test_click(pw->pane, PointAt(v, 0, 13));
   Tick();
   EXPECT_FALSE(xvt_menu_is_item_checked(pw->win, 1122));
+}
+
+TEST_F(EditRun, ListsAndQuotesFromTheMenuTickAndSave) {
+  const std::string html = "<HTML><HEAD><TITLE>L</TITLE></HEAD><BODY><P>one</P><P>two</P></BODY></HTML>";
+  PageWindow* pw = OpenPage(html, "L");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  vpara* a = VparaFirstLeaf(v->vparaRoot);
+  vpara* b = VparaNextLeaf(a);
+  ViewSelectRange(v, a->para->id, 1, b->para->id, 1);
+  Command(pw, 1186);  // Bulleted List
+  Tick();
+  EXPECT_TRUE(xvt_menu_is_item_checked(pw->win, 1186));
+  EXPECT_FALSE(xvt_menu_is_item_checked(pw->win, 1187));
+  Command(pw, 1187);  // Numbered List over the whole list: it changes kind
+  Tick();
+  EXPECT_TRUE(xvt_menu_is_item_checked(pw->win, 1187));
+  EXPECT_FALSE(xvt_menu_is_item_checked(pw->win, 1186));
+  Command(pw, 32026);
+  Command(pw, 32026);
+  Tick();
+  EXPECT_FALSE(xvt_menu_is_item_checked(pw->win, 1186));
+  Command(pw, 1088);  // Redo: the bulleted list again
+  Tick();
+  EXPECT_TRUE(xvt_menu_is_item_checked(pw->win, 1186));
+  Command(pw, 1073);  // Save
+  TickUntil([&] { return !(v->doc->flags & kDocModified); }, 200);
+  const std::string saved = ReadFile(page);
+  // The writer lays the list out over indented lines: compare without them.
+  std::string body;
+  for (char c : saved)
+    if (c != '\r' && c != '\n' && c != ' ') body += c;
+  EXPECT_NE(body.find("<BODY><UL><LI>one<LI>two</UL><P></BODY>"), std::string::npos) << saved;
 }
 
 TEST_F(EditRun, RuleAndLineBreaksFromTheMenu) {

@@ -12,6 +12,7 @@
 #include "platform/testing/xvt_test_dlg.h"
 #include "platform/toolkit/xvt_win.h"
 #include "shell_harness.h"
+#include "tools/export.h"
 #include "transfer/page_save.h"
 #include "view/position.h"
 #include "view/selection_view.h"
@@ -70,13 +71,23 @@ bool PutFromOutside(const TestPeer& peer, const std::string& path, const std::st
 
 const char* kPage = "<HTML><HEAD><TITLE>Saved</TITLE></HEAD><BODY><P>text</P></BODY></HTML>\n";
 
-TEST_F(ShellRun, ALocalSaveThatFailsNamesTheTargetAndKeepsThePageModified) {
+// A local page opened and edited (modified); null when it did not open.
+class LocalSave : public ShellRun {
+ protected:
+  PageWindow* OpenAndEdit(const std::string& page) {
+    std::ofstream(page, std::ios::binary) << kPage;
+    Start({page});
+    if (!TickUntil([&] { return Shows("Saved"); })) return nullptr;
+    PageWindow* pw = Window();
+    TypeAtStart(pw, "new ");
+    return pw;
+  }
+};
+
+TEST_F(LocalSave, ALocalSaveThatFailsNamesTheTargetAndKeepsThePageModified) {
   const std::string page = userDir + "/page.html";
-  std::ofstream(page, std::ios::binary) << kPage;
-  Start({page});
-  ASSERT_TRUE(TickUntil([&] { return Shows("Saved"); }));
-  PageWindow* pw = Window();
-  TypeAtStart(pw, "new ");
+  PageWindow* pw = OpenAndEdit(page);
+  ASSERT_NE(pw, nullptr);
   ASSERT_TRUE(pw->view->doc->flags & kDocModified);
   const std::string target = userDir + "/no-such-folder/copy.html";
   xvt_test_push_chooser(target.c_str());
@@ -94,6 +105,47 @@ TEST_F(ShellRun, ALocalSaveThatFailsNamesTheTargetAndKeepsThePageModified) {
   TickUntil([&] { return !(pw->view->doc->flags & kDocModified); }, 200);
   EXPECT_FALSE(pw->view->doc->flags & kDocModified);
   EXPECT_NE(ReadAll(page).find("new text"), std::string::npos) << ReadAll(page);
+}
+
+TEST_F(LocalSave, SaveAsRtfOrTextWritesTheExportAndLeavesThePageAsItWas) {
+  const std::string page = userDir + "/page.html";
+  PageWindow* pw = OpenAndEdit(page);
+  ASSERT_NE(pw, nullptr);
+  DocInfo* doc = pw->view->doc;
+  const std::string url = doc->url;
+  struct Case {
+    const char* name;
+    std::string (*expected)(DocInfo*, View*);
+  } cases[] = {
+      {"/copy.rtf", [](DocInfo* d, View* v) { return RtfString(d, true, v); }},
+      {"/copy.TXT", [](DocInfo* d, View* v) { return TextFormattedString(d, true, v); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string target = userDir + c.name;
+    xvt_test_push_chooser(target.c_str());
+    xvt_test_reset_boxes();
+    Command(pw, 1074);  // Save As...
+    const std::string want = c.expected(doc, pw->view);
+    ASSERT_TRUE(TickUntil([&] { return ReadAll(target) == want; }, 200)) << ReadAll(target);
+    EXPECT_NE(want.find("new text"), std::string::npos) << want;
+    EXPECT_NE(want.find("\r\n"), std::string::npos);
+    // A copy: the page keeps its name, its edits and its modified state.
+    EXPECT_EQ(doc->url, url);
+    EXPECT_TRUE(doc->flags & kDocModified);
+    EXPECT_EQ(xvt_test_boxes_seen(), std::vector<std::string>{});
+  }
+  // An existing file is replaced only when the user says so.
+  const std::string target = userDir + "/copy.rtf";
+  std::ofstream(target, std::ios::binary) << "old";
+  xvt_test_push_chooser(target.c_str());
+  xvt_test_reset_boxes();
+  xvt_test_push_answer(2);  // Cancel
+  Command(pw, 1074);
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+  EXPECT_NE(xvt_test_boxes_seen()[0].find("already exists, save anyway?"), std::string::npos);
+  EXPECT_EQ(ReadAll(target), "old");
+  EXPECT_EQ(ReadAll(page), kPage);
 }
 
 class PublishRun : public ShellRun {
