@@ -25,6 +25,15 @@ int ChunkyEnter(DocInfo* doc);
 void ChunkyLeave(DocInfo* doc);
 void ChunkyIdleReset();
 bool ChunkyIsOn();
+// Held around one command that refreshes a known set of paragraphs one by
+// one (a format over a range, a long paste in runs): its refreshes are not
+// counted as a burst, so each stays incremental. Nests.
+struct ChunkyHold {
+  ChunkyHold();
+  ~ChunkyHold();
+  ChunkyHold(const ChunkyHold&) = delete;
+  ChunkyHold& operator=(const ChunkyHold&) = delete;
+};
 // Lays out and redraws every view of the document marked as needing it
 // (what the page windows' idle pass does).
 void DocFormatPendingViews(DocInfo* doc);
