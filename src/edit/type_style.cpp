@@ -229,7 +229,7 @@ void ApplyOrRemove(View* view, const std::string& item, bool redo, int mode) {
     std::vector<int32_t> ids;
     for (const Piece& p : pieces) ids.push_back(p.vp->para->id);
     // One command over known paragraphs: each is laid out again alone.
-    const ChunkyHold hold;
+    const ChunkyHold hold(doc);
     VparaAfter after(view);
     for (size_t k = 0; k < pieces.size(); ++k) {
       Piece p = pieces[k];
@@ -277,7 +277,7 @@ void ViewRemoveAllTypeStyles(View* view) {
   UndoBreakTyping(doc);
   std::vector<int32_t> ids;
   for (const Piece& p : pieces) ids.push_back(p.vp->para->id);
-  const ChunkyHold hold;
+  const ChunkyHold hold(doc);
   VparaAfter after(view);
   for (size_t k = 0; k < pieces.size(); ++k) {
     Piece p = pieces[k];

@@ -296,8 +296,16 @@ void ChunkyIdleReset() {
 
 bool ChunkyIsOn() { return chunky.on; }
 
-ChunkyHold::ChunkyHold() { ++chunky.hold; }
-ChunkyHold::~ChunkyHold() { --chunky.hold; }
+ChunkyHold::ChunkyHold(DocInfo* doc) : doc_(doc) { ++chunky.hold; }
+
+ChunkyHold::~ChunkyHold() {
+  if (--chunky.hold > 0 || !doc_) return;
+  for (View* v = doc_->views; v; v = v->nextView) {
+    if (!IsLive(v) || v->needsFormat) continue;
+    if (SelectionIsCaret(v->selection)) ViewPlaceCaret(v);
+    else ViewShowSelection(v, &v->selection);
+  }
+}
 
 void DocFormatPendingViews(DocInfo* doc) {
   if (!doc) return;
@@ -494,7 +502,8 @@ void ViewsRedrawEdit(DocInfo* doc, ViewSelection* range, int mode) {
     }
     v->viewFlags &= ~kViewFlagSingleLine;
     if (mode >= 0) ViewInvalidateMenus(v);
-    if (!n.own) {
+    // Under a hold the selections are drawn once, when it ends.
+    if (!n.own && chunky.hold == 0) {
       if (SelectionIsCaret(v->selection)) ViewPlaceCaret(v);
       else ViewShowSelection(v, &v->selection);
     }
