@@ -191,9 +191,13 @@ TEST_F(FormatTest, TypeStyleOverManyParagraphsLaysOutOnlyThem) {
   View* v = Page(html);
   for (int code : {TAG_B, TAG_B, TAG_B}) {  // on, off, on
     ViewSelectRange(v, Leaf(v, 1)->para->id, 3, Leaf(v, 12)->para->id, 5);
+    const uint32_t shown = v->selection.anchor.flags & kSelShown;
+    ASSERT_NE(shown, 0u);
     const int64_t layouts = ViewFullLayoutCount();
     CmdTypeStyle(v, code);
     EXPECT_EQ(ViewFullLayoutCount(), layouts) << code;
+    // The highlight is drawn again once the command is done.
+    EXPECT_EQ(v->selection.anchor.flags & kSelShown, shown);
     EXPECT_FALSE(ChunkyIsOn());
     EXPECT_FALSE(v->needsFormat);
     ASSERT_EQ(edit_check::AllChecks(v), "") << code;
