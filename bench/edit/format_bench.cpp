@@ -84,10 +84,13 @@ void BM_FullLayout(benchmark::State& st) {
 void BM_BoldTenParagraphs(benchmark::State& st) {
   Shown page(Page(1));
   if (TenParagraphs(page.view) != 10) st.SkipWithError("no run of ten paragraphs");
+  const int64_t layouts = ViewFullLayoutCount();
   for (auto _ : st) {
     CmdTypeStyle(page.view, TAG_B);  // on, then off again the next time
     ChunkyIdleReset();
   }
+  st.counters["full_layouts"] =
+      benchmark::Counter(static_cast<double>(ViewFullLayoutCount() - layouts), benchmark::Counter::kAvgIterations);
 }
 
 void BM_Paste100KB(benchmark::State& st) {
@@ -96,20 +99,24 @@ void BM_Paste100KB(benchmark::State& st) {
   std::string text;
   for (int line = 0; text.size() < 100000; ++line)
     text += "Pasted line " + std::to_string(line) + " of plain text that goes on for a while.\r\n";
+  int64_t layouts = 0;
   for (auto _ : st) {
     st.PauseTiming();
     xvtk_cb_open(true);
     xvtk_cb_put_data(CB_TEXT, nullptr, static_cast<long>(text.size()), text.data());
     xvtk_cb_close();
     st.ResumeTiming();
+    const int64_t before = ViewFullLayoutCount();
     ViewPasteClipboard(page.view);
     ChunkyIdleReset();
     st.PauseTiming();
+    layouts += ViewFullLayoutCount() - before;
     ViewUndo(page.view);
     DocFormatPendingViews(page.doc);
     ChunkyIdleReset();
     st.ResumeTiming();
   }
+  st.counters["full_layouts"] = benchmark::Counter(static_cast<double>(layouts), benchmark::Counter::kAvgIterations);
 }
 
 BENCHMARK(BM_FullLayout)->Unit(benchmark::kMillisecond)->Iterations(3);

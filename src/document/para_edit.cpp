@@ -586,7 +586,8 @@ int ParaInsertTagged(DocInfo* doc, ParaEdit* e, const char* text, int len, bool 
     e->endOffset = at;
   }
   e->endOffset += static_cast<int32_t>(prefix);
-  PageRenumberParas(doc);
+  // Only nodes from the first one on were made or removed.
+  ParaRenumberFrom(first, first->id);
   e->endPara = endNode;
   return made;
 }

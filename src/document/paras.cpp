@@ -126,9 +126,10 @@ size_t ParaPendingCount() {
   return n;
 }
 
-void ParaRenumber(Para* root) {
-  int32_t id = 0;
-  Para* p = root;
+void ParaRenumber(Para* root) { ParaRenumberFrom(root, 0); }
+
+void ParaRenumberFrom(Para* from, int32_t id) {
+  Para* p = from;
   while (p) {
     p->id = id++;
     if (p->child) {

@@ -26,6 +26,9 @@ void ParaFreePending();
 size_t ParaPendingCount();
 // Numbers every node of the chain in pre-order from 0.
 void ParaRenumber(Para* root);
+// Numbers `from` as id and every node after it in document order on from
+// there (the nodes before it keep theirs).
+void ParaRenumberFrom(Para* from, int32_t id);
 void PageRenumberParas(DocInfo* doc);
 // While on, nodes linked into PRE, LISTING or PLAINTEXT by insertion get
 // the implicit flag.

@@ -16,6 +16,7 @@
 #include "platform/toolkit/xvt_win.h"
 #include "view/edit.h"
 #include "view/edit_internal.h"
+#include "view/layout.h"
 #include "view/position.h"
 #include "view/selection_view.h"
 #include "view/view.h"
@@ -110,6 +111,25 @@ size_t SkipInvisible(const std::string& t, size_t s, size_t e, int code) {
   }
   return s;
 }
+
+// Finds the vparas of paragraphs in order, each search going on from the
+// last one found while no layout was built whole in between (which frees
+// the vparas).
+class VparaAfter {
+ public:
+  explicit VparaAfter(View* view) : view_(view) {}
+  vpara* Find(int32_t id) {
+    vpara* hint = layouts_ == ViewFullLayoutCount() ? last_ : nullptr;
+    last_ = ViewFindVpara(view_, hint, id);
+    layouts_ = ViewFullLayoutCount();
+    return last_;
+  }
+
+ private:
+  View* view_;
+  vpara* last_ = nullptr;
+  int64_t layouts_ = -1;
+};
 
 ViewSelection RangeOf(const Piece& p, int32_t end) {
   ViewSelection r;
@@ -208,9 +228,12 @@ void ApplyOrRemove(View* view, const std::string& item, bool redo, int mode) {
     // Ids stay; vparas may be rebuilt by each paragraph's refresh.
     std::vector<int32_t> ids;
     for (const Piece& p : pieces) ids.push_back(p.vp->para->id);
+    // One command over known paragraphs: each is laid out again alone.
+    const ChunkyHold hold(doc);
+    VparaAfter after(view);
     for (size_t k = 0; k < pieces.size(); ++k) {
       Piece p = pieces[k];
-      p.vp = ViewFindVpara(view, nullptr, ids[k]);
+      p.vp = after.Find(ids[k]);
       if (!p.vp || !p.vp->para) continue;
       const std::string t = Text(p.vp->para);
       const size_t s = static_cast<size_t>(p.start), e = static_cast<size_t>(p.end);
@@ -254,9 +277,11 @@ void ViewRemoveAllTypeStyles(View* view) {
   UndoBreakTyping(doc);
   std::vector<int32_t> ids;
   for (const Piece& p : pieces) ids.push_back(p.vp->para->id);
+  const ChunkyHold hold(doc);
+  VparaAfter after(view);
   for (size_t k = 0; k < pieces.size(); ++k) {
     Piece p = pieces[k];
-    p.vp = ViewFindVpara(view, nullptr, ids[k]);
+    p.vp = after.Find(ids[k]);
     if (!p.vp || !p.vp->para) continue;
     std::string t = Text(p.vp->para);
     size_t s = static_cast<size_t>(p.start), e = static_cast<size_t>(p.end);

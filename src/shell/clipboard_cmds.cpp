@@ -126,6 +126,8 @@ void ViewPasteClipboard(View* view) {
   // A long text goes in by runs of whole paragraphs, each small enough to
   // be recorded, folded into one undo step.
   const std::string split = edit_text::EndItem(TAG_P) + edit_text::StartItem(TAG_P);
+  // The runs are one command: each lays out only the paragraphs it made.
+  const ChunkyHold hold(doc);
   size_t at = 0;
   while (at < text.size()) {
     size_t end = text.size();

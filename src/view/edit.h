@@ -25,6 +25,20 @@ int ChunkyEnter(DocInfo* doc);
 void ChunkyLeave(DocInfo* doc);
 void ChunkyIdleReset();
 bool ChunkyIsOn();
+// Held around one command that refreshes a known set of paragraphs of doc
+// one by one (a format over a range, a long paste in runs): its refreshes
+// are not counted as a burst, so each stays incremental, and the views'
+// selections are drawn again once, when the outermost hold ends.
+class ChunkyHold {
+ public:
+  explicit ChunkyHold(DocInfo* doc);
+  ~ChunkyHold();
+  ChunkyHold(const ChunkyHold&) = delete;
+  ChunkyHold& operator=(const ChunkyHold&) = delete;
+
+ private:
+  DocInfo* doc_;
+};
 // Lays out and redraws every view of the document marked as needing it
 // (what the page windows' idle pass does).
 void DocFormatPendingViews(DocInfo* doc);

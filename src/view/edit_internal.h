@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+struct Para;
 struct View;
 
 struct EditInfo {
@@ -12,6 +13,8 @@ struct EditInfo {
   int32_t newEndOffset = 0;   // end of the new run after it
   View* view = nullptr;       // the view the edit is made in
   bool rebuilt = false;       // that view's layout was built afresh
+  Para* firstPara = nullptr;  // a structural insertion's first and last paragraphs
+  Para* endPara = nullptr;
 };
 extern EditInfo editInfo;
 

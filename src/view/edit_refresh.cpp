@@ -40,6 +40,7 @@ struct Chunky {
   bool on = false;
   DocInfo* doc = nullptr;
   int32_t count = 0;
+  int hold = 0;  // ChunkyHold depth
 } chunky;
 
 // What the note step kept of one view.
@@ -51,6 +52,7 @@ struct Note {
   int32_t oldY = 0;
   bool quick = false;              // one line re-wrapped in place
   bool full = false;               // laid out whole
+  bool spliced = false;            // paragraphs inserted after vp laid out alone
   int32_t delta = 0;               // change of the vpara's height
   bool own = false;                // the view the edit was made in
   bool keep = false;               // a selection kept by ids and offsets
@@ -177,6 +179,65 @@ void RedrawRelaidLeaf(View* v, const Note& n) {
   if (delta < 0) RedrawBand(v, h + delta, h);
 }
 
+
+// An insertion that split the noted leaf into a run of sibling leaves
+// (a paste of several paragraphs at the caret): the old vpara takes the
+// first, new vparas are laid out for the rest and what follows moves by the
+// change of height. False, with nothing changed, where the layout has to be
+// built whole.
+bool RelayoutInsertedParas(View* v, Note* n) {
+  vpara* vp = n->vp;
+  Para* first = editInfo.firstPara;
+  Para* last = editInfo.endPara;
+  if (!vp || vp->firstChild || !first || !last || vp->para != first || editInfo.oldEndOffset < 0) return false;
+  if (v->needsFormat || v->leftFloats || v->rightFloats || InTable(vp) || (v->layoutFlags & kLayoutPrintMode))
+    return false;
+  // Objects of the text after the split now belong to the last paragraph.
+  if (vp->objectCount > 0 || static_cast<int>(n->lineOffsets.size()) != vp->lineCount) return false;
+  // Only leaves were put in between, and the vpara after still shows the
+  // paragraph after the last one (nothing else was removed or moved).
+  int count = 0;
+  for (Para* p = first;; p = p->next) {
+    if (!p || p->child || p->parent != first->parent || !p->text || p->code == TAG_TABLE) return false;
+    if (html_in_pre(p)) return false;
+    ++count;
+    if (p == last) break;
+  }
+  if (count < 2 || (vp->next ? vp->next->para != last->next : last->next != nullptr)) return false;
+  std::vector<vpara*> made;
+  for (int k = 1; k < count; k++) {
+    vpara* nv = VparaTake();
+    if (!nv) {
+      for (vpara* m : made) VparaPutSpare(m);
+      return false;
+    }
+    made.push_back(nv);
+  }
+  const int64_t oldBottom = static_cast<int64_t>(n->oldY) + n->oldHeight;
+  for (int k = 0; k < vp->lineCount; k++)
+    vp->lineStart[static_cast<size_t>(k)] =
+        first->text + std::min<int32_t>(n->lineOffsets[static_cast<size_t>(k)], first->length);
+  FormatLeaf(v, vp);
+  vpara* prev = vp;
+  Para* p = first->next;
+  for (vpara* nv : made) {
+    nv->para = p;
+    nv->parent = vp->parent;
+    nv->next = prev->next;
+    prev->next = nv;
+    nv->y = prev->y + prev->height;
+    FormatLeaf(v, nv);
+    prev = nv;
+    p = p->next;
+  }
+  v->paraCache = nullptr;
+  const int64_t bottom = static_cast<int64_t>(prev->y) + prev->height;
+  n->delta = static_cast<int32_t>(bottom - oldBottom);
+  ShiftFollowing(v, prev, n->delta);
+  n->spliced = true;
+  return true;
+}
+
 }  // namespace
 
 bool EditViewIsLive(View* view) {
@@ -193,6 +254,7 @@ int ChunkyCheck(DocInfo* doc) {
     if (s.idleTaskAdd) s.idleTaskAdd(ChunkyIdleReset);
   }
   if (chunky.on) return 1;
+  if (chunky.hold > 0) return 0;
   if (chunky.doc == doc) {
     ++chunky.count;
   } else {
@@ -233,6 +295,17 @@ void ChunkyIdleReset() {
 }
 
 bool ChunkyIsOn() { return chunky.on; }
+
+ChunkyHold::ChunkyHold(DocInfo* doc) : doc_(doc) { ++chunky.hold; }
+
+ChunkyHold::~ChunkyHold() {
+  if (--chunky.hold > 0 || !doc_) return;
+  for (View* v = doc_->views; v; v = v->nextView) {
+    if (!IsLive(v) || v->needsFormat) continue;
+    if (SelectionIsCaret(v->selection)) ViewPlaceCaret(v);
+    else ViewShowSelection(v, &v->selection);
+  }
+}
 
 void DocFormatPendingViews(DocInfo* doc) {
   if (!doc) return;
@@ -350,6 +423,16 @@ void ViewsRelayoutEdit(DocInfo* doc, ViewSelection* range) {
                         vp->para->id == editInfo.startId && !InTable(vp) && !v->needsFormat &&
                         !v->leftFloats && !v->rightFloats &&
                         static_cast<int>(n.lineOffsets.size()) == vp->lineCount;
+    if (!single && editInfo.structural && vp && vp->para == editInfo.firstPara) {
+      v->sparePos = ViewPosition();
+      ViewLineStateForget(v, vp);
+      v->measuredLine = nullptr;
+      lineMeasureCache.view = nullptr;
+      if (RelayoutInsertedParas(v, &n)) {
+        RestoreKept(v, n);
+        continue;
+      }
+    }
     if (!single) {
       // Vparas would be reused for other paragraphs, with objects of the
       // old ones: the layout is built afresh.
@@ -404,7 +487,7 @@ void ViewsRedrawEdit(DocInfo* doc, ViewSelection* range, int mode) {
   for (Note& n : notes) {
     View* v = n.view;
     ViewInvalidatePositions(v);
-    if (n.full || !n.vp) {
+    if (n.full || n.spliced || !n.vp) {
       ViewRedrawAll(v);
     } else if (n.quick) {
       vpara* vp = n.vp;
@@ -419,7 +502,8 @@ void ViewsRedrawEdit(DocInfo* doc, ViewSelection* range, int mode) {
     }
     v->viewFlags &= ~kViewFlagSingleLine;
     if (mode >= 0) ViewInvalidateMenus(v);
-    if (!n.own) {
+    // Under a hold the selections are drawn once, when it ends.
+    if (!n.own && chunky.hold == 0) {
       if (SelectionIsCaret(v->selection)) ViewPlaceCaret(v);
       else ViewShowSelection(v, &v->selection);
     }

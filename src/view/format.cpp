@@ -755,8 +755,15 @@ void ViewCheckDrawWindow(View* view) {
   xvt_vobj_set_visible(want, true);
 }
 
+namespace {
+int64_t fullLayouts = 0;
+}  // namespace
+
+int64_t ViewFullLayoutCount() { return fullLayouts; }
+
 void ViewRelayout(View* view) {
   if (!view) return;
+  ++fullLayouts;
   if (layoutHooks.layoutBegin) layoutHooks.layoutBegin(view);
   DocInfo* doc = view->doc;
   ViewLineStateForgetView(view);

@@ -257,6 +257,8 @@ uint32_t ViewInsertTextCore(View* view, const char* text, int len, bool redo, bo
     UndoGroupSince(doc, redo, since);
   }
   delete[] saved;
+  editInfo.firstPara = e.refused || made ? nullptr : e.first;
+  editInfo.endPara = e.refused ? nullptr : e.endPara;
 
   const bool single = (doc->flags & kDocSingleParagraphEdit) != 0;
   if (refresh) ViewsRelayoutEdit(doc, &range);

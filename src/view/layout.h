@@ -64,6 +64,8 @@ int ViewTryQuickRewrap(View* view, vpara* vp, Para* para, int32_t from, int32_t 
 void FormObjectsReparent(vpara* formVp, Para* oldPara, Para* newPara);
 void ViewCheckDrawWindow(View* view);
 void ViewRelayout(View* view);
+// How many layouts of a whole view ViewRelayout made since the start.
+int64_t ViewFullLayoutCount();
 void DocRelayoutViews(DocInfo* doc);
 // Frees the view's vpara tree (objects included).
 void ViewFreeLayout(View* view);

@@ -158,3 +158,34 @@ TEST_F(FormatTest, HeadingsAndAlignmentUndo) {
 }
 
 }  // namespace
+
+namespace {
+// A type style over more paragraphs than a burst of edits counts re-lays
+// out each paragraph alone: no layout of the whole view runs, and the
+// result is what a full layout gives.
+TEST_F(FormatTest, TypeStyleOverManyParagraphsLaysOutOnlyThem) {
+  std::string html;
+  for (int i = 0; i < 14; i++) html += "<P>paragraph " + std::to_string(i) + " with a few words that wrap around</P>";
+  View* v = Page(html);
+  for (int code : {TAG_B, TAG_B, TAG_B}) {  // on, off, on
+    ViewSelectRange(v, Leaf(v, 1)->para->id, 3, Leaf(v, 12)->para->id, 5);
+    const uint32_t shown = v->selection.anchor.flags & kSelShown;
+    ASSERT_NE(shown, 0u);
+    const int64_t layouts = ViewFullLayoutCount();
+    CmdTypeStyle(v, code);
+    EXPECT_EQ(ViewFullLayoutCount(), layouts) << code;
+    // The highlight is drawn again once the command is done.
+    EXPECT_EQ(v->selection.anchor.flags & kSelShown, shown);
+    EXPECT_FALSE(ChunkyIsOn());
+    EXPECT_FALSE(v->needsFormat);
+    ASSERT_EQ(edit_check::AllChecks(v), "") << code;
+    // The same characters stay selected, over the same paragraphs.
+    ViewPosition a = v->selection.anchor, b = v->selection.end;
+    if (PositionBefore(b, a)) std::swap(a, b);
+    EXPECT_EQ(a.vp, Leaf(v, 1));
+    EXPECT_EQ(b.vp, Leaf(v, 12));
+    ChunkyIdleReset();
+  }
+  EXPECT_NE(Body(v).find("<P>par<B>agraph 1"), std::string::npos) << Body(v);
+}
+}  // namespace

@@ -16,6 +16,7 @@
 #include "document/undo.h"
 #include "view/cursor_keys.h"
 #include "view/edit.h"
+#include "view/layout.h"
 #include "view/position.h"
 #include "view/selection_view.h"
 #include "view/vpara.h"
@@ -233,7 +234,10 @@ TEST_F(EditRun, PlainLinesPasteAsParagraphsInOneUndo) {
   xvtk_cb_put_data(CB_TEXT, nullptr, static_cast<long>(lines.size()), lines.data());
   xvtk_cb_close();
   const int before = v->doc->undoList ? 1 : 0;
+  const int64_t layouts = ViewFullLayoutCount();
   Command(pw, 32029);
+  // The new paragraphs were laid out alone.
+  EXPECT_EQ(ViewFullLayoutCount(), layouts);
   DocFormatPendingViews(v->doc);
   int leaves = 0;
   for (vpara* l = VparaFirstLeaf(v->vparaRoot); l; l = VparaNextLeaf(l)) ++leaves;

@@ -372,3 +372,52 @@ TEST_F(EditTest, IncrementalLayoutEqualsFullLayout) {
   EXPECT_EQ(edit_check::LayoutMismatch(w), "");
 }
 }  // namespace
+namespace {
+// Paragraphs inserted at the caret (a paste of several lines) are laid out
+// alone, after the paragraph they split: no layout of the whole view runs,
+// the result is what a full layout gives, and the caret is usable at once.
+TEST_F(EditTest, InsertedParagraphsLayOutAloneAsAFullLayoutDoes) {
+  const std::string split = EndItem(TAG_P) + StartItem(TAG_P);
+  const std::string three = "one more line" + split + "and a second one that is long enough to wrap twice over" +
+                            split + "third";
+  struct Case {
+    const char* page;
+    int leaf;
+    int32_t at;  // -1: the leaf's end
+    bool alone;  // laid out without a full layout
+  } cases[] = {
+      {"<P>abc def ghi</P><P>second paragraph</P><P>last</P>", 0, 4, true},
+      {"<P>abc def ghi</P><P>second paragraph</P><P>last</P>", 1, 0, true},
+      {"<P>abc def ghi</P><P>second paragraph</P><P>last</P>", 2, -1, true},
+      {"<H2>head</H2><P>text <B>bold</B> more</P><BLOCKQUOTE><P>quoted</P></BLOCKQUOTE>", 1, 9, true},
+      {"<BLOCKQUOTE><P>quoted words here</P></BLOCKQUOTE><P>after</P>", 0, 7, true},
+      {"<TABLE><TR><TD>cell text</TD></TR></TABLE><P>after</P>", 0, 4, false},
+      {"<OL><LI>first item<LI>second item</OL><P>after</P>", 0, 5, false},
+      {"<UL><LI>first item<LI>second item</UL>", 1, -1, false},
+      {"<PRE>pre text\nline two</PRE><P>after</P>", 0, 3, false},
+  };
+  for (const Case& c : cases) {
+    View* v = Page(c.page, 200, 400);
+    const size_t before = Leaves(v).size();
+    vpara* vp = Leaf(v, c.leaf);
+    Caret(v, vp, c.at < 0 ? vp->para->length : c.at);
+    const int64_t layouts = ViewFullLayoutCount();
+    ViewInsertText(v, three.data(), static_cast<int>(three.size()), false, false);
+    if (c.alone) EXPECT_EQ(ViewFullLayoutCount(), layouts) << c.page;
+    EXPECT_FALSE(v->needsFormat);
+    EXPECT_EQ(Leaves(v).size(), before + 2) << c.page;
+    ASSERT_EQ(edit_check::AllChecks(v), "") << c.page;
+    // The caret stands after "third" in the new layout.
+    ASSERT_NE(v->caretPos.vp, nullptr);
+    EXPECT_EQ(Text(v->caretPos.vp).substr(0, 5), "third") << c.page;
+    ViewTypeChar(v, 'X');
+    EXPECT_EQ(Text(v->caretPos.vp).substr(0, 6), "thirdX") << c.page;
+    EXPECT_EQ(edit_check::AllChecks(v), "") << c.page;
+    ViewUndo(v);
+    ViewUndo(v);
+    Idle(v);
+    EXPECT_EQ(Leaves(v).size(), before) << c.page;
+    EXPECT_EQ(edit_check::AllChecks(v), "") << c.page;
+  }
+}
+}  // namespace
