@@ -180,7 +180,7 @@ void ViewMakeDefinitionItem(View* view, int item) {
   }
   Para* p = paras.back();
   Para* context = p->parent;
-  const int ctx = context ? context->code : TAG_P;
+  const int ctx = context ? static_cast<int>(context->code) : static_cast<int>(TAG_P);
   const bool dl = ctx == TAG_DL || ctx == TAG_DT || ctx == TAG_DD;
   if (item == TAG_LI && dl) item = TAG_DD;
   if (paras.size() > 1) {

@@ -403,7 +403,9 @@ TEST_F(EditTest, InsertedParagraphsLayOutAloneAsAFullLayoutDoes) {
     Caret(v, vp, c.at < 0 ? vp->para->length : c.at);
     const int64_t layouts = ViewFullLayoutCount();
     ViewInsertText(v, three.data(), static_cast<int>(three.size()), false, false);
-    if (c.alone) EXPECT_EQ(ViewFullLayoutCount(), layouts) << c.page;
+    if (c.alone) {
+      EXPECT_EQ(ViewFullLayoutCount(), layouts) << c.page;
+    }
     EXPECT_FALSE(v->needsFormat);
     EXPECT_EQ(Leaves(v).size(), before + 2) << c.page;
     ASSERT_EQ(edit_check::AllChecks(v), "") << c.page;
