@@ -7,6 +7,7 @@
 #include "platform/toolkit/xvt_app.h"
 #include "shell/alert.h"
 #include "shell/cmdline.h"
+#include "shell/dock.h"
 #include "shell/pagewin.h"
 #include "shell/prefs.h"
 #include "shell/quit.h"
@@ -52,6 +53,9 @@ long TaskWinEvent(XvtWindow win, XvtEvent* ev) {
       break;
     case E_TIMER:
       if (ev->v.timer.id == taskTimer && tickHook) tickHook();
+      break;
+    case E_SIZE:
+      BarsRelayoutLater();
       break;
     case E_CLOSE:
       CmdQuit();

@@ -10,6 +10,7 @@
 #include "html/para.h"
 #include "platform/toolkit/xvt_menu.h"
 #include "shell/pagewin.h"
+#include "shell/toolbar.h"
 #include "view/position.h"
 #include "view/selection_view.h"
 #include "view/view.h"
@@ -62,4 +63,5 @@ void PageWinUpdateMenus(PageWindow* pw) {
     for (size_t k = 0; on && k < a.size(); ++k) on = std::tolower(static_cast<unsigned char>(a[k])) == kAlign[i][k];
     xvt_menu_set_item_checked(pw->win, 1179 + i, on);
   }
+  ToolbarSync(pw);  // the buttons follow their items
 }

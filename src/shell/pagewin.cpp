@@ -27,6 +27,7 @@
 #include "shell/busy.h"
 #include "shell/cmdline.h"
 #include "shell/dispatch.h"
+#include "shell/dock.h"
 #include "shell/messages.h"
 #include "shell/pane.h"
 #include "shell/prefs.h"
@@ -35,6 +36,7 @@
 #include "shell/splash.h"
 #include "shell/state_icon.h"
 #include "shell/task_window.h"
+#include "shell/toolbar.h"
 #include "transfer/fetch.h"
 #include "view/draw.h"
 #include "view/history.h"
@@ -300,6 +302,7 @@ void ViewUpdateHistoryItems(PageWindow* pw) {
   View* v = pw->view;
   xvt_menu_set_item_enabled(pw->win, kCmdBackward, v && v->back);
   xvt_menu_set_item_enabled(pw->win, kCmdForward, v && v->forward);
+  ToolbarSync(pw);
 }
 
 void SetWindowTitle(PageWindow* pw) {
@@ -378,6 +381,7 @@ void PageWinCreate(XvtWindow win, View* view) {
   title.rect = XvtRect{static_cast<short>(kBarToolRow + BarRowHeight() + 2), 80,
                        static_cast<short>(kBarToolRow + BarRowHeight() + 26), 400};
   xvt_ctl_create_def(&title, pw->bar, 0);
+  ToolbarCreateForWindow(pw);
   BusyAnimFitBar(pw);
   BarLayout(pw);
   XvtRect sr{static_cast<short>(r.bottom - kStatusLineHeight), 0, r.bottom, r.right};
@@ -391,6 +395,7 @@ void PageWinCreate(XvtWindow win, View* view) {
   RecentMenuFill(win);
   xvt_menu_set_item_title(win, kCmdAboutPage, (std::string("~About ") + AppName() + "...").c_str());
   ViewActivate(view, nullptr);
+  BarsDockActive();
 }
 
 void DestroyViews(PageWindow* pw) {
@@ -420,6 +425,9 @@ void PageWinDestroyed(XvtWindow win) {
   PageWindow* pw = PageWindowOf(win);
   if (!pw) return;
   Unregister(pw);
+  BarsForget(pw->toolbar);
+  xvt_vobj_destroy(pw->toolbar);  // a docked one is not the window's child
+  BarsDockActive();
   DestroyViews(pw);
   if (pw->top) {
     if (pw->top->offscreen) xvt_vobj_destroy(pw->top->offscreen);
@@ -531,7 +539,10 @@ long PageWinEvent(XvtWindow win, XvtEvent* ev) {
     case E_DESTROY: PageWinDestroyed(win); break;
     case E_SIZE: PageWinSize(pw); break;
     case E_FOCUS:
-      if (ev->v.focus.active) current = pw;
+      if (ev->v.focus.active) {
+        current = pw;
+        BarsDockActive();
+      }
       break;
     case E_CLOSE: PageWinClose(pw); break;
     case E_CHAR: PageWinChar(pw, ev); break;
@@ -642,6 +653,7 @@ void WinShowBusy(View* view, bool busy) {
   PageWindow* pw = PageWindowOfView(view);
   if (!pw) return;
   xvt_menu_set_item_enabled(pw->win, kCmdStop, busy);
+  ToolbarSync(pw);
   // The idle work steps the animation while requests run; at their end it
   // rests on its first frame and the status line keeps what it says.
   if (!busy && pw->busy != -1) {

@@ -57,6 +57,9 @@ struct PageWindow {
   std::string formatStatus;        // the status text a layout hides
   bool closing = false;
   bool filling = false;            // the location list is being refilled
+  XvtWindow toolbar = NULL_WIN;    // the tool bar strip (in the bar, or docked)
+  std::vector<char> toolEnabled;   // per placed button: enabled when last drawn
+  int toolPressed = -1;            // the placed button held down, -1 none
 };
 
 // The registry: open page windows in the order they were opened.

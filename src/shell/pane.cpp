@@ -14,6 +14,7 @@
 #include "shell/quit.h"
 #include "shell/splash.h"
 #include "shell/startup.h"
+#include "shell/winutil.h"
 #include "platform/net/sock.h"
 #include "transfer/fetch.h"
 #include "view/draw.h"
@@ -45,8 +46,8 @@ std::string FollowText(const char* url) {
 void SetPointer(View* view, int kind) {
   if (view->pointerKind == kind) return;
   view->pointerKind = kind;
-  const int cursor = kind == kPointerArrow ? CURSOR_ARROW : kind == kPointerIbeam ? CURSOR_IBEAM : 1400 + kind;
-  xvt_win_set_cursor(view->win, cursor);
+  if (kind == kPointerIbeam) xvt_win_set_cursor(view->win, CURSOR_IBEAM);
+  else WinSetCursorKind(view->win, kind);
 }
 
 void Hover(View* view, int32_t x, int32_t y, bool control) {

@@ -17,6 +17,7 @@
 #include "shell/pagewin.h"
 #include "resources/res.h"
 #include "shell/messages.h"
+#include "shell/toolbar.h"
 #include "view/style.h"
 #include "view/view.h"
 
@@ -83,6 +84,7 @@ const Key kKeys[] = {
     {"MWebBack0: ", Kind::Hex},
     {"MWebBack1: ", Kind::Hex},
     {"MWebBack2: ", Kind::Hex},
+    {"Docked Toolbar: ", Kind::Int, nullptr, &Prefs::toolbarDocked},
     {"Source: ", Kind::Source},
     {"Location: ", Kind::Location},
 };
@@ -457,6 +459,7 @@ void PrefsApply() {
   sock_set_timeout(prefs.sockTimeout > 0 ? prefs.sockTimeout : 60000);
   sock_set_mail_address(prefs.mailAddress.empty() ? nullptr : prefs.mailAddress.c_str());
   ViewShowFramesPref = prefs.showFrames != 0;
+  ToolbarApplyPrefs();
   if (prefs.fontsRead) {
     StylePrefs().normalFamily = prefs.normalFont;
     StylePrefs().normalSize = prefs.normalSize;

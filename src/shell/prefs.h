@@ -69,6 +69,7 @@ struct Prefs {
   int startupType = 2;
   int multipleSpaces = 1;
   long mwebBack[3] = {0xbffffff, 0xffffcc, 0xffccff};
+  int toolbarDocked = 0;  // the tool bar docked along the main window's bottom
   std::vector<SourceStyle> source;
   // "Location": the main window's placement and the screen it was saved on.
   int left = 0, top = 0, right = 0, bottom = 0;

@@ -160,4 +160,26 @@ TEST_F(Geometry, ChildAreaFillsTheTaskWindowUntilPlaced) {
   EXPECT_EQ(p.h, 4 + 10);
 }
 
+TEST_F(Geometry, ADockedBarLivesInTheTaskWindowBesideTheChildArea) {
+  XvtWindow task = xvt_test_app();
+  XvtRect client;
+  xvt_vobj_get_client_rect(task, &client);
+  XvtRect placed = Rect(4, 4, client.bottom - 32, client.right - 4);
+  xvtk_child_area_set_rect(&placed);
+  XvtWindow bar = Child(task, 7, Rect(client.bottom - 26, 0, client.bottom - 3, 200), WSF_DOCKED);
+  ASSERT_NE(bar, NULL_WIN);
+  // Task client coordinates, not the child area's.
+  XvtPoint p = Pt(0, 0);
+  xvt_vobj_translate_points(bar, task, &p, 1);
+  EXPECT_EQ(p.v, client.bottom - 26);
+  EXPECT_EQ(p.h, 0);
+  Take();
+  xvt_test_click(bar, Pt(5, 10));
+  const std::vector<std::string> down = Only(Take(), "down");
+  ASSERT_FALSE(down.empty());
+  EXPECT_EQ(down[0].rfind("7 ", 0), 0u) << down[0];
+  xvt_vobj_destroy(bar);
+  xvtk_child_area_set_rect(nullptr);
+}
+
 }  // namespace

@@ -143,7 +143,7 @@ TEST_F(Navigation, PointerOverALinkAndControlClickThatDoesNotFollow) {
   XvtPoint at;
   ASSERT_TRUE(LinkPoint(pw->view, "second.html", &at));
   xvt_test_mouse_move(pw->pane, at);
-  EXPECT_EQ(xvt_test_cursor_of(pw->pane), 1400 + kPointerLink);
+  EXPECT_EQ(xvt_test_cursor_of(pw->pane), 1402);  // the hand
   EXPECT_EQ(std::string(pw->statusText), "Follow Link... second.html");
   xvt_test_mouse_move(pw->pane, XvtPoint{static_cast<short>(pw->view->windowHeight - 5), 3});
   EXPECT_EQ(xvt_test_cursor_of(pw->pane), CURSOR_ARROW);

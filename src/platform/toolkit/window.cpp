@@ -69,10 +69,10 @@ constexpr int kModelessDialog = 11;
 
 bool IsControl(const XvtWindowRec* w) { return window_is_live(w) && w->kind == XvtWinKind::Control; }
 
-XvtWinKind KindFor(int type, XvtWindowRec* parent) {
+XvtWinKind KindFor(int type, XvtWindowRec* parent, unsigned long flags) {
   if (type == W_TASK) return XvtWinKind::Task;
   if (type == kModalDialog || type == kModelessDialog) return XvtWinKind::Dialog;
-  if (parent == taskWin) return XvtWinKind::Top;
+  if (parent == taskWin) return (flags & WSF_DOCKED) ? XvtWinKind::Child : XvtWinKind::Top;
   if (!parent || parent == &screenRec) return type == W_DOC ? XvtWinKind::Top : XvtWinKind::Popup;
   return XvtWinKind::Child;
 }
@@ -391,7 +391,7 @@ XvtWindow xvt_win_create(int type, const XvtRect* rect, const char* title, int m
   if (parent == nullptr) parent = &screenRec;
   auto* w = new XvtWindowRec;
   auto* x = new XvtWinExt;
-  w->kind = KindFor(type, parent);
+  w->kind = KindFor(type, parent, flags);
   w->parent = parent;
   w->ext = x;
   w->data = data;
@@ -452,6 +452,8 @@ XvtWindow xvt_win_create(int type, const XvtRect* rect, const char* title, int m
   } else {
     x->frame = new XvtFrame(w, window_client_widget(parent));
     x->outer = x->frame;
+    // A docked bar stays above the child area it borders.
+    if (parent == taskWin) x->frame->raise();
   }
   x->canvas = new XvtCanvas(w, x->frame);
   if (w->kind == XvtWinKind::Popup) x->canvas->setFocusPolicy(Qt::NoFocus);

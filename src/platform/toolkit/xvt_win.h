@@ -153,6 +153,9 @@ constexpr unsigned long WSF_ICONIZABLE = 0x80;
 constexpr unsigned long WSF_ICONIZED = 0x100;
 constexpr unsigned long WSF_MAXIMIZED = 0x200;
 constexpr unsigned long WSF_NO_MENUBAR = 0x800;
+// With the task window as parent: a bar docked in the task window's client
+// area beside the child area (task client coordinates), not a document window.
+constexpr unsigned long WSF_DOCKED = 0x1000;
 
 // Creates a window of `type` under `parent` (the task window, the screen,
 // or another window for a child window) with the client rectangle `rect`.

@@ -1,0 +1,62 @@
+// The page window's tool bar: one static table of buttons (and separators)
+// in a fixed order, of which the user shows single rows. Each button sends
+// its menu command to its page window, so whatever handles the menu item
+// handles the button, and a button is enabled exactly when that item is.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/toolkit/xvt_types.h"
+
+struct PageWindow;
+
+struct ToolbarButton {
+  const char* name;  // caption, tool tip and the preference file's key
+  long command;      // the page window's menu command; 0 for a separator
+  int id;            // the button id; -1 for a separator
+  unsigned flags;    // kToolbarShown, kToolbarFocusBack
+  long upImage;      // picture resource; 0 none
+  unsigned dialog;   // bit 1: shown by default
+};
+
+constexpr unsigned kToolbarShown = 1;
+constexpr unsigned kToolbarFocusBack = 4;
+constexpr unsigned kToolbarDefaultShown = 2;
+constexpr int kToolbarRows = 128;
+// Geometry of the strip: buttons from x 4, 23 x 23 every 24 pixels, a
+// separator 6 pixels, 6 more at the end; the strip sits at y 2 of its row.
+constexpr int kToolbarButtonSize = 23;
+constexpr int kToolbarTop = 2;
+
+// The table (kToolbarRows rows); only the shown bit changes at run time.
+ToolbarButton* ToolbarTable();
+const ToolbarButton* ToolbarFindById(int id);
+
+// The shown rows follow the preferences' "Toolbar" list (the defaults when
+// the file had none); the list is then made to hold the shown rows again.
+void ToolbarApplyPrefs();
+// Shows or hides one row by name, writes the preferences and rebuilds the
+// tool bar of every page window. False when no row has that name.
+bool ToolbarSetShown(const char* name, bool shown);
+
+// One placed button of the strip.
+struct ToolbarPlace {
+  int row;     // index into the table
+  short left;  // x of the button in the strip
+};
+// Places the shown rows; the strip's width goes to *width.
+std::vector<ToolbarPlace> ToolbarLayout(int* width);
+
+// Creates the window's tool bar strip: inside its bar's first row, or, with
+// the bars docked, as a child of the task window (hidden until docked).
+void ToolbarCreateForWindow(PageWindow* pw);
+// Destroys and creates it again (shown rows or docking changed).
+void ToolbarRebuild(PageWindow* pw);
+void ToolbarRebuildAll();
+// Redraws the buttons whose menu item changed its enabled state.
+void ToolbarSync(PageWindow* pw);
+// The rectangle of button `id` in the strip's coordinates; false when the
+// button is not shown.
+bool ToolbarButtonRect(int id, XvtRect* out);
+// Whether the strip shows button `id` enabled (as it was last drawn).
+bool ToolbarButtonEnabled(PageWindow* pw, int id);
