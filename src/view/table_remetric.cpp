@@ -112,6 +112,33 @@ void ShiftFollowing(View* view, vpara* vp, int32_t delta) {
   view->linksStale = true;
 }
 
+// Whether t holds, past its first row, a child the row pass does not place
+// (a column group or stray text between row groups, a paragraph between
+// rows or cells). Such a child keeps the place the measuring pass stacked
+// it at, below the measured heights of the rows before it; an edit changes
+// those heights, and only a full layout measures them again.
+bool StrayPastFirstRow(const vpara* t) {
+  bool rows = false;
+  for (const vpara* g = t->firstChild; g; g = g->next) {
+    const int code = CodeOf(g);
+    if (code == TAG_CAPTION) continue;
+    if (code != TAG_THEAD && code != TAG_TBODY && code != TAG_TFOOT) {
+      if (rows) return true;
+      continue;
+    }
+    for (const vpara* tr = g->firstChild; tr; tr = tr->next) {
+      if (CodeOf(tr) != TAG_TR) {
+        if (rows) return true;
+        continue;
+      }
+      rows = true;
+      for (const vpara* c = tr->firstChild; c; c = c->next)
+        if (CodeOf(c) != TAG_TD && CodeOf(c) != TAG_TH) return true;
+    }
+  }
+  return false;
+}
+
 vpara* Outermost(vpara* vp) {
   vpara* t = nullptr;
   for (vpara* a = vp; a; a = a->parent)
@@ -202,7 +229,7 @@ vpara* RemetricTable(View* view, vpara* e, const vpara* edited) {
   TableMetrics* m = t->table;
   const TableCellPlace* place = TablePlaceOf(m, e);
   const bool atRoot = t == view->vparaRoot;
-  if (!m || !place || ViewFloatAt(view, t, t->y) || (t->spaceBefore && !atRoot) || (!t->spaceBefore && atRoot) ||
+  if (!m || !place || StrayPastFirstRow(t) || ViewFloatAt(view, t, t->y) || (t->spaceBefore && !atRoot) || (!t->spaceBefore && atRoot) ||
       (!m->caption && m->rowY[0] != int64_t{t->y} + t->spaceBefore + m->border + m->cellSpacing + m->cellPadding + 1))
     return TableRelayoutUp(view, t, e);
 
