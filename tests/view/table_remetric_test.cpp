@@ -267,14 +267,18 @@ TEST_F(TableRemetricTest, OutermostChangedClearsThePendingBits) {
   EXPECT_EQ(xvt_test_boxes_seen()[0], "Error: Internal Error: Bad call to RemetricTable");
 }
 
-// A child the row pass does not place (a column group holding text, past
-// the rows) keeps where the measuring pass stacked it, below the measured
+// A child the row pass does not place (a column group holding text, a
+// second caption, past the rows) keeps where the measuring pass stacked it, below the measured
 // rows before it: an edit above it that changes their measured height (a
 // line break typed) matches a full layout.
 TEST_F(TableRemetricTest, ChildrenPastTheRowsMatchAFullLayout) {
   const char* pages[] = {
       "<p>x</p><table border=1><tr><td>a<td>b</tr><colgroup span=2>stray</colgroup><tr><td>c<td>d</table><p>after</p>",
       "<p>x</p><table border=1><tr><td>c<td>d<tr><td>a<td>b</tr><colgroup>stray</colgroup></table><p>after</p>",
+      // In a nested table (a second caption): the outer table's measuring
+      // pass places it, so that table is laid out again too.
+      "<p>x</p><table border=1><tr><td>o<td><table border=1><caption>one</caption><tr><td>a<td>b<br>b<br>b</tr>"
+      "<caption>two</caption><tr><td>c<td>d</table></table><p>after</p>",
   };
   for (const char* page : pages) {
     SCOPED_TRACE(page);
