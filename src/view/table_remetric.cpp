@@ -273,10 +273,11 @@ vpara* RemetricTable(View* view, vpara* e, const vpara* edited) {
     return TableRelayoutUp(view, t, nullptr);
   }
 
-  const size_t c = static_cast<size_t>(place->columnEnd - 1);
-  const int16_t colMin = m->columnMin[c], colMax = m->columnMax[c];
+  // Every column's limits are compared: a cell spanning columns shares its
+  // widths among them (and with spans overlapping them), not only its last.
+  const std::vector<int16_t> colMin = m->columnMin, colMax = m->columnMax;
   if (e->minWidth != oldMin || e->maxWidth != oldMax) TableColumnLimits(view, t, false);
-  const bool minChanged = m->columnMin[c] != colMin, maxChanged = m->columnMax[c] != colMax;
+  const bool minChanged = m->columnMin != colMin, maxChanged = m->columnMax != colMax;
   bool redo = false;
   if (m->flags & kTableWidest) redo = maxChanged;
   else if (m->flags & kTableTooNarrow) redo = minChanged;

@@ -267,6 +267,18 @@ TEST_F(TableRemetricTest, OutermostChangedClearsThePendingBits) {
   EXPECT_EQ(xvt_test_boxes_seen()[0], "Error: Internal Error: Bad call to RemetricTable");
 }
 
+// A cell spanning columns shares its widths among all of them: an edit
+// that widens one but the last of its span gives new column widths.
+TEST_F(TableRemetricTest, EditInACellSpanningColumnsMatchesAFullLayout) {
+  const char* page =
+      "<p>x</p><table border=3 cellspacing=4 cellpadding=3><tr><th>Head<th colspan=2>Wide head"
+      "<tr><td>a<td>b<td></table><p>after</p>";
+  for (const char* to : {"Wide headx", "Wide head grown much wider than before"}) {
+    SCOPED_TRACE(to);
+    EditAndCompare(page, "Wide head", to);
+  }
+}
+
 // A child the row pass does not place (a column group holding text, a
 // second caption, past the rows) keeps where the measuring pass stacked it, below the measured
 // rows before it: an edit above it that changes their measured height (a
