@@ -112,6 +112,52 @@ void ShiftFollowing(View* view, vpara* vp, int32_t delta) {
   view->linksStale = true;
 }
 
+// Whether table t holds a child its row pass does not place (a column
+// group holding text, a second caption, a paragraph between rows or
+// cells) where an edit may move it. Such a child keeps the place the
+// measuring pass stacked it at, below the measured heights of what comes
+// before it: an edit changes those heights, and only a measuring pass of
+// the outermost table puts it back where a full layout does. With anyRow
+// false only a child past t's first row counts (one before it stays put
+// while t's caption and place stay).
+bool TableHasStray(const vpara* t, bool anyRow) {
+  const vpara* caption = t->table ? t->table->caption : nullptr;
+  bool rows = anyRow;
+  for (const vpara* g = t->firstChild; g; g = g->next) {
+    const int code = CodeOf(g);
+    if (g == caption) continue;
+    if (code != TAG_THEAD && code != TAG_TBODY && code != TAG_TFOOT) {
+      if (rows) return true;
+      continue;
+    }
+    for (const vpara* tr = g->firstChild; tr; tr = tr->next) {
+      if (CodeOf(tr) != TAG_TR) {
+        if (rows) return true;
+        continue;
+      }
+      rows = true;
+      for (const vpara* c = tr->firstChild; c; c = c->next)
+        if (CodeOf(c) != TAG_TD && CodeOf(c) != TAG_TH) return true;
+    }
+  }
+  return false;
+}
+
+// t's own children as above; in a table nested in t any such child counts,
+// as the measuring pass stacked it below t's measured rows.
+bool StrayInTable(const vpara* t, bool anyRow) {
+  if (TableHasStray(t, anyRow)) return true;
+  std::vector<const vpara*> stack;
+  for (const vpara* c = t->firstChild; c; c = c->next) stack.push_back(c);
+  while (!stack.empty()) {
+    const vpara* v = stack.back();
+    stack.pop_back();
+    if (CodeOf(v) == TAG_TABLE && TableHasStray(v, true)) return true;
+    for (const vpara* c = v->firstChild; c; c = c->next) stack.push_back(c);
+  }
+  return false;
+}
+
 vpara* Outermost(vpara* vp) {
   vpara* t = nullptr;
   for (vpara* a = vp; a; a = a->parent)
@@ -157,7 +203,9 @@ vpara* TableRelayoutUp(View* view, vpara* s, vpara* changed) {
         fresh = a;
       } else if (propagate) {
         a->table->frameRules |= kTableRelayoutPending;
-        propagate = TableRelayoutOne(view, a) != 0;
+        // A table holding unplaced children moves them in its enclosing
+        // table's measuring pass: that one is laid out again too.
+        propagate = TableRelayoutOne(view, a) != 0 || StrayInTable(a, true);
         fresh = nullptr;
       }
     } else if (below && CodeOf(a) != TAG_TR) {
@@ -190,7 +238,7 @@ vpara* RemetricTable(View* view, vpara* e, const vpara* edited) {
   if (code == TAG_P && e->parent) return TableRelayoutUp(view, e->parent, e);
   if (code == TAG_CAPTION && CodeOf(e->parent) == TAG_TABLE) {
     vpara* t = e->parent;
-    if (VparaEnclosingTable(t) || e != edited || !t->table) return TableRelayoutUp(view, t, e);
+    if (VparaEnclosingTable(t) || e != edited || !t->table || StrayInTable(t, true)) return TableRelayoutUp(view, t, e);
     TableRemetricCaption(view, e, t);
     return t;
   }
@@ -202,7 +250,7 @@ vpara* RemetricTable(View* view, vpara* e, const vpara* edited) {
   TableMetrics* m = t->table;
   const TableCellPlace* place = TablePlaceOf(m, e);
   const bool atRoot = t == view->vparaRoot;
-  if (!m || !place || ViewFloatAt(view, t, t->y) || (t->spaceBefore && !atRoot) || (!t->spaceBefore && atRoot) ||
+  if (!m || !place || StrayInTable(t, false) || ViewFloatAt(view, t, t->y) || (t->spaceBefore && !atRoot) || (!t->spaceBefore && atRoot) ||
       (!m->caption && m->rowY[0] != int64_t{t->y} + t->spaceBefore + m->border + m->cellSpacing + m->cellPadding + 1))
     return TableRelayoutUp(view, t, e);
 
@@ -225,10 +273,11 @@ vpara* RemetricTable(View* view, vpara* e, const vpara* edited) {
     return TableRelayoutUp(view, t, nullptr);
   }
 
-  const size_t c = static_cast<size_t>(place->columnEnd - 1);
-  const int16_t colMin = m->columnMin[c], colMax = m->columnMax[c];
+  // Every column's limits are compared: a cell spanning columns shares its
+  // widths among them (and with spans overlapping them), not only its last.
+  const std::vector<int16_t> colMin = m->columnMin, colMax = m->columnMax;
   if (e->minWidth != oldMin || e->maxWidth != oldMax) TableColumnLimits(view, t, false);
-  const bool minChanged = m->columnMin[c] != colMin, maxChanged = m->columnMax[c] != colMax;
+  const bool minChanged = m->columnMin != colMin, maxChanged = m->columnMax != colMax;
   bool redo = false;
   if (m->flags & kTableWidest) redo = maxChanged;
   else if (m->flags & kTableTooNarrow) redo = minChanged;

@@ -2,9 +2,11 @@
 // layout of the edited page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "base/mem.h"
 #include "layout_test_util.h"
@@ -263,6 +265,56 @@ TEST_F(TableRemetricTest, OutermostChangedClearsThePendingBits) {
   EXPECT_EQ(RemetricTable(v, v->vparaRoot, nullptr), nullptr);
   ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
   EXPECT_EQ(xvt_test_boxes_seen()[0], "Error: Internal Error: Bad call to RemetricTable");
+}
+
+// A cell spanning columns shares its widths among all of them: an edit
+// that widens one but the last of its span gives new column widths.
+TEST_F(TableRemetricTest, EditInACellSpanningColumnsMatchesAFullLayout) {
+  const char* page =
+      "<p>x</p><table border=3 cellspacing=4 cellpadding=3><tr><th>Head<th colspan=2>Wide head"
+      "<tr><td>a<td>b<td></table><p>after</p>";
+  for (const char* to : {"Wide headx", "Wide head grown much wider than before"}) {
+    SCOPED_TRACE(to);
+    EditAndCompare(page, "Wide head", to);
+  }
+}
+
+// A child the row pass does not place (a column group holding text, a
+// second caption, past the rows) keeps where the measuring pass stacked it, below the measured
+// rows before it: an edit above it that changes their measured height (a
+// line break typed) matches a full layout.
+TEST_F(TableRemetricTest, ChildrenPastTheRowsMatchAFullLayout) {
+  const char* pages[] = {
+      "<p>x</p><table border=1><tr><td>a<td>b</tr><colgroup span=2>stray</colgroup><tr><td>c<td>d</table><p>after</p>",
+      "<p>x</p><table border=1><tr><td>c<td>d<tr><td>a<td>b</tr><colgroup>stray</colgroup></table><p>after</p>",
+      // In a nested table (a second caption): the outer table's measuring
+      // pass places it, so that table is laid out again too.
+      "<p>x</p><table border=1><tr><td>o<td><table border=1><caption>one</caption><tr><td>a<td>b<br>b<br>b</tr>"
+      "<caption>two</caption><tr><td>c<td>d</table></table><p>after</p>",
+  };
+  for (const char* page : pages) {
+    SCOPED_TRACE(page);
+    View* v = Layout(page);
+    vpara* leaf = LeafOf(v, "a");
+    ASSERT_NE(leaf, nullptr);
+    // The cell's text as the edited page holds it, line break item included.
+    View* full = Layout(Replace(page, ">a<", ">a<br>b<"));
+    const std::vector<vpara*> mine = Leaves(v), theirs = Leaves(full);
+    ASSERT_EQ(mine.size(), theirs.size());
+    const Para* typed = theirs[static_cast<size_t>(std::find(mine.begin(), mine.end(), leaf) - mine.begin())]->para;
+    ASSERT_GT(typed->length, 1);
+    Para* p = leaf->para;
+    char* copy = static_cast<char*>(myalloc(typed->length + 1u));
+    ASSERT_NE(copy, nullptr);
+    std::memcpy(copy, typed->text, typed->length);
+    copy[typed->length] = 0;
+    myfree(p->text);
+    p->text = copy;
+    p->length = typed->length;
+    p->capacity = p->length;
+    ViewRemetricTable(v, leaf->parent, leaf->parent);
+    EXPECT_EQ(Dump(v), Dump(full));
+  }
 }
 
 }  // namespace
