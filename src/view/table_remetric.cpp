@@ -165,6 +165,19 @@ vpara* Outermost(vpara* vp) {
   return t;
 }
 
+// Whether a table holds another table anywhere below it.
+bool HoldsTable(const vpara* t) {
+  std::vector<const vpara*> stack;
+  for (const vpara* c = t->firstChild; c; c = c->next) stack.push_back(c);
+  while (!stack.empty()) {
+    const vpara* v = stack.back();
+    stack.pop_back();
+    if (CodeOf(v) == TAG_TABLE) return true;
+    for (const vpara* c = v->firstChild; c; c = c->next) stack.push_back(c);
+  }
+  return false;
+}
+
 }  // namespace
 
 int TableRelayoutOne(View* view, vpara* t) {
@@ -318,6 +331,17 @@ vpara* RemetricTable(View* view, vpara* e, const vpara* edited) {
 vpara* ViewRemetricTable(View* view, vpara* e, const vpara* edited) {
   if (!view || !e) return nullptr;
   vpara* top = Outermost(e);
+  // Tables inside tables are laid out afresh with the whole view: laid out
+  // again over their own records they kept stale measures in places (floats
+  // in nested cells, tables inside column groups), so the result could
+  // differ from a layout of the edited page. Typing in such a table costs
+  // a layout of the page until those paths are exact.
+  if (top && HoldsTable(top)) {
+    const Para* outer = top->para;
+    ViewFreeLayout(view);
+    ViewRelayout(view);
+    return outer ? ViewFindVparaOfPara(view, outer) : nullptr;
+  }
   const int32_t before = top ? top->height : 0;
   vpara* t = RemetricTable(view, e, edited);
   if (top) ShiftFollowing(view, top, top->height - before);

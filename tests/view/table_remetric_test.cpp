@@ -318,3 +318,23 @@ TEST_F(TableRemetricTest, ChildrenPastTheRowsMatchAFullLayout) {
 }
 
 }  // namespace
+
+// Tables inside tables (with floats in their cells, or standing in a column
+// group) are laid out afresh with the page after an edit in a cell, and
+// match a full layout of the edited page.
+TEST_F(TableRemetricTest, NestedTablesMatchAFullLayout) {
+  const char* pages[] = {
+      "<table border=1><tr><td><table><tr><td>inner"
+      "<td><img align=left width=30 height=10 src=x.gif>b</table><td>outer</table><p>after</p>",
+      "<table><colgroup><table><tr><td>inner</table></colgroup><tr><td>outer<td>c</table>",
+      "<table><tr><td>x<table width=50%><tr><td>inner"
+      "<td><img align=right width=20 height=20 src=y.gif>c</table></table>",
+  };
+  for (const char* page : pages) {
+    SCOPED_TRACE(page);
+    vpara* t = EditAndCompare(page, "inner", "inner typed at the end");
+    if (t) {
+      EXPECT_EQ(t->para->code, TAG_TABLE);
+    }
+  }
+}
