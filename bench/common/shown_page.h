@@ -1,13 +1,20 @@
-// A generated page shown in an offscreen pane of a fixed size, laid out, as
-// the editing benchmarks use it; and a caret in a plain paragraph near the
-// middle of the page.
+// A generated page shown in an offscreen pane of a fixed size (laid out at
+// once unless the benchmark times that itself), as the view and editing
+// benchmarks use it; and a caret in a plain paragraph near the middle of
+// the page.
 #pragma once
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "document/page.h"
+#include "document/services.h"
+#include "document/undo.h"
 #include "html/lhtml.h"
 #include "html/para.h"
+#include "platform/toolkit/xvt_app.h"
+#include "platform/toolkit/xvt_dm.h"
 #include "platform/toolkit/xvt_draw.h"
 #include "platform/toolkit/xvt_win.h"
 #include "view/caret.h"
@@ -15,9 +22,26 @@
 #include "view/layout.h"
 #include "view/position.h"
 #include "view/selection_view.h"
+#include "view/style.h"
 #include "view/top_state.h"
 #include "view/view.h"
 #include "view/vpara.h"
+
+// What an editing benchmark needs before its first page: the toolkit
+// offscreen, message boxes answered (and shown on stderr), the built-in
+// style sheet, and the undo services of the document layer.
+inline void ShownEditingSetUp() {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  xvtk_app_open([](XvtWindow, XvtEvent*) -> long { return 0; }, "bench");
+  xvt_dm_set_script([](const XvtModalBox& box) {
+    std::fprintf(stderr, "box: %s: %s\n", box.title, box.text);
+    return 1;
+  });
+  StyleInit(nullptr);
+  DocServices s = DocServicesGet();
+  UndoServicesFill(&s);
+  DocServicesInstall(s);
+}
 
 constexpr int kShownWidth = 800;
 constexpr int kShownBand = 1000;
@@ -28,7 +52,7 @@ struct Shown {
   TopWindowState* top = nullptr;
   XvtWindow pane = NULL_WIN;
 
-  explicit Shown(const std::string& html) {
+  explicit Shown(const std::string& html, bool layOut = true) {
     HtmlDoc* h = html_parse_bytes(html.data(), html.size(), nullptr, nullptr);
     doc = PageFromHtmlDoc(nullptr, h, true);
     html_free_doc(h);
@@ -43,7 +67,7 @@ struct Shown {
     view->paneHeight = kShownBand;
     view->windowWidth = kShownWidth;
     view->windowHeight = kShownBand;
-    ViewRelayout(view);
+    if (layOut) ViewRelayout(view);
   }
   ~Shown() {
     ViewFreeLayout(view);

@@ -140,16 +140,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  xvtk_app_open([](XvtWindow, XvtEvent*) -> long { return 0; }, "bench");
-  xvt_dm_set_script([](const XvtModalBox& box) {
-    std::fprintf(stderr, "box: %s: %s\n", box.title, box.text);
-    return 1;
-  });
-  StyleInit(nullptr);
-  DocServices s = DocServicesGet();
-  UndoServicesFill(&s);
-  DocServicesInstall(s);
+  ShownEditingSetUp();
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

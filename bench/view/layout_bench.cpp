@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "common/shown_page.h"
 #include "document/page.h"
 #include "html/lhtml.h"
 #include "platform/toolkit/xvt_app.h"
@@ -33,8 +34,8 @@
 
 namespace {
 
-constexpr int kWidth = 800;
-constexpr int kBand = 1000;  // height of the window both sides draw through
+constexpr int kWidth = kShownWidth;
+constexpr int kBand = kShownBand;  // height of the window both sides draw through
 
 // A deterministic page of about `target` bytes: headings, paragraphs with
 // B, I, FONT (size, colour, face) and links, nested bulleted and numbered
@@ -108,37 +109,8 @@ const std::string& Page(int megabytes) {
 
 // Our side: the page parsed once, shown in a view whose pane is an
 // off-screen pixmap of kWidth x kBand.
-struct OurPage {
-  DocInfo* doc = nullptr;
-  View* view = nullptr;
-  TopWindowState* top = nullptr;
-  XvtWindow pane = NULL_WIN;
-
-  explicit OurPage(const std::string& html) {
-    HtmlDoc* h = html_parse_bytes(html.data(), html.size(), nullptr, nullptr);
-    doc = PageFromHtmlDoc(nullptr, h, true);
-    html_free_doc(h);
-    doc->next = nullptr;
-    doc->flags |= kDocHasContent;
-    view = ViewNew(doc);
-    top = new TopWindowState();
-    view->topState = top;
-    pane = xvtk_pmap_create(NULL_WIN, 1, kWidth, kBand, 0);
-    view->win = view->scrolledPane = view->screenWindow = view->drawWindow = pane;
-    view->paneWidth = kWidth;
-    view->paneHeight = kBand;
-    view->windowWidth = kWidth;
-    view->windowHeight = kBand;
-  }
-  ~OurPage() {
-    ViewFreeLayout(view);
-    ViewFree(view);
-    if (top->offscreen) xvt_vobj_destroy(top->offscreen);
-    if (top->tilePixmap) xvt_vobj_destroy(top->tilePixmap);
-    delete top;
-    xvt_vobj_destroy(pane);
-    PageFree(doc);
-  }
+struct OurPage : Shown {
+  explicit OurPage(const std::string& html) : Shown(html, false) {}
   void Layout() {
     ViewFreeLayout(view);  // a fresh layout each time, as Qt's below
     ViewRelayout(view);

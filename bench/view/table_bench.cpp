@@ -27,6 +27,7 @@
 #include "base/mem.h"
 #include "common/page_gen.h"
 #include "common/peer_browser.h"
+#include "common/shown_page.h"
 #include "document/page.h"
 #include "html/lhtml.h"
 #include "html/para.h"
@@ -45,8 +46,8 @@
 
 namespace {
 
-constexpr int kWidth = 800;
-constexpr int kHeight = 1000;
+constexpr int kWidth = kShownWidth;
+constexpr int kHeight = kShownBand;
 constexpr size_t kMB = 1 << 20;
 
 const std::string& Page(size_t mb) {
@@ -64,40 +65,13 @@ int64_t Resident() {
   return resident * 4096;
 }
 
-struct OurPage {
-  DocInfo* doc = nullptr;
-  View* view = nullptr;
-  TopWindowState* top = nullptr;
-  XvtWindow pane = NULL_WIN;
-  explicit OurPage(const std::string& html) {
-    HtmlDoc* h = html_parse_bytes(html.data(), html.size(), nullptr, nullptr);
-    doc = PageFromHtmlDoc(nullptr, h, true);
-    html_free_doc(h);
-    doc->next = nullptr;
-    doc->flags |= kDocHasContent;
-    view = ViewNew(doc);
-    top = new TopWindowState();
-    view->topState = top;
-    pane = xvtk_pmap_create(NULL_WIN, 1, kWidth, kHeight, 0);
-    view->win = view->scrolledPane = view->screenWindow = view->drawWindow = pane;
-    view->paneWidth = kWidth;
-    view->paneHeight = kHeight;
-    view->windowWidth = kWidth;
-    view->windowHeight = kHeight;
-    ViewRelayout(view);
+// Our side: the page shown in the fixed pane, laid out, its first screen drawn.
+struct OurPage : Shown {
+  explicit OurPage(const std::string& html) : Shown(html) {
     XvtRect band;
     band.bottom = kHeight;
     band.right = kWidth;
     ViewDrawRect(view, &band, true);
-  }
-  ~OurPage() {
-    ViewFreeLayout(view);
-    ViewFree(view);
-    if (top->offscreen) xvt_vobj_destroy(top->offscreen);
-    if (top->tilePixmap) xvt_vobj_destroy(top->tilePixmap);
-    delete top;
-    xvt_vobj_destroy(pane);
-    PageFree(doc);
   }
 };
 
