@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dib_rgb.h"
 #include "orx_encoder.h"
 #include "orx_layered_encoder.h"
 #include "orxdec/orxdec.h"
@@ -65,45 +66,9 @@ Fed Feed(KxDecompressorHandle d, const Bytes &data, size_t chunk = 0) {
 
 // A DIB's pixels as top-down RGB.
 Bytes DibRgb(KxHandle h, int *w = nullptr, int *hh = nullptr) {
-  auto *p = static_cast<const uint8_t *>(KxGlobalLock(h));
-  int32_t width, height;
-  uint16_t bits;
-  std::memcpy(&width, p + 4, 4);
-  std::memcpy(&height, p + 8, 4);
-  std::memcpy(&bits, p + 14, 2);
-  if (w) *w = width;
-  if (hh) *hh = height;
-  const uint8_t *table = p + 40;
-  const uint8_t *rows = table + (bits <= 8 ? (4u << bits) : 0);
-  int stride = (width * bits + 31) / 32 * 4;
-  Bytes rgb;
-  for (int y = 0; y < height; ++y) {
-    const uint8_t *row = rows + static_cast<size_t>(height - 1 - y) * stride;
-    for (int x = 0; x < width; ++x) {
-      uint8_t r, g, b;
-      if (bits == 8) {
-        const uint8_t *e = table + row[x] * 4;
-        b = e[0], g = e[1], r = e[2];
-      } else if (bits == 16) {
-        uint32_t v = row[x * 2] | (row[x * 2 + 1] << 8);
-        r = static_cast<uint8_t>(((v >> 10) & 31) << 3), g = static_cast<uint8_t>(((v >> 5) & 31) << 3),
-        b = static_cast<uint8_t>((v & 31) << 3);
-      } else {
-        const uint8_t *q = row + x * (bits / 8);
-        b = q[0], g = q[1], r = q[2];
-      }
-      rgb.insert(rgb.end(), {r, g, b});
-    }
-  }
+  Bytes rgb = DibBytesRgb(static_cast<const uint8_t *>(KxGlobalLock(h)), w, hh);
   KxGlobalUnlock(h);
   return rgb;
-}
-
-int MaxDiff(const Bytes &a, const Bytes &b) {
-  if (a.size() != b.size()) return 256;
-  int m = 0;
-  for (size_t i = 0; i < a.size(); ++i) m = std::max(m, std::abs(int(a[i]) - int(b[i])));
-  return m;
 }
 
 // ---- the foreign path -----------------------------------------------------------

@@ -119,41 +119,9 @@ Bytes ReadFile(const std::string& path) {
 std::string Fixture(const std::string& name) { return std::string(BRELVO_FIXTURES) + "/orxread/" + name; }
 
 Bytes DibRgb(const Api& L, KxHandle h, int* w, int* hh) {
-  auto* p = static_cast<const uint8_t*>(L.GlobalLock(h));
-  int32_t width, height;
-  uint16_t bits;
-  std::memcpy(&width, p + 4, 4);
-  std::memcpy(&height, p + 8, 4);
-  std::memcpy(&bits, p + 14, 2);
-  if (w) *w = width;
-  if (hh) *hh = height;
-  const uint8_t* table = p + 40;
-  const uint8_t* rows = table + (bits <= 8 ? (4u << bits) : 0);
-  int stride = (width * bits + 31) / 32 * 4;
-  Bytes rgb;
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* row = rows + static_cast<size_t>(height - 1 - y) * stride;
-    for (int x = 0; x < width; ++x) {
-      uint8_t r, g, b;
-      if (bits == 8) {
-        const uint8_t* e = table + row[x] * 4;
-        b = e[0], g = e[1], r = e[2];
-      } else {
-        const uint8_t* q = row + x * (bits / 8);
-        b = q[0], g = q[1], r = q[2];
-      }
-      rgb.insert(rgb.end(), {r, g, b});
-    }
-  }
+  Bytes rgb = DibBytesRgb(static_cast<const uint8_t*>(L.GlobalLock(h)), w, hh);
   L.GlobalUnlock(h);
   return rgb;
-}
-
-int MaxDiff(const Bytes& a, const Bytes& b) {
-  if (a.size() != b.size()) return 256;
-  int m = 0;
-  for (size_t i = 0; i < a.size(); ++i) m = std::max(m, std::abs(int(a[i]) - int(b[i])));
-  return m;
 }
 
 void PutNumber(Bytes& out, uint32_t v) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../orxdec/dib_rgb.h"
 #include "orxplay/orxplay.h"
 
 namespace kxptest {
@@ -61,7 +62,6 @@ Bytes ReadFile(const std::string& path);
 std::string Fixture(const std::string& name);
 // A DIB's pixels as top-down RGB.
 Bytes DibRgb(const Api& L, KxHandle h, int* w = nullptr, int* hh = nullptr);
-int MaxDiff(const Bytes& a, const Bytes& b);
 // A number in the 7-bit group form.
 void PutNumber(Bytes& out, uint32_t v);
 // Samples of a 16-bit WAV file and its rate.
