@@ -227,7 +227,11 @@ bool ReadSetting(const std::string& line, Prefs* p) {
     if (line.compare(0, n, k.key) != 0) continue;
     const std::string value = line.substr(n);
     switch (k.kind) {
+      // Written only when set: an empty value reads as the line's absence,
+      // the default, so what is written reads back the same.
       case Kind::TextWhenSet:
+        if (!value.empty()) p->*k.text = value;
+        break;
       case Kind::Text: p->*k.text = value; break;
       case Kind::Int: ParseNumber(value, &(p->*k.number)); break;
       case Kind::Long: ParseNumber(value, &(p->*k.lnumber)); break;

@@ -184,6 +184,15 @@ TEST(Prefs, CutOrMalformedFilesKeepTheDefaultsForTheRest) {
     PrefsParse(PrefsFormat(q), &r, 768);
     EXPECT_EQ(PrefsFormat(r), PrefsFormat(q)) << c.line;
   }
+  // A setting written only when set keeps its default when its line is empty.
+  {
+    Prefs q;
+    PrefsParse("1 1 0\r\nHome Page: \r\n", &q, 768);
+    EXPECT_EQ(q.homePage, defaults.homePage);
+    Prefs r;
+    PrefsParse(PrefsFormat(q), &r, 768);
+    EXPECT_EQ(PrefsFormat(r), PrefsFormat(q));
+  }
   // A line longer than the reader takes is cut, never overruns.
   Prefs p;
   PrefsParse("1 1 0\nProxy: " + std::string(5000, 'p') + "\n", &p, 768);
