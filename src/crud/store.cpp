@@ -256,7 +256,7 @@ int crud_putc(DocWriter* w, int c) {
   if (d->storage == 1) {
     if (fputc(b, w->file) == EOF) {
       Fail(w, "can't write to disk?");
-      return 255;
+      return -1;
     }
   } else {
     d->data[w->position] = b;

@@ -76,6 +76,7 @@ DocWriter* crud_new_doc(int32_t status, const char* mime_type);
 DocWriter* crud_new_doc_info(const CrudDocInfo* info);
 // `w` comes from myalloc: finishing frees it.
 DocWriter* crud_writer_open_info(DocWriter* w, const CrudDocInfo* info, int32_t tag);
+// The byte written (0-255), or -1 when the writer is closed or the write failed.
 int crud_putc(DocWriter* w, int c);
 int crud_puts(DocWriter* w, const char* text);
 int crud_write(DocWriter* w, const void* bytes, int32_t count);

@@ -25,7 +25,7 @@ const char* Intern(const char* text) {
   return texts.insert(text).first->c_str();
 }
 
-int FormSink(void* ctx, int byte) { return crud_putc(static_cast<DocWriter*>(ctx), byte) ? 1 : 0; }
+int FormSink(void* ctx, int byte) { return crud_putc(static_cast<DocWriter*>(ctx), byte) >= 0 ? 1 : 0; }
 
 }  // namespace
 

@@ -88,6 +88,29 @@ TEST_F(StoreTest, FailedWriterGivesTheOutOfResourcesPageNotThePartialData) {
   EXPECT_NE(xvt_test_boxes_seen()[0].find("can't access disk?"), std::string::npos);
 }
 
+// A byte that cannot reach the disk is reported as a failure, whatever its
+// value: 255 must not read as the byte written.
+TEST_F(StoreTest, ByteWriteToAFullDiskFailsForEveryByteValue) {
+  for (int byte : {0xFF, int('a'), 0}) {
+    CrudDocInfo info{};
+    info.status = 200;
+    info.mime_type = "text/plain";
+    info.length = 100000;  // spills to a file at once
+    DocWriter* w = crud_new_doc_info(&info);
+    ASSERT_EQ(w->document->storage, 1);
+    FILE* full = fopen("/dev/full", "wb");
+    ASSERT_NE(full, nullptr);
+    setvbuf(full, nullptr, _IONBF, 0);
+    FILE* spill = w->file;
+    w->file = full;
+    xvt_test_push_answer(1);  // "can't write to disk?"
+    EXPECT_EQ(crud_putc(w, byte), -1) << byte;
+    EXPECT_EQ(crud_putc(w, 'b'), -1) << byte;  // the writer stays closed
+    fclose(spill);
+    EXPECT_EQ(DocStatus(crud_finish(w)), 500) << byte;
+  }
+}
+
 // A temporary name where someone has put a link to one of the user's files.
 std::string g_planted;
 const char* PlantedTempName(const char*, char* buffer, size_t size) {
