@@ -12,6 +12,7 @@
 #include "platform/testing/xvt_test_dlg.h"
 #include "shell_harness.h"
 #include "shell/pane.h"
+#include "shell/toolbar.h"
 #include "transfer/fetch.h"
 #include "view/history.h"
 #include "view/inline_object.h"
@@ -191,6 +192,23 @@ TEST_F(Navigation, StopAbortsTheWindowsFetch) {
   EXPECT_FALSE(crud_busy());
   EXPECT_EQ(std::string(pw->statusText), "Aborted");
   EXPECT_EQ(std::string(pw->view->doc->title), "First Page");
+  EXPECT_FALSE(xvt_menu_is_item_enabled(pw->win, kCmdStop));
+}
+
+// Stop is offered only while something is outstanding: a page read from the
+// disk leaves it off once shown, and so does a link followed to another one.
+TEST_F(Navigation, StopIsOffOnceALocalPageIsShown) {
+  OpenFirst();
+  PageWindow* pw = Window();
+  Tick(3);
+  EXPECT_FALSE(crud_busy());
+  EXPECT_FALSE(xvt_menu_is_item_enabled(pw->win, kCmdStop));
+  EXPECT_FALSE(ToolbarButtonEnabled(pw, 22));  // the Stop button
+  Click("second.html");
+  ASSERT_TRUE(TickUntil([&] { return Shows("Second Page"); }));
+  Tick(3);
+  EXPECT_FALSE(xvt_menu_is_item_enabled(pw->win, kCmdStop));
+  EXPECT_FALSE(ToolbarButtonEnabled(pw, 22));
 }
 
 }  // namespace
