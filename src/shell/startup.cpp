@@ -3,6 +3,7 @@
 #include "shell/save_cmds.h"
 #include "shell/startup.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -30,6 +31,7 @@
 #include "platform/toolkit/xvt_dm.h"
 #include "platform/toolkit/xvt_help.h"
 #include "platform/toolkit/xvt_menu.h"
+#include "platform/toolkit/xvt_place.h"
 #include "platform/toolkit/xvt_win.h"
 #include "resources/res.h"
 #include "shell/socket_wake.h"
@@ -276,6 +278,26 @@ bool ImageConfirmBox(const char* title, const char* text) {
   return AlertBox(title, "OK", "Cancel", nullptr, nullptr, nullptr, "%s", text) == 1;
 }
 void EmbedMessage(const char* text) { MsgError(text); }
+
+// The main window comes back where the last run left it, unless that was
+// on a larger screen than this one (it could open out of reach).
+void MainWindowPlaceFromPrefs(XvtWindow task) {
+  const Prefs& p = PrefsGet();
+  if (!p.locationRead || p.right <= p.left || p.bottom <= p.top) return;
+  const long screenWidth = xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_WIDTH);
+  const long screenHeight = xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_HEIGHT);
+  if (p.screenWidth > screenWidth || p.screenHeight > screenHeight) return;
+  auto clamp = [](int v) { return static_cast<short>(std::clamp(v, 0, 32767)); };
+  XvtPlacement place;
+  place.state = p.showState == 2   ? XvtShowState::Minimized
+                : p.showState == 3 ? XvtShowState::Maximized
+                                   : XvtShowState::Normal;
+  place.normal.left = clamp(p.left);
+  place.normal.top = clamp(p.top);
+  place.normal.right = clamp(p.right);
+  place.normal.bottom = clamp(p.bottom);
+  xvt_win_set_placement(task, &place);
+}
 }  // namespace
 
 void ShellSubsystemsInit() {
@@ -333,6 +355,7 @@ void AppInit(const std::vector<std::string>* args) {
   const std::string about = std::string("~About ") + AppName() + "...";
   xvt_menu_set_item_title(task, kCmdAbout, about.c_str());
   RecentMenusRefill();
+  MainWindowPlaceFromPrefs(task);
   if (args) AppCommandLineArgs(*args);
   else AppCommandLine();
   SplashCloseAfter(3);

@@ -13,6 +13,7 @@
 #include "platform/toolkit/xvt_ctl.h"
 #include "platform/toolkit/xvt_dm.h"
 #include "platform/toolkit/xvt_menu.h"
+#include "platform/toolkit/xvt_place.h"
 #include "shell_harness.h"
 
 namespace {
@@ -129,6 +130,41 @@ TEST_F(Quit, ClosingTheLastWindowLeavesNoWindowRequestOrPage) {
   EXPECT_TRUE(PageWindows().empty());
   EXPECT_EQ(crud_busy(), 0);
   EXPECT_EQ(PageListHead(), nullptr);
+}
+
+
+// The place kept in "Location" is where the main window opens next time,
+// unless it was kept on a larger screen than this one.
+class Placement : public ShellRun {
+ protected:
+  XvtRect StartWith(const char* location) {
+    // The first line holds the delete, pictures and prefetch flags.
+    const std::string text = std::string("0 1 0\r\nLocation: ") + location + "\r\n";
+    EXPECT_TRUE(xvt_fsys_write_file_atomic((userDir + "/Dunmarq.prf").c_str(), text.data(), text.size()));
+    XvtPlacement before;  // where an earlier test may have left it
+    before.normal = XvtRect{6, 5, 506, 605};
+    xvt_win_set_placement(task, &before);
+    Start({Fixture("first.html")});
+    XvtPlacement place;
+    EXPECT_TRUE(xvt_win_get_placement(task, &place));
+    return place.normal;
+  }
+};
+
+TEST_F(Placement, TheKeptPlaceComesBackOnAScreenAsLarge) {
+  XvtRect r = StartWith("30,40,530,440, 1,1 1 0");
+  EXPECT_EQ(r.left, 30);
+  EXPECT_EQ(r.top, 40);
+  EXPECT_EQ(r.right, 530);
+  EXPECT_EQ(r.bottom, 440);
+}
+
+TEST_F(Placement, APlaceKeptOnALargerScreenIsNotUsed) {
+  XvtRect r = StartWith("30,40,530,440, 30000,30000 1 0");
+  EXPECT_EQ(r.left, 5);
+  EXPECT_EQ(r.top, 6);
+  EXPECT_EQ(r.right, 605);
+  EXPECT_EQ(r.bottom, 506);
 }
 
 }  // namespace
