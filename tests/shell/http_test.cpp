@@ -161,7 +161,7 @@ TEST_F(HttpBrowse, FetchIfModifiedAsksOnlyForWhatChanged) {
   ASSERT_TRUE(TickUntil([&] { return Shows("First Page"); }));
   PageWindow* pw = Window();
   View* shown = pw->view;
-  StatusLineSetText(pw, "");  // a new answer would say "done: ..."
+  DocInfo* page = shown->doc;
   CrudRequest* r = FetchURLIfModified(url.c_str(), pw->view, nullptr);
   ASSERT_NE(r, nullptr);
   EXPECT_TRUE(r->flags & kReqConditional);
@@ -169,8 +169,11 @@ TEST_F(HttpBrowse, FetchIfModifiedAsksOnlyForWhatChanged) {
   ASSERT_NE(r->referer, nullptr);
   EXPECT_EQ(std::string(r->referer), url);
   ASSERT_TRUE(TickUntil([&] { return !crud_busy(); }));
+  // Not loaded again: the same view shows the same page (the status line
+  // may still say "done:" for the request itself).
   EXPECT_EQ(pw->view, shown);
-  EXPECT_EQ(std::string(pw->statusText).find("done:"), std::string::npos) << pw->statusText;
+  EXPECT_EQ(pw->view->doc, page);
+  EXPECT_FALSE(page->flags & kDocLoading);
   EXPECT_TRUE(Shows("First Page"));
 
   {
