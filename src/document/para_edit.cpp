@@ -129,6 +129,53 @@ bool OpensBlock(const char* p, const char* end) {
   return depth > 0;
 }
 
+// Comments and unknown tags between blocks are kept on the nodes beside
+// them (before a start tag, after an end tag) as the parser keeps them.
+char** ItemsJoin(char** a, char** b) {
+  if (!b) return a;
+  if (!a) return b;
+  size_t n = 0, m = 0;
+  while (a[n]) ++n;
+  while (b[m]) ++m;
+  auto** out = static_cast<char**>(myalloc((n + m + 1) * sizeof(char*)));
+  std::memcpy(out, a, n * sizeof(char*));
+  std::memcpy(out + n, b, m * sizeof(char*));
+  out[n + m] = nullptr;
+  myfree(a);
+  myfree(b);
+  return out;
+}
+
+// The run of non-block items at p, as a list, when a block item follows it
+// (of the kind `beforeEnd` asks for); p moves past the run. Null otherwise,
+// p unchanged: items followed by text belong to that text.
+char** TakeItemsBetweenBlocks(const char*& p, const char* end, bool beforeEnd) {
+  const char* q = p;
+  size_t n = 0;
+  while (q < end && IsItem(q) && !IsBlockStart(q) && !IsBlockEnd(q)) {
+    q += ItemLen(q);
+    ++n;
+  }
+  if (!n || q >= end || !(beforeEnd ? IsBlockEnd(q) : IsBlockStart(q))) return nullptr;
+  auto** list = static_cast<char**>(myalloc((n + 1) * sizeof(char*)));
+  for (size_t i = 0; i < n; ++i) {
+    const int len = ItemLen(p);
+    list[i] = static_cast<char*>(myalloc(static_cast<size_t>(len) + 1));
+    std::memcpy(list[i], p, static_cast<size_t>(len));
+    list[i][len] = 0;
+    p += len;
+  }
+  list[n] = nullptr;
+  return list;
+}
+
+// After `closed`'s end item: the items that stand before the next end item
+// are kept after its end tag.
+void TakeItemsAfterEnd(Para* closed, const char*& p, const char* end) {
+  if (char** items = TakeItemsBetweenBlocks(p, end, true))
+    closed->itemsBeforeEnd = ItemsJoin(closed->itemsBeforeEnd, items);
+}
+
 // Builds nodes for text [p, end) after prev (or under container); the tail
 // goes at the end of the last node. Returns the last node built.
 Para* Build(DocInfo* doc, ParaEdit* e, Para* container, Para* prev, const char* p, const char* end,
@@ -137,7 +184,10 @@ Para* Build(DocInfo* doc, ParaEdit* e, Para* container, Para* prev, const char* 
   Para* last = nullptr;
   int guard = 0;
   while (++guard < 100000) {
-    if (prev && p < end && IsBlockEnd(p)) p += ItemLen(p);
+    if (prev && p < end && IsBlockEnd(p)) {
+      p += ItemLen(p);
+      TakeItemsAfterEnd(prev, p, end);
+    }
     while (p < end && IsBlockEnd(p) && parent && (!prev || !prev->next)) {
       const int code = EndCode(p);
       const int pc = parent->code;
@@ -146,15 +196,20 @@ Para* Build(DocInfo* doc, ParaEdit* e, Para* container, Para* prev, const char* 
         prev = parent;
         parent = parent->parent;
         p += ItemLen(p);
+        TakeItemsAfterEnd(prev, p, end);
         continue;
       }
       break;
     }
     while (p < end && IsBlockEnd(p)) p += ItemLen(p);
     if (p >= end) break;
+    // Items before a start tag go with the node it makes; when the text
+    // reopens an element that is still there, that element kept its own.
+    char** before = TakeItemsBetweenBlocks(p, end, false);
     // The text reopens the element that follows: build on inside it.
     Para* after = prev ? prev->next : nullptr;
     if (IsBlockStart(p) && after && !after->text && html_item_matches(p, after) && OpensBlock(p, end)) {
+      html_free_list(before);
       p += ItemLen(p);
       Para* into = after;
       while (IsBlockStart(p) && into->child && !into->child->text && html_item_matches(p, into->child) &&
@@ -176,12 +231,14 @@ Para* Build(DocInfo* doc, ParaEdit* e, Para* container, Para* prev, const char* 
     if (!ParaChildAllowed(code, parent)) {
       if (ListItemCode(code)) {
         myfree(attrs);
+        html_free_list(before);
         continue;
       }
       code = TAG_P;
     }
     Para* node = ParaNew(code, parent);
     node->attrs = attrs;
+    node->itemsBefore = before;
     Link(doc, node, prev, parent);
     // Lines of preformatted text are implicit paragraphs, as the parser makes them.
     if (code == TAG_P && html_in_pre(node)) node->flags |= kParaImplicit;
@@ -558,12 +615,26 @@ int ParaInsertTagged(DocInfo* doc, ParaEdit* e, const char* text, int len, bool 
     // Cut the second node's text so that what it kept is not in two places.
     second->length = static_cast<uint16_t>(secondOff);
     second->text[secondOff] = 0;
+    // What followed the end tags of the first node and of its containers
+    // that the selection leaves lies inside the selection and goes with it;
+    // what followed the second node's end now follows the joined one.
+    for (Para* n = first; n && !IsAncestorOrSelf(n, second); n = n->parent) {
+      html_free_list(n->itemsBeforeEnd);
+      n->itemsBeforeEnd = nullptr;
+    }
+    first->itemsBeforeEnd = second->itemsBeforeEnd;
+    second->itemsBeforeEnd = nullptr;
     ParaRemoveBetween(doc, first, second);
     e->structural = true;
   }
   Para* endNode = first;
   if (firstBlock < in.size()) {
+    // The first node's end moves to the end of the text built after it.
+    char** afterEnd = first->itemsBeforeEnd;
+    first->itemsBeforeEnd = nullptr;
     Para* built = Build(doc, e, first->parent, first, in.data() + firstBlock, in.data() + in.size(), tail);
+    Para* ends = built ? built : first;
+    ends->itemsBeforeEnd = ItemsJoin(ends->itemsBeforeEnd, afterEnd);
     if (built) endNode = built;
     else {
       e->caretOffset = e->endOffset = first->length;

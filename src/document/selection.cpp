@@ -186,6 +186,20 @@ const char* ParaSelectionToText(const Para* root, const ParaRange& sel, bool asH
 
 namespace {
 
+// Comments and unknown tags kept before a node's start tag or after its
+// end: they go with the node, so that undo and paste bring them back.
+void put_items(Out& out, char* const* items) {
+  for (; items && *items; ++items) out.putn(*items, static_cast<size_t>(html_text_len(*items)));
+}
+void enter(Out& out, const Para* p) {
+  put_items(out, p->itemsBefore);
+  out.start(p->code, p->attrs);
+}
+void leave(Out& out, const Para* p) {
+  out.end(p->code);
+  put_items(out, p->itemsBeforeEnd);
+}
+
 void copy_tagged(Out& out, const Para* root, const ParaRange& sel, bool reopen) {
   const Para* p = sel.first;
   int off = sel.firstOffset;
@@ -194,7 +208,7 @@ void copy_tagged(Out& out, const Para* root, const ParaRange& sel, bool reopen) 
     // From the top: open the blocks down to the first text.
     p = root;
     for (;;) {
-      out.start(p->code, p->attrs);
+      enter(out, p);
       if (p == sel.second || !p->child) break;
       p = p->child;
     }
@@ -233,22 +247,26 @@ void copy_tagged(Out& out, const Para* root, const ParaRange& sel, bool reopen) 
       break;
     }
     while (p && !p->next) {
-      out.end(p->code);
+      leave(out, p);
       p = p->parent;
     }
     if (!p) return;
-    out.end(p->code);
+    leave(out, p);
     p = p->next;
     for (;;) {
-      out.start(p->code, p->attrs);
+      enter(out, p);
       if (p == sel.second || !p->child) break;
       p = p->child;
     }
     off = 0;
   }
-  // Close what the selection opened above its end, up to the first's ancestors.
+  // Close what the selection opened above its end, up to the first's
+  // ancestors. Replacing the selection removes these containers whole, so
+  // what follows their end tags goes with them; what follows the last
+  // node's own end stays in the page (it moves to the node the text joins).
   for (const Para* q = sel.second; q && !(sel.first && is_ancestor_or_self(q, sel.first)); q = q->parent) {
-    out.end(q->code);
+    if (q == sel.second) out.end(q->code);
+    else leave(out, q);
     if (q->next) break;
   }
 }

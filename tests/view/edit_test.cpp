@@ -129,6 +129,11 @@ TEST_F(EditTest, JoinsAcrossItemsUndoExactly) {
     int a, aOff, b, bOff;
   } cases[] = {
       {"<OL><LI>One<LI>Two</OL>", 0, 1, 1, 2},
+      // Comments between blocks, before start tags and after end tags.
+      {"<P>one</P><!-- c --><P>two</P>", 0, 1, 1, 2},
+      {"<OL><LI>One</LI><!-- c --><LI>Two<LI>Three</OL>", 0, 1, 2, 2},
+      {"<P>a</P><!-- c --><BLOCKQUOTE><P>One<!-- d --><P>Two</BLOCKQUOTE><!-- e --><P>z", 0, 1, 3, 1},
+      {"<UL><LI>One<LI>Two<!-- e --></UL><!-- f --><P>z<!-- g --></BODY>", 0, 1, 2, 1},
       {"<UL><LI>a<OL><LI>One<LI>Two<UL><LI>Deep</UL></OL><LI>c</UL>", 1, 1, 3, 2},
       {"<PRE>line one\nline two\nline three</PRE>", 0, 3, 1, 2},
       {"<PRE>line one\nline two\nline three</PRE>", 0, 3, 2, 2},
@@ -152,6 +157,30 @@ TEST_F(EditTest, JoinsAcrossItemsUndoExactly) {
     ViewRedo(v);
     EXPECT_EQ(edit_check::Written(v->doc), after);
   }
+}
+
+// A comment after the last selected paragraph is outside the selection: it
+// stays in the page after the join; a copied range carries the comments
+// between its paragraphs into the page it is pasted in, making no paragraph
+// of them.
+TEST_F(EditTest, CommentsBetweenBlocksStayWhereTheyBelong) {
+  View* v = Page("<P>one</P><!-- c --><P>two<!-- w --></BODY>");
+  std::vector<vpara*> l = Leaves(v);
+  const ParaRange range{l[0]->para, 1, l[1]->para, 2, false};
+  const char* tagged = ParaSelectionCopyTagged(v->doc->root, range, false);
+  const std::string copied(tagged, static_cast<size_t>(html_text_len(tagged)));
+  ViewSelectRange(v, l[0]->para->id, 1, l[1]->para->id, 2);
+  ViewInsertText(v, "", 0, false, false);
+  EXPECT_NE(edit_check::Written(v->doc).find("oo<!-- w -->"), std::string::npos) << edit_check::Written(v->doc);
+  EXPECT_EQ(edit_check::Written(v->doc).find("<!-- c -->"), std::string::npos);
+
+  View* other = Page("<P>xy</P>");
+  Caret(other, Leaf(other, 0), 1);
+  ViewInsertText(other, copied.data(), static_cast<int>(copied.size()), false, false);
+  EXPECT_EQ(Leaves(other).size(), 2u);
+  EXPECT_EQ(Text(Leaf(other, 1)), "tw" + std::string("y"));
+  EXPECT_NE(edit_check::Written(other->doc).find("<!-- c -->"), std::string::npos);
+  EXPECT_EQ(edit_check::AllChecks(other), "");
 }
 
 // Typing and deleting before an inline image moves the image's anchor with

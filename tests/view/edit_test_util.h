@@ -12,6 +12,7 @@
 #include "document/services.h"
 #include "document/undo.h"
 #include "document/para_check.h"
+#include "document/selection.h"
 #include "html/para.h"
 #include "platform/toolkit/xvt_win.h"
 #include "view/edit.h"

@@ -34,6 +34,9 @@ const char* kPages[] = {
     "<P>Before.<PRE>name\tvalue\n  two  spaces\ncol\tnext</PRE><P>After <A HREF=\"x.html\">link</A>.",
     "<BLOCKQUOTE><DIV STYLE=\"font-size: 150%\">quoted <I>text</I></DIV></BLOCKQUOTE>"
     "<DL><DT>term<DD>definition</DL><P>end",
+    // Comments between blocks, kept before start tags and after end tags.
+    "<P>one</P><!-- a --><P>two words</P><!-- b --><UL><LI>x y<!-- c --><LI>z</UL><!-- d -->"
+    "<BLOCKQUOTE><P>quoted<P>more<!-- e --></BLOCKQUOTE><P>last<!-- f --></BODY>",
 };
 
 // Choices read from the script; zeros once it is used up.
@@ -55,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool services = (edit_check::InstallUndoServices(), true);
   (void)services;
   if (size < 1 || size > 600) return 0;
-  const char* page = kPages[data[0] % 4];
+  const char* page = kPages[data[0] % (sizeof kPages / sizeof *kPages)];
   const int width = 120 + (data[0] >> 2) * 8;
   DocInfo* doc = page_render::ParsePage(page, std::strlen(page));
   Check(doc != nullptr);
