@@ -70,6 +70,12 @@ bool LoadLibraries() {
   ok &= Get(dec, d.Destroy, "KxDestroyDecompressor");
   ok &= Get(dec, d.Lock, "KxGlobalLock");
   ok &= Get(dec, d.Unlock, "KxGlobalUnlock");
+  ok &= Get(dec, d.LlQuery, "KxLosslessDecompressQuery");
+  ok &= Get(dec, d.LlCreate, "KxLosslessDecompressCreate");
+  ok &= Get(dec, d.LlReset, "KxLosslessDecompressReset");
+  ok &= Get(dec, d.LlBlock, "KxLosslessDecompressBlock");
+  ok &= Get(dec, d.LlPartitionReset, "KxLosslessDecompressPartitionReset");
+  ok &= Get(dec, d.LlDestroy, "KxLosslessDecompressDestroy");
   ok &= LoadTimed(aud, L.audio, "KxA");
   ok &= Get(aud, L.AudioDoTest, "KxADoTest");
   ok &= LoadTimed(mid, L.midi, "KxMD");

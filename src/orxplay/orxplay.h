@@ -118,6 +118,19 @@ int32_t KxpGetUiLong(KxpPlayer player, intptr_t* value);
 
 void* KxpAlloc(KxpPlayer player, size_t size);
 void KxpFree(KxpPlayer player, void* block);
+// Resizes a block from KxpAlloc to at least 32 bytes; null on failure, when
+// the old block stays as it was.
+void* KxpReAlloc(KxpPlayer player, void* block, size_t size);
+
+// orxdec's lossless decompressor, with its answers in this library's codes.
+int32_t KxpLosslessQuery(const uint8_t* data, uint32_t length, KxLosslessStatus* status);
+int32_t KxpLosslessCreate(LosslessDecompressor** out);
+// Answers orxdec's own code.
+uint32_t KxpLosslessDestroy(LosslessDecompressor* d);
+int32_t KxpLosslessReset(LosslessDecompressor* d);
+int32_t KxpLosslessBlock(LosslessDecompressor* d, const uint8_t* input, uint32_t length, uint8_t* output,
+                         uint32_t space, KxLosslessStatus* status);
+int32_t KxpLosslessPartitionReset(LosslessDecompressor* d);
 
 int32_t KxpQueryStream(const void* data, int32_t length, KxpStreamInfo* info);
 int32_t KxpGetORXNote(const void* data, int32_t length, KxpNote* note, char* text);

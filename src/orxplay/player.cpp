@@ -520,6 +520,7 @@ int32_t KxpGetUiLong(KxpPlayer pl, intptr_t* value) {
 
 void* KxpAlloc(KxpPlayer, size_t size) { return std::malloc(size ? size : 1); }
 void KxpFree(KxpPlayer, void* block) { std::free(block); }
+void* KxpReAlloc(KxpPlayer, void* block, size_t size) { return std::realloc(block, std::max<size_t>(size, 32)); }
 
 int32_t KxpDoTest(void* block, int32_t size) {
   if (!g_started) return KXP_ERR_INIT;

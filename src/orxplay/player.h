@@ -38,6 +38,13 @@ struct DecApi {
   uint32_t (*Destroy)(KxDecompressorHandle);
   void* (*Lock)(KxHandle);
   uint32_t (*Unlock)(KxHandle);
+  // the lossless decompressor
+  uint32_t (*LlQuery)(const uint8_t*, uint32_t, KxLosslessStatus*);
+  uint32_t (*LlCreate)(LosslessDecompressor**);
+  uint32_t (*LlReset)(LosslessDecompressor*);
+  uint32_t (*LlBlock)(LosslessDecompressor*, const uint8_t*, uint32_t, uint8_t*, uint32_t, KxLosslessStatus*);
+  uint32_t (*LlPartitionReset)(LosslessDecompressor*);
+  uint32_t (*LlDestroy)(LosslessDecompressor*);
 };
 struct ShowApi {
   int32_t (*StreamInfo)(const void*, int32_t, void*);

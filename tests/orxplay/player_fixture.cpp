@@ -33,8 +33,11 @@ const Api& Lib() {
     KXP_GET(KxpGetPalette) KXP_GET(KxpStartPlay) KXP_GET(KxpStopPlay) KXP_GET(KxpPausePlay)
     KXP_GET(KxpResumePlay) KXP_GET(KxpReleaseSound) KXP_GET(KxpResumeSound) KXP_GET(KxpSetPosition)
     KXP_GET(KxpGetPosition) KXP_GET(KxpSetUiHook) KXP_GET(KxpGetUiHook) KXP_GET(KxpSetUiReportHook)
-    KXP_GET(KxpSetUiLong) KXP_GET(KxpGetUiLong) KXP_GET(KxpFree) KXP_GET(KxpQueryStream)
-    KXP_GET(KxpGetORXNote) KXP_GET(KxpDoTest)
+    KXP_GET(KxpSetUiLong) KXP_GET(KxpGetUiLong) KXP_GET(KxpAlloc) KXP_GET(KxpFree) KXP_GET(KxpReAlloc)
+    KXP_GET(KxpQueryStream)
+    KXP_GET(KxpGetORXNote) KXP_GET(KxpDoTest) KXP_GET(KxpLosslessQuery) KXP_GET(KxpLosslessCreate)
+    KXP_GET(KxpLosslessDestroy) KXP_GET(KxpLosslessReset) KXP_GET(KxpLosslessBlock)
+    KXP_GET(KxpLosslessPartitionReset)
 #undef KXP_GET
     Get(dec, x.InitDecompress, "KxInitDecompress");
     Get(dec, x.DecompressBlock, "KxDecompressImageBlock");
