@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "base/internal_error.h"
 #include "base/mem.h"
+#include "base/url.h"
 #include "crud/store.h"
 #include "images/cache.h"
 #include "platform/sys/xvt_fsys.h"
@@ -319,17 +321,29 @@ void DelKx(void* player) {
   if (a && player && a->Close(player) != 0) ReportInternalError("DelKx");
 }
 
-ImageObject* ImageFromBuiltinResource(const char* name) {
-  long length = 0;
-  const unsigned char* bytes = name ? ResBuiltinLoad(name, &length) : nullptr;
-  if (!bytes || length <= 0) return nullptr;
+ImageObject* ImageFromOrxBytes(const unsigned char* bytes, size_t length) {
+  if (!bytes || length == 0) return nullptr;
   void* player = OrxDecoderOpen();
   if (!player) return nullptr;
-  OrxDecoderFeed(player, bytes, int32_t(length));
+  // Fed in the pieces a fetch would use, so that a picture larger than the
+  // player's input count takes no special path.
+  for (size_t at = 0; at < length; at += 4096)
+    OrxDecoderFeed(player, bytes + at, int32_t(std::min<size_t>(4096, length - at)));
   ImageObject* obj = nullptr;
   OrxDecoderGetImage(player, &obj);
   DelKx(player);
   return obj;
+}
+
+ImageObject* ImageFromBuiltinResource(const char* name) {
+  long length = 0;
+  const unsigned char* bytes = name ? ResBuiltinLoad(name, &length) : nullptr;
+  if (!bytes || length <= 0) return nullptr;
+  return ImageFromOrxBytes(bytes, size_t(length));
+}
+
+bool ImageMimeIsOrx(const char* mime) {
+  return mime && (skip_prefix("image/orx", mime) || skip_prefix("image/x-orx", mime) || skip_prefix("x-orx", mime));
 }
 
 void ImageOrxFeed(ImageEntry* entry, DocStream* stream, const char* mime, bool notify, bool final) {
