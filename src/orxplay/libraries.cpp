@@ -83,6 +83,15 @@ bool LoadLibraries() {
   ok &= Get(show, L.show.Open, "KxSOpen");
   ok &= Get(show, L.show.Input, "KxSInputStream");
   ok &= Get(show, L.show.Close, "KxSClose");
+  ok &= Get(show, L.show.Start, "KxSStartShow");
+  ok &= Get(show, L.show.Stop, "KxSStopShow");
+  ok &= Get(show, L.show.Pause, "KxSPauseShow");
+  ok &= Get(show, L.show.Resume, "KxSResumeShow");
+  ok &= Get(show, L.show.Sound, "KxSSound");
+  ok &= Get(show, L.show.SetTime, "KxSSetTimePosition");
+  ok &= Get(show, L.show.GetTime, "KxSGetTimePosition");
+  ok &= Get(show, L.show.GetReport, "KxSGetReport");
+  ok &= Get(show, L.show.GetImage, "KxSGetImage");
   L.loaded = ok;
   return ok;
 }

@@ -43,6 +43,8 @@ struct Api {
 
 // Loads the libraries once; a missing one fails the test that asks.
 const Api& Lib();
+// The libraries in another folder (copies loaded apart from the first ones).
+Api LoadApi(const std::string& dir);
 
 // A fresh player library over the driven virtual device recording to a file.
 class PlayerTest : public ::testing::Test {
