@@ -52,6 +52,48 @@ int Differing(ImageObject* im, const std::vector<unsigned char>& rgb, int w, int
   return differ;
 }
 
+// An image answer arriving into a cache entry through the Orx hook, with
+// its arrivals counted; everything is put back at the end.
+struct ArrivingAnswer {
+  static int arrivals;
+  const ImageCacheHooks saved = ImageCacheHooksGet();
+  const char* mime;
+  ImageEntry* entry = nullptr;
+  DocWriter* writer = nullptr;
+  DocStream* stream = nullptr;
+  ArrivingAnswer(const char* url, const char* type) : mime(type) {
+    arrivals = 0;
+    ImageCacheHooks h = saved;
+    h.arrived = [](ImageEntry*, bool) { ++arrivals; };
+    ImageCacheHooksInstall(h);
+    entry = ImageEntryNew(nullptr, url, nullptr);
+    writer = crud_new_doc(200, mime);
+  }
+  // Publishes the bytes and feeds what arrived; the answer opens with its first bytes.
+  void Arrive(const unsigned char* p, size_t n) {
+    crud_write(writer, p, int32_t(n));
+    crud_publish(writer);
+    if (!stream) {
+      CrudDocInfo info{};
+      stream = crud_open(writer->document->key, &info);
+    }
+    ImageOrxFeed(entry, stream, mime, true, false);
+  }
+  void Finish() {
+    crud_finish(writer);
+    ImageOrxFeed(entry, stream, mime, true, true);
+    crud_close(stream);
+    stream = nullptr;
+  }
+  ~ArrivingAnswer() {
+    ImageCacheTestReset();
+    ImageCacheHooksInstall(saved);
+    CrudTestReset();
+    StoreTestReset();
+  }
+};
+int ArrivingAnswer::arrivals = 0;
+
 }  // namespace
 
 TEST(OrxBridge, PicturesEqualTheReferenceDecode) {
@@ -131,6 +173,11 @@ TEST(OrxBridge, BuiltinPicturesAndMissingOnes) {
   EXPECT_EQ(h, 32);
   ImageRelease(broken);
   EXPECT_EQ(ImageFromBuiltinResource("no-such-picture.gif"), nullptr);
+  // The placeholders are built-in pictures through the player too.
+  EXPECT_EQ(ImageBrokenPlaceholder()->ops, &ImageOpsOrx);
+  EXPECT_EQ(ImagePendingPlaceholder()->ops, &ImageOpsOrx);
+  ImageGetSize(ImageBrokenPlaceholder(), &w, &h);
+  EXPECT_EQ(w, 32);
   EXPECT_EQ(ImageFromBuiltinResource(nullptr), nullptr);
 }
 
@@ -139,35 +186,17 @@ TEST(OrxBridge, AnOrxAnswerIsFedAsItArrivesIntoItsEntry) {
   // A GIF served as an Orx answer: the player reads foreign pictures too.
   std::vector<unsigned char> gif = Fixture("interlaced.gif");
   ASSERT_GT(gif.size(), 600u);
-  static int arrivals;
-  arrivals = 0;
-  ImageCacheHooks h = ImageCacheHooksGet();
-  ImageCacheHooks saved = h;
-  h.arrived = [](ImageEntry*, bool) { ++arrivals; };
-  ImageCacheHooksInstall(h);
-  ImageEntry* e = ImageEntryNew(nullptr, "http://example.invalid/pic.orx", nullptr);
-  ASSERT_NE(e, nullptr);
-  DocWriter* w = crud_new_doc(200, "image/x-orx");
-  ASSERT_NE(w, nullptr);
-  const int32_t key = w->document->key;
-  crud_write(w, gif.data(), 10);
-  crud_publish(w);
-  CrudDocInfo info{};
-  DocStream* s = crud_open(key, &info);
-  ASSERT_NE(s, nullptr);
-  ImageOrxFeed(e, s, "image/x-orx", true, false);
-  EXPECT_TRUE(ImageIsPlaceholder(e->image) || e->image == nullptr || e->image->ops != &ImageOpsOrx);
-  for (size_t at = 10; at < gif.size(); at += 300) {
-    crud_write(w, gif.data() + at, int32_t(std::min<size_t>(300, gif.size() - at)));
-    crud_publish(w);
-    ImageOrxFeed(e, s, "image/x-orx", true, false);
-  }
-  crud_finish(w);
-  ImageOrxFeed(e, s, "image/x-orx", true, true);
-  crud_close(s);
+  ArrivingAnswer a("http://example.invalid/pic.orx", "image/x-orx");
+  ASSERT_TRUE(a.entry && a.writer);
+  a.Arrive(gif.data(), 10);
+  ASSERT_NE(a.stream, nullptr);
+  EXPECT_TRUE(ImageIsPlaceholder(a.entry->image) || a.entry->image == nullptr || a.entry->image->ops != &ImageOpsOrx);
+  for (size_t at = 10; at < gif.size(); at += 300) a.Arrive(gif.data() + at, std::min<size_t>(300, gif.size() - at));
+  a.Finish();
+  ImageEntry* e = a.entry;
   ASSERT_NE(e->image, nullptr);
   ASSERT_EQ(e->image->ops, &ImageOpsOrx);
-  EXPECT_GT(arrivals, 0);
+  EXPECT_GT(ArrivingAnswer::arrivals, 0);
   short iw = 0, ih = 0;
   ImageGetSize(e->image, &iw, &ih);
   std::vector<unsigned char> ref = Fixture("interlaced.gif.0.rgb");
@@ -178,10 +207,6 @@ TEST(OrxBridge, AnOrxAnswerIsFedAsItArrivesIntoItsEntry) {
       const unsigned char* r = &ref[(size_t(y) * iw + x) * 3];
       ASSERT_EQ(c, XvtColor(r[0]) << 16 | XvtColor(r[1]) << 8 | r[2]) << x << "," << y;
     }
-  ImageCacheTestReset();
-  ImageCacheHooksInstall(saved);
-  CrudTestReset();
-  StoreTestReset();
 }
 
 TEST(OrxBridge, AnOrxPictureShowsItsExactPixels) {
@@ -209,45 +234,23 @@ TEST(OrxBridge, AnOrxPictureShowsItsExactPixels) {
 TEST(OrxBridge, AnOrxPictureGrowsRowByRowAsItArrives) {
   std::vector<unsigned char> rgb;
   const orxtest::Bytes orx = orxpicture::Stream(&rgb);
-  static int arrivals;
-  arrivals = 0;
-  ImageCacheHooks h = ImageCacheHooksGet();
-  ImageCacheHooks saved = h;
-  h.arrived = [](ImageEntry*, bool) { ++arrivals; };
-  ImageCacheHooksInstall(h);
-  ImageEntry* e = ImageEntryNew(nullptr, "http://example.invalid/grows.orx", nullptr);
-  ASSERT_NE(e, nullptr);
-  DocWriter* w = crud_new_doc(200, "image/orx");
-  ASSERT_NE(w, nullptr);
+  ArrivingAnswer a("http://example.invalid/grows.orx", "image/orx");
+  ASSERT_TRUE(a.entry && a.writer);
   // Half the stream holds the top rows only: they are shown already.
   const size_t half = orx.size() / 2;
-  crud_write(w, orx.data(), int32_t(half));
-  crud_publish(w);
-  CrudDocInfo info{};
-  DocStream* s = crud_open(w->document->key, &info);
-  ASSERT_NE(s, nullptr);
-  ImageOrxFeed(e, s, "image/orx", true, false);
-  ASSERT_NE(e->image, nullptr);
-  ASSERT_EQ(e->image->ops, &ImageOpsOrx);
-  ImageObject* early = e->image;
+  a.Arrive(orx.data(), half);
+  ASSERT_NE(a.stream, nullptr);
+  ImageObject* early = a.entry->image;
+  ASSERT_NE(early, nullptr);
+  ASSERT_EQ(early->ops, &ImageOpsOrx);
   EXPECT_EQ(Differing(early, rgb, orxpicture::kWidth, 4), 0);  // the first record's rows
-  const int arrivedEarly = arrivals;
+  const int arrivedEarly = ArrivingAnswer::arrivals;
   EXPECT_GT(arrivedEarly, 0);
-  for (size_t at = half; at < orx.size(); at += 50) {
-    crud_write(w, orx.data() + at, int32_t(std::min<size_t>(50, orx.size() - at)));
-    crud_publish(w);
-    ImageOrxFeed(e, s, "image/orx", true, false);
-  }
-  crud_finish(w);
-  ImageOrxFeed(e, s, "image/orx", true, true);
-  crud_close(s);
-  EXPECT_EQ(e->image, early);  // refined in place
-  EXPECT_GT(arrivals, arrivedEarly);
-  EXPECT_EQ(Differing(e->image, rgb, orxpicture::kWidth, orxpicture::kHeight), 0);
-  ImageCacheTestReset();
-  ImageCacheHooksInstall(saved);
-  CrudTestReset();
-  StoreTestReset();
+  for (size_t at = half; at < orx.size(); at += 50) a.Arrive(orx.data() + at, std::min<size_t>(50, orx.size() - at));
+  a.Finish();
+  EXPECT_EQ(a.entry->image, early);  // refined in place
+  EXPECT_GT(ArrivingAnswer::arrivals, arrivedEarly);
+  EXPECT_EQ(Differing(a.entry->image, rgb, orxpicture::kWidth, orxpicture::kHeight), 0);
 }
 
 TEST(OrxBridge, LocalOrxFilesLoadWhole) {
