@@ -4,7 +4,7 @@
 
 #include <dlfcn.h>
 
-#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -322,13 +322,10 @@ void DelKx(void* player) {
 }
 
 ImageObject* ImageFromOrxBytes(const unsigned char* bytes, size_t length) {
-  if (!bytes || length == 0) return nullptr;
+  if (!bytes || length == 0 || length > INT32_MAX) return nullptr;
   void* player = OrxDecoderOpen();
   if (!player) return nullptr;
-  // Fed in the pieces a fetch would use, so that a picture larger than the
-  // player's input count takes no special path.
-  for (size_t at = 0; at < length; at += 4096)
-    OrxDecoderFeed(player, bytes + at, int32_t(std::min<size_t>(4096, length - at)));
+  OrxDecoderFeed(player, bytes, int32_t(length));
   ImageObject* obj = nullptr;
   OrxDecoderGetImage(player, &obj);
   DelKx(player);
