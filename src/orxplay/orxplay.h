@@ -93,6 +93,8 @@ int32_t KxpInputStream(KxpPlayer player, const void* data, int32_t length);
 int32_t KxpSetEOFMark(KxpPlayer player);
 int32_t KxpHeartBeat(KxpPlayer player);
 int32_t KxpGetReport(KxpPlayer player, KxpReport* report);
+// For a slide show the picture is the show's own packed DIB in plain memory
+// (at depth 4 a copy the player owns until KxpClose), not a handle to lock.
 int32_t KxpGetImage(KxpPlayer player, KxHandle* image);
 int32_t KxpGetMask(KxpPlayer player, KxHandle* mask);
 // The palette block is the caller's: free it with KxpFree.

@@ -1,6 +1,7 @@
 // orxshow: the slide-show player orxplay loads. This system recognises no
 // slide show: the stream query says "not a show" and every show call answers
-// KXS_NOTAVAILABLE.
+// KXS_NOTAVAILABLE. The calls and blocks below are what orxplay expects of
+// any slide-show library put in its place.
 #pragma once
 #include <cstdint>
 
