@@ -20,6 +20,13 @@ KxSReport g_report{};
 
 void Log(const std::string& s) { g_log += s + ";"; }
 
+// A play control: logged, and one report word set.
+int32_t Control(const char* name, uint32_t& word, uint32_t value) {
+  Log(name);
+  word = value;
+  return 0;
+}
+
 void Put(void* block, size_t offset, uint32_t v) { std::memcpy(static_cast<char*>(block) + offset, &v, 4); }
 
 void MakePicture() {
@@ -95,26 +102,10 @@ int32_t KxSClose(uint32_t) {
   Log("close");
   return 0;
 }
-int32_t KxSStartShow(uint32_t) {
-  Log("start");
-  g_report.playing = 1;
-  return 0;
-}
-int32_t KxSStopShow(uint32_t) {
-  Log("stop");
-  g_report.playing = 0;
-  return 0;
-}
-int32_t KxSPauseShow(uint32_t) {
-  Log("pause");
-  g_report.paused = 1;
-  return 0;
-}
-int32_t KxSResumeShow(uint32_t) {
-  Log("resume");
-  g_report.paused = 0;
-  return 0;
-}
+int32_t KxSStartShow(uint32_t) { return Control("start", g_report.playing, 1); }
+int32_t KxSStopShow(uint32_t) { return Control("stop", g_report.playing, 0); }
+int32_t KxSPauseShow(uint32_t) { return Control("pause", g_report.paused, 1); }
+int32_t KxSResumeShow(uint32_t) { return Control("resume", g_report.paused, 0); }
 int32_t KxSSound(uint32_t, int32_t on) {
   Log("sound " + std::to_string(on));
   return 0;
