@@ -10,6 +10,7 @@
 #include "document/urls.h"
 #include "images/convert.h"
 #include "images/image.h"
+#include "images/orx_bridge.h"
 #include "images/readers.h"
 #include "view/view.h"
 
@@ -278,6 +279,8 @@ bool ImageLoadLocal(ImageEntry* e, void* window) {
         }
         GifBuilderDelete(b);
       }
+    } else if (ImageMimeIsOrx(mime)) {
+      obj = ImageFromOrxBytes(data, size);
     } else if (ImageFileReader reader = ImageReaderForMime(mime)) {
       obj = ImageFromXvt(reader(path));
     }

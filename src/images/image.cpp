@@ -6,6 +6,7 @@
 
 #include "base/mem.h"
 #include "images/convert.h"
+#include "images/orx_bridge.h"
 #include "images/readers.h"
 #include "resources/res.h"
 
@@ -75,17 +76,10 @@ void BuildFallback(int kind, unsigned char* bits, int width, int height) {
     }
 }
 
+// The built-in picture through the Orx player, which reads GIF too; the
+// one-bit fallback when that yields nothing.
 ImageObject* MakePlaceholder(const char* resource, int fallback, int width, int height) {
-  XvtImage xvt = nullptr;
-  long length = 0;
-  const unsigned char* bytes = ResBuiltinLoad(resource, &length);
-  if (bytes && length > 0) xvt = GifReadMemory(bytes, static_cast<size_t>(length));
-  ImageObject* obj = nullptr;
-  if (xvt) {
-    obj = ImageNew(&ImageOpsXvt);
-    if (obj) obj->image = xvt;
-    else xvt_image_destroy(xvt);
-  }
+  ImageObject* obj = ImageFromBuiltinResource(resource);
   if (!obj) {
     unsigned char bits[4 * 32];
     BuildFallback(fallback, bits, width, height);

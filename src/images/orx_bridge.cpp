@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "base/internal_error.h"
 #include "base/mem.h"
+#include "base/url.h"
 #include "crud/store.h"
 #include "images/cache.h"
 #include "platform/sys/xvt_fsys.h"
@@ -319,10 +321,8 @@ void DelKx(void* player) {
   if (a && player && a->Close(player) != 0) ReportInternalError("DelKx");
 }
 
-ImageObject* ImageFromBuiltinResource(const char* name) {
-  long length = 0;
-  const unsigned char* bytes = name ? ResBuiltinLoad(name, &length) : nullptr;
-  if (!bytes || length <= 0) return nullptr;
+ImageObject* ImageFromOrxBytes(const unsigned char* bytes, size_t length) {
+  if (!bytes || length == 0 || length > INT32_MAX) return nullptr;
   void* player = OrxDecoderOpen();
   if (!player) return nullptr;
   OrxDecoderFeed(player, bytes, int32_t(length));
@@ -330,6 +330,17 @@ ImageObject* ImageFromBuiltinResource(const char* name) {
   OrxDecoderGetImage(player, &obj);
   DelKx(player);
   return obj;
+}
+
+ImageObject* ImageFromBuiltinResource(const char* name) {
+  long length = 0;
+  const unsigned char* bytes = name ? ResBuiltinLoad(name, &length) : nullptr;
+  if (!bytes || length <= 0) return nullptr;
+  return ImageFromOrxBytes(bytes, size_t(length));
+}
+
+bool ImageMimeIsOrx(const char* mime) {
+  return mime && (skip_prefix("image/orx", mime) || skip_prefix("image/x-orx", mime) || skip_prefix("x-orx", mime));
 }
 
 void ImageOrxFeed(ImageEntry* entry, DocStream* stream, const char* mime, bool notify, bool final) {

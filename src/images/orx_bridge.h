@@ -3,6 +3,7 @@
 // that draw and inspect such DIBs. The player is loaded from the program's
 // folder on first use; without it no Orx picture is shown (with a message).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "images/image.h"
@@ -19,7 +20,11 @@ void OrxDecoderFeed(void* player, const unsigned char* bytes, int32_t count);
 // placeholder); 1 when it did, 0 when no picture is ready.
 int OrxDecoderGetImage(void* player, ImageObject** image);
 void DelKx(void* player);
+// A whole picture in memory decoded through the player, or null.
+ImageObject* ImageFromOrxBytes(const unsigned char* bytes, size_t length);
 // A built-in picture decoded through the player, or null.
 ImageObject* ImageFromBuiltinResource(const char* name);
+// True for the MIME types of Orx pictures.
+bool ImageMimeIsOrx(const char* mime);
 // The image fetch's Orx hook: feeds an entry's arriving bytes to its player.
 void ImageOrxFeed(ImageEntry* entry, DocStream* stream, const char* mime, bool notify, bool final);

@@ -60,6 +60,7 @@ const ExtRow kExtensions[] = {
     {"rgb", "image/x-rgb"},       {"sgi", "image/x-rgb"},       {"bw", "image/x-rgb"},
     {"pbm", "image/x-portable-bitmap"}, {"pgm", "image/x-portable-graymap"},
     {"ppm", "image/x-portable-pixmap"}, {"pnm", "image/x-portable-anymap"},
+    {"orx", "image/orx"},
 };
 
 }  // namespace

@@ -70,6 +70,12 @@ bool LoadLibraries() {
   ok &= Get(dec, d.Destroy, "KxDestroyDecompressor");
   ok &= Get(dec, d.Lock, "KxGlobalLock");
   ok &= Get(dec, d.Unlock, "KxGlobalUnlock");
+  ok &= Get(dec, d.LlQuery, "KxLosslessDecompressQuery");
+  ok &= Get(dec, d.LlCreate, "KxLosslessDecompressCreate");
+  ok &= Get(dec, d.LlReset, "KxLosslessDecompressReset");
+  ok &= Get(dec, d.LlBlock, "KxLosslessDecompressBlock");
+  ok &= Get(dec, d.LlPartitionReset, "KxLosslessDecompressPartitionReset");
+  ok &= Get(dec, d.LlDestroy, "KxLosslessDecompressDestroy");
   ok &= LoadTimed(aud, L.audio, "KxA");
   ok &= Get(aud, L.AudioDoTest, "KxADoTest");
   ok &= LoadTimed(mid, L.midi, "KxMD");
@@ -77,6 +83,15 @@ bool LoadLibraries() {
   ok &= Get(show, L.show.Open, "KxSOpen");
   ok &= Get(show, L.show.Input, "KxSInputStream");
   ok &= Get(show, L.show.Close, "KxSClose");
+  ok &= Get(show, L.show.Start, "KxSStartShow");
+  ok &= Get(show, L.show.Stop, "KxSStopShow");
+  ok &= Get(show, L.show.Pause, "KxSPauseShow");
+  ok &= Get(show, L.show.Resume, "KxSResumeShow");
+  ok &= Get(show, L.show.Sound, "KxSSound");
+  ok &= Get(show, L.show.SetTime, "KxSSetTimePosition");
+  ok &= Get(show, L.show.GetTime, "KxSGetTimePosition");
+  ok &= Get(show, L.show.GetReport, "KxSGetReport");
+  ok &= Get(show, L.show.GetImage, "KxSGetImage");
   L.loaded = ok;
   return ok;
 }

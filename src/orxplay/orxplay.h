@@ -93,6 +93,8 @@ int32_t KxpInputStream(KxpPlayer player, const void* data, int32_t length);
 int32_t KxpSetEOFMark(KxpPlayer player);
 int32_t KxpHeartBeat(KxpPlayer player);
 int32_t KxpGetReport(KxpPlayer player, KxpReport* report);
+// For a slide show the picture is the show's own packed DIB in plain memory
+// (at depth 4 a copy the player owns until KxpClose), not a handle to lock.
 int32_t KxpGetImage(KxpPlayer player, KxHandle* image);
 int32_t KxpGetMask(KxpPlayer player, KxHandle* mask);
 // The palette block is the caller's: free it with KxpFree.
@@ -118,6 +120,19 @@ int32_t KxpGetUiLong(KxpPlayer player, intptr_t* value);
 
 void* KxpAlloc(KxpPlayer player, size_t size);
 void KxpFree(KxpPlayer player, void* block);
+// Resizes a block from KxpAlloc to at least 32 bytes; null on failure, when
+// the old block stays as it was.
+void* KxpReAlloc(KxpPlayer player, void* block, size_t size);
+
+// orxdec's lossless decompressor, with its answers in this library's codes.
+int32_t KxpLosslessQuery(const uint8_t* data, uint32_t length, KxLosslessStatus* status);
+int32_t KxpLosslessCreate(LosslessDecompressor** out);
+// Answers orxdec's own code.
+uint32_t KxpLosslessDestroy(LosslessDecompressor* d);
+int32_t KxpLosslessReset(LosslessDecompressor* d);
+int32_t KxpLosslessBlock(LosslessDecompressor* d, const uint8_t* input, uint32_t length, uint8_t* output,
+                         uint32_t space, KxLosslessStatus* status);
+int32_t KxpLosslessPartitionReset(LosslessDecompressor* d);
 
 int32_t KxpQueryStream(const void* data, int32_t length, KxpStreamInfo* info);
 int32_t KxpGetORXNote(const void* data, int32_t length, KxpNote* note, char* text);

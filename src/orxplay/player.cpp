@@ -6,6 +6,7 @@
 #include <new>
 
 #include "orxplay/image_track.h"
+#include "orxplay/show_track.h"
 #include "orxplay/timed_tracks.h"
 
 using namespace kxp;
@@ -108,8 +109,10 @@ int32_t RouteRecords(KxPlayer* pl, const uint8_t* data, size_t n) {
   }
 }
 
-// Decides, once, what the stream is. Answers 0 with *wait set when more bytes are needed.
-int32_t Probe(KxPlayer* pl, const uint8_t*& data, size_t& n, bool* wait) {
+// Decides, once, what the stream is. Answers 0 with *wait set when more
+// bytes are needed, and with *bare set as well when the call is to end at
+// once (the slide-show library cannot tell yet).
+int32_t Probe(KxPlayer* pl, const uint8_t*& data, size_t& n, bool* wait, bool* bare) {
   Libraries& L = Libs();
   *wait = false;
   size_t taken = 0;
@@ -124,10 +127,18 @@ int32_t Probe(KxPlayer* pl, const uint8_t*& data, size_t& n, bool* wait) {
   int32_t st = TranslateShow(L.show.StreamInfo(view, int32_t(viewLen), showInfo));
   if (st && st != KXP_ERR_NOTREADY && st != KXP_ERR_UNSUPPORTED) return st;
   if (!st && showInfo[4]) {
-    // This system's slide-show library recognises no show: a library that
-    // does would be given the stream here.
-    if (!showInfo[3]) return *wait = true, 0;
-    return KXP_ERR_UNSUPPORTED;
+    if (!showInfo[3]) return *wait = *bare = true, 0;
+    // A slide show: the probe's bytes, then the rest of the given ones, go
+    // to the show; the routing is decided once the show is open.
+    pl->showMode = true;
+    int32_t rc = pl->probeFill ? ShowInput(pl, pl->probe, pl->probeFill) : 0;
+    if (!rc && n > taken) rc = ShowInput(pl, data + taken, n - taken);
+    if (pl->show) {
+      FreeProbe(pl);
+      pl->decided = true;
+    }
+    data += n, n = 0;
+    return rc;
   }
   bool skipInfo = false;
   if (viewLen > 8 && view[0] == 'K' && view[1] == 'X') {
@@ -168,13 +179,25 @@ int32_t Probe(KxPlayer* pl, const uint8_t*& data, size_t& n, bool* wait) {
   return 0;
 }
 
-int32_t Input(KxPlayer* pl, const uint8_t* data, size_t n) {
+// Copies a report into the caller's block (as much as its size word asks
+// for) and lets the report hook decide the answer.
+int32_t DeliverReport(KxPlayer* pl, const KxpReport& r, KxpReport* out, int32_t status) {
+  size_t room = out->size;
+  std::memset(out, 0, room);
+  std::memcpy(out, &r, std::min(room, sizeof r));
+  if (room < sizeof out->size) std::memcpy(out, &r.size, room);
+  int32_t answer = g_reportHook ? g_reportHook(pl, out, status) : status;
+  return answer ? KXP_HOOK_REFUSED : status;
+}
+
+int32_t Input(KxPlayer* pl, const uint8_t* data, size_t n, bool* bare) {
+  if (pl->showMode && pl->decided) return ShowInput(pl, data, n);
   TimedTurn(pl);
   if (!pl->decided && n) {
     bool wait = false;
     bool fromProbe = pl->probeFill > 0 || n < kProbe;
-    if (int32_t rc = Probe(pl, data, n, &wait)) return rc;
-    if (wait) return 0;
+    if (int32_t rc = Probe(pl, data, n, &wait, bare)) return rc;
+    if (wait || pl->showMode) return 0;
     if (pl->foreign) {
       if (fromProbe && pl->probeFill)
         if (int32_t rc = FeedImage(pl, pl->probe, pl->probeFill)) return FreeProbe(pl), rc;
@@ -287,6 +310,7 @@ int32_t KxpOpen(KxpPlayer* out, const KxpOpenParams* given) {
 int32_t KxpClose(KxpPlayer pl) {
   if (!g_started) return KXP_ERR_INIT;
   if (!pl) return KXP_ERR_BADARG;
+  ShowClose(pl);
   TimedClose(pl);
   int32_t rc = Hook(KXP_HOOK_CLOSE, pl, 0);
   FreeProbe(pl);
@@ -301,7 +325,9 @@ int32_t KxpClose(KxpPlayer pl) {
 int32_t KxpInputStream(KxpPlayer pl, const void* data, int32_t length) {
   if (!pl) return KXP_ERR_BADARG;
   if (!data || length < 0) length = 0;
-  int32_t rc = Input(pl, static_cast<const uint8_t*>(data), size_t(length));
+  bool bare = false;
+  int32_t rc = Input(pl, static_cast<const uint8_t*>(data), size_t(length), &bare);
+  if (bare) return 0;
   TimedEndCheck(pl);
   return g_inputHook ? g_inputHook(pl, data, length, rc) : rc;
 }
@@ -309,7 +335,7 @@ int32_t KxpInputStream(KxpPlayer pl, const void* data, int32_t length) {
 int32_t KxpSetEOFMark(KxpPlayer pl) {
   if (!pl) return KXP_ERR_BADARG;
   pl->eof = true;
-  TimedMarkEnd(pl);
+  if (!pl->show) TimedMarkEnd(pl);
   return 0;
 }
 
@@ -326,6 +352,14 @@ int32_t KxpGetReport(KxpPlayer pl, KxpReport* out) {
   }
   KxpReport r{};
   r.size = 76;
+  int32_t status = 0;
+  if (pl->show) {
+    bool askPause = false, askResume = false;
+    status = ShowReport(pl, &r, &askPause, &askResume);
+    if (askPause) Hook(KXP_HOOK_PAUSE, pl, 0);
+    if (askResume) Hook(KXP_HOOK_RESUME, pl, 0);
+    return DeliverReport(pl, r, out, status);
+  }
   r.image_known = r.image_known_2 = pl->imageKnown;
   r.eof = pl->eof;
   r.new_image = pl->newImage;
@@ -360,19 +394,19 @@ int32_t KxpGetReport(KxpPlayer pl, KxpReport* out) {
   }
   if (r.playing) r.complete = 0;
   else if (pl->tag == KX_TAG_ORX) r.complete = pl->eof;
-  size_t room = out->size;
-  std::memset(out, 0, room);
-  std::memcpy(out, &r, std::min(room, sizeof r));
-  if (room < sizeof out->size) std::memcpy(out, &r.size, room);
   pl->newImage = false;
-  int32_t status = 0;
-  int32_t answer = g_reportHook ? g_reportHook(pl, out, status) : status;
-  return answer ? KXP_HOOK_REFUSED : status;
+  return DeliverReport(pl, r, out, status);
 }
 
 int32_t KxpGetImage(KxpPlayer pl, KxHandle* image) {
   if (!pl || !image) return KXP_ERR_BADARG;
   *image = nullptr;
+  if (pl->show) {
+    const uint8_t* dib = nullptr;
+    int32_t rc = ShowGetImage(pl, &dib);
+    *image = reinterpret_cast<KxHandle>(const_cast<uint8_t*>(dib));
+    return rc;
+  }
   if (!pl->track || !pl->track->image.handle) return KXP_ERR_NOTREADY;
   *image = pl->track->image.handle;
   return 0;
@@ -380,7 +414,7 @@ int32_t KxpGetImage(KxpPlayer pl, KxHandle* image) {
 
 int32_t KxpGetMask(KxpPlayer pl, KxHandle* mask) {
   if (!pl || !mask) return KXP_ERR_BADARG;
-  *mask = pl->track ? pl->track->mask.handle : nullptr;
+  *mask = pl->track && !pl->show ? pl->track->mask.handle : nullptr;
   return 0;
 }
 
@@ -388,13 +422,22 @@ int32_t KxpGetPalette(KxpPlayer pl, uint8_t** palette, int32_t* count) {
   if (!pl) return KXP_ERR_BADARG;
   if (palette) *palette = nullptr;
   if (count) *count = 0;
-  if (!pl->track || !pl->track->image.handle) return KXP_ERR_NOTREADY;
-  int bits = pl->track->image.bits;
+  // A show's picture is plain memory; the image track's is a locked handle.
+  const uint8_t* dib = nullptr;
+  if (pl->show) {
+    if (ShowGetImage(pl, &dib) || !dib) return KXP_ERR_NOTREADY;
+  } else if (!pl->track || !pl->track->image.handle) {
+    return KXP_ERR_NOTREADY;
+  }
+  uint16_t bits = 0;
+  if (dib) std::memcpy(&bits, dib + 14, 2);
+  else bits = uint16_t(pl->track->image.bits);
   if (bits != 1 && bits != 4 && bits != 8) return KXP_ERR_NOPALETTE;
   int32_t n = 1 << bits;
   auto* out = static_cast<uint8_t*>(KxpAlloc(pl, size_t(n) * 4));
   if (!out) return KXP_ERR_MEM;
-  auto* dib = static_cast<const uint8_t*>(Libs().dec.Lock(pl->track->image.handle));
+  const bool locked = !dib;
+  if (locked) dib = static_cast<const uint8_t*>(Libs().dec.Lock(pl->track->image.handle));
   if (!dib) return KxpFree(pl, out), KXP_ERR_MEM;
   uint32_t header = 0;
   std::memcpy(&header, dib, 4);
@@ -405,7 +448,7 @@ int32_t KxpGetPalette(KxpPlayer pl, uint8_t** palette, int32_t* count) {
     out[i * 4 + 2] = table[i * 4];
     out[i * 4 + 3] = 0;
   }
-  Libs().dec.Unlock(pl->track->image.handle);
+  if (locked) Libs().dec.Unlock(pl->track->image.handle);
   if (palette) *palette = out;
   else KxpFree(pl, out);
   if (count) *count = n;
@@ -415,6 +458,7 @@ int32_t KxpGetPalette(KxpPlayer pl, uint8_t** palette, int32_t* count) {
 int32_t KxpStartPlay(KxpPlayer pl) {
   if (!pl) return KXP_ERR_BADARG;
   if (Hook(KXP_HOOK_START, pl, 0)) return KXP_HOOK_REFUSED;
+  if (pl->show) return TranslateShow(Libs().show.Start(pl->show));
   if (!pl->hasTimed) {
     pl->startPending = true;
     return 0;
@@ -425,7 +469,8 @@ int32_t KxpStartPlay(KxpPlayer pl) {
 int32_t KxpStopPlay(KxpPlayer pl) {
   if (!pl) return KXP_ERR_BADARG;
   int32_t rc = 0;
-  if (pl->hasTimed) rc = TimedStop(pl);
+  if (pl->show) rc = TranslateShow(Libs().show.Stop(pl->show));
+  else if (pl->hasTimed) rc = TimedStop(pl);
   else pl->startPending = pl->pausePending = false;
   int32_t h = Hook(KXP_HOOK_STOP, pl, rc);
   return rc ? rc : h ? KXP_HOOK_REFUSED : 0;
@@ -434,7 +479,8 @@ int32_t KxpStopPlay(KxpPlayer pl) {
 int32_t KxpPausePlay(KxpPlayer pl) {
   if (!pl) return KXP_ERR_BADARG;
   int32_t rc = 0;
-  if (pl->hasTimed) rc = TimedPause(pl);
+  if (pl->show) rc = TranslateShow(Libs().show.Pause(pl->show));
+  else if (pl->hasTimed) rc = TimedPause(pl);
   else if (pl->startPending) pl->pausePending = true;
   else rc = KXP_ERR_NOTPLAYING;
   int32_t h = Hook(KXP_HOOK_PAUSE, pl, 0);
@@ -444,6 +490,7 @@ int32_t KxpPausePlay(KxpPlayer pl) {
 int32_t KxpResumePlay(KxpPlayer pl) {
   if (!pl) return KXP_ERR_BADARG;
   if (Hook(KXP_HOOK_RESUME, pl, 0)) return KXP_HOOK_REFUSED;
+  if (pl->show) return TranslateShow(Libs().show.Resume(pl->show));
   if (pl->hasTimed) return TimedResume(pl);
   if (!pl->startPending) return KXP_ERR_NOTPLAYING;
   pl->pausePending = false;
@@ -452,14 +499,14 @@ int32_t KxpResumePlay(KxpPlayer pl) {
 
 int32_t KxpReleaseSound(KxpPlayer pl) {
   if (!pl) return KXP_ERR_BADARG;
-  int32_t rc = TimedRelease(pl);
+  int32_t rc = pl->show ? TranslateShow(Libs().show.Sound(pl->show, 0)) : TimedRelease(pl);
   int32_t h = Hook(KXP_HOOK_PAUSE, pl, rc);
   return rc ? rc : h ? KXP_HOOK_REFUSED : 0;
 }
 
 int32_t KxpResumeSound(KxpPlayer pl) {
   if (!pl) return KXP_ERR_BADARG;
-  int32_t rc = TimedResumeSound(pl);
+  int32_t rc = pl->show ? TranslateShow(Libs().show.Sound(pl->show, 1)) : TimedResumeSound(pl);
   if (rc) return rc;
   return Hook(KXP_HOOK_RESUME, pl, 0) ? KXP_HOOK_REFUSED : 0;
 }
@@ -467,7 +514,9 @@ int32_t KxpResumeSound(KxpPlayer pl) {
 int32_t KxpSetPosition(KxpPlayer pl, int32_t ms) {
   if (!pl) return KXP_ERR_BADARG;
   int32_t h1 = Hook(KXP_HOOK_STOP, pl, 0);
-  int32_t rc = pl->hasTimed ? TimedSetPosition(pl, ms) : (ms == 0 ? 0 : KXP_ERR_POSITION);
+  int32_t rc = pl->show       ? TranslateShow(Libs().show.SetTime(pl->show, ms))
+               : pl->hasTimed ? TimedSetPosition(pl, ms)
+                              : (ms == 0 ? 0 : KXP_ERR_POSITION);
   int32_t h2 = Hook(KXP_HOOK_START, pl, rc);
   return rc ? rc : (h1 || h2) ? KXP_HOOK_REFUSED : 0;
 }
@@ -475,6 +524,7 @@ int32_t KxpSetPosition(KxpPlayer pl, int32_t ms) {
 int32_t KxpGetPosition(KxpPlayer pl, int32_t* ms) {
   if (!pl || !ms) return KXP_ERR_BADARG;
   *ms = 0;
+  if (pl->show) return TranslateShow(Libs().show.GetTime(pl->show, ms));
   *ms = pl->hasTimed ? TimedPosition(pl) : pl->kept;
   return 0;
 }
@@ -520,6 +570,7 @@ int32_t KxpGetUiLong(KxpPlayer pl, intptr_t* value) {
 
 void* KxpAlloc(KxpPlayer, size_t size) { return std::malloc(size ? size : 1); }
 void KxpFree(KxpPlayer, void* block) { std::free(block); }
+void* KxpReAlloc(KxpPlayer, void* block, size_t size) { return std::realloc(block, std::max<size_t>(size, 32)); }
 
 int32_t KxpDoTest(void* block, int32_t size) {
   if (!g_started) return KXP_ERR_INIT;

@@ -38,12 +38,28 @@ struct DecApi {
   uint32_t (*Destroy)(KxDecompressorHandle);
   void* (*Lock)(KxHandle);
   uint32_t (*Unlock)(KxHandle);
+  // the lossless decompressor
+  uint32_t (*LlQuery)(const uint8_t*, uint32_t, KxLosslessStatus*);
+  uint32_t (*LlCreate)(LosslessDecompressor**);
+  uint32_t (*LlReset)(LosslessDecompressor*);
+  uint32_t (*LlBlock)(LosslessDecompressor*, const uint8_t*, uint32_t, uint8_t*, uint32_t, KxLosslessStatus*);
+  uint32_t (*LlPartitionReset)(LosslessDecompressor*);
+  uint32_t (*LlDestroy)(LosslessDecompressor*);
 };
 struct ShowApi {
   int32_t (*StreamInfo)(const void*, int32_t, void*);
   int32_t (*Open)(uint32_t*, const void*);
   int32_t (*Input)(uint32_t, const void*, int32_t);
   int32_t (*Close)(uint32_t);
+  int32_t (*Start)(uint32_t);
+  int32_t (*Stop)(uint32_t);
+  int32_t (*Pause)(uint32_t);
+  int32_t (*Resume)(uint32_t);
+  int32_t (*Sound)(uint32_t, int32_t);
+  int32_t (*SetTime)(uint32_t, int32_t);
+  int32_t (*GetTime)(uint32_t, int32_t*);
+  int32_t (*GetReport)(uint32_t, void*);
+  int32_t (*GetImage)(uint32_t, void**);
 };
 struct Libraries {
   bool loaded = false;
@@ -157,6 +173,8 @@ struct KxPlayer {
   bool paletteSharing;
   kxp::SharedPalette* shared;
   uint32_t show;
+  uint8_t* showImage4;  // the 4-bit copy of the show's picture, for depth 4
+  const uint8_t* showSource;  // the show's picture that copy is made from
   kxp::Note note;
   bool noteSeen;
   bool noImage, showMode, decided, foreign, eof, consumed, startPending, pausePending;

@@ -210,10 +210,24 @@ int32_t KxpQueryStream(const void* data, int32_t length, KxpStreamInfo* info) {
   auto d = static_cast<const uint8_t*>(data);
   size_t n = size_t(length);
   Libraries& L = Libs();
-  // orxshow knows no slide show here; its answer still decides first.
+  // The slide-show library's answer decides first.
   uint32_t showInfo[24] = {96};
   int32_t st = L.show.StreamInfo(d, length, showInfo);
   if (st != 0 && TranslateShow(st) != KXP_ERR_UNSUPPORTED) return TranslateShow(st);
+  if (st == 0 && showInfo[4]) {
+    const uint32_t* w = showInfo;  // by byte offset / 4
+    out.kind = 4;
+    out.image_header = w[4];
+    out.format_tag = KX_TAG_ORX;
+    out.flags = (w[14] ? 0x1 : 0) | (w[15] ? 0x2 : 0) | (w[16] ? 0x4 : 0) | (w[15] || w[16] ? 0x20 : 0) |
+                (w[17] ? 0x60 : 0) | (w[11] ? 0xA0 : 0) | (w[9] ? 0x30 : 0);
+    out.play_ms = w[7];
+    out.left = w[18], out.top = w[19], out.width = w[20], out.height = w[21];
+    out.bits = w[22];
+    out.rate_a = w[5], out.rate_b = w[6], out.reserved = w[23], out.show_word = w[8];
+    std::memcpy(info, &out, 64);
+    return 0;
+  }
   bool sound = false, type64 = false, orx = IsOrx(d, n);
   Note note{};
   bool haveNote = false;

@@ -1,4 +1,4 @@
-// Fixture pages with GIF, JPEG and PNG images (inline, and tiled behind
+// Fixture pages with GIF, JPEG, PNG and Orx images (inline, and tiled behind
 // tables and cells) drawn with the test font and compared pixel for pixel
 // with their pictures. To make the pictures again after a deliberate change:
 //   BRELVO_UPDATE_GOLDENS=1 ./test_images --gtest_filter='*GoldenPage*'
@@ -61,5 +61,6 @@ TEST_P(GoldenPage, PageShowsItsPictures) {
 
 // images: inline pictures of each kind, scaled and missing.
 // tabletile: BACKGROUND pictures on a cell and on a table, a missing one.
-INSTANTIATE_TEST_SUITE_P(Pages, GoldenPage, ::testing::Values<std::string>("images", "tabletile"),
+// orx: an Orx picture (tests/images/orx_picture.h), inline and scaled.
+INSTANTIATE_TEST_SUITE_P(Pages, GoldenPage, ::testing::Values<std::string>("images", "tabletile", "orx"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });

@@ -15,6 +15,7 @@
 #include "dib_rgb.h"
 #include "orx_encoder.h"
 #include "orx_layered_encoder.h"
+#include "orx_layered_stream.h"
 #include "orxdec/orxdec.h"
 
 using namespace orxtest;
@@ -423,21 +424,6 @@ TEST(OrxdecExports, CapsAndImageInfo) {
 }
 
 // ---- the layered codec through the stream ---------------------------------------
-
-// An image of one to three planes: headers, the colour table, code tables
-// in plane order, then data records taking turns plane by plane.
-Bytes LayeredImageStream(const std::vector<orxtest::LayerShape> &shapes, const std::vector<std::vector<Bytes>> &planes,
-                         const Bytes &colour_table = {}, uint32_t header_type = 22) {
-  Bytes s = OrxHeader();
-  std::vector<orxtest::LayerStream> enc;
-  for (size_t k = 0; k < shapes.size(); ++k) enc.push_back(orxtest::EncodePlane(shapes[k], planes[k]));
-  if (!colour_table.empty()) OrxRecord(s, header_type == 33 ? 34 : 23, colour_table);
-  for (auto &e : enc) OrxRecord(s, header_type, e.header);
-  for (auto &e : enc) OrxRecord(s, header_type == 33 ? 35 : 24, e.tables);
-  for (size_t r = 0; r < enc[0].data.size(); ++r)
-    for (auto &e : enc) OrxRecord(s, header_type == 33 ? 36 : 25, e.data[r]);
-  return s;
-}
 
 std::vector<Bytes> Pattern(uint32_t w, uint32_t h, uint32_t mod, uint32_t seed) {
   std::vector<Bytes> rows(h, Bytes(w));

@@ -10,46 +10,48 @@
 namespace kxptest {
 
 namespace {
-void* Open(const char* name) {
-  std::string path = std::string(BRELVO_BINARY_DIR) + "/" + name;
-  return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-}
 template <class F>
 void Get(void* lib, F& fn, const char* name) {
   fn = lib ? reinterpret_cast<F>(dlsym(lib, name)) : nullptr;
 }
 }  // namespace
 
-const Api& Lib() {
-  static Api a = [] {
-    Api x;
-    // The sound library first, so its device is the test's before the player starts it.
-    void* aud = Open("liborxaudio.so");
-    void* dec = Open("liborxdec.so");
-    void* play = Open("liborxplay.so");
+Api LoadApi(const std::string& dir) {
+  auto open = [&](const char* name) { return dlopen((dir + "/" + name).c_str(), RTLD_NOW | RTLD_LOCAL); };
+  Api x;
+  // The sound library first, so its device is the test's before the player starts it.
+  void* aud = open("liborxaudio.so");
+  void* dec = open("liborxdec.so");
+  void* play = open("liborxplay.so");
 #define KXP_GET(name) Get(play, x.name, #name);
-    KXP_GET(KxpStartUp) KXP_GET(KxpShutDown) KXP_GET(KxpOpen) KXP_GET(KxpClose) KXP_GET(KxpInputStream)
-    KXP_GET(KxpSetEOFMark) KXP_GET(KxpHeartBeat) KXP_GET(KxpGetReport) KXP_GET(KxpGetImage) KXP_GET(KxpGetMask)
-    KXP_GET(KxpGetPalette) KXP_GET(KxpStartPlay) KXP_GET(KxpStopPlay) KXP_GET(KxpPausePlay)
-    KXP_GET(KxpResumePlay) KXP_GET(KxpReleaseSound) KXP_GET(KxpResumeSound) KXP_GET(KxpSetPosition)
-    KXP_GET(KxpGetPosition) KXP_GET(KxpSetUiHook) KXP_GET(KxpGetUiHook) KXP_GET(KxpSetUiReportHook)
-    KXP_GET(KxpSetUiLong) KXP_GET(KxpGetUiLong) KXP_GET(KxpFree) KXP_GET(KxpQueryStream)
-    KXP_GET(KxpGetORXNote) KXP_GET(KxpDoTest)
+  KXP_GET(KxpStartUp) KXP_GET(KxpShutDown) KXP_GET(KxpOpen) KXP_GET(KxpClose) KXP_GET(KxpInputStream)
+  KXP_GET(KxpSetEOFMark) KXP_GET(KxpHeartBeat) KXP_GET(KxpGetReport) KXP_GET(KxpGetImage) KXP_GET(KxpGetMask)
+  KXP_GET(KxpGetPalette) KXP_GET(KxpStartPlay) KXP_GET(KxpStopPlay) KXP_GET(KxpPausePlay)
+  KXP_GET(KxpResumePlay) KXP_GET(KxpReleaseSound) KXP_GET(KxpResumeSound) KXP_GET(KxpSetPosition)
+  KXP_GET(KxpGetPosition) KXP_GET(KxpSetUiHook) KXP_GET(KxpGetUiHook) KXP_GET(KxpSetUiReportHook)
+  KXP_GET(KxpSetUiLong) KXP_GET(KxpGetUiLong) KXP_GET(KxpAlloc) KXP_GET(KxpFree) KXP_GET(KxpReAlloc)
+  KXP_GET(KxpQueryStream)
+  KXP_GET(KxpGetORXNote) KXP_GET(KxpDoTest) KXP_GET(KxpLosslessQuery) KXP_GET(KxpLosslessCreate)
+  KXP_GET(KxpLosslessDestroy) KXP_GET(KxpLosslessReset) KXP_GET(KxpLosslessBlock)
+  KXP_GET(KxpLosslessPartitionReset)
 #undef KXP_GET
-    Get(dec, x.InitDecompress, "KxInitDecompress");
-    Get(dec, x.DecompressBlock, "KxDecompressImageBlock");
-    Get(dec, x.DecGetImage, "KxGetImage");
-    Get(dec, x.DestroyDecompressor, "KxDestroyDecompressor");
-    Get(dec, x.GlobalLock, "KxGlobalLock");
-    Get(dec, x.GlobalUnlock, "KxGlobalUnlock");
-    Get(dec, x.GlobalFree, "KxGlobalFree");
-    Get(aud, x.AStartUp, "KxAStartUp");
-    Get(aud, x.AShutDown, "KxAShutDown");
-    Get(aud, x.AStatus, "KxAStatus");
-    Get(aud, x.UseVirtual, "_Z20xvt_wave_use_virtualPKcb");
-    Get(aud, x.Advance, "_Z24xvt_wave_virtual_advancei");
-    return x;
-  }();
+  Get(dec, x.InitDecompress, "KxInitDecompress");
+  Get(dec, x.DecompressBlock, "KxDecompressImageBlock");
+  Get(dec, x.DecGetImage, "KxGetImage");
+  Get(dec, x.DestroyDecompressor, "KxDestroyDecompressor");
+  Get(dec, x.GlobalLock, "KxGlobalLock");
+  Get(dec, x.GlobalUnlock, "KxGlobalUnlock");
+  Get(dec, x.GlobalFree, "KxGlobalFree");
+  Get(aud, x.AStartUp, "KxAStartUp");
+  Get(aud, x.AShutDown, "KxAShutDown");
+  Get(aud, x.AStatus, "KxAStatus");
+  Get(aud, x.UseVirtual, "_Z20xvt_wave_use_virtualPKcb");
+  Get(aud, x.Advance, "_Z24xvt_wave_virtual_advancei");
+  return x;
+}
+
+const Api& Lib() {
+  static Api a = LoadApi(BRELVO_BINARY_DIR);
   return a;
 }
 

@@ -21,7 +21,9 @@ struct Api {
   KXP_FN(KxpGetPalette) KXP_FN(KxpStartPlay) KXP_FN(KxpStopPlay) KXP_FN(KxpPausePlay) KXP_FN(KxpResumePlay)
   KXP_FN(KxpReleaseSound) KXP_FN(KxpResumeSound) KXP_FN(KxpSetPosition) KXP_FN(KxpGetPosition)
   KXP_FN(KxpSetUiHook) KXP_FN(KxpGetUiHook) KXP_FN(KxpSetUiReportHook) KXP_FN(KxpSetUiLong) KXP_FN(KxpGetUiLong)
-  KXP_FN(KxpFree) KXP_FN(KxpQueryStream) KXP_FN(KxpGetORXNote) KXP_FN(KxpDoTest)
+  KXP_FN(KxpAlloc) KXP_FN(KxpFree) KXP_FN(KxpReAlloc) KXP_FN(KxpQueryStream) KXP_FN(KxpGetORXNote) KXP_FN(KxpDoTest)
+  KXP_FN(KxpLosslessQuery) KXP_FN(KxpLosslessCreate) KXP_FN(KxpLosslessDestroy) KXP_FN(KxpLosslessReset)
+  KXP_FN(KxpLosslessBlock) KXP_FN(KxpLosslessPartitionReset)
 #undef KXP_FN
   // orxdec, for reference decodes and the DIBs
   uint32_t (*InitDecompress)(KxDecompressorHandle*, const KxDecompressParams*) = nullptr;
@@ -41,6 +43,8 @@ struct Api {
 
 // Loads the libraries once; a missing one fails the test that asks.
 const Api& Lib();
+// The libraries in another folder (copies loaded apart from the first ones).
+Api LoadApi(const std::string& dir);
 
 // A fresh player library over the driven virtual device recording to a file.
 class PlayerTest : public ::testing::Test {

@@ -1,6 +1,8 @@
 // Wave output backends: ALSA and the virtual device (see xvt_wave.h).
 #include "platform/sound/xvt_wave.h"
 
+#include "platform/sound/alsa_mixer.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -399,8 +401,11 @@ int xvt_wave_close(WaveDevice* dev) {
   return WAVE_OK;
 }
 
+// On ALSA the card's mixer holds the volume; the virtual device keeps its own.
 int xvt_wave_get_volume(int device, uint32_t* left, uint32_t* right) {
   if (device != 0 || xvt_wave_count() == 0 || !left || !right) return WAVE_ERR_NODEVICE;
+  const Choice c = Resolve();
+  if (c.backend == Backend::Alsa) return wave_mixer::Get(c.alsaName, left, right) ? WAVE_OK : WAVE_ERR_FAIL;
   *left = g_volume[0];
   *right = g_volume[1];
   return WAVE_OK;
@@ -408,6 +413,8 @@ int xvt_wave_get_volume(int device, uint32_t* left, uint32_t* right) {
 
 int xvt_wave_set_volume(int device, uint32_t left, uint32_t right) {
   if (device != 0 || xvt_wave_count() == 0) return WAVE_ERR_NODEVICE;
+  const Choice c = Resolve();
+  if (c.backend == Backend::Alsa) return wave_mixer::Set(c.alsaName, left, right) ? WAVE_OK : WAVE_ERR_FAIL;
   g_volume[0] = left & 0xFFFF;
   g_volume[1] = right & 0xFFFF;
   return WAVE_OK;
