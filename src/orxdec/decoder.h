@@ -42,6 +42,7 @@ struct ImageDescription {
 };
 
 struct LayeredImage;
+struct SubbandImage;
 
 struct DecoderContext {
   uint32_t out_bits;  // 4, 8, 16, 24 or 32
@@ -82,6 +83,7 @@ struct DecoderContext {
   size_t row_cap, mask_cap;
   Region region;
   LayeredImage *layered;  // the layered codec's image, from its first record
+  SubbandImage *subband;  // the subband codec's image, from its header record
 };
 
 uint32_t StreamProbe(const uint8_t *data, uint32_t length, uint8_t *v2, uint8_t *v3);
@@ -111,5 +113,10 @@ void FrameConvertRow(DecoderContext *dc);
 uint32_t LayeredRecord(DecoderContext *dc, uint32_t type, const uint8_t *p, uint32_t n);
 bool LayeredRowReady(DecoderContext *dc);  // sets dc->region when true
 void LayeredFree(DecoderContext *dc);
+
+// The subband codec's records (types 64 and 65) and its output rows.
+uint32_t SubbandRecord(DecoderContext *dc, uint32_t type, const uint8_t *p, uint32_t n);
+bool SubbandRowReady(DecoderContext *dc);  // sets dc->region when true
+void SubbandFree(DecoderContext *dc);
 
 }  // namespace orxdec
