@@ -92,6 +92,8 @@ uint32_t StreamVersionCheck(const uint8_t *data, uint32_t length);
 bool RecordHeaderRead(const uint8_t *data, uint32_t avail, uint32_t *header, uint32_t *type, uint32_t *payload);
 
 uint32_t StreamScanWhole(const uint8_t *data, uint32_t length);
+// The image information of an Orx stream's first header record.
+uint32_t OrxImageInfo(const uint8_t *data, uint32_t length, KxImageInfo *out);
 
 uint32_t DecoderCreate(DecoderContext **out, uint32_t depth, uint32_t flags, const uint8_t *palette, uint32_t count);
 uint32_t DecoderInput(DecoderContext *dc, const uint8_t *data, uint32_t length, uint32_t *consumed);

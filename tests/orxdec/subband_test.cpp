@@ -370,4 +370,41 @@ TEST(SubbandStream, MalformedStreamsEndWithTheirCodes) {
     }
 }
 
+TEST(SubbandStream, ImageInfoFromOrxHeaders) {
+  auto info_of = [](uint32_t type, const Bytes &payload, KxImageInfo *info) {
+    Bytes s = OrxHeader(4, 12);
+    OrxRecord(s, 60, {1, 2});  // a note: not recognised, the walk goes on
+    OrxRecord(s, type, payload);
+    OrxRecord(s, 11, {});
+    *info = {};
+    info->size = sizeof *info;
+    return KxGetImageInfo(s.data(), static_cast<uint32_t>(s.size()), info);
+  };
+  struct Case {
+    uint32_t type;
+    Bytes payload;
+    int height, width, bits;
+  } cases[] = {
+      {64, {21, 1, 40, 1, 30, 0}, 30, 296, 24},
+      {64, {21, 0, 7, 0, 9, 0}, 9, 7, 8},
+      {32, {0, 0x10, 5, 0, 6, 1}, 5, 262, 24},
+      {32, {0, 0x0F, 5, 0, 6, 1}, 5, 262, 8},
+      {22, {0x00, 0x02, 12, 0, 34, 0, 0, 0, 0, 0, 0, 0}, 12, 34, 8},
+  };
+  for (const Case &c : cases) {
+    KxImageInfo info;
+    ASSERT_EQ(info_of(c.type, c.payload, &info), 0u) << c.type;
+    EXPECT_EQ(info.has_image, 1) << c.type;
+    EXPECT_EQ(info.height, c.height) << c.type;
+    EXPECT_EQ(info.width, c.width) << c.type;
+    EXPECT_EQ(info.bits, c.bits) << c.type;
+    EXPECT_EQ(info.format_tag, KX_TAG_ORX);
+    EXPECT_EQ(info.screen_width, c.width);
+  }
+  KxImageInfo info;
+  EXPECT_EQ(info_of(64, {20, 0, 7, 0, 9, 0}, &info), 0u);  // not recognised: no image
+  EXPECT_EQ(info.has_image, 0);
+  EXPECT_EQ(info_of(32, {0, 0, 5}, &info), uint32_t(KX_ERR_DATA));
+}
+
 }  // namespace
