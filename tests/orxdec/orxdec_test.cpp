@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "decode_params.h"
 #include "dib_rgb.h"
 #include "orx_encoder.h"
 #include "orx_layered_encoder.h"
@@ -26,14 +27,6 @@ Bytes ReadFile(const std::string &path) {
   return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 std::string Fixture(const std::string &name) { return std::string(BRELVO_FIXTURES) + "/orxread/" + name; }
-
-KxDecompressParams Params(uint32_t depth, uint32_t flags = 0) {
-  KxDecompressParams p{};
-  p.size = sizeof p;
-  p.depth = depth;
-  p.flags = flags;
-  return p;
-}
 
 struct Fed {
   uint32_t last_rc = 0;

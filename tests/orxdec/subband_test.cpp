@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "decode_params.h"
 #include "dib_rgb.h"
 #include "orx_subband_encoder.h"
 #include "orxdec/orxdec.h"
@@ -156,14 +157,6 @@ TEST(SubbandComponent, RefusesWhatTheRecordsDoNotHold) {
 }
 
 // ---- pictures through the exports ---------------------------------------------
-
-KxDecompressParams Params(uint32_t depth, uint32_t flags) {
-  KxDecompressParams p{};
-  p.size = sizeof p;
-  p.depth = depth;
-  p.flags = flags;
-  return p;
-}
 
 struct Decoded {
   uint32_t rc = 0;
