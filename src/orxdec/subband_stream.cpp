@@ -77,7 +77,8 @@ uint32_t Header(DecoderContext *dc, const uint8_t *p, uint32_t n) {
 }
 
 // The component that takes the next record: first each in turn, then the
-// one with the least row credit.
+// one with the least row credit. A pass's first records begin once every
+// component has completed its level, and the credits start afresh there.
 int Receiver(SubbandImage *sb) {
   bool level_done = true;
   for (int k = 0; k < sb->components; ++k) level_done = level_done && SubbandLevelDone(&sb->comp[k]);
