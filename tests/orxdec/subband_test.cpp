@@ -395,6 +395,13 @@ TEST(SubbandStream, ImageInfoFromOrxHeaders) {
     EXPECT_EQ(info.screen_width, c.width);
   }
   KxImageInfo info;
+  // The screen record: flags 0 (the loop count follows), width 300 as a
+  // two-byte varint, height 200, loop count 5.
+  ASSERT_EQ(info_of(91, {0, 0xFC, 0x12, 200, 5}, &info), 0u);
+  EXPECT_EQ(info.screen_width, 300);
+  EXPECT_EQ(info.screen_height, 200);
+  EXPECT_EQ(info.loop_present, 1);
+  EXPECT_EQ(info.loop_count, 5);
   EXPECT_EQ(info_of(64, {20, 0, 7, 0, 9, 0}, &info), 0u);  // not recognised: no image
   EXPECT_EQ(info.has_image, 0);
   EXPECT_EQ(info_of(32, {0, 0, 5}, &info), uint32_t(KX_ERR_DATA));
