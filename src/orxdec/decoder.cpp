@@ -97,6 +97,7 @@ void DecoderFree(DecoderContext *dc) {
   if (!dc) return;
   ForeignDestroy(dc);
   LayeredFree(dc);
+  SubbandFree(dc);
   DxFree(dc->row);
   DxFree(dc->mask_row);
   DxFree(dc->imap);

@@ -42,6 +42,7 @@ struct ImageDescription {
 };
 
 struct LayeredImage;
+struct SubbandImage;
 
 struct DecoderContext {
   uint32_t out_bits;  // 4, 8, 16, 24 or 32
@@ -82,6 +83,7 @@ struct DecoderContext {
   size_t row_cap, mask_cap;
   Region region;
   LayeredImage *layered;  // the layered codec's image, from its first record
+  SubbandImage *subband;  // the subband codec's image, from its header record
 };
 
 uint32_t StreamProbe(const uint8_t *data, uint32_t length, uint8_t *v2, uint8_t *v3);
@@ -90,6 +92,8 @@ uint32_t StreamVersionCheck(const uint8_t *data, uint32_t length);
 bool RecordHeaderRead(const uint8_t *data, uint32_t avail, uint32_t *header, uint32_t *type, uint32_t *payload);
 
 uint32_t StreamScanWhole(const uint8_t *data, uint32_t length);
+// The image information of an Orx stream's first header record.
+uint32_t OrxImageInfo(const uint8_t *data, uint32_t length, KxImageInfo *out);
 
 uint32_t DecoderCreate(DecoderContext **out, uint32_t depth, uint32_t flags, const uint8_t *palette, uint32_t count);
 uint32_t DecoderInput(DecoderContext *dc, const uint8_t *data, uint32_t length, uint32_t *consumed);
@@ -111,5 +115,10 @@ void FrameConvertRow(DecoderContext *dc);
 uint32_t LayeredRecord(DecoderContext *dc, uint32_t type, const uint8_t *p, uint32_t n);
 bool LayeredRowReady(DecoderContext *dc);  // sets dc->region when true
 void LayeredFree(DecoderContext *dc);
+
+// The subband codec's records (types 64 and 65) and its output rows.
+uint32_t SubbandRecord(DecoderContext *dc, uint32_t type, const uint8_t *p, uint32_t n);
+bool SubbandRowReady(DecoderContext *dc);  // sets dc->region when true
+void SubbandFree(DecoderContext *dc);
 
 }  // namespace orxdec

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "orxdec/decoder.h"
@@ -105,14 +106,20 @@ uint32_t SetUpImage(DecoderContext *dc) {
   if (dc->transparent_override < static_cast<uint32_t>(d.palette_count)) d.transparent_index = dc->transparent_override;
   else if (f.transparent) d.transparent_index = static_cast<uint32_t>(f.transparent_index);
   if (d.transparent_index != kNoIndex && dc->caller_background && d.transparent_index < 256) {
-    uint8_t *t = d.palette + d.transparent_index * 4;
+    // The image's own entries of the transparent colour show the caller's
+    // background: in the pixels mapped from them, and in the table kept
+    // with the indices.
+    uint8_t *t = dc->source_palette + d.transparent_index * 4;
     uint8_t key[3] = {t[0], t[1], t[2]};
-    for (int i = 0; i < d.palette_count; ++i) {
-      uint8_t *e = d.palette + i * 4;
-      if (e[0] == key[0] && e[1] == key[1] && e[2] == key[2]) {
-        e[0] = dc->caller_background_rgb & 0xFF;
-        e[1] = (dc->caller_background_rgb >> 8) & 0xFF;
-        e[2] = (dc->caller_background_rgb >> 16) & 0xFF;
+    const int count = f.palette_count < 0 ? 0 : f.palette_count > 256 ? 256 : f.palette_count;
+    for (uint8_t *table : {dc->source_palette, dc->keep_indices ? d.palette : nullptr}) {
+      for (int i = 0; table && i < count; ++i) {
+        uint8_t *e = table + i * 4;
+        if (e[0] == key[0] && e[1] == key[1] && e[2] == key[2]) {
+          e[0] = dc->caller_background_rgb & 0xFF;
+          e[1] = (dc->caller_background_rgb >> 8) & 0xFF;
+          e[2] = (dc->caller_background_rgb >> 16) & 0xFF;
+        }
       }
     }
   }

@@ -33,9 +33,15 @@ struct LayeredImage {
   uint8_t palette[256 * 4];
   int32_t palette_count;
   int skip;  // refinement skipping: 0 none, 1 skip, 2 skip data
+  bool placeholder;  // a fill colour to paint before the first row
+  uint8_t placeholder_rgb[3];
+  uint32_t painted;  // placeholder rows delivered
 };
 
 namespace {
+
+// A palette entry (red, green, blue) against a colour as blue, green, red.
+bool SameColour(const uint8_t *rgb, const uint8_t *bgr) { return rgb[0] == bgr[2] && rgb[1] == bgr[1] && rgb[2] == bgr[0]; }
 
 void PaletteFromTable(const ColourTable &t, uint8_t *out) {
   for (uint32_t i = 0; i < t.count; ++i) {
@@ -138,6 +144,13 @@ uint32_t Machinery(DecoderContext *dc, LayeredImage *im) {
   f.palette = model <= 3 ? im->palette : nullptr;
   f.palette_count = model <= 3 ? im->palette_count : 0;
   f.row = im->pixels;
+  // The transparent colour (from the background record) picks the mask index.
+  if (model <= 3 && dc->background_present)
+    for (int32_t i = 0; i < im->palette_count; ++i)
+      if (SameColour(im->palette + i * 4, dc->background_bgr)) {
+        f.transparent = 1, f.transparent_index = i;
+        break;
+      }
   if (uint32_t rc = FrameSetUp(dc)) return rc;
   im->machinery = true;
   return 0;
@@ -213,16 +226,74 @@ uint32_t LayeredRecord(DecoderContext *dc, uint32_t type, const uint8_t *p, uint
     case 30:
       if ((dc->flags & KX_F_INCREMENTAL) && !im) return KX_ERR_DATA;
       return 0;
+    case 28:
+      // A colour to show until the rows arrive: incremental display only.
+      if (!(dc->flags & KX_F_INCREMENTAL)) return 0;
+      if (n < 4 || p[0] != 1) return KX_ERR_DATA;
+      if (!(im = Image(dc))) return KX_ERR_MEMORY;
+      if (im->delivered) return 0;
+      im->placeholder = true;
+      im->placeholder_rgb[0] = p[3], im->placeholder_rgb[1] = p[2], im->placeholder_rgb[2] = p[1];
+      im->painted = 0;
+      return 0;
     default:
-      // The placeholder fill and refinement layers only serve incremental
-      // display; the image itself is complete without them.
+      // Refinement layers only serve incremental display; the image itself
+      // is complete without them.
       return 0;
   }
 }
 
+namespace {
+
+// One row of the placeholder colour in the image's own pixels: its palette
+// entry (the nearest when none is equal), or the colour itself.
+void PlaceholderRow(DecoderContext *dc, LayeredImage *im) {
+  const uint8_t *c = im->placeholder_rgb;
+  const bool transparent = dc->background_present && SameColour(c, dc->background_bgr);
+  if (dc->frame.depth == 8) {
+    int32_t best = 0;
+    if (transparent && dc->desc.transparent_index < static_cast<uint32_t>(im->palette_count)) {
+      best = static_cast<int32_t>(dc->desc.transparent_index);
+    } else {
+      int32_t best_d = 1 << 30;
+      for (int32_t i = 0; i < im->palette_count; ++i) {
+        const uint8_t *e = im->palette + i * 4;
+        int32_t d = (e[0] - c[0]) * (e[0] - c[0]) + (e[1] - c[1]) * (e[1] - c[1]) + (e[2] - c[2]) * (e[2] - c[2]);
+        if (d < best_d) best = i, best_d = d;
+      }
+    }
+    std::memset(im->pixels, best, im->width);
+    return;
+  }
+  uint8_t rgb[3] = {c[0], c[1], c[2]};
+  if (transparent && dc->caller_background) {
+    rgb[0] = dc->caller_background_rgb & 0xFF;
+    rgb[1] = (dc->caller_background_rgb >> 8) & 0xFF;
+    rgb[2] = (dc->caller_background_rgb >> 16) & 0xFF;
+  }
+  for (uint32_t x = 0; x < im->width; ++x)
+    im->pixels[x * 3] = rgb[2], im->pixels[x * 3 + 1] = rgb[1], im->pixels[x * 3 + 2] = rgb[0];
+}
+
+void Deliver(DecoderContext *dc, LayeredImage *im, uint32_t row) {
+  dc->frame.row = im->pixels;
+  dc->frame.row_index = static_cast<int32_t>(row);
+  FrameConvertRow(dc);
+  const uint8_t *mask = dc->mask_switch && dc->desc.transparent_index != kNoIndex ? dc->mask_row : nullptr;
+  dc->region = {1, static_cast<int32_t>(im->width), static_cast<int32_t>(row), 0, static_cast<int32_t>(dc->out_bits),
+                dc->row, mask};
+}
+
+}  // namespace
+
 bool LayeredRowReady(DecoderContext *dc) {
   LayeredImage *im = dc->layered;
   if (!im || !im->machinery || im->delivered >= im->height) return false;
+  if (im->placeholder && im->delivered == 0 && im->painted < im->height) {
+    PlaceholderRow(dc, im);
+    Deliver(dc, im, im->painted++);
+    return true;
+  }
   for (uint32_t k = 0; k < im->planes; ++k)
     if (im->produced[k] <= im->delivered) return false;
   const uint32_t slot = im->delivered % kPendingRows, model = im->hdr[0].model, w = im->width;
@@ -239,12 +310,7 @@ bool LayeredRowReady(DecoderContext *dc) {
       }
   }
   if (model >= 4 && (im->hdr[0].flags & 0x10u)) YuvRowsToRgb(im->pixels, 1, static_cast<int>(w), 0, 3);
-  dc->frame.row = im->pixels;
-  dc->frame.row_index = static_cast<int32_t>(im->delivered);
-  FrameConvertRow(dc);
-  dc->region = {1, static_cast<int32_t>(w), static_cast<int32_t>(im->delivered), 0, static_cast<int32_t>(dc->out_bits),
-                dc->row, nullptr};
-  ++im->delivered;
+  Deliver(dc, im, im->delivered++);
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "orxdec/decoder.h"
 #include "orxdec/entropy.h"
+#include "orxdec/lossless.h"
 
 namespace orxdec {
 

@@ -50,7 +50,6 @@ namespace {
 bool CodecRecord(uint32_t type) {
   switch (type) {
     case 2: case 3: case 4: case 8: case 9: case 10: case 12: case 13: case 14: case 16: case 17: case 18:
-    case 64: case 65:
       return true;
     default:
       return false;
@@ -73,6 +72,7 @@ uint32_t Dispatch(DecoderContext *dc, uint32_t type, const uint8_t *p, uint32_t 
     return KX_ERR_DATA;
   }
   if (type >= 22 && type <= 36 && type != 26 && type != 27) return LayeredRecord(dc, type, p, n);
+  if (type == 64 || type == 65) return SubbandRecord(dc, type, p, n);
   if (CodecRecord(type)) return KX_ERR_NOT_PROVIDED;
   return 0;  // filler, miniature end, notes, screen record, unassigned
 }
@@ -96,7 +96,7 @@ uint32_t OrxFraming(DecoderContext *dc, const uint8_t *data, uint32_t n, uint32_
   *consumed = 0;
   dc->begun = true;
   if (dc->latched) return dc->latched;
-  if (LayeredRowReady(dc)) return KX_REGION_READY;
+  if (LayeredRowReady(dc) || SubbandRowReady(dc)) return KX_REGION_READY;
   uint32_t pos = 0;
   while (pos < n) {
     if (!dc->header_complete) {
@@ -136,7 +136,7 @@ uint32_t OrxFraming(DecoderContext *dc, const uint8_t *data, uint32_t n, uint32_
       dc->fill = 0;
       dc->have_record = false;
       if (rc) return rc;
-      if (LayeredRowReady(dc)) return KX_REGION_READY;
+      if (LayeredRowReady(dc) || SubbandRowReady(dc)) return KX_REGION_READY;
     }
   }
   *consumed = pos;

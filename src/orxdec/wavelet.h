@@ -11,4 +11,11 @@ namespace orxdec {
 // detail part truncated, each by 16 bits.
 void Synthesis1D(const int32_t *low, const int32_t *high, int n, int32_t *out);
 
+// The same taps for the vertical pass: kSynthesisLow[a] and kSynthesisHigh[a]
+// at a distance a from the centre, and the mirrored position of p in a
+// signal of n samples.
+extern const int32_t kSynthesisLow[4];
+extern const int32_t kSynthesisHigh[5];
+int SynthesisMirror(int p, int n);
+
 }  // namespace orxdec

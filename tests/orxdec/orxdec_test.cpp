@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "decode_params.h"
 #include "dib_rgb.h"
 #include "orx_encoder.h"
 #include "orx_layered_encoder.h"
@@ -27,14 +28,6 @@ Bytes ReadFile(const std::string &path) {
   return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 std::string Fixture(const std::string &name) { return std::string(BRELVO_FIXTURES) + "/orxread/" + name; }
-
-KxDecompressParams Params(uint32_t depth, uint32_t flags = 0) {
-  KxDecompressParams p{};
-  p.size = sizeof p;
-  p.depth = depth;
-  p.flags = flags;
-  return p;
-}
 
 struct Fed {
   uint32_t last_rc = 0;
@@ -643,6 +636,100 @@ TEST(OrxdecLayered, YCbCrPlanesAndColourTables) {
     EXPECT_LE(MaxDiff(DibRgb(r.image), c.rgb), 1);
     KxDestroyDecompressor(d);
     KxGlobalFree(r.image);
+  }
+}
+
+TEST(OrxdecLayered, MaskAndCallersBackgroundFromTheTransparentColour) {
+  // The palette case's table; the background record names entry 2 (red 128, green 100, blue 7).
+  auto rows = Pattern(17, 12, 5, 3);
+  Bytes table = {4, 0x07, 0, 50, 100, 150, 250, 9, 8, 7, 6, 5, 255, 0, 128, 64, 1};
+  Bytes s = OrxHeader();
+  OrxRecord(s, 27, {1, 7, 100, 128});
+  Bytes body = LayeredImageStream({Plane(0, 17, 12, 0, 5)}, {rows}, table);
+  s.insert(s.end(), body.begin() + 8, body.end());
+  OrxRecord(s, 11, {});
+  KxDecompressorHandle d = nullptr;
+  KxDecompressParams p = Params(24, KX_F_MASK | KX_F_BACKGROUND);
+  p.background = 0x0000FF00;  // green
+  ASSERT_EQ(KxInitDecompress(&d, &p), 0u);
+  Fed r = Feed(d, s, 11);
+  EXPECT_EQ(r.last_rc, 0u);
+  EXPECT_EQ(r.info.transparent_index, 2);
+  ASSERT_NE(r.image, nullptr);
+  ASSERT_NE(r.mask, nullptr);
+  Bytes rgb = DibRgb(r.image);
+  auto *m = static_cast<const uint8_t *>(KxGlobalLock(r.mask));
+  int clear = 0;
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 17; ++x) {
+      const bool transparent = rows[y][x] == 2, opaque = (m[48 + (11 - y) * 4 + x / 8] >> (7 - x % 8)) & 1;
+      EXPECT_EQ(opaque, !transparent) << x << "," << y;
+      if (transparent) EXPECT_EQ(Bytes(rgb.begin() + (y * 17 + x) * 3, rgb.begin() + (y * 17 + x) * 3 + 3), (Bytes{0, 255, 0}));
+      clear += transparent;
+    }
+  EXPECT_GT(clear, 0);
+  KxGlobalUnlock(r.mask);
+  KxDestroyDecompressor(d);
+  KxGlobalFree(r.image), KxGlobalFree(r.mask);
+}
+
+TEST(OrxdecLayered, PlaceholderShowsUntilTheRowsArrive) {
+  // Headers, the placeholder fill (red 10, green 20, blue 30), code tables; then the data.
+  auto stream = [](const std::vector<orxtest::LayerShape> &shapes, const std::vector<std::vector<Bytes>> &planes,
+                   bool with_data) {
+    Bytes s = OrxHeader();
+    std::vector<orxtest::LayerStream> enc;
+    for (size_t k = 0; k < shapes.size(); ++k) enc.push_back(orxtest::EncodePlane(shapes[k], planes[k]));
+    for (auto &e : enc) OrxRecord(s, 22, e.header);
+    OrxRecord(s, 28, {1, 30, 20, 10});
+    for (auto &e : enc) OrxRecord(s, 24, e.tables);
+    if (!with_data) return s;
+    for (size_t r = 0; r < enc[0].data.size(); ++r)
+      for (auto &e : enc) OrxRecord(s, 25, e.data[r]);
+    OrxRecord(s, 11, {});
+    return s;
+  };
+  std::vector<std::vector<Bytes>> planes = {Pattern(13, 6, 256, 5), Pattern(13, 6, 200, 9), Pattern(13, 6, 90, 2)};
+  struct {
+    std::vector<orxtest::LayerShape> shapes;
+    std::vector<std::vector<Bytes>> planes;
+    Bytes colour;  // what the placeholder shows
+  } cases[] = {
+      {{Plane(4, 13, 6, 1), Plane(4, 13, 6, 2), Plane(4, 13, 6, 4)}, planes, {10, 20, 30}},
+      {{Plane(2, 13, 6)}, {planes[0]}, {20, 20, 20}},  // the nearest grey
+  };
+  for (auto &c : cases) {
+    Bytes want;
+    for (int i = 0; i < 13 * 6; ++i) want.insert(want.end(), c.colour.begin(), c.colour.end());
+    for (uint32_t flags : {uint32_t(KX_F_INCREMENTAL), 0u}) {
+      KxDecompressorHandle d = nullptr;
+      KxDecompressParams p = Params(24, flags);
+      ASSERT_EQ(KxInitDecompress(&d, &p), 0u);
+      Fed r = Feed(d, stream(c.shapes, c.planes, false), 7);
+      EXPECT_EQ(r.last_rc, 0u);
+      if (flags) {
+        ASSERT_NE(r.image, nullptr);
+        EXPECT_EQ(DibRgb(r.image), want);
+      } else {
+        EXPECT_EQ(r.image, nullptr);  // without incremental display the fill is not shown
+      }
+      KxDestroyDecompressor(d);
+      if (r.image) KxGlobalFree(r.image);
+    }
+    // The rows replace the fill: the same picture as a stream without it.
+    KxDecompressorHandle a = nullptr, b = nullptr;
+    KxDecompressParams p = Params(24, KX_F_INCREMENTAL);
+    ASSERT_EQ(KxInitDecompress(&a, &p), 0u);
+    ASSERT_EQ(KxInitDecompress(&b, &p), 0u);
+    Bytes plain = LayeredImageStream(c.shapes, c.planes);
+    OrxRecord(plain, 11, {});
+    Fed ra = Feed(a, stream(c.shapes, c.planes, true), 9), rb = Feed(b, plain);
+    ASSERT_NE(ra.image, nullptr);
+    ASSERT_NE(rb.image, nullptr);
+    EXPECT_EQ(DibRgb(ra.image), DibRgb(rb.image));
+    KxDestroyDecompressor(a);
+    KxDestroyDecompressor(b);
+    KxGlobalFree(ra.image), KxGlobalFree(rb.image);
   }
 }
 
