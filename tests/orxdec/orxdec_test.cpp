@@ -664,7 +664,9 @@ TEST(OrxdecLayered, MaskAndCallersBackgroundFromTheTransparentColour) {
     for (int x = 0; x < 17; ++x) {
       const bool transparent = rows[y][x] == 2, opaque = (m[48 + (11 - y) * 4 + x / 8] >> (7 - x % 8)) & 1;
       EXPECT_EQ(opaque, !transparent) << x << "," << y;
-      if (transparent) EXPECT_EQ(Bytes(rgb.begin() + (y * 17 + x) * 3, rgb.begin() + (y * 17 + x) * 3 + 3), (Bytes{0, 255, 0}));
+      if (transparent) {
+        EXPECT_EQ(Bytes(rgb.begin() + (y * 17 + x) * 3, rgb.begin() + (y * 17 + x) * 3 + 3), (Bytes{0, 255, 0}));
+      }
       clear += transparent;
     }
   EXPECT_GT(clear, 0);
