@@ -247,6 +247,7 @@ uint32_t CreateUnderJump(JpegCtx *ctx, ReaderInfo *info, const uint8_t *data, ui
   info->pass_width = info->width;
   info->row_step = 1;
   info->bottom_up = 0;
+  info->rows_kept = 1;  // one row a call, into rowbuf, which only the next call rewrites
   return 0;
 }
 
