@@ -7,6 +7,7 @@
 
 #include "orxdec/colour.h"
 #include "orxdec/orxdec.h"
+#include "orxdec/output.h"
 
 namespace orxdec {
 
@@ -52,6 +53,7 @@ struct DecoderContext {
   bool keep_indices;  // source indices go out unchanged
   uint8_t source_palette[256 * 4];  // the image's own table
   InverseMap *imap;
+  OutputState out;  // palette target, tone curve, error diffusion
   uint32_t flags;
   bool mask_switch;
   uint32_t debug;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "orxdec/decoder.h"
+#include "orxdec/tone_curve.h"
 
 namespace orxdec {
 namespace {
@@ -67,7 +68,7 @@ uint32_t ChoosePalette(DecoderContext *dc) {
   if (mode == 3 && dc->out_bits == 4) return KX_ERR_PARAM;
   dc->mode = mode;
   d.palette_mode = mode;
-  dc->keep_indices = mode == 1;
+  dc->keep_indices = mode == 1 && !dc->out.tone_set;
   // The image's table stays in the description for the pixels; the output palette replaces it below.
   std::memcpy(dc->source_palette, d.palette, sizeof d.palette);
   if (mode == 2) {
@@ -77,11 +78,6 @@ uint32_t ChoosePalette(DecoderContext *dc) {
   } else if (mode == 3) {
     BuiltInPalette(d.palette);
     d.palette_count = 256;
-  }
-  if (mode == 2) {
-    if (!dc->imap) dc->imap = static_cast<InverseMap *>(DxAlloc(sizeof(InverseMap)));
-    if (!dc->imap) return KX_ERR_MEMORY;
-    InverseMapInit(dc->imap, d.palette, d.palette_count);
   }
   return 0;
 }
@@ -125,6 +121,7 @@ uint32_t SetUpImage(DecoderContext *dc) {
   size_t out = (static_cast<size_t>(f.width) * dc->out_bits + 7) / 8 + 4;
   if (!Grow(&dc->row, &dc->row_cap, out)) return KX_ERR_MEMORY;
   if (!Grow(&dc->mask_row, &dc->mask_cap, (static_cast<size_t>(f.width) + 31) / 32 * 4)) return KX_ERR_MEMORY;
+  if (uint32_t rc = OutputSetUp(dc, f.width)) return rc;
   dc->header_seen = true;
   dc->current_tag = f.tag;
   return 0;
@@ -159,34 +156,23 @@ void SourcePixel(const KxfirFrame &f, const uint8_t *source_palette, int x, int 
 void ConvertRow(DecoderContext *dc) {
   const KxfirFrame &f = dc->frame;
   const ImageDescription &d = dc->desc;
-  int w = d.width;
+  const int w = d.width;
+  uint8_t *rgb = dc->out.rgb;
   std::memset(dc->mask_row, 0, dc->mask_cap);
   for (int x = 0; x < w; ++x) {
     int index;
-    uint8_t rgb[3] = {0, 0, 0};
-    SourcePixel(f, dc->source_palette, x, &index, rgb);
+    SourcePixel(f, dc->source_palette, x, &index, rgb + x * 3);
     if (index < 0 || static_cast<uint32_t>(index) != d.transparent_index) dc->mask_row[x / 8] |= 0x80 >> (x % 8);
-    uint8_t *o = dc->row;
-    switch (dc->out_bits) {
-      case 4:
-      case 8: {
-        uint8_t v = dc->keep_indices && index >= 0 ? static_cast<uint8_t>(index)
-                    : dc->mode == 3          ? BuiltInIndex(rgb[0], rgb[1], rgb[2])
-                                             : InverseMapLookup(dc->imap, rgb[0], rgb[1], rgb[2]);
-        if (dc->out_bits == 8) o[x] = v;
-        else if (x % 2 == 0) o[x / 2] = static_cast<uint8_t>(v << 4);
-        else o[x / 2] = static_cast<uint8_t>(o[x / 2] | (v & 15));
-        break;
-      }
-      case 16: {
-        uint32_t v = ((rgb[0] & 0xF8u) << 7) | ((rgb[1] & 0xF8u) << 2) | (rgb[2] >> 3);
-        o[x * 2] = v & 0xFF, o[x * 2 + 1] = static_cast<uint8_t>(v >> 8);
-        break;
-      }
-      case 24: o[x * 3] = rgb[2], o[x * 3 + 1] = rgb[1], o[x * 3 + 2] = rgb[0]; break;
-      default: o[x * 4] = rgb[2], o[x * 4 + 1] = rgb[1], o[x * 4 + 2] = rgb[0], o[x * 4 + 3] = 0; break;
-    }
+    if (!dc->keep_indices) continue;
+    // The image's own indices go out unchanged.
+    uint8_t v = static_cast<uint8_t>(index);
+    if (dc->out_bits == 8) dc->row[x] = v;
+    else if (x % 2 == 0) dc->row[x / 2] = static_cast<uint8_t>(v << 4);
+    else dc->row[x / 2] = static_cast<uint8_t>(dc->row[x / 2] | (v & 15));
   }
+  if (dc->keep_indices) return;
+  if (dc->out.tone_set) ToneCurveApply(rgb, 1, 0, w, 3, dc->out.tone);
+  OutputEmitRow(dc, rgb, dc->row);
 }
 
 // Bytes waiting in the buffer go back to the caller when they came from this call.
