@@ -107,7 +107,10 @@ void *OrxreadLoader(const char *name);
 uint32_t TranslateReaderCode(uint32_t code);
 // Sets up the image described by dc->frame, and converts its row dc->frame.row.
 uint32_t FrameSetUp(DecoderContext *dc);
-void FrameConvertRow(DecoderContext *dc);
+// Converts the row dc->frame.row; true with dc->region set when an output row is ready.
+bool FrameConvertRow(DecoderContext *dc);
+// A further output row of a resized image, made from the rows converted so far.
+bool FramePendingRow(DecoderContext *dc);
 
 // The layered codec's records (types 22 to 36) and the rows it has ready.
 uint32_t LayeredRecord(DecoderContext *dc, uint32_t type, const uint8_t *p, uint32_t n);

@@ -164,8 +164,6 @@ uint32_t MakeDecompressor(KxDecompressorHandle *out, const KxDecompressParams &p
   if (p.depth <= 8 && p.palette && (p.palette_count == 0 || p.palette_count > (p.depth == 4 ? 16u : 256u)))
     return KX_ERR_PARAM;
   if (p.resize_flags && !ResizeFlagsValid(p)) return KX_ERR_PARAM;
-  // Resizing is not part of this build.
-  if (p.resize_flags) return KX_ERR_NOT_PROVIDED;
   uint32_t flags = p.flags;
   if (p.incremental_level > 7) flags |= KX_F_INCREMENTAL;
   auto *d = static_cast<KxDecompressor *>(DxAlloc(sizeof(KxDecompressor)));
@@ -184,6 +182,8 @@ uint32_t MakeDecompressor(KxDecompressorHandle *out, const KxDecompressParams &p
   }
   DecoderContext *dc = d->dc;
   if (p.depth <= 8) dc->out.pmap = map;
+  dc->out.resize_flags = p.resize_flags;
+  dc->out.resize_long = p.longest_side, dc->out.resize_w = p.target_width, dc->out.resize_h = p.target_height;
   if ((flags & KX_F_GAMMA) && p.gamma_source != p.gamma_display) {
     if (uint32_t rc = GammaSet(dc, p.gamma_source, p.gamma_display)) {
       DecoderFree(dc);

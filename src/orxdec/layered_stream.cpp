@@ -220,11 +220,10 @@ uint32_t LayeredRecord(DecoderContext *dc, uint32_t type, const uint8_t *p, uint
   }
 }
 
-bool LayeredRowReady(DecoderContext *dc) {
-  LayeredImage *im = dc->layered;
-  if (!im || !im->machinery || im->delivered >= im->height) return false;
-  for (uint32_t k = 0; k < im->planes; ++k)
-    if (im->produced[k] <= im->delivered) return false;
+namespace {
+
+// The image's next row as pixels for the output stage.
+bool ConvertLayeredRow(DecoderContext *dc, LayeredImage *im) {
   const uint32_t slot = im->delivered % kPendingRows, model = im->hdr[0].model, w = im->width;
   const bool swap = ((im->hdr[0].flags >> 4) & 15u) == 0;  // plane 0 green, plane 1 blue
   auto row_of = [&](uint32_t k) { return im->pending[k] + static_cast<size_t>(slot) * im->hdr[k].width; };
@@ -241,11 +240,22 @@ bool LayeredRowReady(DecoderContext *dc) {
   if (model >= 4 && (im->hdr[0].flags & 0x10u)) YuvRowsToRgb(im->pixels, 1, static_cast<int>(w), 0, 3);
   dc->frame.row = im->pixels;
   dc->frame.row_index = static_cast<int32_t>(im->delivered);
-  FrameConvertRow(dc);
-  dc->region = {1, static_cast<int32_t>(w), static_cast<int32_t>(im->delivered), 0, static_cast<int32_t>(dc->out_bits),
-                dc->row, nullptr};
   ++im->delivered;
-  return true;
+  return FrameConvertRow(dc);
+}
+
+}  // namespace
+
+bool LayeredRowReady(DecoderContext *dc) {
+  LayeredImage *im = dc->layered;
+  if (!im || !im->machinery) return false;
+  if (FramePendingRow(dc)) return true;
+  for (;;) {
+    if (im->delivered >= im->height) return false;
+    for (uint32_t k = 0; k < im->planes; ++k)
+      if (im->produced[k] <= im->delivered) return false;
+    if (ConvertLayeredRow(dc, im)) return true;
+  }
 }
 
 void LayeredFree(DecoderContext *dc) {

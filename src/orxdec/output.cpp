@@ -3,6 +3,7 @@
 #include "orxdec/output.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "orxdec/decoder.h"
 #include "orxdec/tone_curve.h"
@@ -142,12 +143,55 @@ void OutputEmitRow(DecoderContext *dc, const uint8_t *rgb, uint8_t *out) {
   }
 }
 
+void OutputSize(const OutputState &o, uint32_t bits, bool dithering, int w, int h, int *out_w, int *out_h) {
+  const int64_t W = w, H = h, tw = o.resize_w, th = o.resize_h, len = o.resize_long;
+  const uint32_t f = o.resize_flags;
+  int64_t ow, oh;
+  if ((f & 2) && (f & 4)) {
+    ow = tw, oh = th;
+  } else if (f & 8) {
+    if (tw * 10000 / W < th * 10000 / H) ow = tw, oh = (W / 2 + H * tw) / W;
+    else oh = th, ow = (W * th + H / 2) / H;
+  } else if (f & 1) {
+    const int64_t M = W > H ? W : H;
+    oh = (H * len + M / 2) / M, ow = (M / 2 + W * len) / M;
+  } else if (f & 2) {
+    ow = tw, oh = (W / 2 + H * tw) / W;
+  } else {
+    oh = th, ow = (W * th + H / 2) / H;
+  }
+  // Rows of 4-bit output, and of undithered 8-bit output, keep an even width.
+  if ((bits == 4 || (bits == 8 && !dithering)) && (ow & 1)) ow += ow < 4 ? 1 : -1;
+  if (ow < 8) ow = 8;
+  if (oh < 8) oh = 8;
+  // Beyond what any DIB could hold, the resampler refuses the ratio anyway.
+  *out_w = static_cast<int>(ow > (1 << 28) ? 1 << 28 : ow);
+  *out_h = static_cast<int>(oh > (1 << 28) ? 1 << 28 : oh);
+}
+
+uint32_t ScalingSetUp(DecoderContext *dc, int src_w, int src_h) {
+  OutputState &o = dc->out;
+  const ImageDescription &d = dc->desc;
+  const size_t in = static_cast<size_t>(src_w), out = static_cast<size_t>(d.width);
+  if (!Grow(&o.colour_cells, &o.colour_cap, ResamplerBytes(src_w, 3)) ||
+      !Grow(&o.mask_cells, &o.mask_cap, ResamplerBytes(src_w, 1)) || !Grow(&o.scaled, &o.scaled_cap, out * 3 + 4) ||
+      !Grow(&o.mask_bytes, &o.mask_bytes_cap, in + 4) || !Grow(&o.mask_scaled, &o.mask_scaled_cap, out + 4))
+    return KX_ERR_MEMORY;
+  const uint32_t phase = kResampleEndRows | kResampleStartCols;
+  if (!ResamplerInit(&o.colour, src_h, src_w, d.height, d.width, 3, phase, o.colour_cells) ||
+      !ResamplerInit(&o.mask, src_h, src_w, d.height, d.width, 1, phase, o.mask_cells))
+    return KX_ERR_PARAM;
+  return 0;
+}
+
 void OutputFree(OutputState *o) {
-  DxFree(o->dither_cells);
-  DxFree(o->rgb);
-  DxFree(o->indices);
-  o->dither_cells = o->rgb = o->indices = nullptr;
+  for (uint8_t **p : {&o->dither_cells, &o->rgb, &o->indices, &o->colour_cells, &o->mask_cells, &o->scaled,
+                      &o->mask_bytes, &o->mask_scaled}) {
+    DxFree(*p);
+    *p = nullptr;
+  }
   o->dither_cap = o->rgb_cap = o->indices_cap = 0;
+  o->colour_cap = o->mask_cap = o->scaled_cap = o->mask_bytes_cap = o->mask_scaled_cap = 0;
 }
 
 }  // namespace orxdec

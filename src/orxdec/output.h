@@ -8,6 +8,7 @@
 
 #include "orxdec/colour.h"
 #include "orxdec/dither.h"
+#include "orxdec/resample.h"
 
 namespace orxdec {
 
@@ -36,9 +37,23 @@ struct OutputState {
   uint8_t *rgb;      // one row of red, green, blue pixels
   uint8_t *indices;  // one index a pixel while dithering 4-bit output
   size_t rgb_cap, indices_cap;
+  // Resizing: the caller's words, and for the current image the resamplers
+  // of the colour and mask rows from the source size to the output size.
+  uint32_t resize_flags, resize_long, resize_w, resize_h;
+  bool scaling, bottom_up;
+  Resampler colour, mask;
+  uint8_t *colour_cells, *mask_cells, *scaled, *mask_bytes, *mask_scaled;
+  size_t colour_cap, mask_cap, scaled_cap, mask_bytes_cap, mask_scaled_cap;
 };
 
+
+
+// The output size of a `w` x `h` picture under the resize words.
+void OutputSize(const OutputState &o, uint32_t bits, bool dithering, int w, int h, int *out_w, int *out_h);
+
 struct DecoderContext;
+// The resamplers from `src_w` x `src_h` to the decoder's image size.
+uint32_t ScalingSetUp(DecoderContext *dc, int src_w, int src_h);
 // The decoder applies the tone curve of the gamma pair to RGB data, unless
 // its palette map already answers for that pair.
 uint32_t GammaSet(DecoderContext *dc, uint32_t gamma_source, uint32_t gamma_display);
