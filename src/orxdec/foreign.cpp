@@ -151,9 +151,10 @@ void SourcePixel(const KxfirFrame &f, const uint8_t *source_palette, int x, int 
     case 8: *index = p[x]; break;
     case 16: {
       uint32_t v = p[x * 2] | (p[x * 2 + 1] << 8);
-      rgb[0] = static_cast<uint8_t>(((v >> 10) & 31) * 255 / 31);
-      rgb[1] = static_cast<uint8_t>(((v >> 5) & 31) * 255 / 31);
-      rgb[2] = static_cast<uint8_t>((v & 31) * 255 / 31);
+      // 5-5-5, each channel times 8: the low three bits stay 0, as 16-bit output drops them.
+      rgb[0] = static_cast<uint8_t>(((v >> 10) & 31) << 3);
+      rgb[1] = static_cast<uint8_t>(((v >> 5) & 31) << 3);
+      rgb[2] = static_cast<uint8_t>((v & 31) << 3);
       return;
     }
     default: {

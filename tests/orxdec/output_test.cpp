@@ -307,6 +307,25 @@ TEST(OrxdecGamma, TrueColourFollowsTheCurve) {
   EXPECT_EQ(Direct(p, file).rc, 0u);
 }
 
+TEST(OrxdecExpand, SixteenBitSourceChannelsAreTimesEight) {
+  // A 16-bit BMP of 2 x 1: white 0x7FFF, and 0x8421 whose top bit is not a channel.
+  Bytes b = {'B', 'M'};
+  Le(b, 54 + 4, 4), Le(b, 0, 4), Le(b, 54, 4);
+  Le(b, 40, 4), Le(b, 2, 4), Le(b, 1, 4), Le(b, 1, 2), Le(b, 16, 2);
+  for (int i = 0; i < 6; ++i) Le(b, 0, 4);
+  Le(b, 0x7FFF, 2), Le(b, 0x8421, 2);
+  for (uint32_t depth : {24u, 16u}) {
+    Decoded o = Direct(Params(depth, 0), b);
+    ASSERT_EQ(o.rc, 0u);
+    if (depth == 24) {
+      EXPECT_EQ(Bytes(Pixel(o, 0, 0), Pixel(o, 0, 0) + 6), (Bytes{248, 248, 248, 8, 8, 8}));
+    } else {
+      // And back to 16 bits unchanged, apart from the top bit.
+      EXPECT_EQ(Bytes(Pixel(o, 0, 0), Pixel(o, 0, 0) + 4), (Bytes{0xFF, 0x7F, 0x21, 0x04}));
+    }
+  }
+}
+
 TEST(OrxdecDither, DitheredOutputThroughTheInterface) {
   const int w = 64, h = 16;
   const Bytes file = Bmp24(w, h, Grey(std::vector<int>(w * h, 128)));
