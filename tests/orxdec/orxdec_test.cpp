@@ -501,27 +501,50 @@ std::vector<LayeredCase> LayeredCases() {
   return cases;
 }
 
+namespace {
+
+// The picture resampled as the decoder's row pump does it.
+Bytes ResampledRgb(const Bytes &rgb, int w, int h, int ow, int oh) {
+  orxdec::Resampler r;
+  Bytes cells(orxdec::ResamplerBytes(w, 3)), row(static_cast<size_t>(ow) * 3), out;
+  EXPECT_TRUE(orxdec::ResamplerInit(&r, h, w, oh, ow, 3, orxdec::kResampleEndRows | orxdec::kResampleStartCols,
+                                    cells.data()));
+  for (int y = 0; y < h; ++y) {
+    orxdec::ResamplerFeed(&r, rgb.data() + static_cast<size_t>(y) * w * 3);
+    while (orxdec::ResamplerTake(&r, row.data())) out.insert(out.end(), row.begin(), row.end());
+  }
+  return out;
+}
+
+}  // namespace
+
 TEST(OrxdecLayered, StreamsDecodeWholeAndByteByByte) {
   for (auto &c : LayeredCases()) {
     Bytes s = c.stream;
     OrxRecord(s, 11, {});
-    for (size_t chunk : {size_t(0), size_t(1), size_t(37)}) {
-      uint32_t flags = chunk == 1 ? uint32_t(KX_F_INCREMENTAL) : 0u;
-      SCOPED_TRACE(::testing::Message() << c.name << " chunk " << chunk);
-      KxDecompressorHandle d = nullptr;
-      KxDecompressParams p = Params(24, flags);
-      ASSERT_EQ(KxInitDecompress(&d, &p), 0u);
-      Fed r = Feed(d, s, chunk);
-      EXPECT_EQ(r.last_rc, 0u);
-      EXPECT_EQ(r.info.end, 1);
-      ASSERT_NE(r.image, nullptr);
-      int w = 0, h = 0;
-      EXPECT_EQ(DibRgb(r.image, &w, &h), c.rgb);
-      EXPECT_EQ(w, c.width);
-      EXPECT_EQ(h, c.height);
-      KxDestroyDecompressor(d);
-      KxGlobalFree(r.image);
-    }
+    struct Size {
+      int w, h;  // 0: no resizing
+    } sizes[] = {{0, 0}, {c.width * 2, c.height * 3}, {c.width * 2 / 3 + 8, 8}};
+    for (const Size &z : sizes)
+      for (size_t chunk : {size_t(0), size_t(1), size_t(37)}) {
+        uint32_t flags = chunk == 1 ? uint32_t(KX_F_INCREMENTAL) : 0u;
+        SCOPED_TRACE(::testing::Message() << c.name << " " << z.w << "x" << z.h << " chunk " << chunk);
+        KxDecompressorHandle d = nullptr;
+        KxDecompressParams p = Params(24, flags);
+        if (z.w) p.resize_flags = 6, p.target_width = uint32_t(z.w), p.target_height = uint32_t(z.h);
+        ASSERT_EQ(KxInitDecompress(&d, &p), 0u);
+        Fed r = Feed(d, s, chunk);
+        EXPECT_EQ(r.last_rc, 0u);
+        EXPECT_EQ(r.info.end, 1);
+        ASSERT_NE(r.image, nullptr);
+        int w = 0, h = 0;
+        // Resized rows come from the row pump's resamplers.
+        EXPECT_EQ(DibRgb(r.image, &w, &h), z.w ? ResampledRgb(c.rgb, c.width, c.height, z.w, z.h) : c.rgb);
+        EXPECT_EQ(w, z.w ? z.w : c.width);
+        EXPECT_EQ(h, z.w ? z.h : c.height);
+        KxDestroyDecompressor(d);
+        KxGlobalFree(r.image);
+      }
   }
 }
 
@@ -662,51 +685,6 @@ TEST(OrxdecLayered, YCbCrPlanesAndColourTables) {
 }
 
 }  // namespace
-
-namespace {
-
-// The picture resampled as the decoder's row pump does it.
-Bytes ResampledRgb(const Bytes &rgb, int w, int h, int ow, int oh) {
-  orxdec::Resampler r;
-  Bytes cells(orxdec::ResamplerBytes(w, 3)), row(static_cast<size_t>(ow) * 3), out;
-  EXPECT_TRUE(orxdec::ResamplerInit(&r, h, w, oh, ow, 3, orxdec::kResampleEndRows | orxdec::kResampleStartCols,
-                                    cells.data()));
-  for (int y = 0; y < h; ++y) {
-    orxdec::ResamplerFeed(&r, rgb.data() + static_cast<size_t>(y) * w * 3);
-    while (orxdec::ResamplerTake(&r, row.data())) out.insert(out.end(), row.begin(), row.end());
-  }
-  return out;
-}
-
-}  // namespace
-
-TEST(OrxdecLayered, ResizedRowsComeFromTheRowPump) {
-  for (auto &c : LayeredCases()) {
-    Bytes s = c.stream;
-    OrxRecord(s, 11, {});
-    struct Size {
-      int w, h;
-    } sizes[] = {{c.width * 2, c.height * 3}, {c.width * 2 / 3 + 8, 8}};
-    for (const Size &z : sizes)
-      for (size_t chunk : {size_t(0), size_t(1)}) {
-        SCOPED_TRACE(::testing::Message() << c.name << " " << z.w << "x" << z.h << " chunk " << chunk);
-        KxDecompressorHandle d = nullptr;
-        KxDecompressParams p = Params(24);
-        p.resize_flags = 6, p.target_width = static_cast<uint32_t>(z.w), p.target_height = static_cast<uint32_t>(z.h);
-        ASSERT_EQ(KxInitDecompress(&d, &p), 0u);
-        Fed r = Feed(d, s, chunk);
-        EXPECT_EQ(r.last_rc, 0u);
-        EXPECT_EQ(r.info.end, 1);
-        ASSERT_NE(r.image, nullptr);
-        int w = 0, h = 0;
-        EXPECT_EQ(DibRgb(r.image, &w, &h), ResampledRgb(c.rgb, c.width, c.height, z.w, z.h));
-        EXPECT_EQ(w, z.w);
-        EXPECT_EQ(h, z.h);
-        KxDestroyDecompressor(d);
-        KxGlobalFree(r.image);
-      }
-  }
-}
 
 TEST(OrxdecForeign, ResizedMaskIsOpaqueOnlyWhereAllItsSourceWas) {
   Bytes gif = ReadFile(Fixture("transparent.gif"));

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "decode_whole.h"
 #include "orxdec/colour.h"
 #include "orxdec/dither.h"
 #include "orxdec/orxdec.h"
@@ -15,50 +16,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-void Le(Bytes &b, uint32_t v, int n) {
-  for (int i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-// A 24-bit bottom-up BMP of top-down red, green, blue pixels.
-Bytes Bmp24(int w, int h, const Bytes &rgb) {
-  const int stride = (w * 3 + 3) / 4 * 4;
-  Bytes b = {'B', 'M'};
-  Le(b, 54 + stride * h, 4), Le(b, 0, 4), Le(b, 54, 4);
-  Le(b, 40, 4), Le(b, w, 4), Le(b, h, 4), Le(b, 1, 2), Le(b, 24, 2);
-  for (int i = 0; i < 6; ++i) Le(b, 0, 4);
-  for (int y = h - 1; y >= 0; --y) {
-    for (int x = 0; x < w; ++x) {
-      const uint8_t *p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
-      b.insert(b.end(), {p[2], p[1], p[0]});
-    }
-    b.resize(b.size() + (stride - w * 3));
-  }
-  return b;
-}
-
-struct Decoded {
-  uint32_t rc = 0;
-  KxDecompressInfo info{};
-  Bytes dib;
-};
-
-Decoded Run(KxDecompressorHandle d, const Bytes &file) {
-  Decoded o;
-  int32_t updated = 0;
-  o.rc = KxDecompressImageBlock(d, file.data(), static_cast<uint32_t>(file.size()), &updated);
-  o.info.size = sizeof o.info;
-  KxGetDecompressInfo(d, &o.info);
-  KxHandle img = nullptr;
-  KxGetImage(d, &img);
-  KxDestroyDecompressor(d);
-  if (img) {
-    auto *p = static_cast<const uint8_t *>(KxGlobalLock(img));
-    o.dib.assign(p, p + KxGlobalSize(img));
-    KxGlobalFree(img);
-  }
-  return o;
-}
 
 KxDecompressParams Params(uint32_t depth, uint32_t flags, const Bytes &palette = {}) {
   KxDecompressParams p{};
@@ -78,7 +35,7 @@ Decoded ViaContext(const KxDecompressParams &p, const Bytes &file, uint32_t *con
   if (rc) return o.rc = rc, o;
   KxDecompressorHandle d = nullptr;
   o.rc = KxCreateDecompressor(&d, c, nullptr);
-  if (!o.rc) o = Run(d, file);
+  if (!o.rc) o = DecodeWhole(d, file);
   KxDestroyDecompressContext(c);
   return o;
 }
@@ -87,7 +44,7 @@ Decoded Direct(const KxDecompressParams &p, const Bytes &file) {
   KxDecompressorHandle d = nullptr;
   Decoded o;
   o.rc = KxInitDecompress(&d, &p);
-  if (!o.rc) o = Run(d, file);
+  if (!o.rc) o = DecodeWhole(d, file);
   return o;
 }
 
@@ -310,10 +267,10 @@ TEST(OrxdecGamma, TrueColourFollowsTheCurve) {
 TEST(OrxdecExpand, SixteenBitSourceChannelsAreTimesEight) {
   // A 16-bit BMP of 2 x 1: white 0x7FFF, and 0x8421 whose top bit is not a channel.
   Bytes b = {'B', 'M'};
-  Le(b, 54 + 4, 4), Le(b, 0, 4), Le(b, 54, 4);
-  Le(b, 40, 4), Le(b, 2, 4), Le(b, 1, 4), Le(b, 1, 2), Le(b, 16, 2);
-  for (int i = 0; i < 6; ++i) Le(b, 0, 4);
-  Le(b, 0x7FFF, 2), Le(b, 0x8421, 2);
+  PutLe(b, 54 + 4, 4), PutLe(b, 0, 4), PutLe(b, 54, 4);
+  PutLe(b, 40, 4), PutLe(b, 2, 4), PutLe(b, 1, 4), PutLe(b, 1, 2), PutLe(b, 16, 2);
+  for (int i = 0; i < 6; ++i) PutLe(b, 0, 4);
+  PutLe(b, 0x7FFF, 2), PutLe(b, 0x8421, 2);
   for (uint32_t depth : {24u, 16u}) {
     Decoded o = Direct(Params(depth, 0), b);
     ASSERT_EQ(o.rc, 0u);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "decode_whole.h"
 #include "orxdec/orxdec.h"
 #include "orxdec/resample.h"
 
@@ -138,26 +139,6 @@ TEST(OrxdecResample, RowsWaitForTheirSources) {
 }
 
 // Resized pictures through the interface.
-void Le(Bytes &b, uint32_t v, int n) {
-  for (int i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-Bytes Bmp24(int w, int h, const Bytes &rgb) {
-  const int stride = (w * 3 + 3) / 4 * 4;
-  Bytes b = {'B', 'M'};
-  Le(b, 54 + stride * h, 4), Le(b, 0, 4), Le(b, 54, 4);
-  Le(b, 40, 4), Le(b, w, 4), Le(b, h, 4), Le(b, 1, 2), Le(b, 24, 2);
-  for (int i = 0; i < 6; ++i) Le(b, 0, 4);
-  for (int y = h - 1; y >= 0; --y) {
-    for (int x = 0; x < w; ++x) {
-      const uint8_t *p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
-      b.insert(b.end(), {p[2], p[1], p[0]});
-    }
-    b.resize(b.size() + (stride - w * 3));
-  }
-  return b;
-}
-
 struct Out {
   uint32_t rc = 0;
   int w = 0, h = 0;
