@@ -11,6 +11,8 @@
 namespace orxdec {
 
 constexpr uint32_t kResampleRepeat = 0x2;      // enlarge horizontally by repetition
+constexpr uint32_t kResampleSharpenRows = 0x4;  // enlarging, rows pass the five-tap filter first
+constexpr uint32_t kResampleSharpenCols = 0x8;  // enlarging, samples pass the five-tap filter first
 constexpr uint32_t kResampleEndRows = 0x10;    // the first row alone yields n - 1 rows (else n / 2)
 constexpr uint32_t kResampleStartCols = 0x20;  // the last sample is repeated d - 1 times (else d / 2)
 
@@ -21,6 +23,9 @@ struct Resampler {
   uint32_t *sum;        // reduction: the sums of the rows fed so far
   uint8_t *prev, *cur;  // enlargement: the last two rows fed
   uint8_t *row;         // the vertical result, src_w samples
+  uint8_t *ring;        // sharpened rows: the last six rows fed
+  uint8_t *sharp[2];    // the two filtered rows of the current gap
+  uint8_t *wide;        // sharpened columns: one filtered row
 };
 
 size_t ResamplerBytes(int src_w, int step);

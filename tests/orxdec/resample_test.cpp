@@ -56,6 +56,10 @@ TEST(OrxdecResample, VerticalRowsByHand) {
       {"twice four, centred", {0, 100}, 8, 0, {0, 0, 0, 25, 50, 75, 100, 100}},
       {"falling", {200, 100, 0}, 6, orxdec::kResampleEndRows, {200, 200, 150, 100, 50, 0}},
       {"one row onto many", {42}, 5, 0, {42, 42, 42, 42, 42}},
+      // Filtered rows 6, 0, 125, 94 (ends repeated), then the gaps as above.
+      {"sharpened", {0, 0, 100, 100}, 8, orxdec::kResampleSharpenRows | orxdec::kResampleEndRows,
+       {6, 6, 3, 0, 63, 125, 110, 94}},
+      {"sharpening leaves reduction alone", {0, 0, 100, 100}, 2, orxdec::kResampleSharpenRows, {0, 100}},
   };
   for (const Case &c : cases) {
     Sampler run(static_cast<int>(c.src.size()), 1, c.out, 1, 1, c.flags);
@@ -78,6 +82,8 @@ TEST(OrxdecResample, HorizontalSamplesByHand) {
       {"start columns", {0, 100}, 8, orxdec::kResampleStartCols, {0, 25, 50, 75, 100, 100, 100, 100}},
       {"centred", {0, 100}, 8, 0, {0, 0, 25, 50, 75, 100, 100, 100}},
       {"repeated", {1, 2}, 5, orxdec::kResampleRepeat, {1, 1, 1, 2, 2}},
+      {"sharpened", {0, 0, 100, 100}, 8, orxdec::kResampleSharpenCols | orxdec::kResampleStartCols,
+       {6, 3, 0, 63, 125, 110, 94, 94}},
   };
   for (const Case &c : cases) {
     Sampler run(1, static_cast<int>(c.src.size()), 1, c.out, 1, c.flags);
@@ -85,6 +91,29 @@ TEST(OrxdecResample, HorizontalSamplesByHand) {
     auto rows = run.All({c.src});
     ASSERT_EQ(rows.size(), 1u) << c.name;
     EXPECT_EQ(rows[0], c.want) << c.name;
+  }
+}
+
+TEST(OrxdecResample, SharpenedRowsEqualFilteringFirst) {
+  // Whatever the ratio, the filtered rows come out as if filtered beforehand.
+  const int S = 11, w = 3;
+  std::vector<Bytes> rows, filtered;
+  for (int y = 0; y < S; ++y) rows.push_back({uint8_t(y * 37 % 256), uint8_t(255 - y * 20), uint8_t((y & 1) * 200)});
+  auto at = [&](int y) { return rows[y < 0 ? 0 : y >= S ? S - 1 : y]; };
+  for (int y = 0; y < S; ++y) {
+    Bytes f;
+    for (int x = 0; x < w; ++x) {
+      int v = (at(y - 2)[x] + at(y + 2)[x] - 5 * (at(y - 1)[x] + at(y + 1)[x]) + 24 * at(y)[x] + 8) >> 4;
+      f.push_back(uint8_t(v < 0 ? 0 : v > 255 ? 255 : v));
+    }
+    filtered.push_back(f);
+  }
+  for (int out : {12, 23, 47, 130}) {
+    Sampler sharp(S, w, out, w, 1, orxdec::kResampleSharpenRows | orxdec::kResampleEndRows);
+    Sampler plain(S, w, out, w, 1, orxdec::kResampleEndRows);
+    auto a = sharp.All(rows), b = plain.All(filtered);
+    EXPECT_EQ(a.size(), size_t(out));
+    EXPECT_EQ(a, b) << out;
   }
 }
 
