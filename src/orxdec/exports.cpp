@@ -147,7 +147,8 @@ uint32_t DeliverRegion(KxDecompressor *d, bool *changed, int32_t *top, int32_t *
   if (!*changed || r.first_row < *top) *top = r.first_row;
   if (!*changed || last > *bottom) *bottom = last;
   *changed = true;
-  if (last >= desc.height - 1) d->complete = true;
+  // Complete once the last row in delivery order is in: a bottom-up file ends at the top.
+  if (d->dc->out.bottom_up ? r.first_row <= 0 : last >= desc.height - 1) d->complete = true;
   return 0;
 }
 

@@ -309,4 +309,33 @@ TEST(OrxdecDither, DitheredOutputThroughTheInterface) {
   EXPECT_EQ(four.dib[40 + 64], 0x10);  // the bottom row is stored first
 }
 
+TEST(OrxdecHold, HeldImageAppearsWhenItsLastRowIsIn) {
+  // A BMP arrives bottom row first, so its top row is the last one in.
+  Bytes rgb;
+  for (int i = 0; i < 16 * 12; ++i) rgb.insert(rgb.end(), {uint8_t(i), uint8_t(i * 3), uint8_t(i * 7)});
+  const Bytes file = Bmp24(16, 12, rgb);
+  KxDecompressParams p = Params(24, KX_F_INCREMENTAL | KX_F_HOLD);
+  p.hold = 1;
+  KxDecompressorHandle d = nullptr;
+  ASSERT_EQ(KxInitDecompress(&d, &p), 0u);
+  const size_t header = 54, row = 48;
+  int shown = 0;
+  KxHandle taken = nullptr;
+  for (size_t pos = 0; pos < file.size(); pos += row) {
+    const size_t n = pos == 0 ? header + row : row;
+    int32_t updated = 0;
+    ASSERT_EQ(KxDecompressImageBlock(d, file.data() + pos, static_cast<uint32_t>(n), &updated), 0u);
+    if (pos == 0) pos = header;
+    KxHandle img = nullptr;
+    ASSERT_EQ(KxGetImage(d, &img), 0u);
+    const bool last = pos + row >= file.size();
+    EXPECT_EQ(img != nullptr, last) << pos;
+    if (img) taken = img;
+    shown += updated;
+  }
+  EXPECT_EQ(shown, 1);
+  KxDestroyDecompressor(d);
+  if (taken) KxGlobalFree(taken);
+}
+
 }  // namespace
