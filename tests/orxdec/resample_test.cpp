@@ -3,7 +3,11 @@
 // pictures through the exported interface.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "decode_whole.h"
@@ -260,6 +264,21 @@ TEST(OrxdecResize, HalvedPictureIsTheBlockMean) {
           ASSERT_NEAR(o.rgb[(y * 32 + x) * 3 + c], sum / 4.0, 1.0) << x << "," << y << " chunk " << chunk;
         }
   }
+}
+
+TEST(OrxdecResize, QuarterSizeAgreesWithImageMagick) {
+  // ImageMagick's -scale averages each 4 x 4 block; rounding apart (this
+  // decoder rounds each pass), the two agree within 1 level.
+  auto read = [](const std::string &name) {
+    std::ifstream f(std::string(BRELVO_FIXTURES) + "/orxread/" + name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  };
+  const Bytes want = read("rose64.bmp.16x12.rgb");
+  ASSERT_EQ(want.size(), size_t(16 * 12 * 3));
+  Out o = Resized(read("rose64.bmp"), 24, 6, 16, 12);
+  ASSERT_EQ(o.rc, 0u);
+  ASSERT_EQ(o.rgb.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) ASSERT_LE(std::abs(o.rgb[i] - want[i]), 1) << i;
 }
 
 TEST(OrxdecResize, EnlargedRowsKeepTheirOrderAndRange) {
