@@ -3,7 +3,8 @@
 // the time ratios and whether the goal (at most 1.1) is met.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -183,14 +184,27 @@ BENCHMARK(BM_TurboJpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OrxreadGif)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GiflibGif)->Unit(benchmark::kMillisecond);
 
-double Seconds(size_t (*f)(const Bytes &), const Bytes &file, int reps) {
-  double best = 1e9;
+double ThreadSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Best-of ratio of two decoders, run in turn so that a burst of load on a
+// shared machine falls on both alike; processor time of this thread, so
+// that time spent waiting for a core is not counted.
+double Ratio(size_t (*ours)(const Bytes &), size_t (*peer)(const Bytes &), const Bytes &file, int reps) {
+  double best_ours = 1e9, best_peer = 1e9;
   for (int i = 0; i < reps; ++i) {
-    auto t0 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(f(file));
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    double t0 = ThreadSeconds();
+    benchmark::DoNotOptimize(ours(file));
+    double t1 = ThreadSeconds();
+    benchmark::DoNotOptimize(peer(file));
+    double t2 = ThreadSeconds();
+    best_ours = std::min(best_ours, t1 - t0);
+    best_peer = std::min(best_peer, t2 - t1);
   }
-  return best;
+  return best_ours / best_peer;
 }
 
 }  // namespace
@@ -198,11 +212,11 @@ double Seconds(size_t (*f)(const Bytes &), const Bytes &file, int reps) {
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
-  double jo = Seconds(OrxreadDecode, Jpeg(), 5), jt = Seconds(TurboDecode, Jpeg(), 5);
-  double go = Seconds(OrxreadDecode, Gif(), 5), gg = Seconds(GiflibDecode, Gif(), 5);
+  double jpeg = Ratio(OrxreadDecode, TurboDecode, Jpeg(), 9);
+  double gif = Ratio(OrxreadDecode, GiflibDecode, Gif(), 9);
   std::printf("orxread 4000x3000 decode time ratio (below 1 is faster): JPEG vs libjpeg-turbo %.2f, GIF vs giflib %.2f\n",
-              jo / jt, go / gg);
-  bool met = jo / jt <= 1.1 && go / gg <= 1.1;
+              jpeg, gif);
+  bool met = jpeg <= 1.1 && gif <= 1.1;
   std::printf("goal (at most 1.1 each): %s\n", met ? "met" : "NOT met");
   return 0;
 }

@@ -73,20 +73,37 @@ uint8_t BuiltInIndex(uint8_t r, uint8_t g, uint8_t b) {
   return static_cast<uint8_t>((Level3(r) << 5) | (Level3(g) << 2) | Level2(b));
 }
 
-void InverseMapInit(InverseMap *m, const uint8_t *palette_rgb0, int count) {
-  m->count = count < 1 ? 1 : count > 255 ? 255 : count;
+namespace {
+
+void TakePalette(InverseMap *m, const uint8_t *palette_rgb0, int count, int limit) {
+  m->count = count < 1 ? 1 : count > limit ? limit : count;
   std::memset(m->rgb, 0, sizeof m->rgb);
   for (int i = 0; i < m->count && i < count; ++i) {
     m->rgb[i * 3] = palette_rgb0[i * 4];
     m->rgb[i * 3 + 1] = palette_rgb0[i * 4 + 1];
     m->rgb[i * 3 + 2] = palette_rgb0[i * 4 + 2];
   }
+}
+
+}  // namespace
+
+void InverseMapInit(InverseMap *m, const uint8_t *palette_rgb0, int count) {
+  TakePalette(m, palette_rgb0, count, 255);
+  m->lazy = true;
   std::memset(m->map, kLazySentinel, sizeof m->map);
+}
+
+void InverseMapBuild(InverseMap *m, const uint8_t *palette_rgb0, int count) {
+  TakePalette(m, palette_rgb0, count, 256);
+  m->lazy = false;
+  for (int r5 = 0; r5 < 32; r5 += 8)
+    for (int g5 = 0; g5 < 32; g5 += 4)
+      for (int b5 = 0; b5 < 32; b5 += 4) FillCell(m, r5, g5, b5);
 }
 
 uint8_t InverseMapLookup(InverseMap *m, uint8_t r, uint8_t g, uint8_t b) {
   int key = ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
-  if (m->map[key] == kLazySentinel) FillCell(m, r >> 3, g >> 3, b >> 3);
+  if (m->lazy && m->map[key] == kLazySentinel) FillCell(m, r >> 3, g >> 3, b >> 3);
   return m->map[key];
 }
 

@@ -101,6 +101,7 @@ void DecoderFree(DecoderContext *dc) {
   DxFree(dc->row);
   DxFree(dc->mask_row);
   DxFree(dc->imap);
+  OutputFree(&dc->out);
   DxFree(dc);
 }
 

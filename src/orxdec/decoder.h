@@ -7,6 +7,7 @@
 
 #include "orxdec/colour.h"
 #include "orxdec/orxdec.h"
+#include "orxdec/output.h"
 
 namespace orxdec {
 
@@ -53,6 +54,7 @@ struct DecoderContext {
   bool keep_indices;  // source indices go out unchanged
   uint8_t source_palette[256 * 4];  // the image's own table
   InverseMap *imap;
+  OutputState out;  // palette target, tone curve, error diffusion
   uint32_t flags;
   bool mask_switch;
   uint32_t debug;
@@ -109,7 +111,10 @@ void *OrxreadLoader(const char *name);
 uint32_t TranslateReaderCode(uint32_t code);
 // Sets up the image described by dc->frame, and converts its row dc->frame.row.
 uint32_t FrameSetUp(DecoderContext *dc);
-void FrameConvertRow(DecoderContext *dc);
+// Converts the row dc->frame.row; true with dc->region set when an output row is ready.
+bool FrameConvertRow(DecoderContext *dc);
+// A further output row of a resized image, made from the rows converted so far.
+bool FramePendingRow(DecoderContext *dc);
 
 // The layered codec's records (types 22 to 36) and the rows it has ready.
 uint32_t LayeredRecord(DecoderContext *dc, uint32_t type, const uint8_t *p, uint32_t n);

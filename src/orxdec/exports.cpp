@@ -9,6 +9,7 @@
 struct DecompressContext {
   KxDecompressParams params;
   uint32_t *palette;  // converted to 0x00RRGGBB, owned
+  orxdec::PaletteMap *map;  // with flag 0x2 at 8 bits or fewer, owned
   uint8_t entries[256 * 4];  // the same as red, green, blue, 0 for the decompressors made from it
 };
 
@@ -146,7 +147,8 @@ uint32_t DeliverRegion(KxDecompressor *d, bool *changed, int32_t *top, int32_t *
   if (!*changed || r.first_row < *top) *top = r.first_row;
   if (!*changed || last > *bottom) *bottom = last;
   *changed = true;
-  if (last >= desc.height - 1) d->complete = true;
+  // Complete once the last row in delivery order is in: a bottom-up file ends at the top.
+  if (d->dc->out.bottom_up ? r.first_row <= 0 : last >= desc.height - 1) d->complete = true;
   return 0;
 }
 
@@ -157,25 +159,39 @@ uint32_t Latch(KxDecompressor *d, uint32_t code) {
   return code;
 }
 
-uint32_t MakeDecompressor(KxDecompressorHandle *out, const KxDecompressParams &p) {
+uint32_t MakeDecompressor(KxDecompressorHandle *out, const KxDecompressParams &p, PaletteMap *map) {
   *out = nullptr;
   if (p.depth != 4 && p.depth != 8 && p.depth != 16 && p.depth != 24 && p.depth != 32) return KX_ERR_PARAM;
   if (p.depth <= 8 && p.palette && (p.palette_count == 0 || p.palette_count > (p.depth == 4 ? 16u : 256u)))
     return KX_ERR_PARAM;
   if (p.resize_flags && !ResizeFlagsValid(p)) return KX_ERR_PARAM;
-  // Tone curves and resizing are not part of this build.
-  if (p.resize_flags) return KX_ERR_NOT_PROVIDED;
-  if ((p.flags & KX_F_GAMMA) && p.gamma_source != p.gamma_display) return KX_ERR_NOT_PROVIDED;
   uint32_t flags = p.flags;
   if (p.incremental_level > 7) flags |= KX_F_INCREMENTAL;
   auto *d = static_cast<KxDecompressor *>(DxAlloc(sizeof(KxDecompressor)));
   if (!d) return KX_ERR_MEMORY;
   const uint8_t *palette = p.depth <= 8 ? p.palette : nullptr;
-  if (uint32_t rc = DecoderCreate(&d->dc, p.depth, flags, palette, palette ? p.palette_count : 0)) {
+  uint32_t count = palette ? p.palette_count : 0;
+  if (map && p.depth <= 8) {
+    // The map's palette is the palette; a map built on the built-in palette has none.
+    palette = map->count ? map->palette : nullptr;
+    count = static_cast<uint32_t>(map->count);
+    flags |= KX_F_FIXED_PAL;
+  }
+  if (uint32_t rc = DecoderCreate(&d->dc, p.depth, flags, palette, count)) {
     DxFree(d);
     return rc;
   }
   DecoderContext *dc = d->dc;
+  if (p.depth <= 8) dc->out.pmap = map;
+  dc->out.resize_flags = p.resize_flags;
+  dc->out.resize_long = p.longest_side, dc->out.resize_w = p.target_width, dc->out.resize_h = p.target_height;
+  if ((flags & KX_F_GAMMA) && p.gamma_source != p.gamma_display) {
+    if (uint32_t rc = GammaSet(dc, p.gamma_source, p.gamma_display)) {
+      DecoderFree(dc);
+      DxFree(d);
+      return rc;
+    }
+  }
   if ((flags & KX_F_FORMAT) && p.format_tag) {
     dc->requested_tag = p.format_tag;
     dc->current_tag = p.format_tag == KX_TAG_ORX ? KX_TAG_ORX : p.format_tag == KX_TAG_AUTO ? KX_TAG_AUTO : 0;
@@ -219,7 +235,6 @@ uint32_t KxCreateDecompressContext(DecompressContext **out, const KxDecompressPa
   if (!out || !params || params->size == 0) return KX_ERR_PARAM;
   *out = nullptr;
   KxDecompressParams p = CopyParams(params);
-  if (p.depth <= 8 && (p.flags & KX_F_FIXED_PAL)) return KX_ERR_NOT_PROVIDED;  // palette maps
   auto *c = static_cast<DecompressContext *>(DxAlloc(sizeof(DecompressContext)));
   if (!c) return KX_ERR_MEMORY;
   if (p.depth <= 8 && p.palette) {
@@ -238,6 +253,16 @@ uint32_t KxCreateDecompressContext(DecompressContext **out, const KxDecompressPa
   }
   if (!(p.flags & KX_F_GAMMA)) p.gamma_source = p.gamma_display = 100;
   c->params = p;
+  if (p.depth <= 8 && (p.flags & KX_F_FIXED_PAL)) {
+    uint32_t rc = PaletteMapCreate(&c->map, c->palette, c->palette ? p.palette_count : 0, p.gamma_source,
+                                   p.gamma_display);
+    DxFree(c->palette);
+    c->palette = nullptr;
+    if (rc) {
+      DxFree(c);
+      return rc;
+    }
+  }
   if (c->palette) {
     for (uint32_t i = 0; i < p.palette_count; ++i) {
       c->entries[i * 4] = static_cast<uint8_t>(c->palette[i] >> 16);
@@ -256,6 +281,7 @@ uint32_t KxCreateDecompressContext(DecompressContext **out, const KxDecompressPa
 uint32_t KxDestroyDecompressContext(DecompressContext *c) {
   if (!c) return KX_ERR_PARAM;
   DxFree(c->palette);
+  PaletteMapFree(c->map);
   DxFree(c);
   return 0;
 }
@@ -274,7 +300,7 @@ uint32_t KxCreateDecompressor(KxDecompressorHandle *out, DecompressContext *c, c
     p.flags = (p.flags & ~static_cast<uint32_t>(KX_F_FIXED_PAL | KX_F_GAMMA)) |
               (c->params.flags & (KX_F_FIXED_PAL | KX_F_GAMMA));
   }
-  return MakeDecompressor(out, p);
+  return MakeDecompressor(out, p, c->map);
 }
 
 uint32_t KxInitDecompress(KxDecompressorHandle *out, const KxDecompressParams *params) {
@@ -284,7 +310,7 @@ uint32_t KxInitDecompress(KxDecompressorHandle *out, const KxDecompressParams *p
   KxDecompressParams p = CopyParams(params);
   if (p.depth <= 8 && p.palette && (p.palette_count == 0 || p.palette_count > (p.depth == 4 ? 16u : 256u)))
     return KX_ERR_PARAM;
-  return MakeDecompressor(out, p);
+  return MakeDecompressor(out, p, nullptr);
 }
 
 uint32_t KxDecompressImageBlock(KxDecompressorHandle d, const uint8_t *data, uint32_t n, int32_t *updated) {

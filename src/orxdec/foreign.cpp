@@ -7,6 +7,7 @@
 #include <string>
 
 #include "orxdec/decoder.h"
+#include "orxdec/tone_curve.h"
 
 namespace orxdec {
 namespace {
@@ -68,7 +69,7 @@ uint32_t ChoosePalette(DecoderContext *dc) {
   if (mode == 3 && dc->out_bits == 4) return KX_ERR_PARAM;
   dc->mode = mode;
   d.palette_mode = mode;
-  dc->keep_indices = mode == 1;
+  dc->keep_indices = mode == 1 && !dc->out.tone_set && !dc->out.scaling;
   // The image's table stays in the description for the pixels; the output palette replaces it below.
   std::memcpy(dc->source_palette, d.palette, sizeof d.palette);
   if (mode == 2) {
@@ -78,11 +79,6 @@ uint32_t ChoosePalette(DecoderContext *dc) {
   } else if (mode == 3) {
     BuiltInPalette(d.palette);
     d.palette_count = 256;
-  }
-  if (mode == 2) {
-    if (!dc->imap) dc->imap = static_cast<InverseMap *>(DxAlloc(sizeof(InverseMap)));
-    if (!dc->imap) return KX_ERR_MEMORY;
-    InverseMapInit(dc->imap, d.palette, d.palette_count);
   }
   return 0;
 }
@@ -101,6 +97,17 @@ uint32_t SetUpImage(DecoderContext *dc) {
     d.palette_count = f.palette_count < 0 ? 0 : f.palette_count > 256 ? 256 : f.palette_count;
     std::memcpy(d.palette, f.palette, 256 * 4);
   }
+  // Resizing scales the logical screen; the frame and its offsets follow.
+  const int32_t sw = f.screen_width ? f.screen_width : f.width, sh = f.screen_height ? f.screen_height : f.height;
+  int32_t ow = sw, oh = sh;
+  if (dc->out.resize_flags)
+    OutputSize(dc->out, dc->out_bits, (dc->flags & KX_F_DITHER) != 0, sw, sh, &ow, &oh);
+  auto scale = [](int64_t v, int64_t to, int64_t from) { return static_cast<int32_t>((v * to + from / 2) / from); };
+  d.width = scale(f.width, ow, sw), d.height = scale(f.height, oh, sh);
+  if (d.width < 1) d.width = 1;
+  if (d.height < 1) d.height = 1;
+  dc->out.scaling = d.width != f.width || d.height != f.height;
+  dc->out.bottom_up = f.bottom_up != 0;
   if (uint32_t rc = ChoosePalette(dc)) return rc;
   d.transparent_index = kNoIndex;
   if (dc->transparent_override < static_cast<uint32_t>(d.palette_count)) d.transparent_index = dc->transparent_override;
@@ -125,13 +132,17 @@ uint32_t SetUpImage(DecoderContext *dc) {
   }
   d.loop_present = f.loop_present, d.loop_count = f.loop_count;
   d.control_present = f.control_present, d.delay = f.delay, d.disposal = f.disposal;
-  d.left = f.left, d.top = f.top;
-  d.screen_width = f.screen_width ? f.screen_width : f.width;
-  d.screen_height = f.screen_height ? f.screen_height : f.height;
+  d.left = scale(f.left, ow, sw), d.top = scale(f.top, oh, sh);
+  d.screen_width = ow, d.screen_height = oh;
   d.background = f.background;
-  size_t out = (static_cast<size_t>(f.width) * dc->out_bits + 7) / 8 + 4;
+  const size_t widest = static_cast<size_t>(f.width > d.width ? f.width : d.width);
+  size_t out = (widest * dc->out_bits + 7) / 8 + 4;
   if (!Grow(&dc->row, &dc->row_cap, out)) return KX_ERR_MEMORY;
-  if (!Grow(&dc->mask_row, &dc->mask_cap, (static_cast<size_t>(f.width) + 31) / 32 * 4)) return KX_ERR_MEMORY;
+  if (!Grow(&dc->mask_row, &dc->mask_cap, (widest + 31) / 32 * 4)) return KX_ERR_MEMORY;
+  if (uint32_t rc = OutputSetUp(dc, d.width)) return rc;
+  if (!Grow(&dc->out.rgb, &dc->out.rgb_cap, widest * 3 + 4)) return KX_ERR_MEMORY;
+  if (dc->out.scaling)
+    if (uint32_t rc = ScalingSetUp(dc, f.width, f.height)) return rc;
   dc->header_seen = true;
   dc->current_tag = f.tag;
   return 0;
@@ -147,9 +158,10 @@ void SourcePixel(const KxfirFrame &f, const uint8_t *source_palette, int x, int 
     case 8: *index = p[x]; break;
     case 16: {
       uint32_t v = p[x * 2] | (p[x * 2 + 1] << 8);
-      rgb[0] = static_cast<uint8_t>(((v >> 10) & 31) * 255 / 31);
-      rgb[1] = static_cast<uint8_t>(((v >> 5) & 31) * 255 / 31);
-      rgb[2] = static_cast<uint8_t>((v & 31) * 255 / 31);
+      // 5-5-5, each channel times 8: the low three bits stay 0, as 16-bit output drops them.
+      rgb[0] = static_cast<uint8_t>(((v >> 10) & 31) << 3);
+      rgb[1] = static_cast<uint8_t>(((v >> 5) & 31) << 3);
+      rgb[2] = static_cast<uint8_t>((v & 31) << 3);
       return;
     }
     default: {
@@ -162,38 +174,61 @@ void SourcePixel(const KxfirFrame &f, const uint8_t *source_palette, int x, int 
   rgb[0] = e[0], rgb[1] = e[1], rgb[2] = e[2];
 }
 
-// Converts the available row into the output row and its mask row.
-void ConvertRow(DecoderContext *dc) {
+// The next output row of the resamplers, as the region to report.
+bool ScaledRow(DecoderContext *dc) {
+  OutputState &o = dc->out;
+  if (!o.scaling || !ResamplerTake(&o.colour, o.scaled)) return false;
+  const ImageDescription &d = dc->desc;
+  const int w = d.width;
+  const int32_t y = o.bottom_up ? d.height - o.colour.produced : o.colour.produced - 1;
+  std::memset(dc->mask_row, 0, dc->mask_cap);
+  if (ResamplerTake(&o.mask, o.mask_scaled)) {
+    // A pixel stays opaque only where all it was made of was opaque.
+    for (int x = 0; x < w; ++x)
+      if (o.mask_scaled[x] == 255) dc->mask_row[x / 8] |= 0x80 >> (x % 8);
+  }
+  if (o.tone_set) ToneCurveApply(o.scaled, 1, 0, w, 3, o.tone);
+  OutputEmitRow(dc, o.scaled, dc->row);
+  dc->region = {1, w, y, 0, static_cast<int32_t>(dc->out_bits), dc->row,
+                dc->mask_switch && d.transparent_index != kNoIndex ? dc->mask_row : nullptr};
+  return true;
+}
+
+// Converts the available row; true with the region set when an output row is ready.
+bool ConvertRow(DecoderContext *dc) {
   const KxfirFrame &f = dc->frame;
   const ImageDescription &d = dc->desc;
-  int w = d.width;
+  OutputState &o = dc->out;
+  const int w = o.scaling ? f.width : d.width;
+  uint8_t *rgb = o.rgb;
   std::memset(dc->mask_row, 0, dc->mask_cap);
   for (int x = 0; x < w; ++x) {
     int index;
-    uint8_t rgb[3] = {0, 0, 0};
-    SourcePixel(f, dc->source_palette, x, &index, rgb);
-    if (index < 0 || static_cast<uint32_t>(index) != d.transparent_index) dc->mask_row[x / 8] |= 0x80 >> (x % 8);
-    uint8_t *o = dc->row;
-    switch (dc->out_bits) {
-      case 4:
-      case 8: {
-        uint8_t v = dc->keep_indices && index >= 0 ? static_cast<uint8_t>(index)
-                    : dc->mode == 3          ? BuiltInIndex(rgb[0], rgb[1], rgb[2])
-                                             : InverseMapLookup(dc->imap, rgb[0], rgb[1], rgb[2]);
-        if (dc->out_bits == 8) o[x] = v;
-        else if (x % 2 == 0) o[x / 2] = static_cast<uint8_t>(v << 4);
-        else o[x / 2] = static_cast<uint8_t>(o[x / 2] | (v & 15));
-        break;
-      }
-      case 16: {
-        uint32_t v = ((rgb[0] & 0xF8u) << 7) | ((rgb[1] & 0xF8u) << 2) | (rgb[2] >> 3);
-        o[x * 2] = v & 0xFF, o[x * 2 + 1] = static_cast<uint8_t>(v >> 8);
-        break;
-      }
-      case 24: o[x * 3] = rgb[2], o[x * 3 + 1] = rgb[1], o[x * 3 + 2] = rgb[0]; break;
-      default: o[x * 4] = rgb[2], o[x * 4 + 1] = rgb[1], o[x * 4 + 2] = rgb[0], o[x * 4 + 3] = 0; break;
-    }
+    SourcePixel(f, dc->source_palette, x, &index, rgb + x * 3);
+    const bool opaque = index < 0 || static_cast<uint32_t>(index) != d.transparent_index;
+    if (o.scaling) o.mask_bytes[x] = opaque ? 255 : 0;
+    else if (opaque) dc->mask_row[x / 8] |= 0x80 >> (x % 8);
+    if (!dc->keep_indices) continue;
+    // The image's own indices go out unchanged.
+    uint8_t v = static_cast<uint8_t>(index);
+    if (dc->out_bits == 8) dc->row[x] = v;
+    else if (x % 2 == 0) dc->row[x / 2] = static_cast<uint8_t>(v << 4);
+    else dc->row[x / 2] = static_cast<uint8_t>(dc->row[x / 2] | (v & 15));
   }
+  if (o.scaling) {
+    ResamplerFeed(&o.colour, rgb);
+    ResamplerFeed(&o.mask, o.mask_bytes);
+    return ScaledRow(dc);
+  }
+  if (!dc->keep_indices) {
+    if (o.tone_set) ToneCurveApply(rgb, 1, 0, w, 3, o.tone);
+    OutputEmitRow(dc, rgb, dc->row);
+  }
+  int32_t step = f.row_step > 1 ? f.row_step : 1;
+  int32_t rows = d.height - f.row_index < step ? d.height - f.row_index : step;
+  dc->region = {rows, d.width, f.row_index, 0, static_cast<int32_t>(dc->out_bits), dc->row,
+                dc->mask_switch && d.transparent_index != kNoIndex ? dc->mask_row : nullptr};
+  return true;
 }
 
 // Bytes waiting in the buffer go back to the caller when they came from this call.
@@ -207,7 +242,8 @@ void HandBack(DecoderContext *dc, uint32_t *consumed) {
 }  // namespace
 
 uint32_t FrameSetUp(DecoderContext *dc) { return SetUpImage(dc); }
-void FrameConvertRow(DecoderContext *dc) { ConvertRow(dc); }
+bool FrameConvertRow(DecoderContext *dc) { return ConvertRow(dc); }
+bool FramePendingRow(DecoderContext *dc) { return ScaledRow(dc); }
 
 void *OrxreadLoader(const char *name) {
   if (!g_library) {
@@ -256,7 +292,9 @@ uint32_t ForeignInput(DecoderContext *dc, const uint8_t *data, uint32_t n, uint3
       if (k > kInputBuffer - dc->fill) k = kInputBuffer - dc->fill;
       std::memcpy(dc->buf + dc->fill, data + *consumed, k);
       dc->fill += k, *consumed += k;
-      KxfirOpenRecord open = {sizeof open, (dc->flags & KX_F_INCREMENTAL) ? 1u : 0u, dc->requested_tag};
+      // Resized rows are made in their final order: no pass-by-pass rows then.
+      bool passes = (dc->flags & KX_F_INCREMENTAL) && !dc->out.resize_flags;
+      KxfirOpenRecord open = {sizeof open, passes ? 1u : 0u, dc->requested_tag};
       std::memset(&dc->frame, 0, sizeof dc->frame);
       dc->frame.size = KXFIR_FRAME_FULL_SIZE;
       uint32_t used = 0;
@@ -276,6 +314,10 @@ uint32_t ForeignInput(DecoderContext *dc, const uint8_t *data, uint32_t n, uint3
     }
   }
   for (;;) {
+    if (dc->header_seen && ScaledRow(dc)) {
+      HandBack(dc, consumed);
+      return KX_REGION_READY;
+    }
     if (!dc->frame_avail && (dc->end_seen || dc->next_seen)) {
       HandBack(dc, consumed);
       if (dc->end_seen) return KX_END;
@@ -293,12 +335,10 @@ uint32_t ForeignInput(DecoderContext *dc, const uint8_t *data, uint32_t n, uint3
         dc->new_image = false;
       }
       const KxfirFrame &f = dc->frame;
-      if (f.width != dc->desc.width || f.row_index < 0 || f.row_index >= dc->desc.height) continue;
-      ConvertRow(dc);
-      int32_t step = f.row_step > 1 ? f.row_step : 1;
-      int32_t rows = dc->desc.height - f.row_index < step ? dc->desc.height - f.row_index : step;
-      dc->region = {rows, dc->desc.width, f.row_index, 0, static_cast<int32_t>(dc->out_bits), dc->row,
-                    dc->mask_switch && dc->desc.transparent_index != kNoIndex ? dc->mask_row : nullptr};
+      const int32_t src_w = dc->out.scaling ? dc->out.colour.src_w : dc->desc.width;
+      const int32_t src_h = dc->out.scaling ? dc->out.colour.src_rows : dc->desc.height;
+      if (f.width != src_w || f.row_index < 0 || f.row_index >= src_h) continue;
+      if (!ConvertRow(dc)) continue;
       HandBack(dc, consumed);
       return KX_REGION_READY;
     }

@@ -275,27 +275,8 @@ void PlaceholderRow(DecoderContext *dc, LayeredImage *im) {
     im->pixels[x * 3] = rgb[2], im->pixels[x * 3 + 1] = rgb[1], im->pixels[x * 3 + 2] = rgb[0];
 }
 
-void Deliver(DecoderContext *dc, LayeredImage *im, uint32_t row) {
-  dc->frame.row = im->pixels;
-  dc->frame.row_index = static_cast<int32_t>(row);
-  FrameConvertRow(dc);
-  const uint8_t *mask = dc->mask_switch && dc->desc.transparent_index != kNoIndex ? dc->mask_row : nullptr;
-  dc->region = {1, static_cast<int32_t>(im->width), static_cast<int32_t>(row), 0, static_cast<int32_t>(dc->out_bits),
-                dc->row, mask};
-}
-
-}  // namespace
-
-bool LayeredRowReady(DecoderContext *dc) {
-  LayeredImage *im = dc->layered;
-  if (!im || !im->machinery || im->delivered >= im->height) return false;
-  if (im->placeholder && im->delivered == 0 && im->painted < im->height) {
-    PlaceholderRow(dc, im);
-    Deliver(dc, im, im->painted++);
-    return true;
-  }
-  for (uint32_t k = 0; k < im->planes; ++k)
-    if (im->produced[k] <= im->delivered) return false;
+// The image's next row as pixels for the output stage.
+bool ConvertLayeredRow(DecoderContext *dc, LayeredImage *im) {
   const uint32_t slot = im->delivered % kPendingRows, model = im->hdr[0].model, w = im->width;
   const bool swap = ((im->hdr[0].flags >> 4) & 15u) == 0;  // plane 0 green, plane 1 blue
   auto row_of = [&](uint32_t k) { return im->pending[k] + static_cast<size_t>(slot) * im->hdr[k].width; };
@@ -310,8 +291,33 @@ bool LayeredRowReady(DecoderContext *dc) {
       }
   }
   if (model >= 4 && (im->hdr[0].flags & 0x10u)) YuvRowsToRgb(im->pixels, 1, static_cast<int>(w), 0, 3);
-  Deliver(dc, im, im->delivered++);
-  return true;
+  dc->frame.row = im->pixels;
+  dc->frame.row_index = static_cast<int32_t>(im->delivered);
+  ++im->delivered;
+  return FrameConvertRow(dc);
+}
+
+}  // namespace
+
+bool LayeredRowReady(DecoderContext *dc) {
+  LayeredImage *im = dc->layered;
+  if (!im || !im->machinery) return false;
+  if (FramePendingRow(dc)) return true;
+  // The placeholder colour fills the image until its first rows arrive (not
+  // while resizing: the resampler takes each source row once, in order).
+  if (im->placeholder && im->delivered == 0 && !dc->out.scaling)
+    while (im->painted < im->height) {
+      PlaceholderRow(dc, im);
+      dc->frame.row = im->pixels;
+      dc->frame.row_index = static_cast<int32_t>(im->painted++);
+      if (FrameConvertRow(dc)) return true;
+    }
+  for (;;) {
+    if (im->delivered >= im->height) return false;
+    for (uint32_t k = 0; k < im->planes; ++k)
+      if (im->produced[k] <= im->delivered) return false;
+    if (ConvertLayeredRow(dc, im)) return true;
+  }
 }
 
 void LayeredFree(DecoderContext *dc) {

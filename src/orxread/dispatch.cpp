@@ -125,14 +125,16 @@ uint32_t QueueRow(void *user, int32_t row_index, const uint8_t *pixels) {
   auto *r = static_cast<KxfirReader *>(user);
   uint64_t bytes = RowBytes(r->info);
   if (bytes > (1u << 30)) return RD_NO_MEMORY;
+  bool kept = r->info.rows_kept && !r->head;
+  uint64_t copy = kept ? 0 : bytes;
   QueuedRow *q = nullptr;
-  if (r->spare && r->spare->capacity >= bytes) {
+  if (r->spare && r->spare->capacity >= copy) {
     q = r->spare;
     r->spare = nullptr;
   } else {
-    q = static_cast<QueuedRow *>(g_env.allocate(offsetof(QueuedRow, pixels) + bytes + 1));
+    q = static_cast<QueuedRow *>(g_env.allocate(offsetof(QueuedRow, pixels) + copy + 1));
     if (!q) return RD_NO_MEMORY;
-    q->capacity = bytes;
+    q->capacity = copy;
   }
   q->next = nullptr;
   uint64_t capacity = q->capacity;
@@ -140,8 +142,8 @@ uint32_t QueueRow(void *user, int32_t row_index, const uint8_t *pixels) {
   q->capacity = capacity;
   q->frame.row_index = row_index;
   q->frame.row_present = 1;
-  q->frame.row = q->pixels;
-  if (bytes) std::memcpy(q->pixels, pixels, bytes);
+  q->frame.row = kept ? pixels : q->pixels;
+  if (copy) std::memcpy(q->pixels, pixels, copy);
   if (r->tail) r->tail->next = q;
   else r->head = q;
   r->tail = q;

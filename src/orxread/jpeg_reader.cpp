@@ -204,10 +204,11 @@ uint32_t CreateUnderJump(JpegCtx *ctx, ReaderInfo *info, const uint8_t *data, ui
   ctx->src.skip_input_data = SkipInput;
   ctx->src.resync_to_restart = jpeg_resync_to_restart;
   ctx->src.term_source = TermSource;
-  ctx->src.next_input_byte = nullptr;
-  ctx->src.bytes_in_buffer = 0;
+  // The header is read where the bytes are: a creation that runs short is
+  // made again from the start with more bytes, so nothing needs keeping.
+  ctx->src.next_input_byte = data;
+  ctx->src.bytes_in_buffer = length;
   c->src = &ctx->src;
-  if (!Append(ctx, data, length)) return RD_NO_MEMORY;
   int r = jpeg_read_header(c, TRUE);
   if (r == JPEG_SUSPENDED) return RD_NEED_DATA;
   if (r != JPEG_HEADER_OK) return RD_NOT_MINE;
@@ -247,6 +248,7 @@ uint32_t CreateUnderJump(JpegCtx *ctx, ReaderInfo *info, const uint8_t *data, ui
   info->pass_width = info->width;
   info->row_step = 1;
   info->bottom_up = 0;
+  info->rows_kept = 1;  // one row a call, into rowbuf, which only the next call rewrites
   return 0;
 }
 
@@ -273,7 +275,7 @@ uint32_t JpegCreate(void **handle, ReaderInfo *info, const uint8_t *data, uint32
   uint32_t rc = CreateUnderJump(ctx, info, data, length);
   if (rc) return rc;
   // Bytes beyond the header go back to the caller, who offers them to input.
-  *consumed = static_cast<uint32_t>(ctx->src.next_input_byte - ctx->buf);
+  *consumed = static_cast<uint32_t>(ctx->src.next_input_byte - data);
   ctx->src.bytes_in_buffer = 0;
   ctx->src.next_input_byte = ctx->buf;
   return 0;

@@ -63,6 +63,10 @@ struct ReaderInfo {
   int32_t disposal;
   uint32_t consumed;
   int32_t background;
+  // Set by a reader whose row buffer stays unchanged until its next input
+  // call and that hands out at most one row a call: the dispatcher then
+  // points at that buffer instead of copying the row.
+  int32_t rows_kept;
 };
 
 // Allocation through the info record's callbacks; a zero request still gets a block.

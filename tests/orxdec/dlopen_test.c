@@ -144,7 +144,8 @@ int main(int argc, char **argv) {
   static const uint8_t orx_slots[] = {'K', 'X', 4, 12, 0, 0, 0, 0, LAYER_HEADER, LAYER_HEADER, LAYER_HEADER,
                                       LAYER_HEADER};
   static const uint8_t junk[300] = {'z'};
-  /* file (or bytes), depth, expected status of the first feeding call */
+  /* file (or bytes), depth, expected status of the first feeding call; a
+     source gamma (display 100) when given */
   struct {
     const char *file;
     const uint8_t *bytes;
@@ -152,17 +153,20 @@ int main(int argc, char **argv) {
     uint32_t depth;
     uint32_t init_status;
     uint32_t status;
+    uint32_t gamma;
   } cases[] = {
-      {"baseline.jpg", NULL, 0, 24, 0, 0},
-      {NULL, orx_end, sizeof orx_end, 24, 0, 0},
-      {NULL, orx_v5, sizeof orx_v5, 24, 0, KX_ERR_VERSION2},
-      {NULL, orx_v3, sizeof orx_v3, 24, 0, KX_ERR_VERSION3},
-      {NULL, orx_codec, sizeof orx_codec, 24, 0, KX_ERR_NOT_PROVIDED},
-      {NULL, orx_slots, sizeof orx_slots, 24, 0, KX_ERR_INTERNAL},
-      {NULL, junk, sizeof junk, 24, 0, KX_ERR_FOREIGN_UNKNOWN},
-      {"arithmetic.jpg", NULL, 0, 24, 0, KX_ERR_FOREIGN_UNSUPPORTED},
-      {"baseline.jpg", NULL, 0, 12, KX_ERR_PARAM, 0},
-      {"baseline.jpg", NULL, 0, 4, 0, KX_ERR_PARAM}, /* true colour onto 4 bits needs a palette */
+      {"baseline.jpg", NULL, 0, 24, 0, 0, 0},
+      {NULL, orx_end, sizeof orx_end, 24, 0, 0, 0},
+      {NULL, orx_v5, sizeof orx_v5, 24, 0, KX_ERR_VERSION2, 0},
+      {NULL, orx_v3, sizeof orx_v3, 24, 0, KX_ERR_VERSION3, 0},
+      {NULL, orx_codec, sizeof orx_codec, 24, 0, KX_ERR_NOT_PROVIDED, 0},
+      {NULL, orx_slots, sizeof orx_slots, 24, 0, KX_ERR_INTERNAL, 0},
+      {NULL, junk, sizeof junk, 24, 0, KX_ERR_FOREIGN_UNKNOWN, 0},
+      {"arithmetic.jpg", NULL, 0, 24, 0, KX_ERR_FOREIGN_UNSUPPORTED, 0},
+      {"baseline.jpg", NULL, 0, 12, KX_ERR_PARAM, 0, 0},
+      {"baseline.jpg", NULL, 0, 4, 0, KX_ERR_PARAM, 0}, /* true colour onto 4 bits needs a palette */
+      {"baseline.jpg", NULL, 0, 24, 0, 0, 250},
+      {"baseline.jpg", NULL, 0, 24, KX_ERR_GAMMA, 0, 90}, /* no tone curve below 1.00 */
   };
   static uint8_t buf[1 << 16];
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
@@ -176,6 +180,11 @@ int main(int argc, char **argv) {
     memset(&p, 0, sizeof p);
     p.size = sizeof p;
     p.depth = cases[i].depth;
+    if (cases[i].gamma) {
+      p.flags |= KX_F_GAMMA;
+      p.gamma_source = cases[i].gamma;
+      p.gamma_display = 100;
+    }
     KxDecompressorHandle d = NULL;
     uint32_t rc = init(&d, &p);
     if (rc != cases[i].init_status) {

@@ -1,4 +1,5 @@
-// Feeds arbitrary bytes to orxdec in pieces: Orx framing and the foreign path.
+// Feeds arbitrary bytes to orxdec in pieces: Orx framing and the foreign
+// path, with palette maps, dithering, gamma and resizing.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -21,9 +22,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   p.flags = ((data[0] & 4) ? KX_F_INCREMENTAL : 0) | ((data[0] & 8) ? KX_F_MASK : 0) |
             ((data[0] & 16) ? KX_F_MULTI : 0) | ((data[0] & 32) ? KX_F_FIXED_PAL : 0);
   uint32_t piece = 1u + (data[0] >> 6) * 500u;
+  // The output stage's options come from the input's length, so that the
+  // bytes of a stream stay where its seed has them.
+  const uint32_t opts = (static_cast<uint32_t>(size) * 2654435761u) >> 28;
+  if (opts & 1) p.flags |= KX_F_DITHER;
+  if (opts & 2) p.flags |= KX_F_GAMMA, p.gamma_source = 100, p.gamma_display = 220;
+  if (opts & 4) p.resize_flags = 2, p.target_width = 8 + static_cast<uint32_t>(size % 61);
+  uint8_t palette[16 * 4];
+  for (int i = 0; i < 64; ++i) palette[i] = static_cast<uint8_t>(i * 37);
+  if ((opts & 8) && p.depth <= 8) p.palette = palette, p.palette_count = 16;
   ++data, --size;
   KxDecompressorHandle d = nullptr;
-  if (KxInitDecompress(&d, &p) != 0) return 0;
+  DecompressContext *context = nullptr;
+  if (opts & 8) {
+    if (KxCreateDecompressContext(&context, &p) != 0) return 0;
+    if (KxCreateDecompressor(&d, context, nullptr) != 0) {
+      KxDestroyDecompressContext(context);
+      return 0;
+    }
+  } else if (KxInitDecompress(&d, &p) != 0) {
+    return 0;
+  }
   std::vector<KxHandle> taken;  // the caller's to free once the decompressor is gone
   size_t pos = 0;
   for (int calls = 0; calls < 100000 && pos < size; ++calls) {
@@ -45,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     pos += static_cast<size_t>(info.consumed);
   }
   KxDestroyDecompressor(d);
+  if (context) KxDestroyDecompressContext(context);
   std::sort(taken.begin(), taken.end());
   taken.erase(std::unique(taken.begin(), taken.end()), taken.end());
   for (KxHandle h : taken) KxGlobalFree(h);

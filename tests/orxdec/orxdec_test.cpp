@@ -18,6 +18,7 @@
 #include "orx_layered_encoder.h"
 #include "orx_layered_stream.h"
 #include "orxdec/orxdec.h"
+#include "orxdec/resample.h"
 
 using namespace orxtest;
 
@@ -479,27 +480,50 @@ std::vector<LayeredCase> LayeredCases() {
   return cases;
 }
 
+namespace {
+
+// The picture resampled as the decoder's row pump does it.
+Bytes ResampledRgb(const Bytes &rgb, int w, int h, int ow, int oh) {
+  orxdec::Resampler r;
+  Bytes cells(orxdec::ResamplerBytes(w, 3)), row(static_cast<size_t>(ow) * 3), out;
+  EXPECT_TRUE(orxdec::ResamplerInit(&r, h, w, oh, ow, 3, orxdec::kResampleEndRows | orxdec::kResampleStartCols,
+                                    cells.data()));
+  for (int y = 0; y < h; ++y) {
+    orxdec::ResamplerFeed(&r, rgb.data() + static_cast<size_t>(y) * w * 3);
+    while (orxdec::ResamplerTake(&r, row.data())) out.insert(out.end(), row.begin(), row.end());
+  }
+  return out;
+}
+
+}  // namespace
+
 TEST(OrxdecLayered, StreamsDecodeWholeAndByteByByte) {
   for (auto &c : LayeredCases()) {
     Bytes s = c.stream;
     OrxRecord(s, 11, {});
-    for (size_t chunk : {size_t(0), size_t(1), size_t(37)}) {
-      uint32_t flags = chunk == 1 ? uint32_t(KX_F_INCREMENTAL) : 0u;
-      SCOPED_TRACE(::testing::Message() << c.name << " chunk " << chunk);
-      KxDecompressorHandle d = nullptr;
-      KxDecompressParams p = Params(24, flags);
-      ASSERT_EQ(KxInitDecompress(&d, &p), 0u);
-      Fed r = Feed(d, s, chunk);
-      EXPECT_EQ(r.last_rc, 0u);
-      EXPECT_EQ(r.info.end, 1);
-      ASSERT_NE(r.image, nullptr);
-      int w = 0, h = 0;
-      EXPECT_EQ(DibRgb(r.image, &w, &h), c.rgb);
-      EXPECT_EQ(w, c.width);
-      EXPECT_EQ(h, c.height);
-      KxDestroyDecompressor(d);
-      KxGlobalFree(r.image);
-    }
+    struct Size {
+      int w, h;  // 0: no resizing
+    } sizes[] = {{0, 0}, {c.width * 2, c.height * 3}, {c.width * 2 / 3 + 8, 8}};
+    for (const Size &z : sizes)
+      for (size_t chunk : {size_t(0), size_t(1), size_t(37)}) {
+        uint32_t flags = chunk == 1 ? uint32_t(KX_F_INCREMENTAL) : 0u;
+        SCOPED_TRACE(::testing::Message() << c.name << " " << z.w << "x" << z.h << " chunk " << chunk);
+        KxDecompressorHandle d = nullptr;
+        KxDecompressParams p = Params(24, flags);
+        if (z.w) p.resize_flags = 6, p.target_width = uint32_t(z.w), p.target_height = uint32_t(z.h);
+        ASSERT_EQ(KxInitDecompress(&d, &p), 0u);
+        Fed r = Feed(d, s, chunk);
+        EXPECT_EQ(r.last_rc, 0u);
+        EXPECT_EQ(r.info.end, 1);
+        ASSERT_NE(r.image, nullptr);
+        int w = 0, h = 0;
+        // Resized rows come from the row pump's resamplers.
+        EXPECT_EQ(DibRgb(r.image, &w, &h), z.w ? ResampledRgb(c.rgb, c.width, c.height, z.w, z.h) : c.rgb);
+        EXPECT_EQ(w, z.w ? z.w : c.width);
+        EXPECT_EQ(h, z.w ? z.h : c.height);
+        KxDestroyDecompressor(d);
+        KxGlobalFree(r.image);
+      }
   }
 }
 
@@ -736,3 +760,45 @@ TEST(OrxdecLayered, PlaceholderShowsUntilTheRowsArrive) {
 }
 
 }  // namespace
+
+TEST(OrxdecForeign, ResizedMaskIsOpaqueOnlyWhereAllItsSourceWas) {
+  Bytes gif = ReadFile(Fixture("transparent.gif"));
+  auto decode = [&](uint32_t resize) {
+    KxDecompressorHandle d = nullptr;
+    KxDecompressParams p = Params(24, KX_F_MASK);
+    p.resize_flags = resize, p.target_width = 30, p.target_height = 18;
+    EXPECT_EQ(KxInitDecompress(&d, &p), 0u);
+    Fed r = Feed(d, gif);
+    KxHandle mask = nullptr;
+    KxGetMask(d, &mask);
+    EXPECT_NE(mask, nullptr);
+    Bytes bits;
+    if (mask) {
+      auto *m = static_cast<const uint8_t *>(KxGlobalLock(mask));
+      int32_t w, h;
+      std::memcpy(&w, m + 4, 4);
+      std::memcpy(&h, m + 8, 4);
+      const int stride = (w + 31) / 32 * 4;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) bits.push_back((m[48 + (h - 1 - y) * stride + x / 8] >> (7 - x % 8)) & 1);
+    }
+    KxDestroyDecompressor(d);  // unlocks the DIBs it handed out; they are freed after it
+    if (mask) KxGlobalFree(mask);
+    if (r.image) KxGlobalFree(r.image);
+    return bits;
+  };
+  Bytes full = decode(0), half = decode(6);  // 61 x 37 onto 30 x 18
+  ASSERT_EQ(full.size(), size_t(61 * 37));
+  ASSERT_EQ(half.size(), size_t(30 * 18));
+  int opaque = 0;
+  for (int y = 0; y < 18; ++y)
+    for (int x = 0; x < 30; ++x) {
+      bool all = true;
+      for (int sy = y * 37 / 18; sy < (y + 1) * 37 / 18; ++sy)
+        for (int sx = x * 61 / 30; sx < (x + 1) * 61 / 30; ++sx) all = all && full[sy * 61 + sx];
+      EXPECT_EQ(half[y * 30 + x], all ? 1 : 0) << x << "," << y;
+      opaque += all;
+    }
+  EXPECT_GT(opaque, 0);
+  EXPECT_LT(opaque, 30 * 18);
+}

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "decode_whole.h"
 #include "orxdec/orxdec.h"
 
 namespace {
@@ -20,14 +21,9 @@ Bytes ReadFile(const std::string &path) {
 }
 std::string Fixture(const std::string &name) { return std::string(BRELVO_FIXTURES) + "/orxread/" + name; }
 
-struct Out {
-  uint32_t rc = 0;
-  KxDecompressInfo info{};
-  Bytes dib;  // a copy of the packed DIB
-};
+using Out = Decoded;
 
 Out Decode(const char *file, uint32_t depth, uint32_t flags, const Bytes &palette_rgb0 = {}) {
-  Out o;
   KxDecompressParams p{};
   p.size = sizeof p;
   p.depth = depth;
@@ -37,22 +33,9 @@ Out Decode(const char *file, uint32_t depth, uint32_t flags, const Bytes &palett
     p.palette_count = static_cast<uint32_t>(palette_rgb0.size() / 4);
   }
   KxDecompressorHandle d = nullptr;
-  o.rc = KxInitDecompress(&d, &p);
-  if (o.rc) return o;
-  Bytes data = ReadFile(Fixture(file));
-  int32_t updated = 0;
-  o.rc = KxDecompressImageBlock(d, data.data(), static_cast<uint32_t>(data.size()), &updated);
-  o.info.size = sizeof o.info;
-  KxGetDecompressInfo(d, &o.info);
-  KxHandle img = nullptr;
-  KxGetImage(d, &img);
-  KxDestroyDecompressor(d);
-  if (img) {
-    auto *b = static_cast<const uint8_t *>(KxGlobalLock(img));
-    o.dib.assign(b, b + KxGlobalSize(img));
-    KxGlobalFree(img);
-  }
-  return o;
+  Out o;
+  if ((o.rc = KxInitDecompress(&d, &p))) return o;
+  return DecodeWhole(d, ReadFile(Fixture(file)));
 }
 
 // Index of pixel (x, y) from the top of an 8-bit DIB.

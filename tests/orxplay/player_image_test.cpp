@@ -97,6 +97,25 @@ TEST_F(PlayerTest, PaletteOfAnEightBitImageAndNoneForTwentyFourBits) {
   }
 }
 
+TEST_F(PlayerTest, FixedPaletteAtFourAndEightBits) {
+  // Palette mode 2: the built-in palette, mapped through the context's palette map.
+  Bytes file = ReadFile(Fixture("baseline.jpg"));
+  for (uint32_t depth : {8u, 4u}) {
+    KxpOpenParams p = ProgramParams();
+    p.depth = depth;
+    KxpPlayer pl = Open(p);
+    ASSERT_EQ(L.KxpInputStream(pl, file.data(), int32_t(file.size())), 0) << depth;
+    KxHandle img = nullptr;
+    ASSERT_EQ(L.KxpGetImage(pl, &img), 0) << depth;
+    ASSERT_NE(img, nullptr) << depth;
+    auto* dib = static_cast<const uint8_t*>(L.GlobalLock(img));
+    EXPECT_EQ(dib[14], depth);
+    L.GlobalUnlock(img);
+    L.KxpClose(pl);
+    L.GlobalFree(img);
+  }
+}
+
 TEST_F(PlayerTest, ProbeWaitsForEnoughBytesAndRefusesWhatNoLibraryReads) {
   // The start of a GIF: too short to tell, so the player waits.
   Bytes gif = ReadFile(Fixture("plain.gif"));

@@ -33,6 +33,10 @@ convert src.ppm -colors 16 -type Palette -compress None BMP3:"$out/bits4.bmp"
 convert src.ppm -colors 200 -type Palette -compress None BMP3:"$out/bits8.bmp"
 convert src.ppm -type TrueColor BMP3:"$out/bits24.bmp"
 convert src.ppm -colors 200 -type Palette -compress RLE BMP3:"$out/rle8.bmp"
+# A picture a quarter of whose size is ImageMagick's box average, for orxdec's resizing.
+convert rose: -resize 64x48\! -type TrueColor BMP3:"$out/rose64.bmp"
+convert "$out/rose64.bmp" -depth 8 rgb:"$out/rose64.bmp.0.rgb"
+convert "$out/rose64.bmp" -scale 16x12\! -depth 8 rgb:"$out/rose64.bmp.16x12.rgb"
 
 /usr/bin/python3 - "$out" <<'PY'
 import sys, os
