@@ -27,6 +27,7 @@ struct SubbandImage {
   int out_row;     // next output row of the pass
   uint8_t *pixels;
   bool done;
+  bool rescale;  // a resized image's next pass needs fresh resamplers
 };
 
 namespace {
@@ -123,35 +124,46 @@ uint32_t SubbandRecord(DecoderContext *dc, uint32_t type, const uint8_t *p, uint
 
 bool SubbandRowReady(DecoderContext *dc) {
   SubbandImage *sb = dc->subband;
-  if (!sb || sb->done || !sb->pixels) return false;
-  const int level = sb->pass_level, shift = kSubbandLevels - level, y = sb->out_row, sy = y >> shift;
-  for (int k = 0; k < sb->components; ++k) {
-    const SubbandComponent &c = sb->comp[k];
-    if (c.level != level || sy >= c.rows_done) return false;
-  }
-  // Lower levels are enlarged to the image by repeating their samples.
-  uint8_t *px = sb->pixels;
-  for (int x = 0; x < sb->width; ++x)
-    for (int k = 0; k < 3; ++k)
-      px[x * 3 + k] = k < sb->components ? SubbandComponentByte(&sb->comp[k], x >> shift, sy) : px[x * 3];
-  for (int k = 0; k < sb->components; ++k)
-    if (sb->taken[k] < sy + 1) sb->taken[k] = sy + 1;
-  if (sb->components == 3 && (sb->flags & kYCbCr)) YuvRowsToRgb(px, 1, sb->width, 0, 3);
-  dc->frame.row = px;
-  dc->frame.row_index = y;
-  FrameConvertRow(dc);
-  dc->region = {1, sb->width, y, 0, static_cast<int32_t>(dc->out_bits), dc->row, nullptr};
-  if (++sb->out_row == sb->height) {
-    sb->out_row = 0;
-    std::memset(sb->taken, 0, sizeof sb->taken);
-    if (level == kSubbandLevels) {
-      sb->done = true;
-      Release(sb);
-    } else {
-      ++sb->pass_level;
+  if (!sb) return false;
+  // A resized image may have further output rows from the rows given so far.
+  if (FramePendingRow(dc)) return true;
+  for (;;) {
+    if (sb->done || !sb->pixels) return false;
+    const int level = sb->pass_level, shift = kSubbandLevels - level, y = sb->out_row, sy = y >> shift;
+    for (int k = 0; k < sb->components; ++k) {
+      const SubbandComponent &c = sb->comp[k];
+      if (c.level != level || sy >= c.rows_done) return false;
     }
+    // Each pass is resized from its first row again.
+    if (sb->rescale) {
+      sb->rescale = false;
+      if (ScalingSetUp(dc, sb->width, sb->height)) return false;
+    }
+    // Lower levels are enlarged to the image by repeating their samples.
+    uint8_t *px = sb->pixels;
+    for (int x = 0; x < sb->width; ++x)
+      for (int k = 0; k < 3; ++k)
+        px[x * 3 + k] = k < sb->components ? SubbandComponentByte(&sb->comp[k], x >> shift, sy) : px[x * 3];
+    for (int k = 0; k < sb->components; ++k)
+      if (sb->taken[k] < sy + 1) sb->taken[k] = sy + 1;
+    if (sb->components == 3 && (sb->flags & kYCbCr)) YuvRowsToRgb(px, 1, sb->width, 0, 3);
+    dc->frame.row = px;
+    dc->frame.row_index = y;
+    // The output stage sets the region (of the output size when resizing).
+    const bool ready = FrameConvertRow(dc);
+    if (++sb->out_row == sb->height) {
+      sb->out_row = 0;
+      std::memset(sb->taken, 0, sizeof sb->taken);
+      if (level == kSubbandLevels) {
+        sb->done = true;
+        Release(sb);
+      } else {
+        ++sb->pass_level;
+        sb->rescale = dc->out.scaling;
+      }
+    }
+    if (ready) return true;
   }
-  return true;
 }
 
 void SubbandFree(DecoderContext *dc) {

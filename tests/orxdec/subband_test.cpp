@@ -165,10 +165,11 @@ struct Decoded {
 };
 
 // Feeds the stream in pieces of `chunk` (0 = whole) and reads the picture.
-Decoded Decode(const Bytes &s, size_t chunk, uint32_t flags, uint32_t depth = 24) {
+Decoded Decode(const Bytes &s, size_t chunk, uint32_t flags, uint32_t depth = 24, uint32_t target_width = 0) {
   Decoded out;
   KxDecompressorHandle d = nullptr;
   KxDecompressParams p = Params(depth, flags);
+  if (target_width) p.resize_flags = 2, p.target_width = target_width;
   EXPECT_EQ(KxInitDecompress(&d, &p), 0u);
   if (!chunk) chunk = s.size();
   size_t pos = 0;
@@ -308,6 +309,32 @@ TEST(SubbandStream, EarlierLevelsAreShownOnlyWhileStreaming) {
   Decoded whole = Decode(cut, 0, KX_F_WHOLE);
   EXPECT_EQ(whole.rc, 0u);
   EXPECT_TRUE(whole.rgb.empty());  // nothing before the last level
+}
+
+// Resized output: every pass goes through fresh resamplers, rows come out
+// at the output size, and the streamed result ends equal to the whole one.
+TEST(SubbandStream, ResizedPicturesComeOutAtTheirSize) {
+  const int w = 64, h = 48;
+  Bytes pic = Picture(w, h, 3);
+  Bytes s = SubbandStream(w, h, {pic}, 0);
+  Decoded full = Decode(s, 0, KX_F_WHOLE);
+  ASSERT_EQ(full.rgb.size(), static_cast<size_t>(w * h * 3));
+  // The whole decode reduced by rounded 2 x 2 averages.
+  Bytes half(static_cast<size_t>(w / 2 * h / 2 * 3));
+  for (int y = 0; y < h / 2; ++y)
+    for (int x = 0; x < w / 2; ++x)
+      for (int c = 0; c < 3; ++c) {
+        auto at = [&](int yy, int xx) { return full.rgb[static_cast<size_t>((yy * w + xx) * 3 + c)]; };
+        const int sum = at(2 * y, 2 * x) + at(2 * y, 2 * x + 1) + at(2 * y + 1, 2 * x) + at(2 * y + 1, 2 * x + 1);
+        half[static_cast<size_t>((y * (w / 2) + x) * 3 + c)] = static_cast<uint8_t>((sum + 2) / 4);
+      }
+  Decoded whole = Decode(s, 0, KX_F_WHOLE, 24, w / 2);
+  ASSERT_EQ(whole.rc, 0u);
+  ASSERT_EQ(whole.rgb.size(), half.size());
+  EXPECT_LE(MaxDiff(whole.rgb, half), 2);
+  Decoded streamed = Decode(s, 100, KX_F_INCREMENTAL, 24, w / 2);
+  EXPECT_EQ(streamed.rc, 0u);
+  EXPECT_EQ(streamed.rgb, whole.rgb);
 }
 
 TEST(SubbandStream, DepthsOfTheOutput) {
