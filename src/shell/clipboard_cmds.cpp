@@ -23,8 +23,6 @@ namespace {
 // when it lands in a page in another folder.
 constexpr const char* kTaggedForm = "HTML";
 constexpr const char* kSourceForm = "_BRL";
-// Bytes of one insertion of a long paste.
-constexpr size_t kPasteRun = 16000;
 
 View* ViewOf(PageWindow* pw) { return pw ? pw->view : nullptr; }
 
@@ -123,22 +121,10 @@ void ViewPasteClipboard(View* view) {
   DocInfo* doc = view->doc;
   UndoBreakTyping(doc);
   UndoRecord* top = doc->undoList;
-  // A long text goes in by runs of whole paragraphs, each small enough to
-  // be recorded, folded into one undo step.
-  const std::string split = edit_text::EndItem(TAG_P) + edit_text::StartItem(TAG_P);
-  // The runs are one command: each lays out only the paragraphs it made.
+  // One insertion, one refresh: a long text is recorded in runs that are
+  // folded into one undo step.
   const ChunkyHold hold(doc);
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.size();
-    if (end - at > kPasteRun) {
-      const size_t cut = text.rfind(split, at + kPasteRun);
-      end = cut != std::string::npos && cut > at ? cut + split.size() : at + kPasteRun;
-    }
-    ViewInsertText(view, text.data() + at, static_cast<int>(end - at), false, false);
-    DocFormatPendingViews(doc);
-    at = end;
-  }
+  ViewInsertText(view, text.data(), static_cast<int>(text.size()), false, false);
   if (doc->undoList != top) UndoGroupSince(doc, false, top);
   UndoBreakTyping(doc);
 }
