@@ -15,6 +15,7 @@ struct EditInfo {
   bool rebuilt = false;       // that view's layout was built afresh
   Para* firstPara = nullptr;  // a structural insertion's first and last paragraphs
   Para* endPara = nullptr;
+  bool redrawnWhole = false;  // that view's window is drawn whole by the refresh
 };
 extern EditInfo editInfo;
 

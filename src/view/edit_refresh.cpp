@@ -429,6 +429,7 @@ void ViewsRelayoutEdit(DocInfo* doc, ViewSelection* range) {
       v->measuredLine = nullptr;
       lineMeasureCache.view = nullptr;
       if (RelayoutInsertedParas(v, &n)) {
+        if (v == editInfo.view) editInfo.redrawnWhole = true;
         RestoreKept(v, n);
         continue;
       }
@@ -442,7 +443,7 @@ void ViewsRelayoutEdit(DocInfo* doc, ViewSelection* range) {
       v->selection.anchor.vp = v->selection.end.vp = nullptr;
       ViewRelayout(v);
       n.full = true;
-      if (v == editInfo.view) editInfo.rebuilt = true;
+      if (v == editInfo.view) editInfo.rebuilt = editInfo.redrawnWhole = true;
       RestoreKept(v, n);
       continue;
     }

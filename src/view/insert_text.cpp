@@ -330,6 +330,13 @@ uint32_t ViewInsertTextCore(View* view, const char* text, int len, bool redo, bo
   view->selection.end = caret;
   PageSetModified(doc, true);
   if (refresh) {
+    // A window the refresh draws whole is drawn once, where the caret
+    // scrolls to, not before the scroll and again after it.
+    if (!deferred && editInfo.redrawnWhole && !(view->viewFlags & kViewFlagNoDraw)) {
+      view->viewFlags |= kViewFlagNoDraw;
+      ViewScrollIntoView(view, &view->caretPos);
+      view->viewFlags &= ~kViewFlagNoDraw;
+    }
     ViewsRedrawEdit(doc, &range, single ? -1 : 1);
     if (!deferred) ViewScrollToCaret(view);
   }

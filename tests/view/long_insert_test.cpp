@@ -80,6 +80,10 @@ TEST_F(LongInsertTest, ManyParagraphsAreOneEditUndoneAndRedoneExactly) {
     ViewInsertText(v, text.data(), static_cast<int>(text.size()), false, false);
     if (c.alone) EXPECT_EQ(ViewFullLayoutCount(), layouts) << c.name;
     ASSERT_EQ(edit_check::AllChecks(v), "") << c.name;
+    // The window went to the caret, after the pasted text.
+    ViewCompletePosition(v, &v->caretPos);
+    EXPECT_GE(v->caretPos.y, v->scrollY) << c.name;
+    EXPECT_LT(v->caretPos.y, v->scrollY + v->paneHeight) << c.name;
     ASSERT_NE(v->doc->undoList, top) << c.name;
     EXPECT_EQ(v->doc->undoList->next, top) << c.name << ": one undo step";
     EXPECT_GT(UndoCount(v->doc->undoList->group), 2) << c.name << ": recorded in runs";
