@@ -4,6 +4,7 @@
 
 struct Para;
 struct View;
+struct vpara;
 
 struct EditInfo {
   bool structural = false;    // paragraphs were made or removed
@@ -22,6 +23,12 @@ extern EditInfo editInfo;
 // layoutFlags bits: a kept range's anchor was its start (end).
 constexpr uint32_t kLayoutKeptAtStart = 1u << 2;
 constexpr uint32_t kLayoutKeptAtEnd = 1u << 3;
+
+// While the view's layout is deferred: makes its vparas from the one of
+// `first` to the one after `last` name the paragraphs an edit left there
+// (bare, for the deferred layout to lay out); false, with the view as it
+// was, where they are not plain sibling leaves.
+bool ViewMirrorDeferredEdit(View* view, vpara* hint, Para* first, Para* last);
 
 // Whether the view is shown (no hook installed: every view is).
 bool EditViewIsLive(View* view);

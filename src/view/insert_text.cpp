@@ -315,7 +315,22 @@ uint32_t ViewInsertTextCore(View* view, const char* text, int len, bool redo, bo
                     ? first.vp
                     : nullptr;
   // Until a deferred layout ran, the lines are not to be measured.
-  const bool deferred = view->needsFormat || ChunkyIsOn();
+  bool deferred = view->needsFormat || ChunkyIsOn();
+  if (deferred && refresh && editInfo.structural && !e.refused && e.first) {
+    // The caret has to name the paragraph it is in before the layout runs.
+    bool mirrored = true;
+    for (View* v = doc->views; v; v = v->nextView)
+      if (EditViewIsLive(v) && !ViewMirrorDeferredEdit(v, v == view ? first.vp : nullptr, e.first,
+                                                       e.endPara ? e.endPara : e.first))
+        mirrored = false;
+    if (!mirrored) {
+      // Not a plain run of paragraphs: the burst ends and the layout runs now.
+      ChunkyIdleReset();
+      for (View* v = doc->views; v; v = v->nextView) v->needsFormat = true;
+      DocFormatPendingViews(doc);
+      deferred = view->needsFormat;
+    }
+  }
   if (deferred) {
     caret.vp = VparaFirstLeaf(ViewFindVpara(view, hint, caretId));
     caret.offset = std::clamp<int32_t>(caretOff, 0, VparaTextLength(caret.vp));

@@ -5,6 +5,7 @@
 // puts it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,79 @@ TEST_F(LongInsertTest, ManyParagraphsAreOneEditUndoneAndRedoneExactly) {
     EXPECT_TRUE(boxes.empty()) << c.name << ": " << (boxes.empty() ? "" : boxes.front());
     boxes.clear();
   }
+}
+
+// Enter (and typing after it) while a burst of edits has turned chunky mode
+// on: each time the caret stands where a full layout puts it, in the
+// paragraph the split made, and the next keys land there; the idle pass
+// finds the same caret and the same page as an editing without the burst.
+TEST_F(LongInsertTest, EnterUnderChunkyModeLeavesTheCaretRight) {
+  std::string html;
+  for (int i = 0; i < 60; ++i) html += "<P>paragraph " + std::to_string(i) + " with a few words in it</P>";
+  const std::string split = EndItem(TAG_P) + StartItem(TAG_P);
+  // The keys: at paragraph 30, offset 10, Enter, "ab", Enter, Enter, "c",
+  // then the last paragraph is joined to the one before it (a removal) and
+  // split again.
+  auto keys = [&](View* v) {
+    ViewSelectRange(v, Leaves(v)[30]->para->id, 10, Leaves(v)[30]->para->id, 10);
+    std::vector<std::pair<int32_t, int32_t>> carets;
+    auto note = [&] {
+      ASSERT_NE(v->caretPos.vp, nullptr);
+      carets.emplace_back(v->caretPos.vp->para->id, v->caretPos.offset);
+    };
+    auto enter = [&] { ViewInsertText(v, split.data(), static_cast<int>(split.size()), false, false); };
+    enter();
+    note();
+    ViewTypeChar(v, 'a');
+    ViewTypeChar(v, 'b');
+    note();
+    enter();
+    note();
+    enter();
+    note();
+    ViewTypeChar(v, 'c');
+    note();
+    const std::vector<vpara*> leaves = Leaves(v);
+    const auto at = std::find(leaves.begin(), leaves.end(), v->caretPos.vp);
+    if (at == leaves.begin() || at == leaves.end()) {
+      ADD_FAILURE() << "the caret is in no leaf";
+      return carets;
+    }
+    vpara* before = *(at - 1);
+    ViewSelectRange(v, before->para->id, before->para->length, (*at)->para->id, 0);
+    ViewInsertText(v, "", 0, false, false);
+    note();
+    enter();
+    note();
+    return carets;
+  };
+  View* ref = Layout(html, 300, 400);
+  ViewSetFocus(ref);
+  const auto want = keys(ref);
+  const std::string wantPage = edit_check::Written(ref->doc);
+
+  View* v = Layout(html, 300, 400);
+  ViewSetFocus(v);
+  // A burst of edits far above turns chunky mode on.
+  for (int i = 0; i < 25 && !ChunkyIsOn(); ++i) {
+    ViewSelectRange(v, Leaves(v)[2]->para->id, 3, Leaves(v)[2]->para->id, 3);
+    ViewInsertText(v, "x", 1, false, false);
+    ViewSelectRange(v, Leaves(v)[2]->para->id, 3, Leaves(v)[2]->para->id, 4);
+    ViewInsertText(v, "", 0, false, false);
+  }
+  ASSERT_TRUE(ChunkyIsOn());
+  const int64_t layouts = ViewFullLayoutCount();
+  const auto got = keys(v);
+  EXPECT_EQ(ViewFullLayoutCount(), layouts) << "no layout before the idle pass";
+  EXPECT_TRUE(ChunkyIsOn());
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(edit_check::Written(v->doc), wantPage);
+  const std::pair<int32_t, int32_t> last{v->caretPos.vp->para->id, v->caretPos.offset};
+  Idle(v);
+  ASSERT_NE(v->caretPos.vp, nullptr);
+  EXPECT_EQ(std::make_pair(v->caretPos.vp->para->id, v->caretPos.offset), last);
+  EXPECT_EQ(edit_check::AllChecks(v), "");
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes.front());
 }
 
 }  // namespace
