@@ -314,6 +314,11 @@ uint32_t ViewInsertTextCore(View* view, const char* text, int len, bool redo, bo
                         first.vp->para == e.endPara
                     ? first.vp
                     : nullptr;
+  // New paragraphs laid out after it: the search for the caret's starts
+  // there rather than at the top of a long page.
+  if (editInfo.structural && editInfo.redrawnWhole && !editInfo.rebuilt && !e.refused && refresh && first.vp &&
+      first.vp->para == e.first)
+    hint = first.vp;
   // Until a deferred layout ran, the lines are not to be measured.
   bool deferred = view->needsFormat || ChunkyIsOn();
   if (deferred && refresh && editInfo.structural && !e.refused && e.first) {
