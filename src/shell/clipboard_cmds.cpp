@@ -48,12 +48,14 @@ std::string TaggedToPlain(const char* t, size_t len) {
 }
 
 std::string PlainToTagged(const std::string& text) {
+  const std::string split = edit_text::EndItem(TAG_P) + edit_text::StartItem(TAG_P);
   std::string out;
+  out.reserve(text.size() + text.size() / 8);
   for (size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c == '\r' || c == '\n') {
       if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      if (i + 1 < text.size()) out += edit_text::EndItem(TAG_P) + edit_text::StartItem(TAG_P);
+      if (i + 1 < text.size()) out += split;
       continue;
     }
     if (c == kTagByte || c == 0) continue;
