@@ -32,6 +32,36 @@ bool InStale(const vpara* p, const vpara* first, const vpara* stop) {
 
 }  // namespace
 
+std::vector<vpara*> VparasTake(int count) {
+  std::vector<vpara*> made;
+  for (int k = 0; k < count; k++) {
+    vpara* nv = VparaTake();
+    if (!nv) {
+      for (vpara* m : made) VparaPutSpare(m);
+      return {};
+    }
+    made.push_back(nv);
+  }
+  return made;
+}
+
+vpara* VparasLinkAfter(View* view, vpara* vp, const std::vector<vpara*>& made, void (*format)(View*, vpara*)) {
+  vpara* prev = vp;
+  Para* p = vp->para->next;
+  for (vpara* nv : made) {
+    nv->para = p;
+    nv->parent = vp->parent;
+    nv->next = prev->next;
+    prev->next = nv;
+    nv->y = prev->y + prev->height;
+    if (format) format(view, nv);
+    prev = nv;
+    p = p->next;
+  }
+  view->paraCache = nullptr;
+  return prev;
+}
+
 bool ViewMirrorDeferredEdit(View* view, vpara* hint, Para* first, Para* last) {
   if (!view || !first || !last) return false;
   vpara* vp = hint && hint->para == first ? hint : ViewFindVpara(view, nullptr, first->id);
@@ -48,15 +78,10 @@ bool ViewMirrorDeferredEdit(View* view, vpara* hint, Para* first, Para* last) {
   vpara* stop = vp->next;
   while (stop && stop->para != after) stop = stop->next;
   if (after && !stop) return false;
-  std::vector<vpara*> made;
-  for (Para* p = first->next; p && p != after; p = p->next) {
-    vpara* nv = VparaTake();
-    if (!nv) {
-      for (vpara* m : made) VparaPutSpare(m);
-      return false;
-    }
-    made.push_back(nv);
-  }
+  int count = 0;
+  for (Para* p = first->next; p && p != after; p = p->next) ++count;
+  const std::vector<vpara*> made = VparasTake(count);
+  if (static_cast<int>(made.size()) != count) return false;
   vpara* stale = vp->next != stop ? vp->next : nullptr;
   if (stale) {
     vpara* t = stale;
@@ -75,18 +100,7 @@ bool ViewMirrorDeferredEdit(View* view, vpara* hint, Para* first, Para* last) {
     ViewLineStateForgetAll();
     VparaFreeList(view, stale);
   }
-  vpara* prev = vp;
-  Para* p = first->next;
-  for (vpara* nv : made) {
-    nv->para = p;
-    nv->parent = vp->parent;
-    nv->next = prev->next;
-    prev->next = nv;
-    nv->y = prev->y + prev->height;
-    prev = nv;
-    p = p->next;
-  }
-  view->paraCache = nullptr;
+  VparasLinkAfter(view, vp, made, nullptr);
   view->needsFormat = true;
   return true;
 }

@@ -1,6 +1,7 @@
 // What the insertion tells the edit refresh about the change it made.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 struct Para;
 struct View;
@@ -29,6 +30,13 @@ constexpr uint32_t kLayoutKeptAtEnd = 1u << 3;
 // (bare, for the deferred layout to lay out); false, with the view as it
 // was, where they are not plain sibling leaves.
 bool ViewMirrorDeferredEdit(View* view, vpara* hint, Para* first, Para* last);
+
+// `count` fresh vparas, or none when memory ran out.
+std::vector<vpara*> VparasTake(int count);
+// Links `made` behind vp as its next siblings, showing the paragraphs after
+// vp's, each placed below the one before and laid out by `format` when
+// given; the last of them.
+vpara* VparasLinkAfter(View* view, vpara* vp, const std::vector<vpara*>& made, void (*format)(View*, vpara*));
 
 // Whether the view is shown (no hook installed: every view is).
 bool EditViewIsLive(View* view);
