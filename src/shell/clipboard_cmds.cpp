@@ -23,8 +23,6 @@ namespace {
 // when it lands in a page in another folder.
 constexpr const char* kTaggedForm = "HTML";
 constexpr const char* kSourceForm = "_BRL";
-// Bytes of one insertion of a long paste.
-constexpr size_t kPasteRun = 16000;
 
 View* ViewOf(PageWindow* pw) { return pw ? pw->view : nullptr; }
 
@@ -50,12 +48,14 @@ std::string TaggedToPlain(const char* t, size_t len) {
 }
 
 std::string PlainToTagged(const std::string& text) {
+  const std::string split = edit_text::EndItem(TAG_P) + edit_text::StartItem(TAG_P);
   std::string out;
+  out.reserve(text.size() + text.size() / 8);
   for (size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c == '\r' || c == '\n') {
       if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      if (i + 1 < text.size()) out += edit_text::EndItem(TAG_P) + edit_text::StartItem(TAG_P);
+      if (i + 1 < text.size()) out += split;
       continue;
     }
     if (c == kTagByte || c == 0) continue;
@@ -123,22 +123,10 @@ void ViewPasteClipboard(View* view) {
   DocInfo* doc = view->doc;
   UndoBreakTyping(doc);
   UndoRecord* top = doc->undoList;
-  // A long text goes in by runs of whole paragraphs, each small enough to
-  // be recorded, folded into one undo step.
-  const std::string split = edit_text::EndItem(TAG_P) + edit_text::StartItem(TAG_P);
-  // The runs are one command: each lays out only the paragraphs it made.
+  // One insertion, one refresh: a long text is recorded in runs that are
+  // folded into one undo step.
   const ChunkyHold hold(doc);
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.size();
-    if (end - at > kPasteRun) {
-      const size_t cut = text.rfind(split, at + kPasteRun);
-      end = cut != std::string::npos && cut > at ? cut + split.size() : at + kPasteRun;
-    }
-    ViewInsertText(view, text.data() + at, static_cast<int>(end - at), false, false);
-    DocFormatPendingViews(doc);
-    at = end;
-  }
+  ViewInsertText(view, text.data(), static_cast<int>(text.size()), false, false);
   if (doc->undoList != top) UndoGroupSince(doc, false, top);
   UndoBreakTyping(doc);
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "document/page.h"
 #include "edit/text_edit.h"
 #include "html/lhtml.h"
 #include "platform/toolkit/xvt_win.h"
@@ -15,12 +16,26 @@
 
 namespace {
 
+// A burst of edits leaves its layout to the idle pass. Typing and Enter
+// go on without it; what works from the laid-out lines (moving, deleting,
+// a click) has it finished first, which ends the burst.
+void FinishPendingLayout(View* view) {
+  bool pending = ChunkyIsOn();
+  for (View* v = view->doc->views; v; v = v->nextView) pending = pending || v->needsFormat;
+  if (!pending) return;
+  ChunkyIdleReset();
+  DocFormatPendingViews(view->doc);
+}
+
 bool KeyCore(View* view, const XvtEvent* ev) {
   // Until a click places the caret, the keys scroll the page.
   if (SelectionIsCaret(view->selection) && !view->caretPos.vp) return false;
+  const int ch = ev->v.chr.ch;
+  const bool typed = !ev->v.chr.control && !ev->v.chr.alt &&
+                     (ch == '\r' || ch == '\n' || (ch >= 32 && ch <= 255 && ch != kTagByte && ch != 127));
+  if (!typed) FinishPendingLayout(view);
   if (ViewMoveKey(view, ev)) return true;
   if (ViewEditKey(view, ev)) return true;
-  const int ch = ev->v.chr.ch;
   if (ev->v.chr.control || ev->v.chr.alt) return false;
   if (ch == '\r' || ch == '\n') {
     // Enter starts a new paragraph; Shift+Enter breaks the line.
@@ -38,18 +53,16 @@ bool KeyCore(View* view, const XvtEvent* ev) {
 
 }  // namespace
 
-// A structural edit leaves the layout to the idle pass; the next key must
-// find the caret in the new layout, so it runs at once.
 bool EditKey(View* view, const XvtEvent* ev) {
   if (!view || !view->doc || !ev) return false;
   const bool taken = KeyCore(view, ev);
-  if (taken && view->doc) DocFormatPendingViews(view->doc);
   if (taken) PageWinUpdateMenus(PageWindowOfView(view));
   return taken;
 }
 
 void EditMouse(View* view, const XvtEvent* ev, int clickCount) {
   if (!view || !ev) return;
+  if (view->doc) FinishPendingLayout(view);
   switch (ev->type) {
     case E_MOUSE_DOWN:
     case E_MOUSE_DBL:

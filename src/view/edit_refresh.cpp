@@ -204,33 +204,14 @@ bool RelayoutInsertedParas(View* v, Note* n) {
     if (p == last) break;
   }
   if (count < 2 || (vp->next ? vp->next->para != last->next : last->next != nullptr)) return false;
-  std::vector<vpara*> made;
-  for (int k = 1; k < count; k++) {
-    vpara* nv = VparaTake();
-    if (!nv) {
-      for (vpara* m : made) VparaPutSpare(m);
-      return false;
-    }
-    made.push_back(nv);
-  }
+  const std::vector<vpara*> made = VparasTake(count - 1);
+  if (made.empty()) return false;
   const int64_t oldBottom = static_cast<int64_t>(n->oldY) + n->oldHeight;
   for (int k = 0; k < vp->lineCount; k++)
     vp->lineStart[static_cast<size_t>(k)] =
         first->text + std::min<int32_t>(n->lineOffsets[static_cast<size_t>(k)], first->length);
   FormatLeaf(v, vp);
-  vpara* prev = vp;
-  Para* p = first->next;
-  for (vpara* nv : made) {
-    nv->para = p;
-    nv->parent = vp->parent;
-    nv->next = prev->next;
-    prev->next = nv;
-    nv->y = prev->y + prev->height;
-    FormatLeaf(v, nv);
-    prev = nv;
-    p = p->next;
-  }
-  v->paraCache = nullptr;
+  vpara* prev = VparasLinkAfter(v, vp, made, FormatLeaf);
   const int64_t bottom = static_cast<int64_t>(prev->y) + prev->height;
   n->delta = static_cast<int32_t>(bottom - oldBottom);
   ShiftFollowing(v, prev, n->delta);
@@ -429,6 +410,7 @@ void ViewsRelayoutEdit(DocInfo* doc, ViewSelection* range) {
       v->measuredLine = nullptr;
       lineMeasureCache.view = nullptr;
       if (RelayoutInsertedParas(v, &n)) {
+        if (v == editInfo.view) editInfo.redrawnWhole = true;
         RestoreKept(v, n);
         continue;
       }
@@ -442,7 +424,7 @@ void ViewsRelayoutEdit(DocInfo* doc, ViewSelection* range) {
       v->selection.anchor.vp = v->selection.end.vp = nullptr;
       ViewRelayout(v);
       n.full = true;
-      if (v == editInfo.view) editInfo.rebuilt = true;
+      if (v == editInfo.view) editInfo.rebuilt = editInfo.redrawnWhole = true;
       RestoreKept(v, n);
       continue;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "document/page.h"
 #include "document/para_edit.h"
@@ -123,6 +124,48 @@ void ParaInsertSpacing(ViewPosition* first, ViewPosition* second, const char* te
   if (startsWhite && before != -1) first->offset = before;
 }
 
+// Bytes of text one undo record of a long insertion covers: its replay
+// removes them again and records them for redo, well under the most a
+// replaced selection may hold.
+constexpr int32_t kUndoRunBytes = 16000;
+// What a paragraph's items and breaks add to its text in a copy.
+constexpr int32_t kUndoRunParaBytes = 32;
+
+// Records the insertion from (first, firstOffset) to (last, endOffset) as
+// one record, or, when it is too long for the replay of one record to be
+// recorded again, so that it can still be undone and redone: the whole
+// paragraphs in between go by runs, newest run nearest the end, each
+// joining the paragraph it starts at with the one after the run; then one
+// record takes back the rest with what the insertion replaced. Every state
+// on the way is a sound page. The caller folds the records into one step.
+void RecordInsertion(DocInfo* doc, bool redo, Para* first, int32_t firstOffset, Para* last, int32_t endOffset,
+                     char* saved) {
+  // The starts of the runs, then the last paragraph; only plain siblings,
+  // so that a run's removal touches nothing else.
+  std::vector<Para*> bounds;
+  if (first && last && first->text && !first->child && first->next != last && first->parent == last->parent) {
+    int32_t run = 0;
+    Para* p = first->next;
+    for (; p && p != last && p->text && !p->child; p = p->next) {
+      if (bounds.empty() || run >= kUndoRunBytes) {
+        bounds.push_back(p);
+        run = 0;
+      }
+      run += p->length + kUndoRunParaBytes;
+    }
+    if (p == last && (bounds.size() > 1 || run >= kUndoRunBytes)) bounds.push_back(last);
+    else bounds.clear();
+  }
+  if (bounds.empty()) {
+    UndoRecordTagEdit(doc, redo, first ? first->id : -1, firstOffset, last ? last->id : -1, endOffset, saved);
+    return;
+  }
+  // Replayed last: by then the paragraph after the first holds the last one's text.
+  UndoRecordTagEdit(doc, redo, first->id, firstOffset, bounds.front()->id, endOffset, saved);
+  for (size_t i = 0; i + 1 < bounds.size(); ++i)
+    UndoRecordTagEdit(doc, redo, bounds[i]->id, 0, bounds[i + 1]->id, 0, nullptr);
+}
+
 ParaRange RangeOf(const ViewPosition& first, const ViewPosition& second) {
   ParaRange r{};
   r.first = first.vp ? first.vp->para : nullptr;
@@ -238,7 +281,7 @@ uint32_t ViewInsertTextCore(View* view, const char* text, int len, bool redo, bo
     if (typing && !redo)
       UndoRecordTyping(doc, redo, startId, e.firstOffset, endParaId, e.endOffset, saved);
     else
-      UndoRecordTagEdit(doc, redo, startId, e.firstOffset, endParaId, e.endOffset, saved);
+      RecordInsertion(doc, redo, e.first, e.firstOffset, e.endPara ? e.endPara : e.first, e.endOffset, saved);
     saved = nullptr;
     // Tag pairs the edit left without effect go, at both ends.
     if (!(doc->flags & kDocSingleParagraphEdit) && e.first && e.endPara) {
@@ -271,8 +314,28 @@ uint32_t ViewInsertTextCore(View* view, const char* text, int len, bool redo, bo
                         first.vp->para == e.endPara
                     ? first.vp
                     : nullptr;
+  // New paragraphs laid out after it: the search for the caret's starts
+  // there rather than at the top of a long page.
+  if (editInfo.structural && editInfo.redrawnWhole && !editInfo.rebuilt && !e.refused && refresh && first.vp &&
+      first.vp->para == e.first)
+    hint = first.vp;
   // Until a deferred layout ran, the lines are not to be measured.
-  const bool deferred = view->needsFormat || ChunkyIsOn();
+  bool deferred = view->needsFormat || ChunkyIsOn();
+  if (deferred && refresh && editInfo.structural && !e.refused && e.first) {
+    // The caret has to name the paragraph it is in before the layout runs.
+    bool mirrored = true;
+    for (View* v = doc->views; v; v = v->nextView)
+      if (EditViewIsLive(v) && !ViewMirrorDeferredEdit(v, v == view ? first.vp : nullptr, e.first,
+                                                       e.endPara ? e.endPara : e.first))
+        mirrored = false;
+    if (!mirrored) {
+      // Not a plain run of paragraphs: the burst ends and the layout runs now.
+      ChunkyIdleReset();
+      for (View* v = doc->views; v; v = v->nextView) v->needsFormat = true;
+      DocFormatPendingViews(doc);
+      deferred = view->needsFormat;
+    }
+  }
   if (deferred) {
     caret.vp = VparaFirstLeaf(ViewFindVpara(view, hint, caretId));
     caret.offset = std::clamp<int32_t>(caretOff, 0, VparaTextLength(caret.vp));
@@ -287,6 +350,13 @@ uint32_t ViewInsertTextCore(View* view, const char* text, int len, bool redo, bo
   view->selection.end = caret;
   PageSetModified(doc, true);
   if (refresh) {
+    // A window the refresh draws whole is drawn once, where the caret
+    // scrolls to, not before the scroll and again after it.
+    if (!deferred && editInfo.redrawnWhole && !(view->viewFlags & kViewFlagNoDraw)) {
+      view->viewFlags |= kViewFlagNoDraw;
+      ViewScrollIntoView(view, &view->caretPos);
+      view->viewFlags &= ~kViewFlagNoDraw;
+    }
     ViewsRedrawEdit(doc, &range, single ? -1 : 1);
     if (!deferred) ViewScrollToCaret(view);
   }

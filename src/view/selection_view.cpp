@@ -71,7 +71,7 @@ void ViewScrollTo(View* view, int32_t x, int32_t y) {
     h.scrollVertical(view, y);
   } else {
     view->scrollY = y;
-    ViewRedrawAll(view);
+    if (!NoDraw(view)) ViewRedrawAll(view);
   }
   if (shown) ViewShowSelection(view, sel);
 }

@@ -370,3 +370,52 @@ TEST_F(EditRun, RuleAndLineBreaksFromTheMenu) {
 }
 
 }  // namespace
+
+namespace {
+
+// A burst of Enter and typed keys faster than the idle pass (chunky mode):
+// no layout runs per key, every key lands where the caret is after the
+// split before it, and the idle pass shows the page as typed.
+TEST_F(EditRun, EnterAndTypingInABurstLandWhereTheCaretIs) {
+  std::string body;
+  for (int i = 0; i < 40; ++i) body += "<P>para " + std::to_string(i) + " words</P>";
+  PageWindow* pw = OpenPage("<HTML><HEAD><TITLE>B</TITLE></HEAD><BODY>" + body + "</BODY></HTML>", "B");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  xvt_test_click(pw->pane, PointAt(v, 5, 4));
+  Tick();
+  ASSERT_TRUE(SelectionIsCaret(v->selection));
+  ASSERT_NE(v->caretPos.vp, nullptr);
+  const int32_t id = v->caretPos.vp->para->id;
+  const int32_t at = v->caretPos.offset;
+  bool chunky = false;
+  int64_t layouts = -1;
+  for (int i = 0; i < 30; ++i) {
+    xvt_test_key(pw->pane, XvtTestKey::Enter);
+    xvt_test_type(pw->pane, "z");
+    if (ChunkyIsOn() && !chunky) {
+      chunky = true;
+      layouts = ViewFullLayoutCount();
+    }
+  }
+  ASSERT_TRUE(chunky) << "the burst turned chunky mode on";
+  EXPECT_EQ(ViewFullLayoutCount(), layouts) << "no layout per key";
+  ASSERT_NE(v->caretPos.vp, nullptr);
+  EXPECT_EQ(v->caretPos.vp->para->id, id + 30);
+  EXPECT_EQ(v->caretPos.offset, 1);
+  Tick();
+  EXPECT_FALSE(v->needsFormat);
+  EXPECT_EQ(ViewCheck(v), "");
+  // The split paragraph, 29 of "z", and the last "z" with the rest.
+  const std::string text = "para 5 words";
+  vpara* vp = ViewFindVpara(v, nullptr, id);
+  ASSERT_NE(vp, nullptr);
+  std::vector<std::string> got;
+  for (int i = 0; i <= 30 && vp; ++i, vp = VparaNextLeaf(vp)) got.emplace_back(vp->para->text, vp->para->length);
+  std::vector<std::string> want{text.substr(0, static_cast<size_t>(at))};
+  for (int i = 0; i < 29; ++i) want.emplace_back("z");
+  want.push_back("z" + text.substr(static_cast<size_t>(at)));
+  EXPECT_EQ(got, want);
+}
+
+}  // namespace

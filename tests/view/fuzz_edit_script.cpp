@@ -1,7 +1,7 @@
 // Fuzzes the editing core with edit scripts: the first byte picks one of
 // the fixture-like pages and the width, every further byte drives the next
 // random choice of an edit (typing, replacements, pastes, splits, joins,
-// deletion keys). After every edit the tree, the view and the layout
+// deletion keys, bursts of Enter and typing that turn chunky mode on). After every edit the tree, the view and the layout
 // against a full layout are checked; at the end undoing everything must
 // give the first page's bytes back and redoing everything the edited ones.
 #include <cstddef>
@@ -51,6 +51,12 @@ struct Bytes {
   }
 };
 
+bool InTree(const Para* p, const Para* want) {
+  for (; p; p = p->next)
+    if (p == want || InTree(p->child, want)) return true;
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -74,9 +80,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   edit_check::editLog.clear();
   int edits = 0;
   while (in.n > 0 && edits < 40) {
-    const int kind = in(10);
+    const int kind = in(11);
     if (kind < 8) {
       edit_check::RandomEdit(v, in);
+    } else if (kind == 10) {
+      // A burst of Enter and typed keys faster than the idle pass: chunky
+      // mode comes on and the caret must still name a paragraph of the tree.
+      vpara* a = nullptr;
+      int32_t off = 0;
+      if (edit_check::RandomPlace(v, in, &a, &off)) {
+        ViewSelectRange(v, a->para->id, off, a->para->id, off);
+        const std::string split = edit_check::EndItem(TAG_P) + edit_check::StartItem(TAG_P);
+        for (int k = 22 + in(12); k > 0; --k) {
+          Check(v->caretPos.vp && InTree(doc->root, v->caretPos.vp->para));
+          if (in(3) == 0) ViewInsertText(v, split.data(), static_cast<int>(split.size()), false, false);
+          else ViewTypeChar(v, 'a' + in(26));
+        }
+      }
     } else {
       vpara* a = nullptr;
       int32_t off = 0;

@@ -1,0 +1,181 @@
+// A long insertion of many paragraphs (a big paste) is one edit: laid out
+// as a full layout would, one undo step that gives the page back byte for
+// byte, and a redo that gives the pasted page again, with no question on
+// the way; and Enter under chunky mode leaves the caret where a full layout
+// puts it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "document/undo.h"
+#include "edit_test_util.h"
+#include "html/lhtml.h"
+#include "layout_test_util.h"
+#include "platform/toolkit/xvt_dm.h"
+#include "view/caret.h"
+#include "view/selection_view.h"
+
+namespace {
+
+using edit_check::EndItem;
+using edit_check::StartItem;
+
+class LongInsertTest : public LayoutTest {
+ protected:
+  void SetUp() override {
+    LayoutTest::SetUp();
+    edit_check::InstallUndoServices();
+    ChunkyIdleReset();
+    boxes.clear();
+    xvt_dm_set_script([](const XvtModalBox& box) {
+      boxes.push_back(box.text ? box.text : "");
+      return 1;
+    });
+  }
+  void TearDown() override {
+    xvt_dm_set_script(nullptr);
+    LayoutTest::TearDown();
+  }
+  static void Idle(View* v) {
+    ChunkyIdleReset();
+    DocFormatPendingViews(v->doc);
+  }
+  static inline std::vector<std::string> boxes;
+};
+
+// Lines of plain text joined by paragraph breaks, about `bytes` long.
+std::string ManyParagraphs(size_t bytes) {
+  const std::string split = EndItem(TAG_P) + StartItem(TAG_P);
+  std::string text;
+  for (int line = 0; text.size() < bytes; ++line) {
+    if (line) text += split;
+    text += "Pasted line " + std::to_string(line) + " of plain text that goes on for a while.";
+  }
+  return text;
+}
+
+TEST_F(LongInsertTest, ManyParagraphsAreOneEditUndoneAndRedoneExactly) {
+  const std::string text = ManyParagraphs(70000);
+  struct Case {
+    const char* name;
+    const char* page;
+    int leaf, from, toLeaf, to;  // the selection replaced (a caret when equal)
+    bool alone;                  // laid out without a full layout
+  } cases[] = {
+      {"caret in a plain paragraph", "<P>first paragraph here</P><P>second one</P><P>last</P>", 0, 6, 0, 6, true},
+      {"caret inside bold", "<P>text <B>bold words</B> more</P><P>after</P>", 0, 9, 0, 9, true},
+      {"range over two paragraphs", "<P>first paragraph here</P><P>second one</P><P>last</P>", 0, 6, 1, 3, false},
+      {"caret at the page's end", "<H2>head</H2><P>only words</P>", 1, 10, 1, 10, true},
+  };
+  for (const Case& c : cases) {
+    View* v = Layout(c.page, 300, 400);
+    ViewSetFocus(v);
+    const std::vector<vpara*> leaves = Leaves(v);
+    ViewSelectRange(v, leaves[static_cast<size_t>(c.leaf)]->para->id, c.from,
+                    leaves[static_cast<size_t>(c.toLeaf)]->para->id, c.to);
+    const std::string before = edit_check::Written(v->doc);
+    UndoRecord* top = v->doc->undoList;
+    const int64_t layouts = ViewFullLayoutCount();
+    ViewInsertText(v, text.data(), static_cast<int>(text.size()), false, false);
+    if (c.alone) EXPECT_EQ(ViewFullLayoutCount(), layouts) << c.name;
+    ASSERT_EQ(edit_check::AllChecks(v), "") << c.name;
+    // The window went to the caret, after the pasted text.
+    ViewCompletePosition(v, &v->caretPos);
+    EXPECT_GE(v->caretPos.y, v->scrollY) << c.name;
+    EXPECT_LT(v->caretPos.y, v->scrollY + v->paneHeight) << c.name;
+    ASSERT_NE(v->doc->undoList, top) << c.name;
+    EXPECT_EQ(v->doc->undoList->next, top) << c.name << ": one undo step";
+    EXPECT_GT(UndoCount(v->doc->undoList->group), 2) << c.name << ": recorded in runs";
+    const std::string pasted = edit_check::Written(v->doc);
+    EXPECT_NE(pasted.find("Pasted line 0 "), std::string::npos) << c.name;
+    ViewUndo(v);
+    Idle(v);
+    EXPECT_EQ(edit_check::Written(v->doc), before) << c.name;
+    EXPECT_EQ(edit_check::AllChecks(v), "") << c.name;
+    ViewRedo(v);
+    Idle(v);
+    EXPECT_EQ(edit_check::Written(v->doc), pasted) << c.name;
+    ViewUndo(v);
+    Idle(v);
+    EXPECT_EQ(edit_check::Written(v->doc), before) << c.name;
+    EXPECT_TRUE(boxes.empty()) << c.name << ": " << (boxes.empty() ? "" : boxes.front());
+    boxes.clear();
+  }
+}
+
+// Enter (and typing after it) while a burst of edits has turned chunky mode
+// on: each time the caret stands where a full layout puts it, in the
+// paragraph the split made, and the next keys land there; the idle pass
+// finds the same caret and the same page as an editing without the burst.
+TEST_F(LongInsertTest, EnterUnderChunkyModeLeavesTheCaretRight) {
+  std::string html;
+  for (int i = 0; i < 60; ++i) html += "<P>paragraph " + std::to_string(i) + " with a few words in it</P>";
+  const std::string split = EndItem(TAG_P) + StartItem(TAG_P);
+  // The keys: at paragraph 30, offset 10, Enter, "ab", Enter, Enter, "c",
+  // then the last paragraph is joined to the one before it (a removal) and
+  // split again.
+  auto keys = [&](View* v) {
+    ViewSelectRange(v, Leaves(v)[30]->para->id, 10, Leaves(v)[30]->para->id, 10);
+    std::vector<std::pair<int32_t, int32_t>> carets;
+    auto note = [&] {
+      ASSERT_NE(v->caretPos.vp, nullptr);
+      carets.emplace_back(v->caretPos.vp->para->id, v->caretPos.offset);
+    };
+    auto enter = [&] { ViewInsertText(v, split.data(), static_cast<int>(split.size()), false, false); };
+    enter();
+    note();
+    ViewTypeChar(v, 'a');
+    ViewTypeChar(v, 'b');
+    note();
+    enter();
+    note();
+    enter();
+    note();
+    ViewTypeChar(v, 'c');
+    note();
+    const std::vector<vpara*> leaves = Leaves(v);
+    const auto at = std::find(leaves.begin(), leaves.end(), v->caretPos.vp);
+    if (at == leaves.begin() || at == leaves.end()) {
+      ADD_FAILURE() << "the caret is in no leaf";
+      return carets;
+    }
+    vpara* before = *(at - 1);
+    ViewSelectRange(v, before->para->id, before->para->length, (*at)->para->id, 0);
+    ViewInsertText(v, "", 0, false, false);
+    note();
+    enter();
+    note();
+    return carets;
+  };
+  View* ref = Layout(html, 300, 400);
+  ViewSetFocus(ref);
+  const auto want = keys(ref);
+  const std::string wantPage = edit_check::Written(ref->doc);
+
+  View* v = Layout(html, 300, 400);
+  ViewSetFocus(v);
+  // A burst of edits far above turns chunky mode on.
+  for (int i = 0; i < 25 && !ChunkyIsOn(); ++i) {
+    ViewSelectRange(v, Leaves(v)[2]->para->id, 3, Leaves(v)[2]->para->id, 3);
+    ViewInsertText(v, "x", 1, false, false);
+    ViewSelectRange(v, Leaves(v)[2]->para->id, 3, Leaves(v)[2]->para->id, 4);
+    ViewInsertText(v, "", 0, false, false);
+  }
+  ASSERT_TRUE(ChunkyIsOn());
+  const int64_t layouts = ViewFullLayoutCount();
+  const auto got = keys(v);
+  EXPECT_EQ(ViewFullLayoutCount(), layouts) << "no layout before the idle pass";
+  EXPECT_TRUE(ChunkyIsOn());
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(edit_check::Written(v->doc), wantPage);
+  const std::pair<int32_t, int32_t> last{v->caretPos.vp->para->id, v->caretPos.offset};
+  Idle(v);
+  ASSERT_NE(v->caretPos.vp, nullptr);
+  EXPECT_EQ(std::make_pair(v->caretPos.vp->para->id, v->caretPos.offset), last);
+  EXPECT_EQ(edit_check::AllChecks(v), "");
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes.front());
+}
+
+}  // namespace
