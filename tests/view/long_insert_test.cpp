@@ -79,7 +79,9 @@ TEST_F(LongInsertTest, ManyParagraphsAreOneEditUndoneAndRedoneExactly) {
     UndoRecord* top = v->doc->undoList;
     const int64_t layouts = ViewFullLayoutCount();
     ViewInsertText(v, text.data(), static_cast<int>(text.size()), false, false);
-    if (c.alone) EXPECT_EQ(ViewFullLayoutCount(), layouts) << c.name;
+    if (c.alone) {
+      EXPECT_EQ(ViewFullLayoutCount(), layouts) << c.name;
+    }
     ASSERT_EQ(edit_check::AllChecks(v), "") << c.name;
     // The window went to the caret, after the pasted text.
     ViewCompletePosition(v, &v->caretPos);
