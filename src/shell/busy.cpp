@@ -10,6 +10,7 @@
 #include "crud/queries.h"
 #include "crud/task.h"
 #include "document/page.h"
+#include "document/paras.h"
 #include "images/image.h"
 #include "images/readers.h"
 #include "platform/sys/xvt_clock.h"
@@ -348,6 +349,15 @@ bool ViewFormatIdle(View* view) {
   return laid;
 }
 
+namespace {
+bool AnyViewAwaitsLayout() {
+  for (DocInfo* d = PageListHead(); d; d = d->next)
+    for (View* v = d->views; v; v = v->nextView)
+      if (v->needsFormat || (!v->vparaRoot && d->root)) return true;
+  return false;
+}
+}  // namespace
+
 void WinStatusIdle(void*) {
   ++statusCalls;
   const std::vector<PageWindow*> all = PageWindows();
@@ -364,6 +374,9 @@ void WinStatusIdle(void*) {
     }
     ViewFormatIdle(view);
   }
+  // Nodes that edits and closed pages gave up are freed once no view still
+  // waits for the layout that lets go of them.
+  if (ParaPendingCount() && !AnyViewAwaitsLayout()) ParaFreePending();
 }
 
 int WinStatusIdleCalls() { return statusCalls; }

@@ -13,6 +13,7 @@
 #include "shell/clipboard_cmds.h"
 #include "shell/dispatch.h"
 #include "shell_harness.h"
+#include "document/paras.h"
 #include "document/undo.h"
 #include "view/cursor_keys.h"
 #include "view/edit.h"
@@ -416,6 +417,16 @@ TEST_F(EditRun, EnterAndTypingInABurstLandWhereTheCaretIs) {
   for (int i = 0; i < 29; ++i) want.emplace_back("z");
   want.push_back("z" + text.substr(static_cast<size_t>(at)));
   EXPECT_EQ(got, want);
+  // Joining paragraphs back gives nodes up; the idle passes free them once
+  // the views have let go of them.
+  for (int i = 0; i < 10; ++i) {
+    xvt_test_key(pw->pane, XvtTestKey::Backspace);
+    xvt_test_key(pw->pane, XvtTestKey::Backspace);
+  }
+  EXPECT_GT(ParaPendingCount(), 0u);
+  Tick(3);
+  EXPECT_EQ(ParaPendingCount(), 0u);
+  EXPECT_EQ(ViewCheck(v), "");
 }
 
 }  // namespace
