@@ -38,6 +38,7 @@
 #include "shell/alert.h"
 #include "shell/busy.h"
 #include "shell/task_window.h"
+#include "shell/external_viewer.h"
 #include "shell/fetch_answers.h"
 #include "shell/refresh.h"
 #include "shell/cmdline.h"
@@ -311,6 +312,7 @@ void ShellSubsystemsInit() {
   eh.message = EmbedMessage;
   EmbedHooksInstall(eh);
   FetchAnswersInstall();
+  ExternalViewerInstall();
 }
 
 void AppShutdownSubsystems() { BusyAnimFree(); }

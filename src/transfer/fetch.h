@@ -100,6 +100,11 @@ struct TransferHooks {
   bool (*prefetchPages)() = nullptr;
   // A message box with one OK button.
   void (*message)(const char* text) = nullptr;
+  // An answer this program cannot show, kept as a local file: to the viewer
+  // configured for its type, or saved where the user says (0: not written).
+  int (*viewerOrSave)(const char* mime, const char* file, const char* url, int kind) = nullptr;
+  // Whether a viewer program is configured for the type.
+  bool (*hasViewer)(const char* mime) = nullptr;
 };
 void TransferHooksInstall(const TransferHooks& hooks);
 const TransferHooks& TransferHooksGet();

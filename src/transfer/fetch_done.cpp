@@ -213,8 +213,10 @@ void PageFetchDone(void* user, int32_t key) {
     end();
     return;
   }
-  // A picture asked for as a page opens in the image editor.
-  if (skip_prefix("image", type) && status >= 200 && status <= 299 &&
+  // A picture asked for as a page opens in the image editor, unless a
+  // browsed one has a viewer of its own.
+  const bool viewed = job->kind == kFetchBrowse && h.hasViewer && h.hasViewer(type);
+  if (skip_prefix("image", type) && status >= 200 && status <= 299 && !viewed &&
       (job->kind == kFetchAsHtml || job->kind == kFetchMapImage || job->kind == kFetchBrowse) &&
       !(job->flags & kFetchBackground)) {
     if (h.openImage) h.openImage(job->window, fetched, job->kind == kFetchMapImage);
@@ -252,6 +254,16 @@ void PageFetchDone(void* user, int32_t key) {
     return;
   }
 
+  // Anything else goes to its viewer or to a file of the user's.
+  if (!(job->flags & kFetchBackground) && status >= 200 && status <= 299 && h.viewerOrSave) {
+    const char* file = crud_doc_file(stream, 1);
+    if (file) {
+      const std::string kept = file;  // the store's name may be reused meanwhile
+      h.viewerOrSave(type, kept.c_str(), fetched, job->kind);
+      end();
+      return;
+    }
+  }
   // Anything this version cannot show is said so, not dropped in silence.
   if (!(job->flags & kFetchBackground) && status >= 200 && status <= 299) {
     char text[300];
