@@ -5,6 +5,7 @@
 
 #include "orxdec/decoder.h"
 #include "orxdec/layered.h"
+#include "orxdec/resample.h"
 #include "orxdec/ycbcr.h"
 
 namespace orxdec {
@@ -36,6 +37,13 @@ struct LayeredImage {
   bool placeholder;  // a fill colour to paint before the first row
   uint8_t placeholder_rgb[3];
   uint32_t painted;  // placeholder rows delivered
+  // A plane of another size than the image is resampled to it: its rows go
+  // in as the image rows need them, and one image row waits in plane_row.
+  bool scaled[3];
+  Resampler resampler[3];
+  uint32_t fed[3];  // plane rows given to the resampler
+  uint8_t *plane_row[3];
+  bool has_row[3];
 };
 
 namespace {
@@ -76,10 +84,6 @@ uint32_t Header(DecoderContext *dc, const uint8_t *p, uint32_t n) {
   } else if (im->headers >= im->planes || h.model != im->hdr[0].model) {
     return KX_ERR_DATA;
   }
-  // Planes of another size than the image need the resamplers, which this
-  // build does not have.
-  if (h.height != im->hdr[0].height && im->headers) return KX_ERR_NOT_PROVIDED;
-  if (h.width != im->hdr[0].width && im->headers) return KX_ERR_NOT_PROVIDED;
   im->hdr[im->headers++] = h;
   return 0;
 }
@@ -128,9 +132,22 @@ uint32_t Machinery(DecoderContext *dc, LayeredImage *im) {
     im->palette_count = 256;
   }
   for (uint32_t k = 0; k < im->planes; ++k) {
-    if (uint32_t rc = LayerPlaneInit(&im->pool, &im->plane[k], im->hdr[k], literals)) return Translate(rc);
-    im->pending[k] = static_cast<uint8_t *>(PoolAllocLong(&im->pool, static_cast<size_t>(im->hdr[k].width) * kPendingRows));
+    const LayerHeader &h = im->hdr[k];
+    if (uint32_t rc = LayerPlaneInit(&im->pool, &im->plane[k], h, literals)) return Translate(rc);
+    im->pending[k] = static_cast<uint8_t *>(PoolAllocLong(&im->pool, static_cast<size_t>(h.width) * kPendingRows));
     if (!im->pending[k]) return KX_ERR_MEMORY;
+    // Plane 0 gives the image its size (a model-5 row holds three bytes a pixel).
+    im->scaled[k] = k > 0 && (h.width != im->width || h.height != im->height);
+    if (im->scaled[k]) {
+      const int sw = static_cast<int>(h.width), sh = static_cast<int>(h.height);
+      void *cells = PoolAllocLong(&im->pool, ResamplerBytes(sw, 1));
+      im->plane_row[k] = static_cast<uint8_t *>(PoolAllocLong(&im->pool, im->width));
+      if (!cells || !im->plane_row[k]) return KX_ERR_MEMORY;
+      // More than 128 times smaller or larger than the image is bad data.
+      if (!ResamplerInit(&im->resampler[k], sh, sw, static_cast<int>(im->height), static_cast<int>(im->width), 1,
+                         h.flags & 0xFu, cells))
+        return KX_ERR_DATA;
+    }
   }
   im->pixels = static_cast<uint8_t *>(PoolAllocLong(&im->pool, static_cast<size_t>(im->width) * 3));
   if (!im->pixels) return KX_ERR_MEMORY;
@@ -156,6 +173,9 @@ uint32_t Machinery(DecoderContext *dc, LayeredImage *im) {
   return 0;
 }
 
+// Plane rows taken out of the pending ring so far.
+uint32_t Consumed(const LayeredImage *im, uint32_t k) { return im->scaled[k] ? im->fed[k] : im->delivered; }
+
 struct Sink {
   LayeredImage *im;
   uint32_t k;
@@ -179,11 +199,15 @@ uint32_t Data(DecoderContext *dc, const uint8_t *p, uint32_t n) {
   LayeredImage *im = dc->layered;
   if (!im) return KX_ERR_DATA;
   if (uint32_t rc = Machinery(dc, im)) return rc;
-  uint32_t k = 0;  // the plane furthest behind
-  for (uint32_t j = 1; j < im->planes; ++j)
-    if (im->produced[j] < im->produced[k]) k = j;
-  if (im->produced[k] >= im->hdr[k].height) return KX_ERR_DATA;
-  if (im->produced[k] - im->delivered + 32 > kPendingRows) return KX_ERR_DATA;
+  // The record goes to the first plane that has no decoded row waiting,
+  // else to the lowest-numbered plane still owed rows.
+  uint32_t k = im->planes;
+  for (uint32_t j = 0; j < im->planes && k == im->planes; ++j)
+    if (im->produced[j] < im->hdr[j].height && im->produced[j] == Consumed(im, j)) k = j;
+  for (uint32_t j = 0; j < im->planes && k == im->planes; ++j)
+    if (im->produced[j] < im->hdr[j].height) k = j;
+  if (k == im->planes) return KX_ERR_DATA;
+  if (im->produced[k] - Consumed(im, k) + 32 > kPendingRows) return KX_ERR_DATA;
   Sink sink{im, k};
   return Translate(LayerDataDecode(&im->plane[k], p, n, TakeRow, &sink));
 }
@@ -279,7 +303,9 @@ void PlaceholderRow(DecoderContext *dc, LayeredImage *im) {
 bool ConvertLayeredRow(DecoderContext *dc, LayeredImage *im) {
   const uint32_t slot = im->delivered % kPendingRows, model = im->hdr[0].model, w = im->width;
   const bool swap = ((im->hdr[0].flags >> 4) & 15u) == 0;  // plane 0 green, plane 1 blue
-  auto row_of = [&](uint32_t k) { return im->pending[k] + static_cast<size_t>(slot) * im->hdr[k].width; };
+  auto row_of = [&](uint32_t k) {
+    return im->scaled[k] ? im->plane_row[k] : im->pending[k] + static_cast<size_t>(slot) * im->hdr[k].width;
+  };
   if (model <= 3) {
     std::memcpy(im->pixels, row_of(0), w);
   } else {
@@ -291,10 +317,28 @@ bool ConvertLayeredRow(DecoderContext *dc, LayeredImage *im) {
       }
   }
   if (model >= 4 && (im->hdr[0].flags & 0x10u)) YuvRowsToRgb(im->pixels, 1, static_cast<int>(w), 0, 3);
+  for (uint32_t k = 0; k < im->planes; ++k) im->has_row[k] = false;
   dc->frame.row = im->pixels;
   dc->frame.row_index = static_cast<int32_t>(im->delivered);
   ++im->delivered;
   return FrameConvertRow(dc);
+}
+
+// Whether plane k has the image row `delivered` ready: a resampled plane is
+// fed its decoded rows until the resampler gives the row.
+bool PlaneRowReady(LayeredImage *im, uint32_t k) {
+  if (!im->scaled[k]) return im->produced[k] > im->delivered;
+  while (!im->has_row[k]) {
+    if (ResamplerTake(&im->resampler[k], im->plane_row[k])) {
+      im->has_row[k] = true;
+    } else if (im->fed[k] < im->produced[k]) {
+      const uint32_t slot = im->fed[k]++ % kPendingRows;
+      ResamplerFeed(&im->resampler[k], im->pending[k] + static_cast<size_t>(slot) * im->hdr[k].width);
+    } else {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -315,7 +359,7 @@ bool LayeredRowReady(DecoderContext *dc) {
   for (;;) {
     if (im->delivered >= im->height) return false;
     for (uint32_t k = 0; k < im->planes; ++k)
-      if (im->produced[k] <= im->delivered) return false;
+      if (!PlaneRowReady(im, k)) return false;
     if (ConvertLayeredRow(dc, im)) return true;
   }
 }

@@ -440,6 +440,74 @@ struct LayeredCase {
   int width, height;
 };
 
+// A plane resampled to the image's size as the decoder does it (plane rows
+// of another size than plane 0's go through a resampler of their own).
+std::vector<Bytes> PlaneToImage(const std::vector<Bytes> &rows, int w, int h, uint32_t flags) {
+  orxdec::Resampler r;
+  const int sw = static_cast<int>(rows[0].size()), sh = static_cast<int>(rows.size());
+  Bytes cells(orxdec::ResamplerBytes(sw, 1)), row(static_cast<size_t>(w));
+  EXPECT_TRUE(orxdec::ResamplerInit(&r, sh, sw, h, w, 1, flags, cells.data()));
+  std::vector<Bytes> out;
+  for (const Bytes &in : rows) {
+    while (orxdec::ResamplerTake(&r, row.data())) out.push_back(row);
+    orxdec::ResamplerFeed(&r, in.data());
+  }
+  while (orxdec::ResamplerTake(&r, row.data())) out.push_back(row);
+  return out;
+}
+
+// Planes of different sizes: the data records in the order the decoder
+// takes them (the first plane with no decoded row waiting, else the
+// lowest-numbered plane still owed rows), found by running its row pump.
+Bytes ScheduledLayeredStream(const std::vector<orxtest::LayerShape> &shapes, const std::vector<std::vector<Bytes>> &planes) {
+  Bytes s = OrxHeader();
+  std::vector<orxtest::LayerStream> enc;
+  for (size_t k = 0; k < shapes.size(); ++k) enc.push_back(orxtest::EncodePlane(shapes[k], planes[k]));
+  for (auto &e : enc) OrxRecord(s, 22, e.header);
+  for (auto &e : enc) OrxRecord(s, 24, e.tables);
+  const size_t n = shapes.size();
+  const uint32_t W = shapes[0].width, H = shapes[0].height;
+  std::vector<uint32_t> produced(n), fed(n), next(n);
+  std::vector<bool> scaled(n), has(n);
+  std::vector<orxdec::Resampler> rs(n);
+  std::vector<Bytes> cells(n), row(n, Bytes(W));
+  for (size_t k = 1; k < n; ++k) {
+    scaled[k] = shapes[k].width != W || shapes[k].height != H;
+    cells[k].resize(orxdec::ResamplerBytes(static_cast<int>(shapes[k].width), 1));
+    if (scaled[k])
+      orxdec::ResamplerInit(&rs[k], static_cast<int>(shapes[k].height), static_cast<int>(shapes[k].width),
+                            static_cast<int>(H), static_cast<int>(W), 1, shapes[k].flags & 0xF, cells[k].data());
+  }
+  uint32_t delivered = 0;
+  auto ready = [&](size_t k) {
+    if (!scaled[k]) return produced[k] > delivered;
+    while (!has[k]) {
+      if (orxdec::ResamplerTake(&rs[k], row[k].data())) has[k] = true;
+      else if (fed[k] < produced[k]) orxdec::ResamplerFeed(&rs[k], planes[k][fed[k]++].data());
+      else return false;
+    }
+    return true;
+  };
+  for (;;) {
+    while (delivered < H) {
+      bool all = true;
+      for (size_t k = 0; k < n && all; ++k) all = ready(k);
+      if (!all) break;
+      for (size_t k = 0; k < n; ++k) has[k] = false;
+      ++delivered;
+    }
+    size_t k = n;
+    for (size_t j = 0; j < n && k == n; ++j)
+      if (produced[j] < shapes[j].height && produced[j] == (scaled[j] ? fed[j] : delivered)) k = j;
+    for (size_t j = 0; j < n && k == n; ++j)
+      if (produced[j] < shapes[j].height) k = j;
+    if (k == n) break;
+    OrxRecord(s, 25, enc[k].data[next[k]++]);
+    produced[k] = std::min(produced[k] + shapes[k].rows_per_record, shapes[k].height);
+  }
+  return s;
+}
+
 std::vector<LayeredCase> LayeredCases() {
   std::vector<LayeredCase> cases;
   {  // grey
@@ -469,6 +537,16 @@ std::vector<LayeredCase> LayeredCases() {
     cases.push_back({"three_planes",
                      LayeredImageStream({Plane(4, 31, 14, 1), Plane(4, 31, 14, 2), Plane(4, 31, 14, 4)}, planes), rgb,
                      31, 14});
+  }
+  {  // three planes, blue and red at half the size (odd sizes), enlarged by interpolation
+    std::vector<std::vector<Bytes>> planes = {Pattern(29, 15, 256, 5), Pattern(15, 8, 200, 9), Pattern(15, 8, 90, 2)};
+    const auto blue = PlaneToImage(planes[1], 29, 15, 0), red = PlaneToImage(planes[2], 29, 15, 0);
+    Bytes rgb;
+    for (uint32_t y = 0; y < 15; ++y)
+      for (uint32_t x = 0; x < 29; ++x) rgb.insert(rgb.end(), {red[y][x], planes[0][y][x], blue[y][x]});
+    cases.push_back({"subsampled",
+                     ScheduledLayeredStream({Plane(4, 29, 15, 1), Plane(4, 15, 8, 2), Plane(4, 15, 8, 4)}, planes),
+                     rgb, 29, 15});
   }
   {  // one interleaved plane, channels green, blue, red
     auto rows = Pattern(3 * 19, 6, 256, 13);
@@ -597,12 +675,14 @@ TEST(OrxdecLayered, BadRecordsEndWithTheirCodes) {
          OrxRecord(s, 25, {0x81, 1, 2, 3, 4});
          return s;
        }(), KX_ERR_DATA},
-      {"planes of another size", [&] {
+      {"a plane over 128 times smaller than the image", [&] {
          Bytes s;
-         OrxRecord(s, 22, {0x00, 0x04, 2, 0, 2, 0, 0, 0, 0, 0, 0, 0});
-         OrxRecord(s, 22, {0x00, 0x04, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0});
+         OrxRecord(s, 22, {0x00, 0x04, 2, 0, 200, 0, 0, 0, 0, 0, 0, 0});
+         OrxRecord(s, 22, {0x00, 0x04, 2, 0, 200, 0, 0, 0, 0, 0, 0, 0});
+         OrxRecord(s, 22, {0x00, 0x04, 2, 0, 1, 0, 0, 0, 0, 0, 0, 0});
+         OrxRecord(s, 24, {0, 0, 0, 0});
          return s;
-       }(), KX_ERR_NOT_PROVIDED},
+       }(), KX_ERR_DATA},
   };
   for (const Case &c : cases) {
     Bytes s = OrxHeader();
