@@ -421,7 +421,7 @@ int ViewSetupParaStyle(View* view, vpara* vp) {
   }
   // A cell takes its column's alignment from the table's column specifications.
   const TableMetrics* columns = nullptr;
-  if (IsCell(code) && vp->rare().tableCell >= 0) {
+  if (IsCell(code) && vp->tableCell >= 0) {
     vpara* t = TableOfCell(vp);
     columns = t ? t->table : nullptr;
     if (columns && (vp->column >= columns->specCount || !TablePlaceOf(columns, vp))) columns = nullptr;

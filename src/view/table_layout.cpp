@@ -302,7 +302,7 @@ void BuildGrid(View* view, vpara* vp) {
       if (column >= C) {
         lost = true;
         c->column = c->row = 0;
-        VparaSetRare(c, &VparaRare::tableCell, -1);
+        c->tableCell = -1;
         continue;
       }
       const int32_t rowEnd = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(r) + Rowspan(c), R));
@@ -321,7 +321,7 @@ void BuildGrid(View* view, vpara* vp) {
         for (int32_t j = column; j < colEnd; j++) m->grid[static_cast<size_t>(i) * static_cast<size_t>(C) + j] = c;
       c->column = Clamp16(column);
       c->row = Clamp16(r);
-      c->rareMut().tableCell = static_cast<int32_t>(m->cells.size());
+      c->tableCell = static_cast<int32_t>(m->cells.size());
       TableCellPlace place{c, r, column, rEnd, colEnd};
       char w[50];
       if (Attr(c->para, w, sizeof w, "WIDTH")) {
@@ -478,8 +478,8 @@ vpara* TableSlot(const TableMetrics* m, int row, int column) {
 }
 
 const TableCellPlace* TablePlaceOf(const TableMetrics* m, const vpara* cell) {
-  if (!m || !cell || cell->rare().tableCell < 0 || static_cast<size_t>(cell->rare().tableCell) >= m->cells.size()) return nullptr;
-  const TableCellPlace& p = m->cells[static_cast<size_t>(cell->rare().tableCell)];
+  if (!m || !cell || cell->tableCell < 0 || static_cast<size_t>(cell->tableCell) >= m->cells.size()) return nullptr;
+  const TableCellPlace& p = m->cells[static_cast<size_t>(cell->tableCell)];
   return p.cell == cell ? &p : nullptr;
 }
 

@@ -15,8 +15,8 @@ struct TableMetrics;
 struct EmbedObject;
 struct View;
 
-// The fields few paragraphs use (embedded objects, table cells and their
-// floats, colours, change bars), kept out of line: a page holds tens of
+// The fields few paragraphs use (embedded objects, the offsets and floats
+// of table cells, colours, change bars), kept out of line: a page holds tens of
 // thousands of vparas and most would carry them unused.
 struct VparaRare {
   EmbedObject* embeds = nullptr;
@@ -24,7 +24,6 @@ struct VparaRare {
   int16_t embedCapacity = 0;
   int16_t valignOffset = 0;
   int16_t prevValignOffset = 0;
-  int32_t tableCell = -1;   // index in its table's cell list, -1 none
   int32_t background = -1;  // BGCOLOR, -1 none
   int32_t borderColour = -1;
   int32_t borderLight = -1;
@@ -73,6 +72,7 @@ struct vpara : LineArrays {
   }
   int16_t column = 0;
   int16_t row = 0;
+  int32_t tableCell = -1;  // index in its table's cell list, -1 none
 };
 
 // Sets one rare field; a default value on a vpara without a rare record
