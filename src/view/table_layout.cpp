@@ -291,6 +291,19 @@ void BuildGrid(View* view, vpara* vp) {
   bool lost = false;
   const int32_t R = m->rows, C = m->columns;
   m->rowVAlign.assign(static_cast<size_t>(R), VAlign::None);
+  // The cell list is sized once: a page holds thousands of small tables,
+  // and growing each list by doubling leaves most of its room unused.
+  size_t cellCount = 0;
+  ForEachRow(vp, [&](vpara*, vpara* tr, int32_t r) {
+    if (r >= R) return false;
+    for (vpara* c = tr->firstChild; c; c = c->next) cellCount += IsCell(CodeOf(c)) ? 1 : 0;
+    return true;
+  });
+  if (m->cells.capacity() < cellCount || m->cells.capacity() > 2 * cellCount + 8) {
+    std::vector<TableCellPlace> sized;
+    sized.reserve(cellCount);
+    m->cells.swap(sized);
+  }
   ForEachRow(vp, [&](vpara*, vpara* tr, int32_t r) {
     if (r >= R) return false;
     m->rowVAlign[static_cast<size_t>(r)] = VparaVAlign(tr, VAlign::None);
