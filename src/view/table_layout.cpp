@@ -243,6 +243,9 @@ void BorderColours(View* view, vpara* vp) {
   if (Attr(vp->para, buf, sizeof buf, "BORDERCOLORLIGHT")) r.borderLight = ColourFromAttr(buf, r.borderLight);
   if (Attr(vp->para, buf, sizeof buf, "BORDERCOLORDARK")) r.borderDark = ColourFromAttr(buf, r.borderDark);
   r.borderColour = Attr(vp->para, buf, sizeof buf, "BORDERCOLOR") ? ColourFromAttr(buf, -1) : -1;
+  m->partBorderColour = r.borderColour;
+  m->partBorderLight = r.borderLight;
+  m->partBorderDark = r.borderDark;
 }
 
 // ---- The grid --------------------------------------------------------------------

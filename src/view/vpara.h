@@ -83,11 +83,23 @@ void VparaSetRare(vpara* vp, T VparaRare::*field, V value) {
   if (vp->rareFields || v != kVparaRareNone.*field) vp->rareMut().*field = v;
 }
 
+// The border colours a vpara draws with, -1 none.
+struct VparaBorderColours {
+  int32_t colour = -1;
+  int32_t light = -1;
+  int32_t dark = -1;
+};
+// A table's or any vpara's own; a table part without colours of its own
+// takes those of the nearest enclosing part that has them, else its
+// table's, and keeps no record for them.
+VparaBorderColours VparaBorders(const vpara* vp);
+
 // vpara flags.
 constexpr uint32_t kVparaCentring = 1u << 0;  // holds a centring item
 constexpr uint32_t kVparaNowrap = 1u << 1;
 constexpr uint32_t kVparaRemeasure = 1u << 3;
 constexpr uint32_t kVparaRedraw = 1u << 4;
+constexpr uint32_t kVparaOwnBorders = 1u << 5;  // a table part with border colours of its own
 
 // lineFlags bits.
 constexpr uint8_t kLineChangeBar = 1u << 0;
