@@ -584,7 +584,7 @@ void metricTableCell(View* view, vpara* cell, int32_t y, int mode) {
   cell->para->next = savedParaNext;
   if (got != cell) ViewReportLayoutError(view, "MetricCell didn't");
   TableCellMeasureFloats(view, cell);
-  VparaSetRare(cell, &VparaRare::valignOffset, 0);
+  cell->valignOffset = 0;
 }
 
 // ---- Column limits, widths and rows ----------------------------------------------------
@@ -812,14 +812,14 @@ bool Incremental(const View* view) { return view->layoutFlags & kLayoutIncrement
 
 // The content of a cell moves down by its new vertical offset.
 void SetOffset(View* view, vpara* cell, int32_t offset) {
-  if (offset != cell->rare().valignOffset) {
-    const int32_t d = offset - cell->rare().valignOffset;
+  if (offset != cell->valignOffset) {
+    const int32_t d = offset - cell->valignOffset;
     VparaShiftTree(view, cell, d);
     cell->height = Clamp32(int64_t{cell->height} + d);
   }
-  if (Incremental(view) && offset != cell->rare().prevValignOffset) cell->flags |= kVparaRedraw;
-  VparaSetRare(cell, &VparaRare::valignOffset, Clamp16(offset));
-  VparaSetRare(cell, &VparaRare::prevValignOffset, cell->rare().valignOffset);
+  if (Incremental(view) && offset != cell->prevValignOffset) cell->flags |= kVparaRedraw;
+  cell->valignOffset = Clamp16(offset);
+  cell->prevValignOffset = cell->valignOffset;
 }
 
 // The first line of the deepest first descendant: its baseline in document y.
@@ -836,7 +836,7 @@ void CellAlign(View* view, TableMetrics* m, const TableCellPlace& c, VAlign rowA
   if (a == VAlign::None) a = rowAlign;
   if (a == VAlign::None && c.column < m->specCount) a = m->specVAlign[static_cast<size_t>(c.column)];
   if (a == VAlign::None) a = m->valign;
-  const int64_t f = int64_t{y} + h - m->rowY[static_cast<size_t>(c.row)] - (int64_t{c.cell->height} - c.cell->rare().valignOffset);
+  const int64_t f = int64_t{y} + h - m->rowY[static_cast<size_t>(c.row)] - (int64_t{c.cell->height} - c.cell->valignOffset);
   const int64_t offset = a == VAlign::Top ? 0 : a == VAlign::Bottom ? f : f / 2;
   SetOffset(view, c.cell, Clamp16(std::max<int64_t>(offset, 0)));
 }
@@ -850,12 +850,12 @@ int32_t RowAlign(View* view, TableMetrics* m, vpara* tr, int32_t r, int32_t y, i
     int64_t B = 0;
     for (const TableCellPlace* c : starting) {
       int64_t base = 0;
-      if (FirstBaseline(c->cell, &base)) B = std::max(B, base - c->cell->rare().valignOffset);
+      if (FirstBaseline(c->cell, &base)) B = std::max(B, base - c->cell->valignOffset);
     }
     for (const TableCellPlace* c : starting) {
       int64_t base = 0;
       if (!FirstBaseline(c->cell, &base)) continue;
-      SetOffset(view, c->cell, Clamp16(std::max<int64_t>(B - (base - c->cell->rare().valignOffset), 0)));
+      SetOffset(view, c->cell, Clamp16(std::max<int64_t>(B - (base - c->cell->valignOffset), 0)));
       if (c->rowEnd - 1 == r) h = std::max(h, Clamp32(int64_t{c->cell->y} + c->cell->height - y));
     }
     return h;
@@ -957,7 +957,7 @@ void TableRows(View* view, vpara* vp, int32_t y0) {
     ending.assign(ends.begin() + static_cast<std::ptrdiff_t>(endStart[ri]),
                   ends.begin() + static_cast<std::ptrdiff_t>(endStart[ri + 1]));
     for (const TableCellPlace* c : ending)
-      h = std::max<int64_t>(h, int64_t{c->cell->y} + c->cell->height - c->cell->rare().valignOffset - y);
+      h = std::max<int64_t>(h, int64_t{c->cell->y} + c->cell->height - c->cell->valignOffset - y);
     h = std::clamp<int64_t>(h, kMinRowHeight, kMaxY / 4);
     const int32_t rowH = RowAlign(view, m, tr, r, Clamp32(y), Clamp32(h), starting, ending);
     tr->y = Clamp32(y);

@@ -15,15 +15,13 @@ struct TableMetrics;
 struct EmbedObject;
 struct View;
 
-// The fields few paragraphs use (embedded objects, the offsets and floats
-// of table cells, colours, change bars), kept out of line: a page holds tens of
+// The fields few paragraphs use (embedded objects, the floats of table
+// cells, colours, change bars), kept out of line: a page holds tens of
 // thousands of vparas and most would carry them unused.
 struct VparaRare {
   EmbedObject* embeds = nullptr;
   int16_t embedCount = 0;
   int16_t embedCapacity = 0;
-  int16_t valignOffset = 0;
-  int16_t prevValignOffset = 0;
   int32_t background = -1;  // BGCOLOR, -1 none
   int32_t borderColour = -1;
   int32_t borderLight = -1;
@@ -53,7 +51,9 @@ struct vpara : LineArrays {
   int16_t firstIndent = 0;
   int16_t leftIndent = 0;
   int16_t spaceBefore = 0;
-  int32_t align = 0;  // 0 left, 1 centre, 2 right, 3 justify
+  int16_t valignOffset = 0;      // a cell's content moved down by its VALIGN
+  int16_t align = 0;             // 0 left, 1 centre, 2 right, 3 justify
+  int16_t prevValignOffset = 0;  // valignOffset when last set
   uint32_t flags = 0;       // kVpara* bits
   InlineObject* objects = nullptr;
   int16_t objectCount = 0;
