@@ -63,7 +63,8 @@ class LineArrays {
   // The block (null when no lines); the columns below find their lines in
   // it. Public only so that the columns share its address.
   unsigned char* lineBlock = nullptr;
-  // Each column is named by the bytes per line of the arrays before it.
+  // A column's second argument: the bytes one line takes in the arrays
+  // before it, which places it in the block.
   [[no_unique_address]] LineColumn<const char*, 0> lineStart;  // where each line begins in the paragraph's text
   [[no_unique_address]] LineColumn<int32_t, 8> lineY;          // relative to y
   [[no_unique_address]] LineColumn<int16_t, 12> lineAscent;
