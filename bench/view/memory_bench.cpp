@@ -7,6 +7,10 @@
 // and shared off-screen picture) are no part of the page view: the process
 // first shows an empty page in the same window and counts from there.
 // Goal: at most 10 MB per MB of HTML.
+// A second figure ("warm") first shows a small page of the same kind, for
+// both engines: the fonts it maps, the code it pages in and the glyph
+// caches it fills are the process's once, not the page's, and at 1 MB they
+// weigh several MB per MB. It is printed beside the goal, not judged.
 #include <benchmark/benchmark.h>
 
 #include <QAbstractTextDocumentLayout>
@@ -39,6 +43,7 @@ namespace {
 constexpr int kWidth = 800;
 constexpr int kBand = 1000;
 constexpr double kGoalPerMb = 10.0;
+constexpr size_t kWarmBytes = 50000;
 
 // A line of /proc/self/status in kB ("VmRSS", "VmHWM").
 long StatusKb(const char* key) {
@@ -70,7 +75,9 @@ View* ShowPage(const std::string& html, XvtWindow pane, TopWindowState* top) {
 // In the measuring process: the page view's (or Qt's) peak added to the
 // resident size, then what the empty window took before, in bytes, printed
 // on standard output.
-int Measure(const std::string& who, int megabytes) {
+int Measure(std::string who, int megabytes) {
+  const bool warm = who.size() > 5 && who.compare(who.size() - 5, 5, "-warm") == 0;
+  if (warm) who.resize(who.size() - 5);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   xvtk_app_open([](XvtWindow, XvtEvent*) -> long { return 0; }, "bench");
   xvt_dm_set_script([](const XvtModalBox&) { return 1; });
@@ -85,12 +92,22 @@ int Measure(const std::string& who, int megabytes) {
   double height = 0;
   if (who == "ours") {
     auto* top = new TopWindowState();
-    ShowPage("<P>", pane, top);  // the empty window, kept: its images stay the window's
+    // The empty window (or the small page), kept: its images stay the window's.
+    ShowPage(warm ? BenchGeneratePage(kWarmBytes, 7) : std::string("<P>"), pane, top);
     const long shown = StatusKb("VmRSS");
     window = shown - base;
     base = shown;
     height = ShowPage(html, pane, top)->layoutHeight;
   } else {
+    if (warm) {
+      auto* first = new QTextDocument;  // kept, as ours is
+      first->setDefaultFont(f);
+      const std::string small = BenchGeneratePage(kWarmBytes, 7);
+      first->setHtml(QString::fromLatin1(small.data(), static_cast<qsizetype>(small.size())));
+      first->setTextWidth(kWidth);
+      first->documentLayout()->documentSize();
+      base = StatusKb("VmRSS");
+    }
     auto* doc = new QTextDocument;
     doc->setDefaultFont(f);
     doc->setHtml(QString::fromLatin1(html.data(), static_cast<qsizetype>(html.size())));
@@ -113,7 +130,7 @@ double Run(const char* who, int megabytes) {
   if (!p) return -1;
   double bytes = -1, height = 0, window = 0;
   if (std::fscanf(p, "%lf %lf %lf", &bytes, &height, &window) != 3) bytes = -1;
-  if (window > windowBytes) windowBytes = window;
+  if (window > windowBytes && std::strstr(who, "-warm") == nullptr) windowBytes = window;
   pclose(p);
   return bytes;
 }
@@ -129,6 +146,8 @@ void BM_PeakMemory(benchmark::State& st, const char* who) {
 }
 BENCHMARK_CAPTURE(BM_PeakMemory, ours, "ours")->Arg(1)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PeakMemory, qt, "qt")->Arg(1)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PeakMemory, ours_warm, "ours-warm")->Arg(1)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PeakMemory, qt_warm, "qt-warm")->Arg(1)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -147,6 +166,11 @@ int main(int argc, char** argv) {
     std::printf("%d MB page: page view holds %.1f MB per MB of HTML (Qt's rich text %.1f; ours / Qt %.2f)\n", mb,
                 ours, qt, qt > 0 ? ours / qt : 0.0);
     if (ours <= 0 || ours > kGoalPerMb) met = false;
+  }
+  for (int mb : {1, 10}) {
+    const double ours = mbPerMb["ours-warm/" + std::to_string(mb)], qt = mbPerMb["qt-warm/" + std::to_string(mb)];
+    std::printf("%d MB page after a %zu KB page was shown first (fonts, code and caches in place): %.1f MB per MB (Qt %.1f)\n",
+                mb, kWarmBytes / 1000, ours, qt);
   }
   std::printf("the empty window's own images (%.1f MB, measured in each process before the page is loaded) are left out\n",
               windowBytes / 1e6);

@@ -4,19 +4,21 @@
 #include <cstdint>
 
 struct Para {
+  // Pointers first, then the narrower fields, so that the node has no
+  // padding inside: a page holds one per block element.
   Para* next;     // next sibling; null for the last
   Para* parent;   // enclosing node; null at the top level
   Para* child;    // first child; null for a leaf
   char* text;     // owned TaggedText, NUL-terminated; null for most containers
+  char* attrs;    // owned attribute text of the start tag; null when none
+  char** itemsBefore;     // owned list of items (comments, unknown tags) before the start tag
+  char** itemsBeforeEnd;  // the same before the end tag
+  int32_t id;         // pre-order serial number
+  uint32_t flags;     // kParaFromIsindex, kParaImplicit, kParaCentred
   uint16_t length;    // bytes of text, NUL excluded
   uint16_t capacity;  // edits grow the buffer before length reaches it; the
                       // buffer always holds capacity + 1 bytes
-  char* attrs;     // owned attribute text of the start tag; null when none
-  int32_t id;      // pre-order serial number
-  uint8_t code;    // tag code
-  uint32_t flags;  // kParaFromIsindex, kParaImplicit, kParaCentred
-  char** itemsBefore;     // owned list of items (comments, unknown tags) before the start tag
-  char** itemsBeforeEnd;  // the same before the end tag
+  uint8_t code;       // tag code
 };
 
 // Para flag bits.

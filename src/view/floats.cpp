@@ -261,6 +261,15 @@ vpara* ViewFloatListsOf(View* view, vpara* vp, InlineObject*** left, InlineObjec
   return cell;
 }
 
+vpara* ViewFloatListsRead(View* view, vpara* vp, InlineObject* const** left, InlineObject* const** right) {
+  static InlineObject* const kNoFloats = nullptr;
+  vpara* cell = Container(vp);
+  const VparaRare* r = cell ? cell->rareFields.get() : nullptr;
+  if (left) *left = !cell ? &view->leftFloats : r ? &r->leftFloats : &kNoFloats;
+  if (right) *right = !cell ? &view->rightFloats : r ? &r->rightFloats : &kNoFloats;
+  return cell;
+}
+
 int ViewCellMargins(View* view, vpara* vp, int* right) {
   int l = 0, r = kMeasuringRight;
   if (Measuring(view)) {
@@ -320,9 +329,9 @@ int ViewMarginsAt(View* view, vpara* vp, int32_t top, int32_t bottom, const char
   }
   int r = 0;
   int l = ViewCellMargins(view, vp, &r);
-  InlineObject** left = nullptr;
-  InlineObject** rightList = nullptr;
-  ViewFloatListsOf(view, vp, &left, &rightList);
+  InlineObject* const* left = nullptr;
+  InlineObject* const* rightList = nullptr;
+  ViewFloatListsRead(view, vp, &left, &rightList);
 
   // The anchor limit: floats anchored after pos leave this line alone.
   const Para* para = vp ? vp->para : nullptr;
@@ -415,9 +424,9 @@ void ViewNoteFloatBottom(View* view, InlineObject* obj) {
 }
 
 int ViewFloatAt(View* view, vpara* vp, int32_t y) {
-  InlineObject** lists[2] = {};
-  ViewFloatListsOf(view, vp, &lists[0], &lists[1]);
-  for (InlineObject** head : lists) {
+  InlineObject* const* lists[2] = {};
+  ViewFloatListsRead(view, vp, &lists[0], &lists[1]);
+  for (InlineObject* const* head : lists) {
     InlineObject* f = *head;
     while (f && y >= Bottom(f)) f = f->nextFloat;
     if (f && f->y <= y) return 1;
@@ -430,9 +439,9 @@ int32_t ViewClearHeight(View* view, vpara* vp, int32_t offset, int32_t y, const 
   int right = 0;
   int left = ViewCellMargins(view, vp, &right);
   const int64_t leftEdge = static_cast<int64_t>(left) + (vp ? vp->leftIndent : 0);
-  InlineObject** leftList = nullptr;
-  InlineObject** rightList = nullptr;
-  ViewFloatListsOf(view, vp, &leftList, &rightList);
+  InlineObject* const* leftList = nullptr;
+  InlineObject* const* rightList = nullptr;
+  ViewFloatListsRead(view, vp, &leftList, &rightList);
   const Para* para = vp ? vp->para : nullptr;
 
   int64_t Y = y;
@@ -499,13 +508,13 @@ void ViewDocHeightWithFloats(View* view) {
 
 int32_t ViewEditFloatsBottom(View* view, vpara* vp, const ViewPosition* endPos, int32_t startOffset,
                              int32_t endOffset, int32_t y) {
-  InlineObject** lists[2] = {};
-  ViewFloatListsOf(view, vp, &lists[0], &lists[1]);
+  InlineObject* const* lists[2] = {};
+  ViewFloatListsRead(view, vp, &lists[0], &lists[1]);
   if (view->floatBottom) ViewNoteFloatBottom(view, *lists[view->floatBottomIsLeft ? 0 : 1]);
   const Para* startPara = vp ? vp->para : nullptr;
   const Para* endPara = endPos && endPos->vp && endPos->vp->para ? endPos->vp->para : startPara;
   int64_t limit = y;
-  for (InlineObject** head : lists) {
+  for (InlineObject* const* head : lists) {
     for (InlineObject* f = *head; f; f = f->nextFloat) {
       if (AnchorBefore(f, startPara, startOffset)) continue;
       if (!AnchorBefore(f, endPara, endOffset)) break;
@@ -559,11 +568,11 @@ void ViewFloatsRebase(View* view, vpara* vp, int at, int n) {
 
 void ViewDrawFloatsInRect(View* view, vpara* vp, const XvtRect* r) {
   if (!r) return;
-  InlineObject** lists[2] = {};
-  ViewFloatListsOf(view, vp, &lists[0], &lists[1]);
+  InlineObject* const* lists[2] = {};
+  ViewFloatListsRead(view, vp, &lists[0], &lists[1]);
   const int64_t top = static_cast<int64_t>(r->top) + view->scrollY;
   const int64_t bottom = static_cast<int64_t>(r->bottom) + view->scrollY;
-  for (InlineObject** head : lists) {
+  for (InlineObject* const* head : lists) {
     for (InlineObject* f = *head; f; f = f->nextFloat) {
       if (Bottom(f) < top) continue;
       if (f->y >= bottom) break;

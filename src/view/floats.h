@@ -21,6 +21,9 @@ struct ViewSelection;
 InlineObject** ViewFloatLists(View* view, vpara* vp, bool left);
 // The container cell (null for the page) and pointers to its two lists.
 vpara* ViewFloatListsOf(View* view, vpara* vp, InlineObject*** left, InlineObject*** right);
+// The same for reading: a cell that never held a float keeps no record for
+// its lists and reads as two empty ones.
+vpara* ViewFloatListsRead(View* view, vpara* vp, InlineObject* const** left, InlineObject* const** right);
 // Left x of the container without floats; right x through *right.
 int ViewCellMargins(View* view, vpara* vp, int* right);
 // Left x of the free band between two y values at text position `pos` of

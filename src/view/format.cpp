@@ -340,6 +340,16 @@ void PushNormal(View* view) {
 
 }  // namespace
 
+VparaBorderColours VparaBorders(const vpara* vp) {
+  const vpara* from = vp;
+  while (vp && IsRowPart(CodeOf(vp)) && !(vp->flags & kVparaOwnBorders)) vp = vp->parent;
+  if (!vp) return {};
+  if (vp != from && vp->table)
+    return {vp->table->partBorderColour, vp->table->partBorderLight, vp->table->partBorderDark};
+  const VparaRare& r = vp->rare();
+  return {r.borderColour, r.borderLight, r.borderDark};
+}
+
 void LayoutHooksInstall(const LayoutHooks& h) { layoutHooks = h; }
 const LayoutHooks& LayoutHooksGet() { return layoutHooks; }
 
@@ -421,7 +431,7 @@ int ViewSetupParaStyle(View* view, vpara* vp) {
   }
   // A cell takes its column's alignment from the table's column specifications.
   const TableMetrics* columns = nullptr;
-  if (IsCell(code) && vp->rare().tableCell >= 0) {
+  if (IsCell(code) && vp->tableCell >= 0) {
     vpara* t = TableOfCell(vp);
     columns = t ? t->table : nullptr;
     if (columns && (vp->column >= columns->specCount || !TablePlaceOf(columns, vp))) columns = nullptr;
@@ -487,10 +497,17 @@ int ViewSetupParaStyle(View* view, vpara* vp) {
   if (columns && columns->specBackground[static_cast<size_t>(vp->column)] != -1)
     background = columns->specBackground[static_cast<size_t>(vp->column)];
   VparaSetRare(vp, &VparaRare::background, background);
-  const VparaRare& borders = IsRowPart(code) && P ? P->rare() : kVparaRareNone;
-  VparaSetRare(vp, &VparaRare::borderColour, borders.borderColour);
-  VparaSetRare(vp, &VparaRare::borderLight, borders.borderLight);
-  VparaSetRare(vp, &VparaRare::borderDark, borders.borderDark);
+  // A table part with border colours of its own starts from those above
+  // it; one without reads them through VparaBorders when drawn.
+  vp->flags &= ~kVparaOwnBorders;
+  const bool ownBorders = IsRowPart(code) && (ParaAttr(para, nullptr, 0, "BORDERCOLOR") ||
+                                              ParaAttr(para, nullptr, 0, "BORDERCOLORLIGHT") ||
+                                              ParaAttr(para, nullptr, 0, "BORDERCOLORDARK"));
+  const VparaBorderColours borders = ownBorders && P ? VparaBorders(P) : VparaBorderColours{};
+  VparaSetRare(vp, &VparaRare::borderColour, borders.colour);
+  VparaSetRare(vp, &VparaRare::borderLight, borders.light);
+  VparaSetRare(vp, &VparaRare::borderDark, borders.dark);
+  if (ownBorders) vp->flags |= kVparaOwnBorders;
 
   // 5. The paragraph's own attributes.
   // Indents and spaces a page sets stay within sane pixel limits.

@@ -1,45 +1,46 @@
-// The per-line arrays of a view paragraph, kept in one allocation: a page
-// holds tens of thousands of paragraphs of a line or two, and nine blocks
-// of their own (each with the allocator's overhead) cost more than the
-// lines they hold.
+// The per-line arrays of a view paragraph, kept in one allocation found
+// from one pointer: a page holds tens of thousands of paragraphs of a line
+// or two, and a block (or a pointer) per array costs more than the lines
+// they hold.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-// Bytes before each array in the block: its capacity.
-constexpr size_t kLineColumnHeader = 4;
+class LineArrays;
 
-// One array inside the block: indexed like a vector; size() is the line
-// capacity. It does not own its storage and is not copied on its own.
-template <typename T>
+// The block: its line capacity (4 bytes, then 4 of padding), then the
+// arrays one after the other in the order of LineArrays' columns, each
+// holding capacity lines. The pointers come first so each array stays
+// aligned to its element.
+constexpr size_t kLineBlockHeader = 8;
+// Bytes of one line across every array.
+constexpr size_t kLineBlockBytesPerLine =
+    sizeof(const char*) + sizeof(int32_t) + 6 * sizeof(int16_t) + sizeof(uint8_t);
+
+// One array inside the owner's block: indexed like a vector; size() is the
+// line capacity. It holds nothing of its own (its address is its owner's),
+// so a paragraph pays for one pointer, not nine.
+template <typename T, size_t kBefore>
 class LineColumn {
  public:
   LineColumn() = default;
   LineColumn(const LineColumn&) = delete;
   LineColumn& operator=(const LineColumn&) = delete;
 
-  T& operator[](size_t i) { return data_[i]; }
-  const T& operator[](size_t i) const { return data_[i]; }
-  // The capacity is kept in the block just before each array's first line,
-  // so that a column is one pointer.
-  size_t size() const {
-    if (!data_) return 0;
-    uint32_t n;
-    std::memcpy(&n, reinterpret_cast<const unsigned char*>(data_) - kLineColumnHeader, sizeof n);
-    return n;
-  }
-  bool empty() const { return data_ == nullptr; }
-  T* data() { return data_; }
-  const T* data() const { return data_; }
+  T& operator[](size_t i) { return data()[i]; }
+  const T& operator[](size_t i) const { return data()[i]; }
+  size_t size() const;
+  bool empty() const;
+  T* data();
+  const T* data() const;
 
  private:
-  friend class LineArrays;
-  T* data_ = nullptr;
+  const LineArrays& Owner() const { return *reinterpret_cast<const LineArrays*>(this); }
 };
 
-// The nine arrays of a vpara, sharing one block sized to the capacity.
-// Copies are deep; a moved-from set is empty.
+// The nine arrays of a vpara in one block. Copies are deep; a moved-from
+// set is empty.
 class LineArrays {
  public:
   LineArrays() = default;
@@ -52,19 +53,44 @@ class LineArrays {
   // Makes every array hold cap lines, keeping the first lines and zeroing
   // the new ones; false (nothing changed) when memory runs out.
   bool ResizeLines(size_t cap);
-  size_t LineArraysCapacity() const { return lineStart.size(); }
+  size_t LineArraysCapacity() const {
+    if (!lineBlock) return 0;
+    uint32_t n;
+    std::memcpy(&n, lineBlock, sizeof n);
+    return n;
+  }
 
-  LineColumn<const char*> lineStart;  // where each line begins in the paragraph's text
-  LineColumn<int32_t> lineY;          // relative to y
-  LineColumn<int16_t> lineAscent;
-  LineColumn<int16_t> lineDescent;    // leading included
-  LineColumn<int16_t> lineWidth;
-  LineColumn<int16_t> lineGaps;
-  LineColumn<int16_t> lineLeft;
-  LineColumn<int16_t> lineRight;
-  LineColumn<uint8_t> lineFlags;
-
- private:
-  void Place(unsigned char* block, size_t cap);
-  unsigned char* Block() const;
+  // The block (null when no lines); the columns below find their lines in
+  // it. Public only so that the columns share its address.
+  unsigned char* lineBlock = nullptr;
+  // A column's second argument: the bytes one line takes in the arrays
+  // before it, which places it in the block.
+  [[no_unique_address]] LineColumn<const char*, 0> lineStart;  // where each line begins in the paragraph's text
+  [[no_unique_address]] LineColumn<int32_t, 8> lineY;          // relative to y
+  [[no_unique_address]] LineColumn<int16_t, 12> lineAscent;
+  [[no_unique_address]] LineColumn<int16_t, 14> lineDescent;   // leading included
+  [[no_unique_address]] LineColumn<int16_t, 16> lineWidth;
+  [[no_unique_address]] LineColumn<int16_t, 18> lineGaps;
+  [[no_unique_address]] LineColumn<int16_t, 20> lineLeft;
+  [[no_unique_address]] LineColumn<int16_t, 22> lineRight;
+  [[no_unique_address]] LineColumn<uint8_t, 24> lineFlags;
 };
+
+template <typename T, size_t kBefore>
+size_t LineColumn<T, kBefore>::size() const {
+  return Owner().LineArraysCapacity();
+}
+template <typename T, size_t kBefore>
+bool LineColumn<T, kBefore>::empty() const {
+  return Owner().lineBlock == nullptr;
+}
+template <typename T, size_t kBefore>
+const T* LineColumn<T, kBefore>::data() const {
+  const unsigned char* block = Owner().lineBlock;
+  if (!block) return nullptr;
+  return reinterpret_cast<const T*>(block + kLineBlockHeader + kBefore * Owner().LineArraysCapacity());
+}
+template <typename T, size_t kBefore>
+T* LineColumn<T, kBefore>::data() {
+  return const_cast<T*>(static_cast<const LineColumn*>(this)->data());
+}

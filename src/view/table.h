@@ -64,6 +64,11 @@ struct TableMetrics {
   int32_t width = 0;
   int32_t align = 0;                // 0 left, 1 centre, 2 right
   int32_t frameRules = 0;           // kFrame* bits
+  // The border colours the table's parts take (its own, as its layout set
+  // them), -1 none.
+  int32_t partBorderColour = -1;
+  int32_t partBorderLight = -1;
+  int32_t partBorderDark = -1;
   int32_t savedHeight = 0;
   int16_t savedWidth = 0;
   int16_t availableWidth = 0;

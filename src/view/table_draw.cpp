@@ -146,8 +146,9 @@ void DrawMitres(const Ctx& c, XvtCPen* pen) {
 }
 
 int32_t PassColour(const vpara* v, int pass) {
-  if (v->rare().borderColour != -1) return v->rare().borderColour;
-  return pass == 0 ? v->rare().borderLight : v->rare().borderDark;
+  const VparaBorderColours b = VparaBorders(v);
+  if (b.colour != -1) return b.colour;
+  return pass == 0 ? b.light : b.dark;
 }
 
 void DrawCellBorders(const Ctx& c, int64_t top, int64_t bottom, XvtCPen* pen, int pass) {

@@ -243,6 +243,9 @@ void BorderColours(View* view, vpara* vp) {
   if (Attr(vp->para, buf, sizeof buf, "BORDERCOLORLIGHT")) r.borderLight = ColourFromAttr(buf, r.borderLight);
   if (Attr(vp->para, buf, sizeof buf, "BORDERCOLORDARK")) r.borderDark = ColourFromAttr(buf, r.borderDark);
   r.borderColour = Attr(vp->para, buf, sizeof buf, "BORDERCOLOR") ? ColourFromAttr(buf, -1) : -1;
+  m->partBorderColour = r.borderColour;
+  m->partBorderLight = r.borderLight;
+  m->partBorderDark = r.borderDark;
 }
 
 // ---- The grid --------------------------------------------------------------------
@@ -291,6 +294,19 @@ void BuildGrid(View* view, vpara* vp) {
   bool lost = false;
   const int32_t R = m->rows, C = m->columns;
   m->rowVAlign.assign(static_cast<size_t>(R), VAlign::None);
+  // The cell list is sized once: a page holds thousands of small tables,
+  // and growing each list by doubling leaves most of its room unused.
+  size_t cellCount = 0;
+  ForEachRow(vp, [&](vpara*, vpara* tr, int32_t r) {
+    if (r >= R) return false;
+    for (vpara* c = tr->firstChild; c; c = c->next) cellCount += IsCell(CodeOf(c)) ? 1 : 0;
+    return true;
+  });
+  if (m->cells.capacity() < cellCount || m->cells.capacity() > 2 * cellCount + 8) {
+    std::vector<TableCellPlace> sized;
+    sized.reserve(cellCount);
+    m->cells.swap(sized);
+  }
   ForEachRow(vp, [&](vpara*, vpara* tr, int32_t r) {
     if (r >= R) return false;
     m->rowVAlign[static_cast<size_t>(r)] = VparaVAlign(tr, VAlign::None);
@@ -302,7 +318,7 @@ void BuildGrid(View* view, vpara* vp) {
       if (column >= C) {
         lost = true;
         c->column = c->row = 0;
-        VparaSetRare(c, &VparaRare::tableCell, -1);
+        c->tableCell = -1;
         continue;
       }
       const int32_t rowEnd = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(r) + Rowspan(c), R));
@@ -321,7 +337,7 @@ void BuildGrid(View* view, vpara* vp) {
         for (int32_t j = column; j < colEnd; j++) m->grid[static_cast<size_t>(i) * static_cast<size_t>(C) + j] = c;
       c->column = Clamp16(column);
       c->row = Clamp16(r);
-      c->rareMut().tableCell = static_cast<int32_t>(m->cells.size());
+      c->tableCell = static_cast<int32_t>(m->cells.size());
       TableCellPlace place{c, r, column, rEnd, colEnd};
       char w[50];
       if (Attr(c->para, w, sizeof w, "WIDTH")) {
@@ -478,8 +494,8 @@ vpara* TableSlot(const TableMetrics* m, int row, int column) {
 }
 
 const TableCellPlace* TablePlaceOf(const TableMetrics* m, const vpara* cell) {
-  if (!m || !cell || cell->rare().tableCell < 0 || static_cast<size_t>(cell->rare().tableCell) >= m->cells.size()) return nullptr;
-  const TableCellPlace& p = m->cells[static_cast<size_t>(cell->rare().tableCell)];
+  if (!m || !cell || cell->tableCell < 0 || static_cast<size_t>(cell->tableCell) >= m->cells.size()) return nullptr;
+  const TableCellPlace& p = m->cells[static_cast<size_t>(cell->tableCell)];
   return p.cell == cell ? &p : nullptr;
 }
 
@@ -568,7 +584,7 @@ void metricTableCell(View* view, vpara* cell, int32_t y, int mode) {
   cell->para->next = savedParaNext;
   if (got != cell) ViewReportLayoutError(view, "MetricCell didn't");
   TableCellMeasureFloats(view, cell);
-  VparaSetRare(cell, &VparaRare::valignOffset, 0);
+  cell->valignOffset = 0;
 }
 
 // ---- Column limits, widths and rows ----------------------------------------------------
@@ -796,14 +812,14 @@ bool Incremental(const View* view) { return view->layoutFlags & kLayoutIncrement
 
 // The content of a cell moves down by its new vertical offset.
 void SetOffset(View* view, vpara* cell, int32_t offset) {
-  if (offset != cell->rare().valignOffset) {
-    const int32_t d = offset - cell->rare().valignOffset;
+  if (offset != cell->valignOffset) {
+    const int32_t d = offset - cell->valignOffset;
     VparaShiftTree(view, cell, d);
     cell->height = Clamp32(int64_t{cell->height} + d);
   }
-  if (Incremental(view) && offset != cell->rare().prevValignOffset) cell->flags |= kVparaRedraw;
-  VparaSetRare(cell, &VparaRare::valignOffset, Clamp16(offset));
-  VparaSetRare(cell, &VparaRare::prevValignOffset, cell->rare().valignOffset);
+  if (Incremental(view) && offset != cell->prevValignOffset) cell->flags |= kVparaRedraw;
+  cell->valignOffset = Clamp16(offset);
+  cell->prevValignOffset = cell->valignOffset;
 }
 
 // The first line of the deepest first descendant: its baseline in document y.
@@ -820,7 +836,7 @@ void CellAlign(View* view, TableMetrics* m, const TableCellPlace& c, VAlign rowA
   if (a == VAlign::None) a = rowAlign;
   if (a == VAlign::None && c.column < m->specCount) a = m->specVAlign[static_cast<size_t>(c.column)];
   if (a == VAlign::None) a = m->valign;
-  const int64_t f = int64_t{y} + h - m->rowY[static_cast<size_t>(c.row)] - (int64_t{c.cell->height} - c.cell->rare().valignOffset);
+  const int64_t f = int64_t{y} + h - m->rowY[static_cast<size_t>(c.row)] - (int64_t{c.cell->height} - c.cell->valignOffset);
   const int64_t offset = a == VAlign::Top ? 0 : a == VAlign::Bottom ? f : f / 2;
   SetOffset(view, c.cell, Clamp16(std::max<int64_t>(offset, 0)));
 }
@@ -834,12 +850,12 @@ int32_t RowAlign(View* view, TableMetrics* m, vpara* tr, int32_t r, int32_t y, i
     int64_t B = 0;
     for (const TableCellPlace* c : starting) {
       int64_t base = 0;
-      if (FirstBaseline(c->cell, &base)) B = std::max(B, base - c->cell->rare().valignOffset);
+      if (FirstBaseline(c->cell, &base)) B = std::max(B, base - c->cell->valignOffset);
     }
     for (const TableCellPlace* c : starting) {
       int64_t base = 0;
       if (!FirstBaseline(c->cell, &base)) continue;
-      SetOffset(view, c->cell, Clamp16(std::max<int64_t>(B - (base - c->cell->rare().valignOffset), 0)));
+      SetOffset(view, c->cell, Clamp16(std::max<int64_t>(B - (base - c->cell->valignOffset), 0)));
       if (c->rowEnd - 1 == r) h = std::max(h, Clamp32(int64_t{c->cell->y} + c->cell->height - y));
     }
     return h;
@@ -941,7 +957,7 @@ void TableRows(View* view, vpara* vp, int32_t y0) {
     ending.assign(ends.begin() + static_cast<std::ptrdiff_t>(endStart[ri]),
                   ends.begin() + static_cast<std::ptrdiff_t>(endStart[ri + 1]));
     for (const TableCellPlace* c : ending)
-      h = std::max<int64_t>(h, int64_t{c->cell->y} + c->cell->height - c->cell->rare().valignOffset - y);
+      h = std::max<int64_t>(h, int64_t{c->cell->y} + c->cell->height - c->cell->valignOffset - y);
     h = std::clamp<int64_t>(h, kMinRowHeight, kMaxY / 4);
     const int32_t rowH = RowAlign(view, m, tr, r, Clamp32(y), Clamp32(h), starting, ending);
     tr->y = Clamp32(y);

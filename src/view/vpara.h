@@ -15,16 +15,13 @@ struct TableMetrics;
 struct EmbedObject;
 struct View;
 
-// The fields few paragraphs use (embedded objects, table cells and their
-// floats, colours, change bars), kept out of line: a page holds tens of
+// The fields few paragraphs use (embedded objects, the floats of table
+// cells, colours, change bars), kept out of line: a page holds tens of
 // thousands of vparas and most would carry them unused.
 struct VparaRare {
   EmbedObject* embeds = nullptr;
   int16_t embedCount = 0;
   int16_t embedCapacity = 0;
-  int16_t valignOffset = 0;
-  int16_t prevValignOffset = 0;
-  int32_t tableCell = -1;   // index in its table's cell list, -1 none
   int32_t background = -1;  // BGCOLOR, -1 none
   int32_t borderColour = -1;
   int32_t borderLight = -1;
@@ -54,7 +51,9 @@ struct vpara : LineArrays {
   int16_t firstIndent = 0;
   int16_t leftIndent = 0;
   int16_t spaceBefore = 0;
-  int32_t align = 0;  // 0 left, 1 centre, 2 right, 3 justify
+  int16_t valignOffset = 0;      // a cell's content moved down by its VALIGN
+  int16_t align = 0;             // 0 left, 1 centre, 2 right, 3 justify
+  int16_t prevValignOffset = 0;  // valignOffset when last set
   uint32_t flags = 0;       // kVpara* bits
   InlineObject* objects = nullptr;
   int16_t objectCount = 0;
@@ -73,6 +72,7 @@ struct vpara : LineArrays {
   }
   int16_t column = 0;
   int16_t row = 0;
+  int32_t tableCell = -1;  // index in its table's cell list, -1 none
 };
 
 // Sets one rare field; a default value on a vpara without a rare record
@@ -83,11 +83,23 @@ void VparaSetRare(vpara* vp, T VparaRare::*field, V value) {
   if (vp->rareFields || v != kVparaRareNone.*field) vp->rareMut().*field = v;
 }
 
+// The border colours a vpara draws with, -1 none.
+struct VparaBorderColours {
+  int32_t colour = -1;
+  int32_t light = -1;
+  int32_t dark = -1;
+};
+// A table's or any vpara's own; a table part without colours of its own
+// takes those of the nearest enclosing part that has them, else its
+// table's, and keeps no record for them.
+VparaBorderColours VparaBorders(const vpara* vp);
+
 // vpara flags.
 constexpr uint32_t kVparaCentring = 1u << 0;  // holds a centring item
 constexpr uint32_t kVparaNowrap = 1u << 1;
 constexpr uint32_t kVparaRemeasure = 1u << 3;
 constexpr uint32_t kVparaRedraw = 1u << 4;
+constexpr uint32_t kVparaOwnBorders = 1u << 5;  // a table part with border colours of its own
 
 // lineFlags bits.
 constexpr uint8_t kLineChangeBar = 1u << 0;

@@ -210,16 +210,46 @@ TEST_F(FormatTest, TableColoursAndNowrap) {
   vpara* table = tr->parent->parent;
   EXPECT_EQ(table->rare().background, 0xFF0000);
   EXPECT_EQ(tr->rare().background, 0xFF0000);
-  EXPECT_EQ(tr->rare().borderColour, 0x0000FF);
-  EXPECT_EQ(tr->rare().borderLight, 0x00FF00);
-  EXPECT_EQ(td1->rare().borderColour, 0x0000FF);
-  EXPECT_EQ(td1->rare().borderDark, table->rare().borderDark);  // the table's bevel colour
+  EXPECT_EQ(VparaBorders(tr).colour, 0x0000FF);
+  EXPECT_EQ(VparaBorders(tr).light, 0x00FF00);
+  EXPECT_EQ(VparaBorders(td1).colour, 0x0000FF);
+  EXPECT_EQ(VparaBorders(td1).dark, table->rare().borderDark);  // the table's bevel colour
+  EXPECT_EQ(VparaBorders(td2).light, 0x00FF00);                  // the row's
   EXPECT_NE(table->rare().borderDark, -1);
   EXPECT_TRUE(td1->flags & kVparaNowrap);
   EXPECT_TRUE(leaves[0]->flags & kVparaNowrap);
   EXPECT_FALSE(td2->flags & kVparaNowrap);
   EXPECT_EQ(td2->rare().background, -1);  // unreadable
   EXPECT_EQ(table->rare().borderColour, -1);
+}
+
+// Table parts without border colours of their own read those above them
+// and keep no record for them; a part that sets one takes the rest from
+// above.
+TEST_F(FormatTest, BorderColoursComeFromAbove) {
+  View* v = Layout("<table border=1 bordercolordark=#0000ff><tr><td>a<td bordercolorlight=#00ff00>b</table>");
+  std::vector<vpara*> leaves = Leaves(v);
+  ASSERT_EQ(leaves.size(), 2u);
+  vpara* td1 = leaves[0]->parent;
+  vpara* td2 = leaves[1]->parent;
+  vpara* table = td1->parent->parent->parent;
+  ASSERT_EQ(table->para->code, TAG_TABLE);
+  EXPECT_FALSE(td1->rareFields);
+  EXPECT_FALSE(td1->parent->rareFields);
+  EXPECT_EQ(VparaBorders(td1).dark, 0x0000FF);
+  EXPECT_NE(VparaBorders(td1).light, -1);
+  EXPECT_EQ(VparaBorders(td1).colour, -1);
+  EXPECT_EQ(VparaBorders(td2).light, 0x00FF00);
+  EXPECT_EQ(VparaBorders(td2).dark, 0x0000FF);
+  // Once the cell's own colour is gone it reads the table's again.
+  ASSERT_TRUE(td2->para->attrs);
+  const int32_t tableLight = VparaBorders(td1).light;
+  td2->para->attrs[0] = 0;
+  ViewRelayout(v);
+  leaves = Leaves(v);
+  ASSERT_EQ(leaves.size(), 2u);
+  EXPECT_EQ(VparaBorders(leaves[1]->parent).light, tableLight);
+  EXPECT_FALSE(leaves[1]->parent->flags & kVparaOwnBorders);
 }
 
 // ---- Whole-view layout ------------------------------------------------------------

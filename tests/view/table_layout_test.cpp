@@ -195,14 +195,14 @@ TEST_F(TableLayoutTest, VerticalAlignment) {
   const int offsets[] = {0, 0, 15, 30, 15};
   for (int c = 0; c < 5; c++) {
     vpara* cell = TableSlot(m, 0, c);
-    EXPECT_EQ(cell->rare().valignOffset, offsets[c]) << c;
+    EXPECT_EQ(cell->valignOffset, offsets[c]) << c;
     vpara* leaf = cell->firstChild ? cell->firstChild : cell;
     EXPECT_EQ(leaf->y, m->rowY[0] + offsets[c]) << c;
   }
   // The row's VALIGN wins over the table's, the cell's over the row's.
   const TableMetrics* m2 = t[1]->table;
-  EXPECT_EQ(TableSlot(m2, 0, 1)->rare().valignOffset, 0);
-  EXPECT_EQ(TableSlot(m2, 0, 2)->rare().valignOffset, 7);
+  EXPECT_EQ(TableSlot(m2, 0, 1)->valignOffset, 0);
+  EXPECT_EQ(TableSlot(m2, 0, 2)->valignOffset, 7);
 }
 
 TEST_F(TableLayoutTest, EveryRowIsAtLeast14High) {
@@ -359,8 +359,8 @@ TEST_F(TableLayoutTest, BaselineAlignmentLinesUpFirstLines) {
     return d->y + d->lineY[0] + d->lineAscent[0];
   };
   EXPECT_EQ(baseline(big), baseline(small));
-  EXPECT_EQ(big->rare().valignOffset, 0);
-  EXPECT_GT(small->rare().valignOffset, 0);
+  EXPECT_EQ(big->valignOffset, 0);
+  EXPECT_GT(small->valignOffset, 0);
 }
 
 TEST_F(TableLayoutTest, CellMarginsFollowTheGridsSpans) {

@@ -22,7 +22,7 @@ class TableRemetricTest : public LayoutTest {
   static void Dump(vpara* vp, int depth, std::ostringstream& out) {
     for (; vp; vp = vp->next) {
       out << std::string(static_cast<size_t>(depth) * 2, ' ') << (vp->para ? vp->para->code : -1) << " y=" << vp->y
-          << " h=" << vp->height << " v=" << vp->rare().valignOffset;
+          << " h=" << vp->height << " v=" << vp->valignOffset;
       for (int k = 0; k < vp->lineCount; k++)
         out << " [" << vp->lineY[k] << " " << vp->lineLeft[k] << "-" << vp->lineRight[k] << " w" << vp->lineWidth[k]
             << "]";
