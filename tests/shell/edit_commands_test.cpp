@@ -311,7 +311,7 @@ TEST_F(EditRun, ListsAndQuotesFromTheMenuTickAndSave) {
   View* v = pw->view;
   vpara* a = VparaFirstLeaf(v->vparaRoot);
   vpara* b = VparaNextLeaf(a);
-  ViewSelectRange(v, a->para->id, 1, b->para->id, 1);
+  ViewSelectRange(v, a->para->id, 0, b->para->id, b->para->length);
   Command(pw, 1186);  // Bulleted List
   Tick();
   EXPECT_TRUE(xvt_menu_is_item_checked(pw->win, 1186));
