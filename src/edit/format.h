@@ -69,3 +69,23 @@ void ViewSetList(View* view, int code);
 void ViewMakeDefinitionItem(View* view, int item);
 // An empty paragraph at the selection, carrying a P's NOWRAP, ALIGN, CLASS.
 void ViewNewParagraph(View* view);
+
+// Tab: a tab character in preformatted text, else a typed space.
+void ViewInsertTab(View* view);
+// The size of the image at src (resolved against the page), read at once
+// by the image layer; false when it cannot be read.
+bool ImageMeasure(View* view, const char* src, int* width, int* height);
+// An IMG at the selection with SRC (bytes of 127 and up escaped), its
+// measured WIDTH and HEIGHT when the image can be read, and ALT when given.
+bool ViewInsertImage(View* view, const char* src, const char* alt);
+// Whole blocks of tagged text (an imported file) after the paragraph of
+// the caret or the selection end, as one undo step.
+void ViewInsertBlocksAfter(View* view, const std::string& blocks);
+// The body of an HTML page as blocks of tagged text ("" when it has none).
+std::string HtmlBodyTagged(const std::string& bytes);
+// Exit Format: a new paragraph after the block around the selection start
+// (the whole list of an item, the table of a cell); at the top level, a
+// new paragraph at the caret.
+void ViewExitFormat(View* view);
+// Show Border: structure bars and every table's borders on or off.
+void ViewToggleBorders(View* view);

@@ -127,19 +127,22 @@ bool CaretAtEndOfText(View* view) {
   return OnlyBlanks(p, view->caretPos.offset, p->length);
 }
 
+void InsertAfterLeaf(View* view, const Para* leaf, const std::string& run) {
+  const int32_t id = leaf->id;
+  ViewSelectRange(view, id, leaf->length, id, leaf->length);
+  ViewInsertText(view, run.data(), static_cast<int>(run.size()), false, false);
+  DocFormatPendingViews(view->doc);
+  // The caret goes into the new paragraph.
+  vpara* vp = ViewFindVpara(view, nullptr, id);
+  vpara* next = vp ? VparaNextLeaf(vp) : nullptr;
+  if (next && next->para) ViewSelectRange(view, next->para->id, 0, next->para->id, 0);
+}
+
 void OpenBlockAfter(View* view, const std::string& open, const std::string& close) {
   Para* p = view->caretPos.vp->para;
   std::string run = EndItem(p->code);
   if (p->parent && p->parent->code >= TAG_H1 && p->parent->code <= TAG_H7) run += EndItem(p->parent->code);
-  run += open + StartItem(TAG_P) + EndItem(TAG_P) + close;
-  const int32_t id = p->id;
-  ViewSelectRange(view, id, p->length, id, p->length);
-  ViewInsertText(view, run.data(), static_cast<int>(run.size()), false, false);
-  DocFormatPendingViews(view->doc);
-  // The caret goes into the new block.
-  vpara* vp = ViewFindVpara(view, nullptr, id);
-  vpara* next = vp ? VparaNextLeaf(vp) : nullptr;
-  if (next && next->para) ViewSelectRange(view, next->para->id, 0, next->para->id, 0);
+  InsertAfterLeaf(view, p, run + open + StartItem(TAG_P) + EndItem(TAG_P) + close);
 }
 
 }  // namespace edit_para

@@ -47,6 +47,9 @@ bool SplitSelection(View* view);
 // The caret stands at the end of a paragraph with text (only blanks and
 // invisible items after it).
 bool CaretAtEndOfText(View* view);
+// Inserts the run at the end of the leaf paragraph and puts the caret at
+// the start of the paragraph after it (the one the run opened).
+void InsertAfterLeaf(View* view, const Para* leaf, const std::string& run);
 // Opens a new empty block after the caret's paragraph (leaving a heading
 // around it): `open`, an empty P, `close`, inserted at the paragraph's end.
 void OpenBlockAfter(View* view, const std::string& open, const std::string& close);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "edit/format.h"
 #include "edit/text_edit.h"
 #include "html/lhtml.h"
 #include "platform/toolkit/xvt_win.h"
@@ -27,6 +28,10 @@ bool KeyCore(View* view, const XvtEvent* ev) {
     const std::string item = ev->v.chr.shift ? edit_text::StartItem(TAG_BR)
                                              : edit_text::EndItem(TAG_P) + edit_text::StartItem(TAG_P);
     if (!ViewEditRefused(view)) ViewInsertText(view, item.data(), static_cast<int>(item.size()), false, false);
+    return true;
+  }
+  if (ch == '\t' && !ev->v.chr.shift) {
+    ViewInsertTab(view);
     return true;
   }
   if (ch >= 32 && ch <= 255 && ch != kTagByte) {

@@ -9,6 +9,7 @@
 #include "html/lhtml.h"
 #include "html/para.h"
 #include "platform/toolkit/xvt_menu.h"
+#include "resources/res.h"
 #include "shell/pagewin.h"
 #include "shell/toolbar.h"
 #include "view/position.h"
@@ -74,5 +75,11 @@ void PageWinUpdateMenus(PageWindow* pw) {
     for (size_t k = 0; on && k < a.size(); ++k) on = std::tolower(static_cast<unsigned char>(a[k])) == kAlign[i][k];
     xvt_menu_set_item_checked(pw->win, 1179 + i, on);
   }
+  // Show Border names what it will do next.
+  char title[64] = {};
+  xvt_res_get_str(v->viewFlags & kViewFlagStructure ? 629 : 627, title, sizeof title);
+  for (char& c : title)
+    if (c == '~') c = '&';
+  if (title[0]) xvt_menu_set_item_title(pw->win, 1193, title);
   ToolbarSync(pw);  // the buttons follow their items
 }

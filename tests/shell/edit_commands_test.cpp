@@ -20,6 +20,8 @@
 #include "view/position.h"
 #include "view/selection_view.h"
 #include "view/vpara.h"
+#include "platform/sys/xvt_fsys.h"
+#include "platform/testing/xvt_test_dlg.h"
 
 namespace {
 
@@ -138,8 +140,8 @@ TEST_F(EditRun, EveryPageMenuCommandReachesItsEntry) {
   EXPECT_TRUE(calls[0].shift);
   // The commands this version answers "not available" for, in menu order.
   const std::vector<long> expected = {
-      1307, 1056, 1076, 1077, 1078, 1080, 1081, 1099, 1100, 1102, 1484, 1110, 1111, 1115,
-      1117, 1146, 1192, 1193, 1195, 1197, 1198, 1489,
+      1307, 1056, 1077, 1078, 1080, 1081, 1099, 1100, 1102, 1484, 1111, 1115,
+      1146, 1192, 1195, 1197, 1198, 1489,
       1505, 1200, 1202, 1204, 1205, 1206, 1207, 1208, 1210, 1211, 1483, 1523, 1213, 1214, 1217, 1218, 1219,
       1220, 1222, 1223, 1224, 1226, 1228, 1230, 1231, 1233, 1235, 1237, 1238, 1240, 1241, 1488, 1243, 1244,
       1245, 1246, 1247, 1248, 1249, 1250, 1251, 1252, 1261, 1262, 1263, 32452, 1266, 1268, 1269, 1270, 1271,
@@ -335,6 +337,48 @@ TEST_F(EditRun, ListsAndQuotesFromTheMenuTickAndSave) {
   for (char c : saved)
     if (c != '\r' && c != '\n' && c != ' ') body += c;
   EXPECT_NE(body.find("<BODY><UL><LI>one<LI>two</UL><P></BODY>"), std::string::npos) << saved;
+}
+
+// Import, Image, Exit Format and Show Border from the menus, each one undo
+// step, saved as the page's bytes.
+TEST_F(EditRun, ImportImageExitFormatAndBorderFromTheMenu) {
+  PageWindow* pw = OpenPage("<HTML><HEAD><TITLE>I</TITLE></HEAD><BODY><UL><LI>one</UL></BODY></HTML>", "I");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  xvt_fsys_mkdir_all((userDir + "/other").c_str());
+  WriteFile(userDir + "/other/part.html", "<HTML><BODY><H2>in</H2><P><A HREF=\"x.html\">x</A></BODY></HTML>");
+  WriteFile(userDir + "/notes.txt", "first\nsecond\n");
+  vpara* vp = VparaFirstLeaf(v->vparaRoot);
+  ViewSelectRange(v, vp->para->id, 3, vp->para->id, 3);
+  Command(pw, 1117);  // Exit Format: a paragraph after the list
+  Tick();
+  ViewTypeChar(v, 'z');
+  xvt_test_push_chooser((userDir + "/other/part.html").c_str());
+  Command(pw, 1076);  // Import a page: its body after the paragraph, links still reaching
+  Tick();
+  xvt_test_push_chooser((userDir + "/notes.txt").c_str());
+  Command(pw, 1076);  // Import text: a paragraph per line
+  Tick();
+  const std::string rose = std::string(BRELVO_FIXTURES) + "/images/page/rose.gif";
+  xvt_test_push_prompt_text(rose.c_str());
+  xvt_test_push_answer(1);
+  Command(pw, 1110);  // Image, with its size
+  Tick();
+  EXPECT_EQ(UndoCount(v->doc->undoList), 5);  // Exit Format, z, two imports, the image
+  char title[64] = {};
+  Command(pw, 1193);
+  EXPECT_STREQ(xvt_menu_get_item_title(pw->win, 1193, title, sizeof title), "Hide &Border");
+  Command(pw, 1193);
+  EXPECT_STREQ(xvt_menu_get_item_title(pw->win, 1193, title, sizeof title), "Show &Border");
+  Command(pw, 1073);  // Save
+  TickUntil([&] { return !(v->doc->flags & kDocModified); }, 200);
+  // The writer indents and breaks lines: compare without them.
+  std::string body;
+  for (char c : ReadFile(page))
+    if (c != '\r' && c != '\n' && c != ' ') body += c;
+  const std::string want = "<BODY><UL><LI>one</UL><P>z<H2>in</H2><P><AHREF=\"other/x.html\">x</A><P>first<P>second"
+                           "<IMGSRC=\"" + rose + "\"WIDTH=48HEIGHT=32></BODY>";
+  EXPECT_NE(body.find(want), std::string::npos) << body;
 }
 
 TEST_F(EditRun, RuleAndLineBreaksFromTheMenu) {
