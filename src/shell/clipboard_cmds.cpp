@@ -11,6 +11,7 @@
 #include "html/lhtml.h"
 #include "platform/toolkit/xvt_cb.h"
 #include "platform/toolkit/xvt_win.h"
+#include "shell/clipboard_html.h"
 #include "shell/pagewin.h"
 #include "view/edit.h"
 #include "view/selection_view.h"
@@ -80,6 +81,8 @@ bool ViewCopySelection(View* view) {
   }
   bool ok = xvtk_cb_put_data(CB_TEXT, nullptr, static_cast<long>(plain.size()), plain.data());
   ok = xvtk_cb_put_data(CB_APPL, kTaggedForm, static_cast<long>(t.size()), t.data()) && ok;
+  const std::string html = TaggedToHtmlSource(t.data(), t.size(), view->doc->url, view->doc->baseHref);
+  xvtk_cb_put_data(CB_HTML, nullptr, static_cast<long>(html.size()), html.data());
   const std::string source = std::string(view->doc->url ? view->doc->url : "") + "\n" +
                              (view->doc->baseHref ? view->doc->baseHref : "");
   xvtk_cb_put_data(CB_APPL, kSourceForm, static_cast<long>(source.size()), source.data());

@@ -281,8 +281,10 @@ TEST_F(EditRun, ABoldRunPastedIntoAnotherFolderKeepsItsFormatAndLinks) {
                 },
                 &out);
   EXPECT_NE(out.find("<B>bold <A HREF=\"../../a/t.html\">link</A></B>end"), std::string::npos) << out;
-  // Plain text went with it for other programs.
+  // Plain text and HTML source went with it for other programs, the link
+  // reaching its target from anywhere.
   EXPECT_EQ(xvt_test_clipboard_text_utf8(), "bold link");
+  EXPECT_EQ(xvt_test_clipboard_html_utf8(), "<B>bold <A HREF=\"file://" + userDir + "/a/t.html\">link</A></B>");
 }
 
 TEST_F(EditRun, MenuItemsFollowTheSelection) {
