@@ -12,6 +12,7 @@
 #include "shell/prefs.h"
 #include "shell/refresh.h"
 #include "shell/clipboard_cmds.h"
+#include "shell/attr_cmds.h"
 #include "shell/import_cmds.h"
 #include "shell/save_cmds.h"
 #include "shell/splash.h"
@@ -78,7 +79,7 @@ const std::vector<PageCommand> kTable = {
     {1099, 1099, "CmdFind", NotHere, 0, N},
     {1100, 1100, "CmdFindNext", NotHere, 0, N},
     // Element
-    {1102, 1102, "CmdGetAttribute", NotHere, 0, N},
+    {1102, 1102, "CmdGetAttribute", RUN(CmdGetAttribute(pw)), 0, Y},
     {1104, 1104, "CmdHorizontalRule", RUN(CmdHorizontalRule(pw)), 0, Y},
     {1105, 1105, "CmdLineBreak", LineBreak, 0, Y},
     {1107, 1107, "CmdLink", RUN(CmdLink(pw)), 0, Y},

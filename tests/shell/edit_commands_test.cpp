@@ -12,6 +12,7 @@
 #include "edit/format.h"
 #include "shell/clipboard_cmds.h"
 #include "shell/dispatch.h"
+#include "shell/menu_state.h"
 #include "shell_harness.h"
 #include "document/undo.h"
 #include "view/cursor_keys.h"
@@ -140,7 +141,7 @@ TEST_F(EditRun, EveryPageMenuCommandReachesItsEntry) {
   EXPECT_TRUE(calls[0].shift);
   // The commands this version answers "not available" for, in menu order.
   const std::vector<long> expected = {
-      1307, 1056, 1077, 1078, 1080, 1081, 1099, 1100, 1102, 1484, 1111, 1115,
+      1307, 1056, 1077, 1078, 1080, 1081, 1099, 1100, 1484, 1111, 1115,
       1146, 1192, 1195, 1197, 1198, 1489,
       1505, 1200, 1202, 1204, 1205, 1206, 1207, 1208, 1210, 1211, 1483, 1523, 1213, 1214, 1217, 1218, 1219,
       1220, 1222, 1223, 1224, 1226, 1228, 1230, 1231, 1233, 1235, 1237, 1238, 1240, 1241, 1488, 1243, 1244,
@@ -380,6 +381,52 @@ TEST_F(EditRun, ImportImageExitFormatAndBorderFromTheMenu) {
     if (c != '\r' && c != '\n' && c != ' ') body += c;
   const std::string want = "<BODY><UL><LI>one</UL><P>z<H2>in</H2><P><AHREF=\"other/x.html\">x</A><P>first<P>second"
                            "<IMGSRC=\"" + rose + "\"WIDTH=48HEIGHT=32></BODY>";
+  EXPECT_NE(body.find(want), std::string::npos) << body;
+}
+
+// Get Attribute asks the question that fits the selection: a caret in a
+// link edits its URL, a selected image its file (measured again); the
+// format items name the block the selection is in.
+TEST_F(EditRun, GetAttributeEditsTheSelectedElement) {
+  PageWindow* pw = OpenPage(
+      "<HTML><HEAD><TITLE>G</TITLE></HEAD><BODY><H2>head</H2><P>a <A HREF=\"old.html\">link</A> "
+      "<IMG SRC=\"none.gif\" ALT=\"pic\"></BODY></HTML>",
+      "G");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  vpara* h = VparaFirstLeaf(v->vparaRoot);
+  vpara* p = VparaNextLeaf(h);
+  char title[64] = {};
+  ViewSelectRange(v, h->para->id, 1, h->para->id, 1);
+  PageWinUpdateMenus(pw);
+  EXPECT_STREQ(xvt_menu_get_item_title(pw->win, 1117, title, sizeof title), "E&xit Heading Format");
+  EXPECT_STREQ(xvt_menu_get_item_title(pw->win, 1118, title, sizeof title), "Remove Heading For&mat");
+  EXPECT_FALSE(xvt_menu_is_item_enabled(pw->win, 1113));  // no link to unlink
+  const std::string t(p->para->text, p->para->length);
+  const int32_t inLink = static_cast<int32_t>(t.find("ink"));
+  ViewSelectRange(v, p->para->id, inLink, p->para->id, inLink);
+  PageWinUpdateMenus(pw);
+  EXPECT_TRUE(xvt_menu_is_item_enabled(pw->win, 1113));
+  EXPECT_STREQ(xvt_menu_get_item_title(pw->win, 1117, title, sizeof title), "E&xit Format\tCtrl+M");
+  xvt_test_push_prompt_text("new.html");
+  xvt_test_push_answer(1);
+  Command(pw, 1102);
+  Tick();
+  p = VparaNextLeaf(VparaFirstLeaf(v->vparaRoot));
+  const std::string u(p->para->text, p->para->length);
+  const int32_t img = static_cast<int32_t>(u.rfind('\x7F', u.find("none.gif")));
+  ViewSelectRange(v, p->para->id, img, p->para->id, p->para->length);
+  const std::string rose = std::string(BRELVO_FIXTURES) + "/images/page/rose.gif";
+  xvt_test_push_prompt_text(rose.c_str());
+  xvt_test_push_answer(1);
+  Command(pw, 1102);
+  Tick();
+  Command(pw, 1073);  // Save
+  TickUntil([&] { return !(v->doc->flags & kDocModified); }, 200);
+  std::string body;
+  for (char c : ReadFile(page))
+    if (c != '\r' && c != '\n' && c != ' ') body += c;
+  const std::string want = "<P>a<AHREF=\"new.html\">link</A><IMGSRC=\"" + rose + "\"WIDTH=48HEIGHT=32ALT=pic>";
   EXPECT_NE(body.find(want), std::string::npos) << body;
 }
 
