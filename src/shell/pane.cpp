@@ -205,7 +205,11 @@ long PagePaneEvent(XvtWindow win, XvtEvent* ev) {
         char* url = view->clickedUrl;
         view->clickedUrl = nullptr;
         ViewSetStatus(view, " ");
-        ViewFollowLink(view, url);
+        // Released away from every link: the press is dropped, nothing is
+        // followed (so a press on a link can still be taken back).
+        const int32_t x = ev->v.mouse.where.h + view->scrollX;
+        const int32_t y = ev->v.mouse.where.v + view->scrollY;
+        if (ViewLinkAt(view, x, y) >= 0) ViewFollowLink(view, url);
         myfree(url);
       } else if (editHooks.mouse) {
         editHooks.mouse(view, ev, clickCount);

@@ -155,6 +155,26 @@ TEST_F(Navigation, PointerOverALinkAndControlClickThatDoesNotFollow) {
   EXPECT_EQ(pw->view->back, nullptr);
 }
 
+// A press on a link taken back by releasing away from every link follows
+// nothing; released on the link it follows.
+TEST_F(Navigation, ReleasingAwayFromTheLinkFollowsNothing) {
+  OpenFirst();
+  PageWindow* pw = Window();
+  View* first = pw->view;
+  XvtPoint at;
+  ASSERT_TRUE(LinkPoint(pw->view, "second.html", &at));
+  xvt_test_mouse_down(pw->pane, at);
+  XvtPoint away = at;
+  away.v = static_cast<short>(away.v + 200);
+  xvt_test_mouse_move(pw->pane, away);
+  xvt_test_mouse_up(pw->pane, away);
+  for (int i = 0; i < 20; ++i) Tick();
+  EXPECT_EQ(pw->view, first);
+  EXPECT_TRUE(Shows("First Page"));
+  xvt_test_click(pw->pane, at);
+  ASSERT_TRUE(TickUntil([&] { return Shows("Second Page"); }));
+}
+
 TEST_F(Navigation, ANarrowerWindowLaysThePageOutAgain) {
   OpenFirst();
   PageWindow* pw = Window();
