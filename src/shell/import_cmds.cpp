@@ -28,12 +28,6 @@ std::string Extension(const char* path) {
   return ext;
 }
 
-bool IsImageName(const std::string& ext) {
-  static const char* const kImages[] = {"gif", "jpg", "jpeg", "png", "bmp", "xbm", "tif", "tiff", "pnm", "ppm"};
-  for (const char* e : kImages)
-    if (ext == e) return true;
-  return false;
-}
 
 // The page's own name for a file: relative to the page when it can be.
 std::string NameFromPage(const DocInfo* doc, const char* path) {
@@ -45,10 +39,18 @@ std::string NameFromPage(const DocInfo* doc, const char* path) {
 
 }  // namespace
 
+bool ImportIsImageName(const char* path) {
+  static const char* const kImages[] = {"gif", "jpg", "jpeg", "png", "bmp", "xbm", "tif", "tiff", "pnm", "ppm"};
+  const std::string ext = Extension(path ? path : "");
+  for (const char* e : kImages)
+    if (ext == e) return true;
+  return false;
+}
+
 bool ViewImportPath(View* view, const char* path) {
   if (!view || !view->doc || !path || !*path || ViewEditRefused(view)) return false;
   const std::string ext = Extension(path);
-  if (IsImageName(ext)) return ViewInsertImage(view, NameFromPage(view->doc, path).c_str(), nullptr);
+  if (ImportIsImageName(path)) return ViewInsertImage(view, NameFromPage(view->doc, path).c_str(), nullptr);
   std::string bytes;
   if (!xvt_fsys_read_file(path, &bytes)) {
     xvt_dm_post_error("Cannot read the file %.200s", path);

@@ -13,3 +13,5 @@ void CmdImage(PageWindow* pw);
 // The file at path into the view after the caret's paragraph (an image at
 // the caret); false, after a message, when it cannot be read.
 bool ViewImportPath(View* view, const char* path);
+// Whether the name is an image file's (by its extension).
+bool ImportIsImageName(const char* path);

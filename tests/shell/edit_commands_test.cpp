@@ -430,6 +430,56 @@ TEST_F(EditRun, GetAttributeEditsTheSelectedElement) {
   EXPECT_NE(body.find(want), std::string::npos) << body;
 }
 
+// Copy URL copies the link at the selection (made absolute), a named
+// anchor as the page's URL with its name, else the page's URL; Paste makes
+// a copied link a link again, relative to the page it lands in.
+TEST_F(EditRun, CopyUrlAndPasteTheLink) {
+  std::system(("mkdir -p '" + userDir + "/sub'").c_str());
+  PageWindow* pw = OpenPage(
+      "<HTML><HEAD><TITLE>C</TITLE></HEAD><BODY><P>a <A HREF=\"sub/t.html#x\" TITLE=\"Tee\">link</A> "
+      "<A NAME=\"here\">there</A> end</BODY></HTML>",
+      "C");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  vpara* p = VparaFirstLeaf(v->vparaRoot);
+  const std::string t(p->para->text, p->para->length);
+  struct Case {
+    const char* at;
+    std::string url;
+  } cases[] = {
+      {"ink", userDir + "/sub/t.html#x"},
+      {"here", page + "#here"},
+      {"end", page},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at);
+    const int32_t o = static_cast<int32_t>(t.find(c.at) + (std::string(c.at) == "here" ? 6 : 1));
+    ViewSelectRange(v, p->para->id, o, p->para->id, o);
+    Command(pw, 1096);
+    EXPECT_EQ(xvt_test_clipboard_text_utf8(), c.url);
+  }
+  // The link pasted at the end, relative to this page again, with its title.
+  const int32_t inLink = static_cast<int32_t>(t.find("ink"));
+  ViewSelectRange(v, p->para->id, inLink, p->para->id, inLink);
+  Command(pw, 1096);
+  EXPECT_EQ(xvt_test_clipboard_text_utf8(), userDir + "/sub/t.html#x");
+  p = VparaFirstLeaf(v->vparaRoot);
+  ViewSelectRange(v, p->para->id, p->para->length, p->para->id, p->para->length);
+  Command(pw, 32029);
+  Tick();
+  std::string out;
+  PageWriteHtml(v->doc, 0, 0, 0,
+                [](void* d, int ch) {
+                  static_cast<std::string*>(d)->push_back(static_cast<char>(ch));
+                  return 0;
+                },
+                &out);
+  std::string flat;
+  for (char ch : out)
+    if (ch != '\r' && ch != '\n') flat += ch;
+  EXPECT_NE(flat.find("end<A HREF=\"sub/t.html#x\" TITLE=Tee>Tee</A>"), std::string::npos) << flat;
+}
+
 TEST_F(EditRun, RuleAndLineBreaksFromTheMenu) {
   PageWindow* pw = OpenPage("<HTML><HEAD><TITLE>R</TITLE></HEAD><BODY><P>ab</P></BODY></HTML>", "R");
   ASSERT_NE(pw, nullptr);
