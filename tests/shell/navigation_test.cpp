@@ -11,6 +11,7 @@
 #include "platform/toolkit/xvt_menu.h"
 #include "platform/testing/xvt_test_dlg.h"
 #include "shell_harness.h"
+#include "shell/follow.h"
 #include "shell/pane.h"
 #include "transfer/fetch.h"
 #include "view/history.h"
@@ -173,6 +174,39 @@ TEST_F(Navigation, ReleasingAwayFromTheLinkFollowsNothing) {
   EXPECT_TRUE(Shows("First Page"));
   xvt_test_click(pw->pane, at);
   ASSERT_TRUE(TickUntil([&] { return Shows("Second Page"); }));
+}
+
+// A double click on a link opens it in a new window; the first window
+// stays on (or goes back to) the page it was on.
+TEST_F(Navigation, DoubleClickOnALinkOpensItInANewWindow) {
+  OpenFirst();
+  PageWindow* pw = Window();
+  View* first = pw->view;
+  XvtPoint at;
+  ASSERT_TRUE(LinkPoint(pw->view, "second.html", &at));
+  xvt_test_double_click(pw->pane, at);
+  ASSERT_TRUE(TickUntil([&] { return Shows("Second Page", 1); }));
+  EXPECT_EQ(Window(0)->view, first);
+  EXPECT_TRUE(Shows("First Page", 0));
+}
+
+// The page already arrived when the second click comes: the window goes
+// back to the page it left and the new page opens in a window of its own.
+TEST_F(Navigation, ADoubleClickAfterThePageArrivedPutsTheWindowBack) {
+  OpenFirst();
+  PageWindow* pw = Window();
+  View* first = pw->view;
+  XvtPoint at;
+  ASSERT_TRUE(LinkPoint(pw->view, "second.html", &at));
+  xvt_test_click(pw->pane, at);
+  ASSERT_TRUE(TickUntil([&] { return Shows("Second Page"); }));
+  ASSERT_NE(pw->view, first);
+  EXPECT_TRUE(FollowInNewWindow(pw->view, at.h, at.v));
+  ASSERT_TRUE(TickUntil([&] { return Shows("Second Page", 1); }));
+  EXPECT_EQ(Window(0)->view, first);
+  EXPECT_TRUE(Shows("First Page", 0));
+  // Too far from the first click, or no follow pending: an ordinary click.
+  EXPECT_FALSE(FollowInNewWindow(pw->view, at.h, at.v));
 }
 
 TEST_F(Navigation, ANarrowerWindowLaysThePageOutAgain) {
