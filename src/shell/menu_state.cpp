@@ -72,7 +72,8 @@ void PageWinUpdateMenus(PageWindow* pw) {
   constexpr struct {
     long item;
     int code;
-  } kKinds[] = {{1173, TAG_BLOCKQUOTE}, {1174, TAG_PRE}, {1175, TAG_ADDRESS}, {1186, TAG_UL}, {1187, TAG_OL}, {1188, TAG_DL}};
+  } kKinds[] = {{1173, TAG_BLOCKQUOTE}, {1174, TAG_PRE}, {1175, TAG_ADDRESS}, {1186, TAG_UL},
+                {1187, TAG_OL},         {1188, TAG_DL},  {1190, TAG_DT},      {1191, TAG_DD}};
   for (const auto& k : kKinds) {
     bool on = false;
     for (const Para* p = para; p && !on; p = p->parent) on = p->code == k.code;

@@ -309,6 +309,21 @@ TEST_F(EditRun, MenuItemsFollowTheSelection) {
   EXPECT_FALSE(xvt_menu_is_item_checked(pw->win, 1122));
 }
 
+TEST_F(EditRun, TermAndDefinitionAreTickedInADefinitionList) {
+  PageWindow* pw = OpenPage("<HTML><HEAD><TITLE>D</TITLE></HEAD><BODY><DL><DT>term<DD>said</DL></BODY></HTML>", "D");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  vpara* a = VparaFirstLeaf(v->vparaRoot);
+  vpara* b = VparaNextLeaf(a);
+  for (vpara* at : {a, b}) {
+    ViewSelectRange(v, at->para->id, 1, at->para->id, 1);
+    PageWinUpdateMenus(pw);
+    EXPECT_TRUE(xvt_menu_is_item_checked(pw->win, 1188));
+    EXPECT_EQ(xvt_menu_is_item_checked(pw->win, 1190), at == a);
+    EXPECT_EQ(xvt_menu_is_item_checked(pw->win, 1191), at == b);
+  }
+}
+
 TEST_F(EditRun, ListsAndQuotesFromTheMenuTickAndSave) {
   const std::string html = "<HTML><HEAD><TITLE>L</TITLE></HEAD><BODY><P>one</P><P>two</P></BODY></HTML>";
   PageWindow* pw = OpenPage(html, "L");
@@ -402,6 +417,7 @@ TEST_F(EditRun, GetAttributeEditsTheSelectedElement) {
   EXPECT_STREQ(xvt_menu_get_item_title(pw->win, 1117, title, sizeof title), "E&xit Heading Format");
   EXPECT_STREQ(xvt_menu_get_item_title(pw->win, 1118, title, sizeof title), "Remove Heading For&mat");
   EXPECT_FALSE(xvt_menu_is_item_enabled(pw->win, 1113));  // no link to unlink
+  EXPECT_FALSE(xvt_menu_is_item_checked(pw->win, 1190));  // not a term
   const std::string t(p->para->text, p->para->length);
   const int32_t inLink = static_cast<int32_t>(t.find("ink"));
   ViewSelectRange(v, p->para->id, inLink, p->para->id, inLink);
