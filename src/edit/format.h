@@ -67,6 +67,11 @@ void ViewSetList(View* view, int code);
 // around the caret's paragraph takes that code, or a paragraph lying
 // directly in a list becomes such an item.
 void ViewMakeDefinitionItem(View* view, int item);
+// Enter: the paragraph breaks at the caret; in an item's last paragraph
+// the rest goes to a new item (DD after DT, DT after DD), in a heading
+// into a plain paragraph after it; a P's NOWRAP, ALIGN and CLASS carry
+// over. One undo step.
+void ViewInsertParagraphBreak(View* view);
 // An empty paragraph at the selection, carrying a P's NOWRAP, ALIGN, CLASS.
 void ViewNewParagraph(View* view);
 

@@ -77,6 +77,48 @@ TEST_F(InsertCmdsTest, InsertsUndoAndRedo) {
   }
 }
 
+// Enter, then a typed "z" to show where the caret went; Undo takes both
+// back one at a time.
+TEST_F(InsertCmdsTest, EnterBreaksByWhereTheCaretIs) {
+  struct Case {
+    const char* page;
+    int leaf, at;
+    const char* body;
+  } cases[] = {
+      {"<UL><LI>onetwo</UL>", 0, 3, "<UL><LI>one<LI>ztwo</UL>"},
+      {"<DL><DT>onetwo<DD>x</DL>", 0, 3, "<DL><DT>one<DD>ztwo<DD>x</DL>"},
+      {"<H2>onetwo</H2>", 0, 6, "<H2>onetwo</H2><P>z"},
+      {"<H2>onetwo</H2>", 0, 3, "<H2>one</H2><P>ztwo"},
+      {"<P ALIGN=center>onetwo", 0, 3, "<P ALIGN=center>one<P ALIGN=center>ztwo"},
+      {"<UL><LI><B>onetwo</B></UL>", 0, 3, "<UL><LI><B>one</B><LI><B>ztwo</B></UL>"},
+      // Before the item's later paragraphs: a paragraph of the same item.
+      {"<UL><LI><P>onetwo<P>three<LI>four</UL>", 0, 3, "<UL><LI>one<P>ztwo<P>three<LI>four</UL>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    View* v = Page(c.page);
+    const std::string before = Body(v);
+    Caret(v, c.leaf, c.at);
+    ViewInsertParagraphBreak(v);
+    DocFormatPendingViews(v->doc);
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+    EXPECT_EQ(UndoCount(v->doc->undoList), 1);
+    const std::string broken = Body(v);
+    ViewTypeChar(v, 'z');
+    EXPECT_EQ(Body(v), c.body);
+    ViewUndo(v);
+    DocFormatPendingViews(v->doc);
+    EXPECT_EQ(Body(v), broken);
+    ViewUndo(v);
+    DocFormatPendingViews(v->doc);
+    EXPECT_EQ(Body(v), before);
+    ViewRedo(v);
+    DocFormatPendingViews(v->doc);
+    EXPECT_EQ(Body(v), broken);
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+  }
+}
+
 TEST_F(InsertCmdsTest, ExitFormatPutsTheCaretInTheNewParagraph) {
   View* v = Page("<UL><LI>one<LI>two</UL><P>x");
   Caret(v, 0, 1);

@@ -309,6 +309,23 @@ TEST_F(EditRun, MenuItemsFollowTheSelection) {
   EXPECT_FALSE(xvt_menu_is_item_checked(pw->win, 1122));
 }
 
+// Enter typed at the end of a list item opens the next item.
+TEST_F(EditRun, EnterInAListItemOpensTheNextItem) {
+  PageWindow* pw = OpenPage("<HTML><HEAD><TITLE>E</TITLE></HEAD><BODY><UL><LI>one</UL><P>end</BODY></HTML>", "E");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  xvt_test_click(pw->pane, PointAt(v, 0, 2));
+  xvt_test_key(pw->pane, XvtTestKey::End);
+  xvt_test_key(pw->pane, XvtTestKey::Enter);
+  xvt_test_type(pw->pane, "two");
+  Command(pw, 1073);  // Save
+  TickUntil([&] { return !(v->doc->flags & kDocModified); }, 200);
+  std::string body;
+  for (char c : ReadFile(page))
+    if (c != '\r' && c != '\n' && c != ' ') body += c;
+  EXPECT_NE(body.find("<BODY><UL><LI>one<LI>two</UL><P>end</BODY>"), std::string::npos) << body;
+}
+
 TEST_F(EditRun, TermAndDefinitionAreTickedInADefinitionList) {
   PageWindow* pw = OpenPage("<HTML><HEAD><TITLE>D</TITLE></HEAD><BODY><DL><DT>term<DD>said</DL></BODY></HTML>", "D");
   ASSERT_NE(pw, nullptr);
