@@ -87,8 +87,30 @@ class EditRun : public ShellRun {
     EXPECT_TRUE(TickUntil([&] { return Shows(title); }));
     return Window();
   }
+  // Saves the page and gives its file without line ends and blanks (the
+  // writer indents and breaks lines).
+  std::string SavedFlat(PageWindow* pw) {
+    Command(pw, 1073);  // Save
+    TickUntil([&] { return !(pw->view->doc->flags & kDocModified); }, 200);
+    std::string body;
+    for (char c : ReadFile(page))
+      if (c != '\r' && c != '\n' && c != ' ') body += c;
+    return body;
+  }
   std::string page;
 };
+
+// The page as the writer gives it.
+std::string Written(View* v) {
+  std::string out;
+  PageWriteHtml(v->doc, 0, 0, 0,
+                [](void* d, int c) {
+                  static_cast<std::string*>(d)->push_back(static_cast<char>(c));
+                  return 0;
+                },
+                &out);
+  return out;
+}
 
 TEST_F(EditRun, EveryPageMenuCommandReachesItsEntry) {
   PageWindow* pw = OpenPage("<HTML><HEAD><TITLE>T</TITLE></HEAD><BODY><P>x</P></BODY></HTML>", "T");
@@ -274,13 +296,7 @@ TEST_F(EditRun, ABoldRunPastedIntoAnotherFolderKeepsItsFormatAndLinks) {
   vpara* vb = VparaFirstLeaf(b->vparaRoot);
   ViewSelectRange(b, vb->para->id, 0, vb->para->id, 0);
   Command(Window(1), 32029);  // Paste
-  std::string out;
-  PageWriteHtml(b->doc, 0, 0, 0,
-                [](void* d, int c) {
-                  static_cast<std::string*>(d)->push_back(static_cast<char>(c));
-                  return 0;
-                },
-                &out);
+  const std::string out = Written(b);
   EXPECT_NE(out.find("<B>bold <A HREF=\"../../a/t.html\">link</A></B>end"), std::string::npos) << out;
   // Plain text and HTML source went with it for other programs, the link
   // reaching its target from anywhere.
@@ -318,11 +334,7 @@ TEST_F(EditRun, EnterInAListItemOpensTheNextItem) {
   xvt_test_key(pw->pane, XvtTestKey::End);
   xvt_test_key(pw->pane, XvtTestKey::Enter);
   xvt_test_type(pw->pane, "two");
-  Command(pw, 1073);  // Save
-  TickUntil([&] { return !(v->doc->flags & kDocModified); }, 200);
-  std::string body;
-  for (char c : ReadFile(page))
-    if (c != '\r' && c != '\n' && c != ' ') body += c;
+  const std::string body = SavedFlat(pw);
   EXPECT_NE(body.find("<BODY><UL><LI>one<LI>two</UL><P>end</BODY>"), std::string::npos) << body;
 }
 
@@ -364,14 +376,8 @@ TEST_F(EditRun, ListsAndQuotesFromTheMenuTickAndSave) {
   Command(pw, 1088);  // Redo: the bulleted list again
   Tick();
   EXPECT_TRUE(xvt_menu_is_item_checked(pw->win, 1186));
-  Command(pw, 1073);  // Save
-  TickUntil([&] { return !(v->doc->flags & kDocModified); }, 200);
-  const std::string saved = ReadFile(page);
-  // The writer lays the list out over indented lines: compare without them.
-  std::string body;
-  for (char c : saved)
-    if (c != '\r' && c != '\n' && c != ' ') body += c;
-  EXPECT_NE(body.find("<BODY><UL><LI>one<LI>two</UL><P></BODY>"), std::string::npos) << saved;
+  const std::string body = SavedFlat(pw);
+  EXPECT_NE(body.find("<BODY><UL><LI>one<LI>two</UL><P></BODY>"), std::string::npos) << body;
 }
 
 // Import, Image, Exit Format and Show Border from the menus, each one undo
@@ -405,12 +411,7 @@ TEST_F(EditRun, ImportImageExitFormatAndBorderFromTheMenu) {
   EXPECT_STREQ(xvt_menu_get_item_title(pw->win, 1193, title, sizeof title), "Hide &Border");
   Command(pw, 1193);
   EXPECT_STREQ(xvt_menu_get_item_title(pw->win, 1193, title, sizeof title), "Show &Border");
-  Command(pw, 1073);  // Save
-  TickUntil([&] { return !(v->doc->flags & kDocModified); }, 200);
-  // The writer indents and breaks lines: compare without them.
-  std::string body;
-  for (char c : ReadFile(page))
-    if (c != '\r' && c != '\n' && c != ' ') body += c;
+  const std::string body = SavedFlat(pw);
   const std::string want = "<BODY><UL><LI>one</UL><P>z<H2>in</H2><P><AHREF=\"other/x.html\">x</A><P>first<P>second"
                            "<IMGSRC=\"" + rose + "\"WIDTH=48HEIGHT=32></BODY>";
   EXPECT_NE(body.find(want), std::string::npos) << body;
@@ -454,11 +455,7 @@ TEST_F(EditRun, GetAttributeEditsTheSelectedElement) {
   xvt_test_push_answer(1);
   Command(pw, 1102);
   Tick();
-  Command(pw, 1073);  // Save
-  TickUntil([&] { return !(v->doc->flags & kDocModified); }, 200);
-  std::string body;
-  for (char c : ReadFile(page))
-    if (c != '\r' && c != '\n' && c != ' ') body += c;
+  const std::string body = SavedFlat(pw);
   const std::string want = "<P>a<AHREF=\"new.html\">link</A><IMGSRC=\"" + rose + "\"WIDTH=48HEIGHT=32ALT=pic>";
   EXPECT_NE(body.find(want), std::string::npos) << body;
 }
@@ -500,15 +497,8 @@ TEST_F(EditRun, CopyUrlAndPasteTheLink) {
   ViewSelectRange(v, p->para->id, p->para->length, p->para->id, p->para->length);
   Command(pw, 32029);
   Tick();
-  std::string out;
-  PageWriteHtml(v->doc, 0, 0, 0,
-                [](void* d, int ch) {
-                  static_cast<std::string*>(d)->push_back(static_cast<char>(ch));
-                  return 0;
-                },
-                &out);
   std::string flat;
-  for (char ch : out)
+  for (char ch : Written(v))
     if (ch != '\r' && ch != '\n') flat += ch;
   EXPECT_NE(flat.find("end<A HREF=\"sub/t.html#x\" TITLE=Tee>Tee</A>"), std::string::npos) << flat;
 }

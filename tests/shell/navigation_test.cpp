@@ -35,6 +35,14 @@ class Navigation : public ShellRun {
     EXPECT_NE(std::string(pw->statusText).find(url), std::string::npos) << pw->statusText;
     xvt_test_click(pw->pane, at);
   }
+  // The first page open, the window's view and the point of its link to
+  // the second page.
+  View* OpenFirstAtLink(XvtPoint* at) {
+    OpenFirst();
+    PageWindow* pw = Window();
+    EXPECT_TRUE(LinkPoint(pw->view, "second.html", at));
+    return pw->view;
+  }
 };
 
 TEST_F(Navigation, ClickBackAndForwardKeepScrollPositions) {
@@ -159,11 +167,9 @@ TEST_F(Navigation, PointerOverALinkAndControlClickThatDoesNotFollow) {
 // A press on a link taken back by releasing away from every link follows
 // nothing; released on the link it follows.
 TEST_F(Navigation, ReleasingAwayFromTheLinkFollowsNothing) {
-  OpenFirst();
+  XvtPoint at{};
+  View* first = OpenFirstAtLink(&at);
   PageWindow* pw = Window();
-  View* first = pw->view;
-  XvtPoint at;
-  ASSERT_TRUE(LinkPoint(pw->view, "second.html", &at));
   xvt_test_mouse_down(pw->pane, at);
   XvtPoint away = at;
   away.v = static_cast<short>(away.v + 200);
@@ -179,11 +185,9 @@ TEST_F(Navigation, ReleasingAwayFromTheLinkFollowsNothing) {
 // A double click on a link opens it in a new window; the first window
 // stays on (or goes back to) the page it was on.
 TEST_F(Navigation, DoubleClickOnALinkOpensItInANewWindow) {
-  OpenFirst();
+  XvtPoint at{};
+  View* first = OpenFirstAtLink(&at);
   PageWindow* pw = Window();
-  View* first = pw->view;
-  XvtPoint at;
-  ASSERT_TRUE(LinkPoint(pw->view, "second.html", &at));
   xvt_test_double_click(pw->pane, at);
   ASSERT_TRUE(TickUntil([&] { return Shows("Second Page", 1); }));
   EXPECT_EQ(Window(0)->view, first);
@@ -193,11 +197,9 @@ TEST_F(Navigation, DoubleClickOnALinkOpensItInANewWindow) {
 // The page already arrived when the second click comes: the window goes
 // back to the page it left and the new page opens in a window of its own.
 TEST_F(Navigation, ADoubleClickAfterThePageArrivedPutsTheWindowBack) {
-  OpenFirst();
+  XvtPoint at{};
+  View* first = OpenFirstAtLink(&at);
   PageWindow* pw = Window();
-  View* first = pw->view;
-  XvtPoint at;
-  ASSERT_TRUE(LinkPoint(pw->view, "second.html", &at));
   xvt_test_click(pw->pane, at);
   ASSERT_TRUE(TickUntil([&] { return Shows("Second Page"); }));
   ASSERT_NE(pw->view, first);
