@@ -338,6 +338,24 @@ TEST_F(EditRun, EnterInAListItemOpensTheNextItem) {
   EXPECT_NE(body.find("<BODY><UL><LI>one<LI>two</UL><P>end</BODY>"), std::string::npos) << body;
 }
 
+// The Tab key types a tab in preformatted text and a space elsewhere.
+TEST_F(EditRun, TabKeyTypesATabInPreformattedText) {
+  PageWindow* pw = OpenPage("<HTML><HEAD><TITLE>T</TITLE></HEAD><BODY><PRE>ab</PRE><P>cd</BODY></HTML>", "T");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  xvt_test_click(pw->pane, PointAt(v, 0, 0));
+  xvt_test_key(pw->pane, XvtTestKey::End);
+  xvt_test_key(pw->pane, XvtTestKey::Tab);
+  xvt_test_type(pw->pane, "x");
+  xvt_test_click(pw->pane, PointAt(v, 1, 0));
+  xvt_test_key(pw->pane, XvtTestKey::End);
+  xvt_test_key(pw->pane, XvtTestKey::Tab);
+  xvt_test_type(pw->pane, "y");
+  const std::string body = SavedFlat(pw);
+  EXPECT_NE(body.find("<PRE>ab\tx</PRE><P>cdy</BODY>"), std::string::npos) << body;
+  EXPECT_NE(ReadFile(page).find("cd y"), std::string::npos);  // the blank SavedFlat dropped
+}
+
 TEST_F(EditRun, TermAndDefinitionAreTickedInADefinitionList) {
   PageWindow* pw = OpenPage("<HTML><HEAD><TITLE>D</TITLE></HEAD><BODY><DL><DT>term<DD>said</DL></BODY></HTML>", "D");
   ASSERT_NE(pw, nullptr);
