@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "document/page.h"
+#include "document/para_edit.h"
 #include "document/para_code.h"
 #include "document/undo.h"
 #include "edit/format.h"
@@ -81,6 +82,32 @@ void AddParagraphAfter(View* view, const Step& s, Para* list) {
   RelayoutAll(s.doc);
   UndoGroupSinceSel(s.doc, false, s.top, s.sel.startId, s.sel.startOffset, s.sel.endId, s.sel.endOffset);
   ViewSelectRange(view, keep.startId, keep.startOffset, keep.endId, keep.endOffset);
+}
+
+// Splits the item around p (its only paragraph) at `to` and at `from`, so
+// that the text between stands in an item of its own; that paragraph.
+Para* ItemOfItsOwn(View* view, Para* p, int32_t from, int32_t to) {
+  const int code = p->parent->code;
+  const std::string split = edit_text::EndItem(TAG_P) + edit_text::EndItem(code) + edit_text::StartItem(code) +
+                            edit_text::StartItem(TAG_P) + edit_text::EndItem(TAG_P) + edit_text::EndItem(code);
+  const int32_t id = p->id;
+  const bool after = to < p->length, before = from > 0;
+  if (after) {
+    ViewSelectRange(view, id, to, id, to);
+    ViewInsertText(view, split.data(), static_cast<int>(split.size()), false, false);
+  }
+  if (before) {
+    ViewSelectRange(view, id, from, id, from);
+    ViewInsertText(view, split.data(), static_cast<int>(split.size()), false, false);
+  }
+  DocFormatPendingViews(view->doc);
+  Para* first = DocFindPara(view->doc, id);
+  if (!before) return first;
+  // The selected text went to the leaf after the first part.
+  Para* q = first ? first->parent : nullptr;
+  q = q ? q->next : nullptr;
+  while (q && q->child) q = q->child;
+  return q;
 }
 
 }  // namespace
@@ -243,16 +270,24 @@ void ViewMakeDefinitionItem(View* view, int item) {
     return;
   }
   Step s = Begin(view);
+  bool split = false;
   if ((ctx == TAG_DL && (item == TAG_DT || item == TAG_DD)) || (item == TAG_LI && (ctx == TAG_UL || ctx == TAG_OL))) {
     // A paragraph lying directly in the list becomes an item.
     ParaWrapRecorded(s.doc, p, item, nullptr, false);
   } else if (((ctx == TAG_DT || ctx == TAG_DD) && (item == TAG_DT || item == TAG_DD)) ||
              (ctx == TAG_LI && item == TAG_LI)) {
-    if (context->code != item) ParaSetCodeRecorded(s.doc, context, item, context->attrs, false);
+    int32_t from = 0, to = 0;
+    if (context->child == p && !p->next && RangeIsPartOfOnePara(view, &from, &to)) {
+      // Part of an item's only paragraph: that part becomes an item of its own.
+      p = ItemOfItsOwn(view, p, from, to);
+      context = p ? p->parent : nullptr;
+      split = true;
+    }
+    if (context && context->code != item) ParaSetCodeRecorded(s.doc, context, item, context->attrs, false);
   } else {
     xvt_scr_beep();
   }
-  End(view, s, p, p);
+  End(view, s, p, p, split);
 }
 
 void ViewNewParagraph(View* view) {

@@ -120,6 +120,16 @@ bool SplitSelection(View* view) {
   return split;
 }
 
+bool RangeIsPartOfOnePara(View* view, int32_t* start, int32_t* end) {
+  bool caret = false;
+  std::vector<Piece> pieces = SelectionPieces(view, &caret);
+  if (caret || pieces.size() != 1) return false;
+  const Para* p = pieces.front().vp->para;
+  *start = pieces.front().start;
+  *end = pieces.front().end;
+  return !OnlyBlanks(p, 0, *start) || !OnlyBlanks(p, *end, p->length);
+}
+
 bool CaretAtEndOfText(View* view) {
   if (!SelectionIsCaret(view->selection) || !view->caretPos.vp) return false;
   const Para* p = view->caretPos.vp->para;

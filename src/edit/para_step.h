@@ -1,6 +1,7 @@
 // The frame every paragraph command shares: the paragraphs the selection
 // touches, and the undo step around a change of the paragraph tree.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ std::string CarriedAttrs(const Para* p);
 // the paragraph there, so only the selected part takes a paragraph format;
 // the selection then covers the selected paragraphs whole. True when split.
 bool SplitSelection(View* view);
+// A range inside one paragraph that leaves text (not only blanks) before
+// or after it; its offsets.
+bool RangeIsPartOfOnePara(View* view, int32_t* start, int32_t* end);
 // The caret stands at the end of a paragraph with text (only blanks and
 // invisible items after it).
 bool CaretAtEndOfText(View* view);

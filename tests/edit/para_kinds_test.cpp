@@ -79,6 +79,13 @@ TEST_F(ParaKindsTest, CommandsUndoAndRedo) {
        [](View* v) { ViewMakeDefinitionItem(v, TAG_LI); }, "<DL><DD>one<DD>two</DL>"},
       {"definition to term", "<DL><DT>one<DD>two</DL>", 1, 1, 1, 1,
        [](View* v) { ViewMakeDefinitionItem(v, TAG_DT); }, "<DL><DT>one<DT>two</DL>"},
+      // Part of an item: that part becomes an item of its own.
+      {"term out of a definition's middle", "<DL><DT>t<DD>one two three</DL>", 1, 4, 1, 7,
+       [](View* v) { ViewMakeDefinitionItem(v, TAG_DT); }, "<DL><DT>t<DD>one <DT>two<DD>three</DL>"},
+      {"term from a definition's start", "<DL><DD>one two</DL>", 0, 0, 0, 3,
+       [](View* v) { ViewMakeDefinitionItem(v, TAG_DT); }, "<DL><DT>one<DD>two</DL>"},
+      {"an item of its own in a bulleted list", "<UL><LI>one two</UL><P>x", 0, 4, 0, 7,
+       [](View* v) { ViewMakeDefinitionItem(v, TAG_LI); }, "<UL><LI>one <LI>two</UL><P>x"},
       {"remove format takes the whole list", "<UL><LI>one<LI>two</UL><P>three", 1, 1, 1, 1, CmdRemoveFormat,
        "<P>one<P>two<P>three"},
       {"remove format takes a quote", "<BLOCKQUOTE><P>one<P>two</BLOCKQUOTE>", 0, 1, 0, 1, CmdRemoveFormat,
