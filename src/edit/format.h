@@ -67,5 +67,30 @@ void ViewSetList(View* view, int code);
 // around the caret's paragraph takes that code, or a paragraph lying
 // directly in a list becomes such an item.
 void ViewMakeDefinitionItem(View* view, int item);
+// Enter: the paragraph breaks at the caret; in an item's last paragraph
+// the rest goes to a new item (DD after DT, DT after DD), in a heading
+// into a plain paragraph after it; a P's NOWRAP, ALIGN and CLASS carry
+// over. One undo step.
+void ViewInsertParagraphBreak(View* view);
 // An empty paragraph at the selection, carrying a P's NOWRAP, ALIGN, CLASS.
 void ViewNewParagraph(View* view);
+
+// Tab: a tab character in preformatted text, else a typed space.
+void ViewInsertTab(View* view);
+// The size of the image at src (resolved against the page), read at once
+// by the image layer; false when it cannot be read.
+bool ImageMeasure(View* view, const char* src, int* width, int* height);
+// An IMG at the selection with SRC (bytes of 127 and up escaped), its
+// measured WIDTH and HEIGHT when the image can be read, and ALT when given.
+bool ViewInsertImage(View* view, const char* src, const char* alt);
+// Whole blocks of tagged text (an imported file) after the paragraph of
+// the caret or the selection end, as one undo step.
+void ViewInsertBlocksAfter(View* view, const std::string& blocks);
+// The body of an HTML page as blocks of tagged text ("" when it has none).
+std::string HtmlBodyTagged(const std::string& bytes);
+// Exit Format: a new paragraph after the block around the selection start
+// (the whole list of an item, the table of a cell); at the top level, a
+// new paragraph at the caret.
+void ViewExitFormat(View* view);
+// Show Border: structure bars and every table's borders on or off.
+void ViewToggleBorders(View* view);

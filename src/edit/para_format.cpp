@@ -51,11 +51,20 @@ Step Begin(View* view) {
   return {view->doc, view->doc->undoList, SaveSelection(view)};
 }
 
-void End(View* view, const Step& s, Para* first, Para* last) {
+void EndHere(View* view, const Step& s) {
   RelayoutAll(s.doc);
   if (s.doc->undoList != s.top) {
     UndoGroupSinceSel(s.doc, false, s.top, s.sel.startId, s.sel.startOffset, s.sel.endId, s.sel.endOffset);
     PageSetModified(s.doc, true);
+  }
+  (void)view;
+}
+
+void End(View* view, const Step& s, Para* first, Para* last, bool whole) {
+  EndHere(view, s);
+  if (whole && first && last) {
+    ViewSelectRange(view, first->id, 0, last->id, last->length);
+    return;
   }
   const int32_t a = first ? first->id : s.sel.startId, b = last ? last->id : s.sel.endId;
   if (s.sel.caret) ViewSelectRange(view, a, s.sel.startOffset, a, s.sel.startOffset);
@@ -74,7 +83,17 @@ void ViewSetHeading(View* view, int level) {
     return;
   }
   const int code = TAG_H1 + level - 1;
+  Para* at = paras.back();
+  if (CaretAtEndOfText(view) && !(at->parent && IsHeading(at->parent->code))) {
+    // At the end of a paragraph with text: a new empty heading after it.
+    Step s = Begin(view);
+    OpenBlockAfter(view, StartItem(code), EndItem(code));
+    EndHere(view, s);
+    return;
+  }
   Step s = Begin(view);
+  const bool split = SplitSelection(view);
+  if (split) paras = SelectedParas(view);
   Para* first = paras.front();
   Para* last = paras.back();
   // The same level on every paragraph again: back to plain paragraphs.
@@ -92,7 +111,7 @@ void ViewSetHeading(View* view, int level) {
       ParaWrapRecorded(s.doc, p, code, nullptr, false);
     }
   }
-  End(view, s, first, last);
+  End(view, s, first, last, split);
 }
 
 void ViewSetAlign(View* view, int align) {
@@ -128,7 +147,8 @@ void CmdRemoveFormat(View* view) {
     if (h && h->child == p && !p->next) ParaUnwrapRecorded(s.doc, h, false);
     if (p->attrs && *p->attrs) ParaSetCodeRecorded(s.doc, p, p->code, nullptr, false);
   }
-  for (Para* p : paras) RemoveListOrKind(s.doc, p);
+  for (Para* p : paras)
+    if (RemoveListOrKind(s.doc, p)) break;
   End(view, s, first, last);
   if (!SelectionIsCaret(view->selection)) ViewRemoveAllTypeStyles(view);
   // One step for the paragraph and the character changes together.

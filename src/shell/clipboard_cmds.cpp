@@ -11,6 +11,8 @@
 #include "html/lhtml.h"
 #include "platform/toolkit/xvt_cb.h"
 #include "platform/toolkit/xvt_win.h"
+#include "shell/clipboard_html.h"
+#include "shell/link_clipboard.h"
 #include "shell/pagewin.h"
 #include "view/edit.h"
 #include "view/selection_view.h"
@@ -80,6 +82,8 @@ bool ViewCopySelection(View* view) {
   }
   bool ok = xvtk_cb_put_data(CB_TEXT, nullptr, static_cast<long>(plain.size()), plain.data());
   ok = xvtk_cb_put_data(CB_APPL, kTaggedForm, static_cast<long>(t.size()), t.data()) && ok;
+  const std::string html = TaggedToHtmlSource(t.data(), t.size(), view->doc->url, view->doc->baseHref);
+  xvtk_cb_put_data(CB_HTML, nullptr, static_cast<long>(html.size()), html.data());
   const std::string source = std::string(view->doc->url ? view->doc->url : "") + "\n" +
                              (view->doc->baseHref ? view->doc->baseHref : "");
   xvtk_cb_put_data(CB_APPL, kSourceForm, static_cast<long>(source.size()), source.data());
@@ -111,6 +115,8 @@ void ViewPasteClipboard(View* view) {
                             doc->baseHref);
     }
   }
+  // A copied link becomes a link here (the clipboard is closed then).
+  if (text.empty() && ClipboardPasteLink(view)) return;
   if (text.empty() && xvtk_cb_has_format(CB_TEXT, nullptr)) {
     const char* d = xvtk_cb_get_data(CB_TEXT, nullptr, &size);
     if (d && size > 0) text = PlainToTagged(std::string(d, static_cast<size_t>(size)));
@@ -141,15 +147,7 @@ void CmdCut(PageWindow* pw) {
 
 void CmdPaste(PageWindow* pw) { ViewPasteClipboard(ViewOf(pw)); }
 
-void CmdCopyUrl(PageWindow* pw) {
-  View* v = ViewOf(pw);
-  if (!v || !v->doc || !v->doc->url || !xvtk_cb_open(true)) {
-    xvt_scr_beep();
-    return;
-  }
-  xvtk_cb_put_data(CB_TEXT, nullptr, static_cast<long>(std::strlen(v->doc->url)), v->doc->url);
-  xvtk_cb_close();
-}
+void CmdCopyUrl(PageWindow* pw) { ViewCopyUrl(ViewOf(pw)); }
 
 std::string RewriteLinks(const std::string& tagged, const char* fromUrl, const char* fromBase, const char* toUrl,
                          const char* toBase) {

@@ -11,6 +11,7 @@
 #include "platform/toolkit/xvt_win.h"
 #include "resources/res.h"
 #include "shell/alert.h"
+#include "shell/menu_state.h"
 #include "shell/pagewin.h"
 #include "view/cursor_keys.h"
 #include "view/edit.h"
@@ -96,4 +97,13 @@ void CmdLink(PageWindow* pw) {
   char url[501] = {};
   if (!PromptBox("Link", "Link to:", url, sizeof url) || !url[0]) return;
   ViewMakeLink(v, url, nullptr, nullptr, nullptr);
+}
+
+void CmdExitFormat(PageWindow* pw) { ViewExitFormat(ViewOf(pw)); }
+
+void CmdShowBorder(PageWindow* pw) {
+  View* v = ViewOf(pw);
+  if (!v) return;
+  ViewToggleBorders(v);
+  PageWinUpdateMenus(pw);
 }

@@ -31,5 +31,8 @@ void CmdUnlink(PageWindow* pw);
 void CmdAnchor(PageWindow* pw);
 // Asks for the link's URL; stands in for the link dialog of a later version.
 void CmdLink(PageWindow* pw);
+void CmdExitFormat(PageWindow* pw);
+// Shows or hides the structure bars and table borders; the item's text follows.
+void CmdShowBorder(PageWindow* pw);
 // Names of the sixteen colours of the Format menu (1148 to 1163).
 extern const char* const kMenuColours[16];

@@ -12,6 +12,8 @@
 #include "shell/prefs.h"
 #include "shell/refresh.h"
 #include "shell/clipboard_cmds.h"
+#include "shell/attr_cmds.h"
+#include "shell/import_cmds.h"
 #include "shell/save_cmds.h"
 #include "shell/splash.h"
 #include "transfer/fetch.h"
@@ -58,7 +60,7 @@ const std::vector<PageCommand> kTable = {
     {1071, 1071, "CmdClose", RUN(PageWinClose(pw)), 0, Y},
     {1073, 1073, "CmdSaveEntry", RUN(CmdSaveEntry(pw)), 0, Y},
     {1074, 1074, "CmdSaveAsEntry", RUN(CmdSaveAsEntry(pw)), 0, Y},
-    {1076, 1076, "CmdImport", NotHere, 0, N},
+    {1076, 1076, "CmdImport", RUN(CmdImport(pw)), 0, Y},
     {1077, 1077, "CopyFileCommand", NotHere, 0, N},
     {1078, 1078, "DeleteCommand", NotHere, 0, N},
     {1080, 1080, "CmdPageSetup", NotHere, 0, N},
@@ -77,18 +79,18 @@ const std::vector<PageCommand> kTable = {
     {1099, 1099, "CmdFind", NotHere, 0, N},
     {1100, 1100, "CmdFindNext", NotHere, 0, N},
     // Element
-    {1102, 1102, "CmdGetAttribute", NotHere, 0, N},
+    {1102, 1102, "CmdGetAttribute", RUN(CmdGetAttribute(pw)), 0, Y},
     {1104, 1104, "CmdHorizontalRule", RUN(CmdHorizontalRule(pw)), 0, Y},
     {1105, 1105, "CmdLineBreak", LineBreak, 0, Y},
     {1107, 1107, "CmdLink", RUN(CmdLink(pw)), 0, Y},
     {1108, 1108, "CmdAnchor", RUN(CmdAnchor(pw)), 0, Y},
     {1484, 1484, "CmdEmailLink", NotHere, 0, N},
-    {1110, 1110, "CmdImage", NotHere, 0, N},
+    {1110, 1110, "CmdImage", RUN(CmdImage(pw)), 0, Y},
     {1111, 1111, "CmdImageMap", NotHere, 0, N},
     {1113, 1113, "CmdUnlink", RUN(CmdUnlink(pw)), 0, Y},
     {1115, 1115, "AppletDlgOpen", NotHere, 0, N},
     // Format
-    {1117, 1117, "CmdExitFormat", NotHere, 0, N},
+    {1117, 1117, "CmdExitFormat", RUN(CmdExitFormat(pw)), 0, Y},
     {1118, 1118, "CmdRemoveFormatEntry", RUN(CmdRemoveFormatEntry(pw)), 0, Y},
     {1121, 1121, "CmdTypeStyleEntry", RUN(CmdTypeStyleEntry(pw, static_cast<int>(arg))), 0, Y},
     {1122, 1122, "CmdTypeStyleEntry", RUN(CmdTypeStyleEntry(pw, static_cast<int>(arg))), 0x70, Y},
@@ -125,7 +127,7 @@ const std::vector<PageCommand> kTable = {
     {1190, 1190, "CmdDefinitionTerm", RUN(CmdDefinitionTerm(pw)), 0, Y},
     {1191, 1191, "CmdDefinitionItem", RUN(CmdDefinitionItem(pw)), 0, Y},
     {1192, 1192, "FormDialog", NotHere, 0, N},
-    {1193, 1193, "CmdShowBorder", NotHere, 0, N},
+    {1193, 1193, "CmdShowBorder", RUN(CmdShowBorder(pw)), 0, Y},
     {1195, 1195, "CmdPageAttributes", NotHere, 0, N},
     {1197, 1197, "CmdFrameSize", NotHere, 0, N},
     {1198, 1198, "FrameInfoDialog", NotHere, 0, N},

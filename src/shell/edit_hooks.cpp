@@ -3,6 +3,7 @@
 #include <string>
 
 #include "document/page.h"
+#include "edit/format.h"
 #include "edit/text_edit.h"
 #include "html/lhtml.h"
 #include "platform/toolkit/xvt_win.h"
@@ -38,10 +39,17 @@ bool KeyCore(View* view, const XvtEvent* ev) {
   if (ViewEditKey(view, ev)) return true;
   if (ev->v.chr.control || ev->v.chr.alt) return false;
   if (ch == '\r' || ch == '\n') {
-    // Enter starts a new paragraph; Shift+Enter breaks the line.
-    const std::string item = ev->v.chr.shift ? edit_text::StartItem(TAG_BR)
-                                             : edit_text::EndItem(TAG_P) + edit_text::StartItem(TAG_P);
+    // Enter breaks the paragraph (a new item in a list); Shift+Enter the line.
+    if (!ev->v.chr.shift) {
+      ViewInsertParagraphBreak(view);
+      return true;
+    }
+    const std::string item = edit_text::StartItem(TAG_BR);
     if (!ViewEditRefused(view)) ViewInsertText(view, item.data(), static_cast<int>(item.size()), false, false);
+    return true;
+  }
+  if (ch == '\t' && !ev->v.chr.shift) {
+    ViewInsertTab(view);
     return true;
   }
   if (ch >= 32 && ch <= 255 && ch != kTagByte) {

@@ -1,14 +1,17 @@
 #include "shell/menu_state.h"
 
 #include <cctype>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "document/page.h"
+#include "edit/inspect.h"
 #include "edit/text_edit.h"
 #include "html/lhtml.h"
 #include "html/para.h"
 #include "platform/toolkit/xvt_menu.h"
+#include "resources/res.h"
 #include "shell/pagewin.h"
 #include "shell/toolbar.h"
 #include "view/position.h"
@@ -31,6 +34,17 @@ constexpr long kEditing[] = {32027, 32029, 1093, 1097, 1104, 1105, 1107, 1108, 1
                              1173, 1174, 1175, 1177, 1186, 1187, 1188, 1190, 1191};
 
 bool IsHeading(int code) { return code >= TAG_H1 && code < TAG_H1 + 6; }
+
+// An item's title: the literal text, else string `id` of the table (its
+// "~" marking the mnemonic).
+void SetTitle(XvtWindow win, long item, const char* literal, long id) {
+  char title[64] = {};
+  if (literal) std::snprintf(title, sizeof title, "%s", literal);
+  else xvt_res_get_str(id, title, 41);
+  for (char& c : title)
+    if (c == '~') c = '&';
+  if (title[0]) xvt_menu_set_item_title(win, item, title);
+}
 
 }  // namespace
 
@@ -58,7 +72,8 @@ void PageWinUpdateMenus(PageWindow* pw) {
   constexpr struct {
     long item;
     int code;
-  } kKinds[] = {{1173, TAG_BLOCKQUOTE}, {1174, TAG_PRE}, {1175, TAG_ADDRESS}, {1186, TAG_UL}, {1187, TAG_OL}, {1188, TAG_DL}};
+  } kKinds[] = {{1173, TAG_BLOCKQUOTE}, {1174, TAG_PRE}, {1175, TAG_ADDRESS}, {1186, TAG_UL},
+                {1187, TAG_OL},         {1188, TAG_DL},  {1190, TAG_DT},      {1191, TAG_DD}};
   for (const auto& k : kKinds) {
     bool on = false;
     for (const Para* p = para; p && !on; p = p->parent) on = p->code == k.code;
@@ -74,5 +89,30 @@ void PageWinUpdateMenus(PageWindow* pw) {
     for (size_t k = 0; on && k < a.size(); ++k) on = std::tolower(static_cast<unsigned char>(a[k])) == kAlign[i][k];
     xvt_menu_set_item_checked(pw->win, 1179 + i, on);
   }
+  // Exit Format and Remove Format name the kind of block they act on.
+  const Para* parent = para ? para->parent : nullptr;
+  int context = -1;
+  if (parent) {
+    const int u = parent->code;
+    const Para* fourth = parent->parent && parent->parent->parent ? parent->parent->parent->parent : nullptr;
+    if (IsHeading(u) || u == TAG_H7) context = 5;
+    else if (u == TAG_DD || u == TAG_DT || u == TAG_LI) context = 6;
+    else if (u == TAG_FORM) context = 7;
+    else if (u == TAG_TABLE || (fourth && fourth->code == TAG_TABLE)) context = 9;
+    else context = 8;
+  }
+  struct Titles {
+    long exitText, removeText;
+  };
+  static const Titles kTitles[] = {{609, 601}, {611, 603}, {613, 605}, {615, 607}, {615, 607}};
+  const Titles t = context < 5 ? Titles{671, 599} : kTitles[context - 5];
+  SetTitle(pw->win, 1117, context == 9 ? "Exit Table Format" : nullptr, t.exitText);
+  SetTitle(pw->win, 1118, context == 9 ? "Remove Table Format" : nullptr, t.removeText);
+  // Unlink needs a link at the selection; Select All something to select.
+  SelRun link;
+  xvt_menu_set_item_enabled(pw->win, 1113, editable && SelFindElement(v, TAG_A, &link) != nullptr);
+  xvt_menu_set_item_enabled(pw->win, 1094, ViewHasContent(v));
+  // Show Border names what it will do next.
+  SetTitle(pw->win, 1193, nullptr, v->viewFlags & kViewFlagStructure ? 629 : 627);
   ToolbarSync(pw);  // the buttons follow their items
 }

@@ -10,6 +10,7 @@
 #include "platform/toolkit/xvt_draw.h"
 #include "platform/toolkit/xvt_win.h"
 #include "resources/res.h"
+#include "shell/follow.h"
 #include "shell/pagewin.h"
 #include "shell/quit.h"
 #include "shell/splash.h"
@@ -175,6 +176,12 @@ long PagePaneEvent(XvtWindow win, XvtEvent* ev) {
     case E_MOUSE_DOWN:
     case E_MOUSE_DBL: {
       SplashClose();
+      // A double click on a link just followed opens it in a new window.
+      if (ev->type == E_MOUSE_DBL && FollowInNewWindow(view, ev->v.mouse.where.h, ev->v.mouse.where.v)) {
+        view->viewFlags &= ~kViewFlagMouseDown;
+        break;
+      }
+      FollowSettle();
       const int32_t x = ev->v.mouse.where.h + view->scrollX;
       const int32_t y = ev->v.mouse.where.v + view->scrollY;
       if (std::abs(x - lastDownX) + std::abs(y - lastDownY) <= kClickSlop) clickCount = (clickCount + 1) % 8;
@@ -205,7 +212,14 @@ long PagePaneEvent(XvtWindow win, XvtEvent* ev) {
         char* url = view->clickedUrl;
         view->clickedUrl = nullptr;
         ViewSetStatus(view, " ");
-        ViewFollowLink(view, url);
+        // Released away from every link: the press is dropped, nothing is
+        // followed (so a press on a link can still be taken back).
+        const int32_t x = ev->v.mouse.where.h + view->scrollX;
+        const int32_t y = ev->v.mouse.where.v + view->scrollY;
+        if (ViewLinkAt(view, x, y) >= 0) {
+          FollowNoted(view, url, ev->v.mouse.where.h, ev->v.mouse.where.v);
+          ViewFollowLink(view, url);
+        }
         myfree(url);
       } else if (editHooks.mouse) {
         editHooks.mouse(view, ev, clickCount);

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include "document/filenames.h"
 #include "document/page.h"
@@ -28,6 +29,23 @@ std::string NameOf(const char* url) {
   return slash == std::string::npos ? u : u.substr(slash + 1);
 }
 
+// The chooser's format row, in the order of the save formats.
+struct SaveAsRow {
+  const char* name;
+  const char* patterns;
+  int format;
+};
+constexpr SaveAsRow kSaveAsRows[] = {
+    {"HTML page", "*.html *.htm", 0},  {"Formatted text", "*.txt", 1}, {"Plain text", "*.txt", 2},
+    {"Java source", "*.java", 3},      {"Rich Text Format", "*.rtf", 4},
+};
+
+std::string SaveAsRowName(int format) {
+  for (const SaveAsRow& r : kSaveAsRows)
+    if (r.format == format) return r.name;
+  return "this format";
+}
+
 }  // namespace
 
 int SaveAsFormatOf(const char* path) {
@@ -45,9 +63,13 @@ int SaveService(DocInfo* doc, const char* url, int wait, View* view, int format)
   return PageSaveToURL(doc, url, 0, wait, view, format);
 }
 
-bool PageSaveAsPath(DocInfo* doc, View* view, const char* path) {
+bool PageSaveAsPath(DocInfo* doc, View* view, const char* path, int format) {
   if (!doc || !path || !*path) return false;
-  const int format = SaveAsFormatOf(path);
+  if (format < 0) format = SaveAsFormatOf(path);
+  if (!SaveFormatType(format)) {
+    xvt_dm_post_error("Saving as %s is not available in this version", SaveAsRowName(format).c_str());
+    return false;
+  }
   // A copy in another format never replaces a file without asking.
   XvtFileAttr attr;
   if (format != 0 && xvt_fsys_get_file_attr(path, &attr) && attr.exists &&
@@ -62,11 +84,20 @@ int SaveAsService(DocInfo* doc, XvtWindowRec*) {
   std::string dir = FolderOf(doc->url);
   if (dir.empty()) dir = xvt_fsys_get_dir();
   char path[1024] = {};
-  if (xvt_dm_post_file_save("htm", "Save As", dir.c_str(), NameOf(doc->url).c_str(), path, sizeof path) != 1 ||
+  std::vector<std::string> labels;
+  for (const SaveAsRow& r : kSaveAsRows)
+    labels.push_back(std::string(r.name) + " (" + r.patterns + ")" +
+                     (SaveFormatType(r.format) ? "" : " - not available in this version"));
+  std::vector<const char*> rows;
+  for (const std::string& l : labels) rows.push_back(l.c_str());
+  // The row shown first: the page's own format; -1 back means "by the name".
+  int row = -1;
+  if (xvt_dm_post_file_save_format("Save As", dir.c_str(), NameOf(doc->url).c_str(), rows.data(),
+                                   static_cast<int>(rows.size()), &row, path, sizeof path) != 1 ||
       !path[0])
     return 0;
   View* view = doc->views;
-  return PageSaveAsPath(doc, view, path) ? 1 : 0;
+  return PageSaveAsPath(doc, view, path, row >= 0 ? kSaveAsRows[row].format : -1) ? 1 : 0;
 }
 
 void CmdSaveEntry(PageWindow* pw) {

@@ -15,5 +15,7 @@ int SaveAsService(DocInfo* doc, XvtWindowRec* window);
 // The save format a chosen name asks for: 4 (RTF) for ".rtf", 1 (text as
 // the page shows it) for ".txt" and ".text", else 0 (HTML).
 int SaveAsFormatOf(const char* path);
-// Save As of a page to a chosen path (the chooser's answer); started or not.
-bool PageSaveAsPath(DocInfo* doc, View* view, const char* path);
+// Save As of a page to a chosen path in a format (the chooser's row; -1:
+// by the name's extension); started or not. A format without a writer is
+// refused with its reason.
+bool PageSaveAsPath(DocInfo* doc, View* view, const char* path, int format = -1);

@@ -107,7 +107,8 @@ int PutHtml(DocWriter* w, int c) { return crud_putc(w, c); }
 // The exporters' sink answers 0 for a byte taken; crud_putc gives the byte back.
 int PutExport(void* w, int c) { return crud_putc(static_cast<DocWriter*>(w), c) == (c & 0xFF) ? 0 : -1; }
 
-// The body's MIME type for a save format; null for a format with no writer.
+}  // namespace
+
 const char* SaveFormatType(int format) {
   switch (format) {
     case 0: return "text/html";
@@ -117,8 +118,6 @@ const char* SaveFormatType(int format) {
     default: return nullptr;
   }
 }
-
-}  // namespace
 
 int PageSaveToURL(DocInfo* doc, const char* url, int writeBase, int wait, View* window, int format) {
   if (!doc || !url || !*url) return 0;

@@ -13,6 +13,8 @@ struct DocStream;
 // Formats: 0 HTML (the one this version writes; the others answer that
 // they are not available and send nothing).
 // With `wait` the result is whether the request completed, else 0.
+// The body's MIME type for a save format; null for a format with no writer.
+const char* SaveFormatType(int format);
 int PageSaveToURL(DocInfo* doc, const char* url, int writeBase, int wait, View* window, int format);
 // One line from a server's answer page (title, headings and text).
 std::string ServerErrorSummary(DocStream* stream);

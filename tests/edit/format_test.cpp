@@ -129,7 +129,7 @@ TEST_F(FormatTest, BiggerAndColourWrapFont) {
 TEST_F(FormatTest, HeadingsAndAlignmentUndo) {
   View* v = Page("<P>one<P>two");
   const std::string before = Body(v);
-  Select(v, 1, 0, 1);
+  Select(v, 1, 0, 3);
   ViewSetHeading(v, 2);
   DocFormatPendingViews(v->doc);
   EXPECT_EQ(Body(v), "<P>one<H2>two</H2>");
@@ -148,7 +148,7 @@ TEST_F(FormatTest, HeadingsAndAlignmentUndo) {
   ViewRedo(v);
   EXPECT_EQ(Body(v), "<P>one<H2>two</H2>");
   // The same level again makes a plain paragraph.
-  Select(v, 1, 0, 1);
+  Select(v, 1, 0, 3);
   ViewSetHeading(v, 2);
   EXPECT_EQ(Body(v), before);
   Select(v, 0, 0, 1);

@@ -106,4 +106,33 @@ TEST(ChooserQueue, AnswersInOrderAndCancel) {
   xvt_dm_set_chooser_script(nullptr);
 }
 
+// The save chooser with a format row: "row<TAB>path" picks the row, a bare
+// path leaves it, a row past the list fails.
+TEST(ChooserQueue, SaveWithAFormatRow) {
+  xvt_test_app();
+  const char* const rows[] = {"HTML (*.html)", "Plain text (*.txt)", "RTF (*.rtf)"};
+  struct Case {
+    const char* answer;
+    int result, row;
+    const char* path;
+  } cases[] = {
+      {"2\t/tmp/a.rtf", XVT_FL_OK, 2, "/tmp/a.rtf"},
+      {"/tmp/b.html", XVT_FL_OK, 1, "/tmp/b.html"},
+      {"7\t/tmp/c", XVT_FL_FAILED, 1, ""},
+      {"1x\t/tmp/d", XVT_FL_OK, 1, "1x\t/tmp/d"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    xvt_test_push_chooser(c.answer);
+    int row = 1;
+    char buf[64] = "junk";
+    EXPECT_EQ(xvt_dm_post_file_save_format("Save As", nullptr, "x", rows, 3, &row, buf, sizeof buf), c.result);
+    EXPECT_EQ(row, c.row);
+    if (c.result == XVT_FL_OK) {
+      EXPECT_STREQ(buf, c.path);
+    }
+  }
+  xvt_dm_set_chooser_script(nullptr);
+}
+
 }  // namespace

@@ -79,6 +79,27 @@ TEST_F(Clipboard, TaggedTextIsNeverHtml) {
   EXPECT_EQ(Get(CB_APPL, "HTML"), "<none>");
 }
 
+// HTML source for other programs: text/html in Unicode with LF, beside the
+// plain text and the private tagged form, and read back in Windows-1252.
+TEST_F(Clipboard, HtmlSourceIsOfferedAsTextHtml) {
+  const std::string html = "<B>Caf\xE9</B>\r\n<P>\x80";
+  ASSERT_TRUE(xvtk_cb_open(true));
+  EXPECT_TRUE(xvtk_cb_put_data(CB_TEXT, nullptr, 4, "Caf\xE9"));
+  EXPECT_TRUE(xvtk_cb_put_data(CB_HTML, nullptr, static_cast<long>(html.size()), html.data()));
+  EXPECT_TRUE(xvtk_cb_put_data(CB_APPL, "HTML", 2, "\x7F" "B"));
+  xvtk_cb_close();
+  EXPECT_TRUE(Offers("text/html"));
+  EXPECT_TRUE(Offers("text/plain"));
+  EXPECT_TRUE(Offers("application/x-brelvo-HTML"));
+  EXPECT_EQ(xvt_test_clipboard_html_utf8(), "<B>Caf\xC3\xA9</B>\n<P>\xE2\x82\xAC");
+  EXPECT_EQ(Get(CB_HTML, nullptr), html);
+  EXPECT_EQ(Get(CB_TEXT, nullptr), "Caf\xE9");
+  // Another program's HTML reads as HTML, never as the tagged form.
+  xvt_test_clipboard_set_system("text/html", "<i>x</i>");
+  EXPECT_EQ(Get(CB_HTML, nullptr), "<i>x</i>");
+  EXPECT_EQ(Get(CB_APPL, "HTML"), "<none>");
+}
+
 TEST_F(Clipboard, WritingReplacesEverythingAndMisuseIsRefused) {
   Put(CB_APPL, "HLNK", std::string("t\0u\0", 4));
   Put(CB_TEXT, nullptr, "only text");

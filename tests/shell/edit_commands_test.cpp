@@ -12,6 +12,7 @@
 #include "edit/format.h"
 #include "shell/clipboard_cmds.h"
 #include "shell/dispatch.h"
+#include "shell/menu_state.h"
 #include "shell_harness.h"
 #include "document/paras.h"
 #include "document/undo.h"
@@ -21,6 +22,8 @@
 #include "view/position.h"
 #include "view/selection_view.h"
 #include "view/vpara.h"
+#include "platform/sys/xvt_fsys.h"
+#include "platform/testing/xvt_test_dlg.h"
 
 namespace {
 
@@ -85,8 +88,30 @@ class EditRun : public ShellRun {
     EXPECT_TRUE(TickUntil([&] { return Shows(title); }));
     return Window();
   }
+  // Saves the page and gives its file without line ends and blanks (the
+  // writer indents and breaks lines).
+  std::string SavedFlat(PageWindow* pw) {
+    Command(pw, 1073);  // Save
+    TickUntil([&] { return !(pw->view->doc->flags & kDocModified); }, 200);
+    std::string body;
+    for (char c : ReadFile(page))
+      if (c != '\r' && c != '\n' && c != ' ') body += c;
+    return body;
+  }
   std::string page;
 };
+
+// The page as the writer gives it.
+std::string Written(View* v) {
+  std::string out;
+  PageWriteHtml(v->doc, 0, 0, 0,
+                [](void* d, int c) {
+                  static_cast<std::string*>(d)->push_back(static_cast<char>(c));
+                  return 0;
+                },
+                &out);
+  return out;
+}
 
 TEST_F(EditRun, EveryPageMenuCommandReachesItsEntry) {
   PageWindow* pw = OpenPage("<HTML><HEAD><TITLE>T</TITLE></HEAD><BODY><P>x</P></BODY></HTML>", "T");
@@ -139,8 +164,8 @@ TEST_F(EditRun, EveryPageMenuCommandReachesItsEntry) {
   EXPECT_TRUE(calls[0].shift);
   // The commands this version answers "not available" for, in menu order.
   const std::vector<long> expected = {
-      1307, 1056, 1076, 1077, 1078, 1080, 1081, 1099, 1100, 1102, 1484, 1110, 1111, 1115,
-      1117, 1146, 1192, 1193, 1195, 1197, 1198, 1489,
+      1307, 1056, 1077, 1078, 1080, 1081, 1099, 1100, 1484, 1111, 1115,
+      1146, 1192, 1195, 1197, 1198, 1489,
       1505, 1200, 1202, 1204, 1205, 1206, 1207, 1208, 1210, 1211, 1483, 1523, 1213, 1214, 1217, 1218, 1219,
       1220, 1222, 1223, 1224, 1226, 1228, 1230, 1231, 1233, 1235, 1237, 1238, 1240, 1241, 1488, 1243, 1244,
       1245, 1246, 1247, 1248, 1249, 1250, 1251, 1252, 1261, 1262, 1263, 32452, 1266, 1268, 1269, 1270, 1271,
@@ -272,16 +297,12 @@ TEST_F(EditRun, ABoldRunPastedIntoAnotherFolderKeepsItsFormatAndLinks) {
   vpara* vb = VparaFirstLeaf(b->vparaRoot);
   ViewSelectRange(b, vb->para->id, 0, vb->para->id, 0);
   Command(Window(1), 32029);  // Paste
-  std::string out;
-  PageWriteHtml(b->doc, 0, 0, 0,
-                [](void* d, int c) {
-                  static_cast<std::string*>(d)->push_back(static_cast<char>(c));
-                  return 0;
-                },
-                &out);
+  const std::string out = Written(b);
   EXPECT_NE(out.find("<B>bold <A HREF=\"../../a/t.html\">link</A></B>end"), std::string::npos) << out;
-  // Plain text went with it for other programs.
+  // Plain text and HTML source went with it for other programs, the link
+  // reaching its target from anywhere.
   EXPECT_EQ(xvt_test_clipboard_text_utf8(), "bold link");
+  EXPECT_EQ(xvt_test_clipboard_html_utf8(), "<B>bold <A HREF=\"file://" + userDir + "/a/t.html\">link</A></B>");
 }
 
 TEST_F(EditRun, MenuItemsFollowTheSelection) {
@@ -305,6 +326,52 @@ TEST_F(EditRun, MenuItemsFollowTheSelection) {
   EXPECT_FALSE(xvt_menu_is_item_checked(pw->win, 1122));
 }
 
+// Enter typed at the end of a list item opens the next item.
+TEST_F(EditRun, EnterInAListItemOpensTheNextItem) {
+  PageWindow* pw = OpenPage("<HTML><HEAD><TITLE>E</TITLE></HEAD><BODY><UL><LI>one</UL><P>end</BODY></HTML>", "E");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  xvt_test_click(pw->pane, PointAt(v, 0, 2));
+  xvt_test_key(pw->pane, XvtTestKey::End);
+  xvt_test_key(pw->pane, XvtTestKey::Enter);
+  xvt_test_type(pw->pane, "two");
+  const std::string body = SavedFlat(pw);
+  EXPECT_NE(body.find("<BODY><UL><LI>one<LI>two</UL><P>end</BODY>"), std::string::npos) << body;
+}
+
+// The Tab key types a tab in preformatted text and a space elsewhere.
+TEST_F(EditRun, TabKeyTypesATabInPreformattedText) {
+  PageWindow* pw = OpenPage("<HTML><HEAD><TITLE>T</TITLE></HEAD><BODY><PRE>ab</PRE><P>cd</BODY></HTML>", "T");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  xvt_test_click(pw->pane, PointAt(v, 0, 0));
+  xvt_test_key(pw->pane, XvtTestKey::End);
+  xvt_test_key(pw->pane, XvtTestKey::Tab);
+  xvt_test_type(pw->pane, "x");
+  xvt_test_click(pw->pane, PointAt(v, 1, 0));
+  xvt_test_key(pw->pane, XvtTestKey::End);
+  xvt_test_key(pw->pane, XvtTestKey::Tab);
+  xvt_test_type(pw->pane, "y");
+  const std::string body = SavedFlat(pw);
+  EXPECT_NE(body.find("<PRE>ab\tx</PRE><P>cdy</BODY>"), std::string::npos) << body;
+  EXPECT_NE(ReadFile(page).find("cd y"), std::string::npos);  // the blank SavedFlat dropped
+}
+
+TEST_F(EditRun, TermAndDefinitionAreTickedInADefinitionList) {
+  PageWindow* pw = OpenPage("<HTML><HEAD><TITLE>D</TITLE></HEAD><BODY><DL><DT>term<DD>said</DL></BODY></HTML>", "D");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  vpara* a = VparaFirstLeaf(v->vparaRoot);
+  vpara* b = VparaNextLeaf(a);
+  for (vpara* at : {a, b}) {
+    ViewSelectRange(v, at->para->id, 1, at->para->id, 1);
+    PageWinUpdateMenus(pw);
+    EXPECT_TRUE(xvt_menu_is_item_checked(pw->win, 1188));
+    EXPECT_EQ(xvt_menu_is_item_checked(pw->win, 1190), at == a);
+    EXPECT_EQ(xvt_menu_is_item_checked(pw->win, 1191), at == b);
+  }
+}
+
 TEST_F(EditRun, ListsAndQuotesFromTheMenuTickAndSave) {
   const std::string html = "<HTML><HEAD><TITLE>L</TITLE></HEAD><BODY><P>one</P><P>two</P></BODY></HTML>";
   PageWindow* pw = OpenPage(html, "L");
@@ -312,7 +379,7 @@ TEST_F(EditRun, ListsAndQuotesFromTheMenuTickAndSave) {
   View* v = pw->view;
   vpara* a = VparaFirstLeaf(v->vparaRoot);
   vpara* b = VparaNextLeaf(a);
-  ViewSelectRange(v, a->para->id, 1, b->para->id, 1);
+  ViewSelectRange(v, a->para->id, 0, b->para->id, b->para->length);
   Command(pw, 1186);  // Bulleted List
   Tick();
   EXPECT_TRUE(xvt_menu_is_item_checked(pw->win, 1186));
@@ -328,14 +395,131 @@ TEST_F(EditRun, ListsAndQuotesFromTheMenuTickAndSave) {
   Command(pw, 1088);  // Redo: the bulleted list again
   Tick();
   EXPECT_TRUE(xvt_menu_is_item_checked(pw->win, 1186));
-  Command(pw, 1073);  // Save
-  TickUntil([&] { return !(v->doc->flags & kDocModified); }, 200);
-  const std::string saved = ReadFile(page);
-  // The writer lays the list out over indented lines: compare without them.
-  std::string body;
-  for (char c : saved)
-    if (c != '\r' && c != '\n' && c != ' ') body += c;
-  EXPECT_NE(body.find("<BODY><UL><LI>one<LI>two</UL><P></BODY>"), std::string::npos) << saved;
+  const std::string body = SavedFlat(pw);
+  EXPECT_NE(body.find("<BODY><UL><LI>one<LI>two</UL><P></BODY>"), std::string::npos) << body;
+}
+
+// Import, Image, Exit Format and Show Border from the menus, each one undo
+// step, saved as the page's bytes.
+TEST_F(EditRun, ImportImageExitFormatAndBorderFromTheMenu) {
+  PageWindow* pw = OpenPage("<HTML><HEAD><TITLE>I</TITLE></HEAD><BODY><UL><LI>one</UL></BODY></HTML>", "I");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  xvt_fsys_mkdir_all((userDir + "/other").c_str());
+  WriteFile(userDir + "/other/part.html", "<HTML><BODY><H2>in</H2><P><A HREF=\"x.html\">x</A></BODY></HTML>");
+  WriteFile(userDir + "/notes.txt", "first\nsecond\n");
+  vpara* vp = VparaFirstLeaf(v->vparaRoot);
+  ViewSelectRange(v, vp->para->id, 3, vp->para->id, 3);
+  Command(pw, 1117);  // Exit Format: a paragraph after the list
+  Tick();
+  ViewTypeChar(v, 'z');
+  xvt_test_push_chooser((userDir + "/other/part.html").c_str());
+  Command(pw, 1076);  // Import a page: its body after the paragraph, links still reaching
+  Tick();
+  xvt_test_push_chooser((userDir + "/notes.txt").c_str());
+  Command(pw, 1076);  // Import text: a paragraph per line
+  Tick();
+  const std::string rose = std::string(BRELVO_FIXTURES) + "/images/page/rose.gif";
+  xvt_test_push_prompt_text(rose.c_str());
+  xvt_test_push_answer(1);
+  Command(pw, 1110);  // Image, with its size
+  Tick();
+  EXPECT_EQ(UndoCount(v->doc->undoList), 5);  // Exit Format, z, two imports, the image
+  char title[64] = {};
+  Command(pw, 1193);
+  EXPECT_STREQ(xvt_menu_get_item_title(pw->win, 1193, title, sizeof title), "Hide &Border");
+  Command(pw, 1193);
+  EXPECT_STREQ(xvt_menu_get_item_title(pw->win, 1193, title, sizeof title), "Show &Border");
+  const std::string body = SavedFlat(pw);
+  const std::string want = "<BODY><UL><LI>one</UL><P>z<H2>in</H2><P><AHREF=\"other/x.html\">x</A><P>first<P>second"
+                           "<IMGSRC=\"" + rose + "\"WIDTH=48HEIGHT=32></BODY>";
+  EXPECT_NE(body.find(want), std::string::npos) << body;
+}
+
+// Get Attribute asks the question that fits the selection: a caret in a
+// link edits its URL, a selected image its file (measured again); the
+// format items name the block the selection is in.
+TEST_F(EditRun, GetAttributeEditsTheSelectedElement) {
+  PageWindow* pw = OpenPage(
+      "<HTML><HEAD><TITLE>G</TITLE></HEAD><BODY><H2>head</H2><P>a <A HREF=\"old.html\">link</A> "
+      "<IMG SRC=\"none.gif\" ALT=\"pic\"></BODY></HTML>",
+      "G");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  vpara* h = VparaFirstLeaf(v->vparaRoot);
+  vpara* p = VparaNextLeaf(h);
+  char title[64] = {};
+  ViewSelectRange(v, h->para->id, 1, h->para->id, 1);
+  PageWinUpdateMenus(pw);
+  EXPECT_STREQ(xvt_menu_get_item_title(pw->win, 1117, title, sizeof title), "E&xit Heading Format");
+  EXPECT_STREQ(xvt_menu_get_item_title(pw->win, 1118, title, sizeof title), "Remove Heading For&mat");
+  EXPECT_FALSE(xvt_menu_is_item_enabled(pw->win, 1113));  // no link to unlink
+  EXPECT_FALSE(xvt_menu_is_item_checked(pw->win, 1190));  // not a term
+  const std::string t(p->para->text, p->para->length);
+  const int32_t inLink = static_cast<int32_t>(t.find("ink"));
+  ViewSelectRange(v, p->para->id, inLink, p->para->id, inLink);
+  PageWinUpdateMenus(pw);
+  EXPECT_TRUE(xvt_menu_is_item_enabled(pw->win, 1113));
+  EXPECT_STREQ(xvt_menu_get_item_title(pw->win, 1117, title, sizeof title), "E&xit Format\tCtrl+M");
+  xvt_test_push_prompt_text("new.html");
+  xvt_test_push_answer(1);
+  Command(pw, 1102);
+  Tick();
+  p = VparaNextLeaf(VparaFirstLeaf(v->vparaRoot));
+  const std::string u(p->para->text, p->para->length);
+  const int32_t img = static_cast<int32_t>(u.rfind('\x7F', u.find("none.gif")));
+  ViewSelectRange(v, p->para->id, img, p->para->id, p->para->length);
+  const std::string rose = std::string(BRELVO_FIXTURES) + "/images/page/rose.gif";
+  xvt_test_push_prompt_text(rose.c_str());
+  xvt_test_push_answer(1);
+  Command(pw, 1102);
+  Tick();
+  const std::string body = SavedFlat(pw);
+  const std::string want = "<P>a<AHREF=\"new.html\">link</A><IMGSRC=\"" + rose + "\"WIDTH=48HEIGHT=32ALT=pic>";
+  EXPECT_NE(body.find(want), std::string::npos) << body;
+}
+
+// Copy URL copies the link at the selection (made absolute), a named
+// anchor as the page's URL with its name, else the page's URL; Paste makes
+// a copied link a link again, relative to the page it lands in.
+TEST_F(EditRun, CopyUrlAndPasteTheLink) {
+  std::system(("mkdir -p '" + userDir + "/sub'").c_str());
+  PageWindow* pw = OpenPage(
+      "<HTML><HEAD><TITLE>C</TITLE></HEAD><BODY><P>a <A HREF=\"sub/t.html#x\" TITLE=\"Tee\">link</A> "
+      "<A NAME=\"here\">there</A> end</BODY></HTML>",
+      "C");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  vpara* p = VparaFirstLeaf(v->vparaRoot);
+  const std::string t(p->para->text, p->para->length);
+  struct Case {
+    const char* at;
+    std::string url;
+  } cases[] = {
+      {"ink", userDir + "/sub/t.html#x"},
+      {"here", page + "#here"},
+      {"end", page},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at);
+    const int32_t o = static_cast<int32_t>(t.find(c.at) + (std::string(c.at) == "here" ? 6 : 1));
+    ViewSelectRange(v, p->para->id, o, p->para->id, o);
+    Command(pw, 1096);
+    EXPECT_EQ(xvt_test_clipboard_text_utf8(), c.url);
+  }
+  // The link pasted at the end, relative to this page again, with its title.
+  const int32_t inLink = static_cast<int32_t>(t.find("ink"));
+  ViewSelectRange(v, p->para->id, inLink, p->para->id, inLink);
+  Command(pw, 1096);
+  EXPECT_EQ(xvt_test_clipboard_text_utf8(), userDir + "/sub/t.html#x");
+  p = VparaFirstLeaf(v->vparaRoot);
+  ViewSelectRange(v, p->para->id, p->para->length, p->para->id, p->para->length);
+  Command(pw, 32029);
+  Tick();
+  std::string flat;
+  for (char ch : Written(v))
+    if (ch != '\r' && ch != '\n') flat += ch;
+  EXPECT_NE(flat.find("end<A HREF=\"sub/t.html#x\" TITLE=Tee>Tee</A>"), std::string::npos) << flat;
 }
 
 TEST_F(EditRun, RuleAndLineBreaksFromTheMenu) {

@@ -8,6 +8,7 @@
 
 #include "html/lhtml.h"
 #include "shell/clipboard_cmds.h"
+#include "shell/clipboard_html.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
@@ -17,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string moved = RewriteLinks(bytes, "/a/b/one.html", nullptr, "/a/c/two.html", nullptr);
     if (!html_tagged_valid(moved.data(), moved.size())) std::abort();
     TaggedToPlain(moved.data(), moved.size());
+    TaggedToHtmlSource(moved.data(), moved.size(), "/a/c/two.html", nullptr);
   }
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "platform/toolkit/xvt_menu.h"
 #include "platform/testing/xvt_test_dlg.h"
 #include "shell_harness.h"
+#include "shell/follow.h"
 #include "shell/pane.h"
 #include "shell/toolbar.h"
 #include "transfer/fetch.h"
@@ -34,6 +35,14 @@ class Navigation : public ShellRun {
     xvt_test_mouse_move(pw->pane, at);
     EXPECT_NE(std::string(pw->statusText).find(url), std::string::npos) << pw->statusText;
     xvt_test_click(pw->pane, at);
+  }
+  // The first page open, the window's view and the point of its link to
+  // the second page.
+  View* OpenFirstAtLink(XvtPoint* at) {
+    OpenFirst();
+    PageWindow* pw = Window();
+    EXPECT_TRUE(LinkPoint(pw->view, "second.html", at));
+    return pw->view;
   }
 };
 
@@ -154,6 +163,53 @@ TEST_F(Navigation, PointerOverALinkAndControlClickThatDoesNotFollow) {
   Tick(20);
   EXPECT_EQ(std::string(pw->view->doc->title), "First Page");
   EXPECT_EQ(pw->view->back, nullptr);
+}
+
+// A press on a link taken back by releasing away from every link follows
+// nothing; released on the link it follows.
+TEST_F(Navigation, ReleasingAwayFromTheLinkFollowsNothing) {
+  XvtPoint at{};
+  View* first = OpenFirstAtLink(&at);
+  PageWindow* pw = Window();
+  xvt_test_mouse_down(pw->pane, at);
+  XvtPoint away = at;
+  away.v = static_cast<short>(away.v + 200);
+  xvt_test_mouse_move(pw->pane, away);
+  xvt_test_mouse_up(pw->pane, away);
+  for (int i = 0; i < 20; ++i) Tick();
+  EXPECT_EQ(pw->view, first);
+  EXPECT_TRUE(Shows("First Page"));
+  xvt_test_click(pw->pane, at);
+  ASSERT_TRUE(TickUntil([&] { return Shows("Second Page"); }));
+}
+
+// A double click on a link opens it in a new window; the first window
+// stays on (or goes back to) the page it was on.
+TEST_F(Navigation, DoubleClickOnALinkOpensItInANewWindow) {
+  XvtPoint at{};
+  View* first = OpenFirstAtLink(&at);
+  PageWindow* pw = Window();
+  xvt_test_double_click(pw->pane, at);
+  ASSERT_TRUE(TickUntil([&] { return Shows("Second Page", 1); }));
+  EXPECT_EQ(Window(0)->view, first);
+  EXPECT_TRUE(Shows("First Page", 0));
+}
+
+// The page already arrived when the second click comes: the window goes
+// back to the page it left and the new page opens in a window of its own.
+TEST_F(Navigation, ADoubleClickAfterThePageArrivedPutsTheWindowBack) {
+  XvtPoint at{};
+  View* first = OpenFirstAtLink(&at);
+  PageWindow* pw = Window();
+  xvt_test_click(pw->pane, at);
+  ASSERT_TRUE(TickUntil([&] { return Shows("Second Page"); }));
+  ASSERT_NE(pw->view, first);
+  EXPECT_TRUE(FollowInNewWindow(pw->view, at.h, at.v));
+  ASSERT_TRUE(TickUntil([&] { return Shows("Second Page", 1); }));
+  EXPECT_EQ(Window(0)->view, first);
+  EXPECT_TRUE(Shows("First Page", 0));
+  // Too far from the first click, or no follow pending: an ordinary click.
+  EXPECT_FALSE(FollowInNewWindow(pw->view, at.h, at.v));
 }
 
 TEST_F(Navigation, ANarrowerWindowLaysThePageOutAgain) {

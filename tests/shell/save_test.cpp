@@ -113,17 +113,21 @@ TEST_F(LocalSave, SaveAsRtfOrTextWritesTheExportAndLeavesThePageAsItWas) {
   ASSERT_NE(pw, nullptr);
   DocInfo* doc = pw->view->doc;
   const std::string url = doc->url;
+  // By the name's extension, or by the chooser's format row.
   struct Case {
+    const char* row;
     const char* name;
     std::string (*expected)(DocInfo*, View*);
   } cases[] = {
-      {"/copy.rtf", [](DocInfo* d, View* v) { return RtfString(d, true, v); }},
-      {"/copy.TXT", [](DocInfo* d, View* v) { return TextFormattedString(d, true, v); }},
+      {"", "/copy.rtf", [](DocInfo* d, View* v) { return RtfString(d, true, v); }},
+      {"", "/copy.TXT", [](DocInfo* d, View* v) { return TextFormattedString(d, true, v); }},
+      {"2\t", "/plain.txt", [](DocInfo* d, View*) { return TextPlainString(d, true); }},
+      {"4\t", "/rich", [](DocInfo* d, View* v) { return RtfString(d, true, v); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string target = userDir + c.name;
-    xvt_test_push_chooser(target.c_str());
+    xvt_test_push_chooser((c.row + target).c_str());
     xvt_test_reset_boxes();
     Command(pw, 1074);  // Save As...
     const std::string want = c.expected(doc, pw->view);
@@ -146,6 +150,15 @@ TEST_F(LocalSave, SaveAsRtfOrTextWritesTheExportAndLeavesThePageAsItWas) {
   EXPECT_NE(xvt_test_boxes_seen()[0].find("already exists, save anyway?"), std::string::npos);
   EXPECT_EQ(ReadAll(target), "old");
   EXPECT_EQ(ReadAll(page), kPage);
+  // A format whose writer this version lacks says so and writes nothing.
+  const std::string java = userDir + "/Page.java";
+  xvt_test_push_chooser(("3\t" + java).c_str());
+  xvt_test_reset_boxes();
+  xvt_test_push_answer(1);
+  Command(pw, 1074);
+  EXPECT_EQ(xvt_test_boxes_seen(), std::vector<std::string>{"Error: Saving as Java source is not available in this version"});
+  EXPECT_EQ(ReadAll(java), "");
+  EXPECT_TRUE(doc->flags & kDocModified);
 }
 
 class PublishRun : public ShellRun {

@@ -355,6 +355,12 @@ std::string xvt_test_clipboard_text_utf8() {
   return QGuiApplication::clipboard()->text().toUtf8().toStdString();
 }
 
+std::string xvt_test_clipboard_html_utf8() {
+  if (!qApp) return {};
+  const QMimeData* md = QGuiApplication::clipboard()->mimeData();
+  return md && md->hasHtml() ? md->html().toUtf8().toStdString() : std::string();
+}
+
 void xvt_test_clipboard_set_system(const char* mime, const std::string& bytes) {
   if (!app_ensure_qt() || !mime) return;
   auto* md = new QMimeData;

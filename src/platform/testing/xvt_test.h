@@ -98,6 +98,8 @@ void xvt_test_destroy_windows();
 std::string xvt_test_shown_title(XvtWindow win);
 std::vector<std::string> xvt_test_clipboard_types();
 std::string xvt_test_clipboard_text_utf8();
+// The HTML source the clipboard offers other programs (text/html), UTF-8.
+std::string xvt_test_clipboard_html_utf8();
 void xvt_test_clipboard_set_system(const char* mime, const std::string& bytes);
 // The user closes a window with its close box (or the system closes the
 // task window).

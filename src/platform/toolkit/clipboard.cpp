@@ -1,6 +1,6 @@
 // The clipboard: Windows-1252 text with CR LF inside, Unicode with LF on
-// the system's clipboard; private formats byte for byte under MIME types of
-// our own.
+// the system's clipboard (plain text and HTML source, text/html); private
+// formats byte for byte under MIME types of our own.
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
@@ -21,6 +21,8 @@ Mode mode = Mode::Closed;
 std::map<std::string, QByteArray> pending;  // MIME type -> bytes, for the writing session
 bool pendingText = false;
 QString pendingTextValue;
+bool pendingHtml = false;
+QString pendingHtmlValue;
 std::list<std::string> blocks;  // handed out by alloc_data and get_data; freed at close
 
 // "application/x-brelvo-" followed by the format's name; a name must be one
@@ -72,13 +74,16 @@ bool xvtk_cb_open(bool for_writing) {
   pending.clear();
   pendingText = false;
   pendingTextValue.clear();
+  pendingHtml = false;
+  pendingHtmlValue.clear();
   return true;
 }
 
 void xvtk_cb_close() {
-  if (mode == Mode::Writing && (pendingText || !pending.empty())) {
+  if (mode == Mode::Writing && (pendingText || pendingHtml || !pending.empty())) {
     auto* md = new QMimeData;
     if (pendingText) md->setText(pendingTextValue);
+    if (pendingHtml) md->setHtml(pendingHtmlValue);
     for (auto& [mime, bytes] : pending) md->setData(QString::fromStdString(mime), bytes);
     QGuiApplication::clipboard()->setMimeData(md);
   }
@@ -86,6 +91,8 @@ void xvtk_cb_close() {
   pending.clear();
   pendingText = false;
   pendingTextValue.clear();
+  pendingHtml = false;
+  pendingHtmlValue.clear();
   blocks.clear();
 }
 
@@ -101,6 +108,11 @@ bool xvtk_cb_put_data(int format, const char* name, long size, const char* data)
     pendingTextValue = TextToSystem(data ? data : "", size);
     return true;
   }
+  if (format == CB_HTML) {
+    pendingHtml = true;
+    pendingHtmlValue = TextToSystem(data ? data : "", size);
+    return true;
+  }
   std::string mime;
   if (format != CB_APPL || !PrivateMime(name, &mime)) return false;
   pending[mime] = QByteArray(data ? data : "", static_cast<qsizetype>(size));
@@ -112,6 +124,7 @@ bool xvtk_cb_has_format(int format, const char* name) {
   const QMimeData* md = QGuiApplication::clipboard()->mimeData();
   if (!md) return false;
   if (format == CB_TEXT) return md->hasText();
+  if (format == CB_HTML) return md->hasHtml();
   std::string mime;
   if (format != CB_APPL || !PrivateMime(name, &mime)) return false;
   return md->hasFormat(QString::fromStdString(mime));
@@ -126,6 +139,9 @@ char* xvtk_cb_get_data(int format, const char* name, long* size) {
   if (format == CB_TEXT) {
     if (!md->hasText()) return nullptr;
     bytes = TextFromSystem(md->text());
+  } else if (format == CB_HTML) {
+    if (!md->hasHtml()) return nullptr;
+    bytes = TextFromSystem(md->html());
   } else {
     std::string mime;
     if (format != CB_APPL || !PrivateMime(name, &mime)) return nullptr;

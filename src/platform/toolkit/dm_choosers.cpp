@@ -4,7 +4,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QStringList>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -85,6 +87,42 @@ int xvt_dm_post_file_open(const char* type, const char* prompt, const char* dir,
 int xvt_dm_post_file_save(const char* type, const char* prompt, const char* dir, const char* name, char* buf,
                           int size) {
   return fileChooser(true, type, prompt, dir, name, buf, size);
+}
+
+int xvt_dm_post_file_save_format(const char* prompt, const char* dir, const char* name, const char* const* formats,
+                                 int count, int* format, char* buf, int size) {
+  if (!format) return XVT_FL_FAILED;
+  std::string answer;
+  bool handled = false;
+  int r = scripted("save", prompt, &answer, &handled);
+  if (handled) {
+    if (r != XVT_FL_OK) {
+      if (buf && size > 0) buf[0] = '\0';
+      return r;
+    }
+    const size_t tab = answer.find('\t');
+    if (tab != std::string::npos && tab > 0 && answer.find_first_not_of("0123456789") == tab) {
+      const int row = std::atoi(answer.substr(0, tab).c_str());
+      if (row >= count) return XVT_FL_FAILED;
+      *format = row;
+      answer = answer.substr(tab + 1);
+    }
+    return putPath(answer, buf, size);
+  }
+  QStringList filters;
+  for (int i = 0; i < count; ++i) filters << cp1252::ToQString(formats[i] ? formats[i] : "");
+  QString selected = *format >= 0 && *format < count ? filters[*format] : QString();
+  QString start = dir ? cp1252::ToQString(dir) : QDir::currentPath();
+  if (name && *name) start = QDir(start).filePath(cp1252::ToQString(name));
+  const QString chosen = QFileDialog::getSaveFileName(nullptr, cp1252::ToQString(prompt ? prompt : ""), start,
+                                                      filters.join(";;"), &selected);
+  if (chosen.isEmpty()) {
+    if (buf && size > 0) buf[0] = '\0';
+    return XVT_FL_CANCEL;
+  }
+  const int row = static_cast<int>(filters.indexOf(selected));
+  if (row >= 0) *format = row;
+  return putPath(cp1252::FromQString(QFileInfo(chosen).absoluteFilePath()), buf, size);
 }
 
 bool xvt_dm_post_color_sel(XvtColor* color) {

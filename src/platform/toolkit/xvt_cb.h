@@ -4,7 +4,9 @@
 // clipboard; line ends are CR LF inside the program and LF outside.
 // Private formats are named by up to four letters ("HTML", "_BRL", "HLNK",
 // "XLNK") and carried byte for byte under private MIME types of their own;
-// "HTML" holds the program's tagged text and is never offered as text/html.
+// "HTML" holds the program's tagged text and is never offered as text/html;
+// HTML source for other programs is the format CB_HTML (text/html there,
+// converted like plain text).
 //
 // Use: open, then either put (alloc, fill, put_data, ...) or read (has_format,
 // get_data, ...), then close. Written formats reach the system clipboard
@@ -15,6 +17,7 @@ enum XvtCbFormat {
   CB_TEXT = 0,  // plain text
   CB_PICT = 1,  // a picture: not supported on this platform
   CB_APPL = 2,  // a private format named by `name`
+  CB_HTML = 3,  // HTML source, offered to other programs as text/html
 };
 
 // Opens the clipboard for writing or for reading. False when it is already

@@ -17,6 +17,12 @@ constexpr int XVT_FL_FAILED = -1;  // the chooser could not be shown, or the pat
 int xvt_dm_post_file_open(const char* type, const char* prompt, const char* dir, char* buf, int size);
 int xvt_dm_post_file_save(const char* type, const char* prompt, const char* dir, const char* name, char* buf,
                           int size);
+// The save chooser with a row of formats: `formats` are `count` labels,
+// each a name and its patterns ("Plain text (*.txt)"). *format comes in as
+// the row shown first and goes out as the row chosen. A test script answers
+// "row<TAB>path" to choose a row, or a bare path to leave *format as it was.
+int xvt_dm_post_file_save_format(const char* prompt, const char* dir, const char* name, const char* const* formats,
+                                 int count, int* format, char* buf, int size);
 // True when the user chose; the colour (0x00RRGGBB) or the font is changed.
 bool xvt_dm_post_color_sel(XvtColor* color);
 bool xvt_dm_post_font_sel(XvtFont font);

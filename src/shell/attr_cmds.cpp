@@ -1,0 +1,81 @@
+#include "shell/attr_cmds.h"
+
+#include <cstdio>
+#include <string>
+
+#include "edit/format.h"
+#include "edit/inspect.h"
+#include "html/lhtml.h"
+#include "html/para.h"
+#include "shell/alert.h"
+#include "shell/commands.h"
+#include "shell/pagewin.h"
+#include "view/edit.h"
+#include "view/selection_view.h"
+#include "view/view.h"
+#include "view/vpara.h"
+
+namespace {
+
+// An attribute of the item a run starts with ("" when absent).
+std::string RunAttr(const SelRun& run, const char* name) {
+  if (!run.vp || !run.vp->para || !run.vp->para->text) return "";
+  const char* item = run.vp->para->text + run.start;
+  char value[501] = {};
+  return html_item_attr(item, value, sizeof value, name) ? value : "";
+}
+
+void EditLink(View* v, const SelRun& link) {
+  SelSelectRun(v, link);
+  char url[501] = {};
+  std::snprintf(url, sizeof url, "%s", RunAttr(link, "HREF").c_str());
+  const std::string title = RunAttr(link, "TITLE"), target = RunAttr(link, "TARGET");
+  if (!PromptBox("Link", "Link to:", url, sizeof url) || !url[0]) return;
+  ViewMakeLink(v, url, nullptr, title.c_str(), target.c_str());
+}
+
+void EditImage(View* v, const SelRun& image) {
+  SelSelectRun(v, image);
+  char src[501] = {};
+  std::snprintf(src, sizeof src, "%s", RunAttr(image, "SRC").c_str());
+  const std::string alt = RunAttr(image, "ALT");
+  if (!PromptBox("Image", "Image file or URL:", src, sizeof src) || !src[0]) return;
+  ViewInsertImage(v, src, alt.c_str());
+}
+
+}  // namespace
+
+void CmdGetAttribute(PageWindow* pw) {
+  View* v = pw ? pw->view : nullptr;
+  if (!v || !v->doc || ViewEditRefused(v)) return;
+  SelElements e;
+  SelGetElements(v, &e);
+  if (!SelectionIsCaret(v->selection)) {
+    // Elements around the selection that end before it are not selected.
+    ViewPosition a, b;
+    SelectionOrdered(v->selection, &a, &b);
+    for (SelRun* r : {&e.image, &e.anchor, &e.link, &e.applet})
+      if (r->vp && r->vp == a.vp && r->end <= a.offset) *r = SelRun();
+  } else if (SelRun link; SelFindElement(v, TAG_A, &link)) {
+    // A caret inside a link edits that link.
+    if (!RunAttr(link, "HREF").empty()) e.link = link;
+    else e.anchor = link;
+  }
+  if (e.image.vp && e.link.vp && !RunAttr(e.link, "HREF").empty()) return EditLink(v, e.link);
+  if (e.image.vp && e.anchor.vp) {
+    SelSelectRun(v, e.anchor);
+    return CmdAnchor(pw);
+  }
+  if (e.image.vp) return EditImage(v, e.image);
+  if (e.link.vp) return EditLink(v, e.link);
+  if (e.anchor.vp) {
+    SelSelectRun(v, e.anchor);
+    return CmdAnchor(pw);
+  }
+  // Applets, tables and the page's own attributes have dialogs of their own.
+  long command = 1195;
+  if (e.applet.vp) command = 1115;
+  for (const Para* p = v->caretPos.vp ? v->caretPos.vp->para : nullptr; p; p = p->parent)
+    if (p->code == TAG_TABLE) command = 1208;
+  CmdNotAvailable(pw->win, command);
+}
