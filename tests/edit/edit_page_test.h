@@ -26,9 +26,20 @@ class EditPageTest : public LayoutTest {
     size_t a = w.find("<BODY");
     a = w.find('>', a) + 1;
     const size_t b = w.find("</BODY>");
+    // Line ends the writer puts between words go; one between a tag's
+    // attributes reads as the blank it stands for.
     std::string out;
-    for (char c : w.substr(a, b - a))
-      if (c != '\n' && c != '\r') out += c;
+    bool inTag = false;
+    for (char c : w.substr(a, b - a)) {
+      if (c == '<') inTag = true;
+      if (c == '>') inTag = false;
+      if (c == '\r') continue;
+      if (c == '\n') {
+        if (inTag && !out.empty() && out.back() != ' ') out += ' ';
+        continue;
+      }
+      out += c;
+    }
     return out;
   }
 };

@@ -36,7 +36,7 @@ TEST_F(InsertCmdsTest, InsertsUndoAndRedo) {
       {"tab elsewhere is a space", "<P>ab", 0, 1, ViewInsertTab, "<P>a b"},
       {"image with its size", "<P>ab", 0, 1, [](View* v) { ViewInsertImage(v, kRose.c_str(), nullptr); },
        // (The writer breaks the line between the attributes.)
-       "<P>a<IMG SRC=\"" + kRose + "\" WIDTH=48HEIGHT=32>b"},
+       "<P>a<IMG SRC=\"" + kRose + "\" WIDTH=48 HEIGHT=32>b"},
       {"image that cannot be read", "<P>ab", 0, 1, [](View* v) { ViewInsertImage(v, "missing.gif", "a rose"); },
        "<P>a<IMG SRC=\"missing.gif\" ALT=\"a rose\">b"},
       {"a page's body after the caret's paragraph", "<P>one<P>two", 0, 1,
