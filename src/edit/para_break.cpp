@@ -70,19 +70,19 @@ void ViewInsertParagraphBreak(View* view) {
     const int item = p->parent->code == TAG_DL ? TAG_DT : TAG_LI;
     const std::string run = StartItem(item) + para + EndItem(TAG_P) + EndItem(item);
     ViewInsertText(view, run.data(), static_cast<int>(run.size()), false, false);
-    edit_para::EndHere(view, s);
+    edit_para::EndAfterInsert(s);
     return;
   }
-  const int32_t id = p ? p->id : -1;
+  // The insertion leaves the caret at the start of the new paragraph's text
+  // and lays out only what it changed.
   const std::string run = p ? BreakRun(p, para) : EndItem(TAG_P) + para;
   ViewInsertText(view, run.data(), static_cast<int>(run.size()), false, false);
-  DocFormatPendingViews(view->doc);
-  // The caret goes to the start of the new paragraph's text.
-  vpara* vp = id >= 0 ? ViewFindVpara(view, nullptr, id) : nullptr;
-  vpara* next = vp ? VparaNextLeaf(vp) : nullptr;
-  if (next && next->para) {
-    const int32_t at = ParaVisibleOffset(next->para, 0);
-    ViewSelectRange(view, next->para->id, at, next->para->id, at);
+  // Typing goes inside what the new paragraph reopens (bold stays bold).
+  if (SelectionIsCaret(view->selection) && view->caretPos.vp && view->caretPos.vp->para &&
+      view->caretPos.offset == 0) {
+    const Para* np = view->caretPos.vp->para;
+    const int32_t at = ParaVisibleOffset(np, 0);
+    if (at > 0) ViewSelectRange(view, np->id, at, np->id, at);
   }
-  edit_para::EndHere(view, s);
+  edit_para::EndAfterInsert(s);
 }

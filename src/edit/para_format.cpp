@@ -51,12 +51,16 @@ Step Begin(View* view) {
   return {view->doc, view->doc->undoList, SaveSelection(view)};
 }
 
-void EndHere(View* view, const Step& s) {
-  RelayoutAll(s.doc);
+void EndAfterInsert(const Step& s) {
   if (s.doc->undoList != s.top) {
     UndoGroupSinceSel(s.doc, false, s.top, s.sel.startId, s.sel.startOffset, s.sel.endId, s.sel.endOffset);
     PageSetModified(s.doc, true);
   }
+}
+
+void EndHere(View* view, const Step& s) {
+  RelayoutAll(s.doc);
+  EndAfterInsert(s);
   (void)view;
 }
 

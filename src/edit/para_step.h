@@ -31,6 +31,10 @@ Step Begin(View* view);
 void End(View* view, const Step& s, Para* first, Para* last, bool whole = false);
 // Closes the step leaving the selection where the change put it.
 void EndHere(View* view, const Step& s);
+// The same for a step made of insertions alone: they refreshed the views
+// themselves (in a burst, only as far as the burst needs), so nothing is
+// laid out again here.
+void EndAfterInsert(const Step& s);
 
 // Remove Format's structural part: the whole list around p's item, or the
 // paragraph kind (block quote, preformatted, address) around p, taken away
