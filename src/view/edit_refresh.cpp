@@ -69,26 +69,12 @@ bool InTable(const vpara* vp) {
   return false;
 }
 
-// Moves every vpara after `vp` (and the objects they hold) by delta; the
-// ancestors of vp grow by it.
+// Moves every vpara after `vp` (with the objects, embeds and table rows
+// they hold) by delta, through the y bands; the ancestors of vp grow by it.
 void ShiftFollowing(View* view, vpara* vp, int32_t delta) {
   if (delta == 0) return;
   for (vpara* a = vp->parent; a; a = a->parent) a->height += delta;
-  vpara* w = vp;
-  while (w && !w->next) w = w->parent;
-  w = w ? w->next : nullptr;
-  // Pre-order, written out: on a long page this loop is most of what a
-  // line added by typing costs.
-  while (w) {
-    w->y += delta;
-    for (int i = 0; i < w->objectCount; i++) w->objects[i].y += delta;
-    if (w->firstChild) {
-      w = w->firstChild;
-      continue;
-    }
-    while (w && !w->next) w = w->parent;
-    if (w) w = w->next;
-  }
+  ViewBandsShiftAfter(view, vp, delta);
   for (int i = 0; i < view->anchorCount; i++)
     if (view->anchors[i].y >= vp->y + vp->height - delta) view->anchors[i].y += delta;
   view->documentHeight += delta;
@@ -225,6 +211,7 @@ bool RelayoutInsertedParas(View* v, Note* n) {
     nv->parent = vp->parent;
     nv->next = prev->next;
     prev->next = nv;
+    nv->y.band = prev->y.band;
     nv->y = prev->y + prev->height;
     FormatLeaf(v, nv);
     prev = nv;
