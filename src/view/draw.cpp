@@ -330,6 +330,16 @@ int ViewMakeTilePixmap(View* view) {
   return 1;
 }
 
+int ViewBackgroundTileHeight(View* view) {
+  ImageEntry* entry = view && view->doc ? view->doc->background : nullptr;
+  if (!entry || !BackgroundDrawable(view, entry)) return 0;
+  const TopWindowState* top = view->topState;
+  if (!PrintMode(view) && top && top->tilePixmap && top->tileEntry == entry) return top->tileHeight;
+  int w = 0, hgt = 0;
+  const InlineObjectHooks& h = InlineObjectHooksGet();
+  return h.imageEntrySize && h.imageEntrySize(entry, &w, &hgt) ? std::max(hgt, 0) : 0;
+}
+
 void ViewDrawBackground(View* view) {
   if (!view || !view->drawWindow) return;
   XvtWindow win = view->drawWindow;

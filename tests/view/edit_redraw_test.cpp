@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "edit_test_util.h"
 #include "layout_test_util.h"
@@ -80,6 +81,75 @@ TEST_F(EditRedrawTest, BandBelowMovesWithTheHeightChange) {
   ViewRedrawAll(v);
   ViewEraseCaret(v);
   EXPECT_EQ(CountDiff(back, Shot(v->screenWindow)), 0);
+}
+
+// A word inserted early in a long paragraph re-wraps a few lines; the
+// lines below, where the breaks line up with the old ones again, are
+// neither drawn again nor moved, and the window shows what a full redraw
+// draws.
+TEST_F(EditRedrawTest, LinesWhereBreaksLineUpAgainAreNotDrawn) {
+  std::string words;
+  const char* sizes[] = {"a", "bbbb", "cc", "dddddd", "eee", "f", "gggg", "hh"};
+  for (int i = 0; i < 90; i++) words += std::string(sizes[i % 8]) + " ";
+  View* v = Layout("<BODY BGCOLOR=\"#E0E0E0\"><P>" + words + "</P><P>after</P>", 200, 400);
+  ViewSetFocus(v);
+  ViewRedrawAll(v);
+  vpara* vp = Leaves(v)[0];
+  ASSERT_GT(vp->lineCount, 8);
+  const int lines = vp->lineCount;
+  // A mark at the right end of every line, where a redraw paints page colour.
+  const int markX = 198;
+  auto markY = [&](int k) { return static_cast<int>(vp->y + vp->lineY[static_cast<size_t>(k)]) + 2 - v->scrollY; };
+  for (int k = 0; k < lines; k++) {
+    const XvtRect mark{static_cast<short>(markY(k)), markX, static_cast<short>(markY(k) + 1), markX + 1};
+    xvt_dwin_set_clip(v->screenWindow, &mark);
+    xvt_dwin_clear(v->screenWindow, kJunk);
+  }
+  xvt_dwin_set_clip(v->screenWindow, nullptr);
+  ViewSelectRange(v, vp->para->id, 2, vp->para->id, 2);
+  ViewInsertText(v, "wordy ", 6, false, false);
+  ChunkyIdleReset();
+  ASSERT_EQ(vp->lineCount, lines);
+  ViewEraseCaret(v);
+  const XvtTestImage after = Shot(v->screenWindow);
+  int kept = 0, keptFrom = lines;
+  for (int k = 0; k < lines; k++)
+    if (after.at(markX, markY(k)) == kJunk) {
+      ++kept;
+      keptFrom = std::min(keptFrom, k);
+    }
+  // The first lines were drawn anew, the last ones were left alone.
+  EXPECT_GT(keptFrom, 0);
+  EXPECT_GT(kept, lines / 2);
+  EXPECT_EQ(kept, lines - keptFrom);
+  EXPECT_EQ(edit_check::AllChecks(v), "");
+  ViewRedrawAll(v);
+  ViewEraseCaret(v);
+  EXPECT_EQ(CountDiff(after, Shot(v->screenWindow)), kept);
+
+  // A line's worth more adds lines: those that line up again are moved
+  // down by the change, not drawn.
+  for (int k = 0; k < lines; k++) {
+    const XvtRect mark{static_cast<short>(markY(k)), markX, static_cast<short>(markY(k) + 1), markX + 1};
+    xvt_dwin_set_clip(v->screenWindow, &mark);
+    xvt_dwin_clear(v->screenWindow, kJunk);
+  }
+  xvt_dwin_set_clip(v->screenWindow, nullptr);
+  std::vector<int> before;
+  for (int k = 0; k < lines; k++) before.push_back(markY(k));
+  const int32_t height = vp->height;
+  ViewInsertText(v, "a bbbb cc dddddd eee f gggg hh ", 31, false, false);
+  ChunkyIdleReset();
+  ASSERT_GT(vp->lineCount, lines);
+  const int delta = vp->height - height;
+  ViewEraseCaret(v);
+  const XvtTestImage grown = Shot(v->screenWindow);
+  kept = 0;
+  for (int k = 0; k < lines; k++) kept += grown.at(markX, before[static_cast<size_t>(k)] + delta) == kJunk;
+  EXPECT_GT(kept, lines / 2);
+  ViewRedrawAll(v);
+  ViewEraseCaret(v);
+  EXPECT_EQ(CountDiff(grown, Shot(v->screenWindow)), kept);
 }
 
 }  // namespace
