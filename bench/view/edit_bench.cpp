@@ -58,7 +58,11 @@ void BM_TypeOneCharacter(benchmark::State& st) {
   page.CaretInTheMiddle();
   int n = 0;
   for (auto _ : st) {
-    ViewTypeChar(page.view, 'a' + (n++ % 26));
+    // Words of five letters and a blank, as text is typed: one run of
+    // hundreds of letters would make a word wider than the window, and the
+    // window would scroll sideways with every line it fills.
+    const int k = n++;
+    ViewTypeChar(page.view, k % 6 == 5 ? ' ' : 'a' + (k % 26));
     ChunkyIdleReset();  // the idle pass between keystrokes
     if (n % 400 == 0) {
       // Keep the paragraph from growing without end: take the run back out.

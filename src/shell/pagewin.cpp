@@ -40,6 +40,7 @@
 #include "transfer/fetch.h"
 #include "view/draw.h"
 #include "view/history.h"
+#include "view/image_renames.h"
 #include "view/layout.h"
 #include "view/scroll.h"
 #include "view/top_state.h"
@@ -616,6 +617,9 @@ void WinRegistryReleaseDoc(DocInfo* doc) {
       ViewDrawStateIcon(v);
     }
   }
+  // Links to the page in other windows are drawn again as loaded ones.
+  for (PageWindow* pw : PageWindows())
+    if (pw->view && pw->view->doc != doc) ViewRepaintLinksTo(pw->view, doc);
 }
 
 void DocRetitleViews(DocInfo* doc) {

@@ -59,6 +59,7 @@
 #include "view/history.h"
 #include "view/layout.h"
 #include "view/scroll.h"
+#include "view/stacks.h"
 #include "view/style.h"
 #include "view/view.h"
 
@@ -208,6 +209,11 @@ void InstallShellHooks() {
   vh.destroyChain = DestroyChain;
   vh.closeAsk = HistoryCloseAsk;
   ViewHistoryHooksInstall(vh);
+  // A link to another page that is loaded shows in the visited colour (a
+  // place in the page itself is no visit).
+  ViewSetLinkLoadedHook([](const View* v, const char* href) {
+    return v && v->doc && href && href[0] != '#' && PageFindLoaded(href, v->doc->url, v->doc->baseHref) != nullptr;
+  });
 
   TransferHooks th;
   th.pageWinOpen = PageWinOpen;

@@ -12,6 +12,7 @@
 #include "platform/toolkit/xvt_win.h"
 #include "view/position.h"
 #include "view/selection_view.h"
+#include "view/table.h"
 #include "view/vpara.h"
 
 namespace {
@@ -218,13 +219,17 @@ namespace {
 
 bool IsCode(const vpara* vp, int code) { return vp && vp->para && vp->para->code == code; }
 
+bool IsCellOrCaption(const vpara* vp) { return IsCode(vp, TAG_TD) || IsCode(vp, TAG_TH) || IsCode(vp, TAG_CAPTION); }
+
 // The cell or caption of `vp` when `vp` is the first (last) child at every
-// level up to it; else none.
+// level up to it, or is the cell itself (its text held without a paragraph
+// of its own); else none.
 vpara* EdgeCell(vpara* vp, bool last) {
+  if (IsCellOrCaption(vp)) return vp;
   for (vpara* w = vp; w && w->parent; w = w->parent) {
     const bool edge = last ? !w->next : w->parent->firstChild == w;
     if (!edge) return nullptr;
-    if (IsCode(w->parent, TAG_TD) || IsCode(w->parent, TAG_TH) || IsCode(w->parent, TAG_CAPTION)) return w->parent;
+    if (IsCellOrCaption(w->parent)) return w->parent;
   }
   return nullptr;
 }
@@ -243,17 +248,74 @@ vpara* PrevSibling(vpara* vp) {
   return p;
 }
 
-// Leaving a cell upwards: into the row above, else above the table, and so
-// on outwards through tables inside cells. False when `vp` does not start
-// its cell.
+// The grid place of a cell of `table` (none for its caption).
+const TableCellPlace* PlaceOf(const vpara* table, const vpara* cell) {
+  if (!table->table) return nullptr;
+  for (const TableCellPlace& c : table->table->cells)
+    if (c.cell == cell) return &c;
+  return nullptr;
+}
+
+bool RowKnown(const TableMetrics* m, int r) {
+  return r >= 0 && r < m->rows && static_cast<size_t>(r) < m->rowY.size() && static_cast<size_t>(r) < m->rowHeight.size();
+}
+
+// The grid column under document x, else `fallback`.
+int ColumnAt(const TableMetrics* m, int32_t x, int fallback) {
+  for (int c = 0; c < m->columns && static_cast<size_t>(c) < m->columnX.size() && static_cast<size_t>(c) < m->columnWidth.size(); c++) {
+    const int64_t left = int64_t{m->x} + m->columnX[static_cast<size_t>(c)];
+    if (x >= left && x < left + m->columnWidth[static_cast<size_t>(c)]) return c;
+  }
+  return fallback;
+}
+
+int32_t FirstLineY(vpara* vp) {
+  vpara* leaf = VparaFirstLeaf(vp);
+  if (!leaf) return vp->y + 1;
+  return leaf->y + (leaf->lineCount > 0 ? leaf->lineY[0] : leaf->spaceBefore) + 1;
+}
+
+// A y on the first line of what starts in row r under column c: the cell
+// there when it starts in that row (a cell spanning down from above is
+// met at the row's top), else the row's top.
+int32_t RowEntryY(const vpara* table, int r, int c) {
+  const TableMetrics* m = table->table;
+  const size_t slot = static_cast<size_t>(r) * static_cast<size_t>(m->columns) + static_cast<size_t>(c);
+  vpara* cell = c >= 0 && c < m->columns && slot < m->grid.size() ? m->grid[slot] : nullptr;
+  const TableCellPlace* p = cell ? PlaceOf(table, cell) : nullptr;
+  if (p && p->row == r) return FirstLineY(cell);
+  return m->rowY[static_cast<size_t>(r)] + 1;
+}
+
+// Leaving a cell upwards: into the row above the cell's first row, from the
+// first row into a caption above, else above the table, and so on outwards
+// through tables inside cells; from a caption below into the last row.
+// False when `vp` does not start its cell.
 bool UpOutOfCell(vpara* vp, int32_t* y) {
   vpara* cell = EdgeCell(vp, false);
   if (!cell) return false;
   while (cell) {
-    vpara* row = EnclosingOf(cell, TAG_TR);
     vpara* table = EnclosingOf(cell, TAG_TABLE);
     if (!table) return false;
-    if (vpara* above = PrevSibling(row); above && IsCode(above, TAG_TR)) {
+    const TableMetrics* m = table->table;
+    const bool captionBelow = m && (m->flags & kTableCaptionBelow);
+    if (m && m->caption == cell) {
+      if (captionBelow && RowKnown(m, m->rows - 1)) {
+        const size_t r = static_cast<size_t>(m->rows - 1);
+        *y = m->rowY[r] + m->rowHeight[r] - 1;
+        return true;
+      }
+    } else if (const TableCellPlace* p = m ? PlaceOf(table, cell) : nullptr) {
+      if (RowKnown(m, p->row - 1)) {
+        const size_t r = static_cast<size_t>(p->row - 1);
+        *y = m->rowY[r] + m->rowHeight[r] - 1;
+        return true;
+      }
+      if (m->caption && !captionBelow) {
+        *y = m->caption->y + m->caption->height - 1;
+        return true;
+      }
+    } else if (vpara* above = PrevSibling(EnclosingOf(cell, TAG_TR)); above && IsCode(above, TAG_TR)) {
       *y = above->y + above->height - 1;
       return true;
     }
@@ -263,26 +325,33 @@ bool UpOutOfCell(vpara* vp, int32_t* y) {
   return true;
 }
 
-// Leaving a cell downwards: into the row below, else below the table.
-bool DownOutOfCell(vpara* vp, int32_t* y) {
+// Leaving a cell downwards: into the row below the cell's last row, to the
+// cell under the goal column; from the last row into a caption below, else
+// below the table; from a caption above into the first row.
+bool DownOutOfCell(vpara* vp, int32_t x, int32_t* y) {
   vpara* cell = EdgeCell(vp, true);
   if (!cell) return false;
   while (cell) {
-    vpara* row = EnclosingOf(cell, TAG_TR);
     vpara* table = EnclosingOf(cell, TAG_TABLE);
     if (!table) return false;
-    if (row && row->next && IsCode(row->next, TAG_TR)) {
-      // The first line of the cell below in the same column, else the row's top.
-      // (Columns counted as cells of the row: spans are not followed.)
-      int index = 0;
-      for (vpara* c = row->firstChild; c && c != cell && !VparaIsWithin(cell, c); c = c->next) ++index;
+    const TableMetrics* m = table->table;
+    const bool captionBelow = m && (m->flags & kTableCaptionBelow);
+    if (m && m->caption == cell) {
+      if (!captionBelow && RowKnown(m, 0)) {
+        *y = RowEntryY(table, 0, ColumnAt(m, x, 0));
+        return true;
+      }
+    } else if (const TableCellPlace* p = m ? PlaceOf(table, cell) : nullptr) {
+      if (RowKnown(m, p->rowEnd)) {
+        *y = RowEntryY(table, p->rowEnd, ColumnAt(m, x, p->column));
+        return true;
+      }
+      if (m->caption && captionBelow) {
+        *y = FirstLineY(m->caption);
+        return true;
+      }
+    } else if (vpara* row = EnclosingOf(cell, TAG_TR); row && row->next && IsCode(row->next, TAG_TR)) {
       *y = row->next->y + 1;
-      for (vpara* c = row->next->firstChild; c; c = c->next, --index)
-        if (index == 0) {
-          vpara* leaf = VparaFirstLeaf(c);
-          *y = leaf->y + (leaf->lineCount > 0 ? leaf->lineY[0] : 0) + 1;
-          break;
-        }
       return true;
     }
     *y = table->y + table->height + 1;
@@ -329,7 +398,7 @@ void MoveLineDown(View* view, ViewPosition* pos) {
   const int i = vp->lineCount > 0 && HasText(vp) ? LineIndex(vp, pos->offset) : 0;
   if (i + 1 < vp->lineCount) {
     y = vp->y + vp->lineY[static_cast<size_t>(i) + 1] + 1;
-  } else if (DownOutOfCell(vp, &y)) {
+  } else if (DownOutOfCell(vp, x, &y)) {
     // From a cell's last line into the row below, not the next cell.
     if (!VparaNextLeaf(vp) && y >= view->documentHeight) return;
   } else {

@@ -53,6 +53,7 @@ vpara* VparasLinkAfter(View* view, vpara* vp, const std::vector<vpara*>& made, v
     nv->parent = vp->parent;
     nv->next = prev->next;
     prev->next = nv;
+    nv->y.band = prev->y.band;  // a new vpara joins the band of the one before it
     nv->y = prev->y + prev->height;
     if (format) format(view, nv);
     prev = nv;

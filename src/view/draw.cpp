@@ -330,6 +330,16 @@ int ViewMakeTilePixmap(View* view) {
   return 1;
 }
 
+int ViewBackgroundTileHeight(View* view) {
+  ImageEntry* entry = view && view->doc ? view->doc->background : nullptr;
+  if (!entry || !BackgroundDrawable(view, entry)) return 0;
+  const TopWindowState* top = view->topState;
+  if (!PrintMode(view) && top && top->tilePixmap && top->tileEntry == entry) return top->tileHeight;
+  int w = 0, hgt = 0;
+  const InlineObjectHooks& h = InlineObjectHooksGet();
+  return h.imageEntrySize && h.imageEntrySize(entry, &w, &hgt) ? std::max(hgt, 0) : 0;
+}
+
 void ViewDrawBackground(View* view) {
   if (!view || !view->drawWindow) return;
   XvtWindow win = view->drawWindow;
@@ -454,11 +464,16 @@ void ViewRedrawArea(View* view, int32_t top, int32_t bottom, int left, int right
 
 int32_t ViewDrawVparas(View* view, vpara* first, int32_t top, int32_t bottom) {
   if (!first) return top;
-  // Top-level vparas are stacked: a redraw further down the page starts at
-  // the one the last redraw began at when that lies wholly above this one's
-  // top, so drawing a long page band by band does not walk it from the start.
-  const bool topLevel = first == view->vparaRoot;
-  if (topLevel && view->drawHint && view->drawHint->y < top) first = view->drawHint;
+  // Vparas of one list are stacked: a redraw further down the page starts
+  // at the one of this list holding the vpara the last redraw began at
+  // (at the deepest level it reached), when that lies above this one's top,
+  // so drawing a long page band by band walks no list from its start.
+  const bool head = first == (first->parent ? first->parent->firstChild : view->vparaRoot);
+  for (vpara* h = head ? view->drawHint : nullptr; h; h = h->parent)
+    if (h->parent == first->parent) {
+      if (h->y < top) first = h;
+      break;
+    }
   bool hinted = false;
   int32_t y = first->y;
   vpara* above = nullptr;  // the last one passed over
@@ -472,7 +487,7 @@ int32_t ViewDrawVparas(View* view, vpara* first, int32_t top, int32_t bottom) {
     }
     // The hint is the vpara just above: a redraw starting at the same top
     // (the edited paragraph's, while typing) can use it too.
-    if (topLevel && !hinted) {
+    if (!hinted && vp->y <= top) {
       view->drawHint = above ? above : vp;
       hinted = true;
     }

@@ -21,6 +21,10 @@ void ViewRedrawLine(View* view, vpara* vp, int32_t offset, int x);
 int32_t ViewDrawVparas(View* view, vpara* first, int32_t top, int32_t bottom);
 int32_t ViewDrawVparaLines(View* view, vpara* vp, int32_t top, int32_t bottom, int left, int right);
 void ViewDrawTextLine(View* view, vpara* vp, int line, int left, int right);
+// Height of the page background's tile as drawn, 0 when no picture shows
+// (none, not loaded, failed or empty): a move of the page's pixels by a
+// multiple of it keeps the background in line.
+int ViewBackgroundTileHeight(View* view);
 void ViewDrawBackground(View* view);
 int ViewMakeTilePixmap(View* view);
 // Tiles the window's clip with a loaded picture whose grid starts at

@@ -48,6 +48,7 @@ struct Note {
   View* view = nullptr;
   vpara* vp = nullptr;             // the view's vpara of the start paragraph
   std::vector<int32_t> lineOffsets;
+  std::vector<int32_t> lineTops;   // lineY of each noted line
   int32_t oldHeight = 0;
   int32_t oldY = 0;
   bool quick = false;              // one line re-wrapped in place
@@ -69,26 +70,12 @@ bool InTable(const vpara* vp) {
   return false;
 }
 
-// Moves every vpara after `vp` (and the objects they hold) by delta; the
-// ancestors of vp grow by it.
+// Moves every vpara after `vp` (with the objects, embeds and table rows
+// they hold) by delta, through the y bands; the ancestors of vp grow by it.
 void ShiftFollowing(View* view, vpara* vp, int32_t delta) {
   if (delta == 0) return;
   for (vpara* a = vp->parent; a; a = a->parent) a->height += delta;
-  vpara* w = vp;
-  while (w && !w->next) w = w->parent;
-  w = w ? w->next : nullptr;
-  // Pre-order, written out: on a long page this loop is most of what a
-  // line added by typing costs.
-  while (w) {
-    w->y += delta;
-    for (int i = 0; i < w->objectCount; i++) w->objects[i].y += delta;
-    if (w->firstChild) {
-      w = w->firstChild;
-      continue;
-    }
-    while (w && !w->next) w = w->parent;
-    if (w) w = w->next;
-  }
+  ViewBandsShiftAfter(view, vp, delta);
   for (int i = 0; i < view->anchorCount; i++)
     if (view->anchors[i].y >= vp->y + vp->height - delta) view->anchors[i].y += delta;
   view->documentHeight += delta;
@@ -150,21 +137,80 @@ void RedrawBand(View* v, int64_t top, int64_t bottom) {
     ViewRedrawArea(v, static_cast<int32_t>(top), static_cast<int32_t>(bottom), 0, v->windowWidth, true);
 }
 
-// A leaf laid out again in place: its own band is drawn anew; what lies
-// below it in the window moved by the change of height and is blitted
-// there, leaving only the strip the move opened to draw. A page background
-// image would not line up after the move: that window is drawn down to its
-// bottom instead.
+// Where a re-laid leaf's lines changed. `changedTop` is the document y
+// from which its lines differ from the noted ones (the lines above kept
+// their breaks and places); when the lines after the edit line up with
+// noted ones again (the same text after the edit's end, the same spacing
+// down to the vpara's bottom), `oldTop` and `newTop` are the document y of
+// the first such line before and after, and everything from there down
+// only moved by the change of height.
+struct LineResync {
+  int64_t changedTop = 0;
+  bool found = false;
+  int64_t oldTop = 0, newTop = 0;
+};
+
+LineResync FindLineResync(const vpara* vp, const Note& n) {
+  LineResync r;
+  r.changedTop = vp->y;
+  const Para* p = vp->para;
+  const bool known = p && p->text && !editInfo.structural && p->id == editInfo.startId &&
+                     editInfo.oldEndOffset >= editInfo.startOffset && editInfo.newEndOffset >= editInfo.startOffset &&
+                     n.lineOffsets.size() == n.lineTops.size() && !n.lineOffsets.empty() && vp->lineCount > 0;
+  if (!known) return r;
+  const int oldCount = static_cast<int>(n.lineOffsets.size()), newCount = vp->lineCount;
+  auto start = [&](int k) { return static_cast<int32_t>(vp->lineStart[static_cast<size_t>(k)] - p->text); };
+  auto top = [&](int k) { return vp->lineY[static_cast<size_t>(k)]; };
+  // Lines ending before the edit, with the same breaks and tops, stand.
+  int fc = 0;
+  while (fc + 1 < oldCount && fc + 1 < newCount && n.lineOffsets[static_cast<size_t>(fc)] == start(fc) &&
+         n.lineTops[static_cast<size_t>(fc)] == top(fc) && n.lineOffsets[static_cast<size_t>(fc) + 1] == start(fc + 1) &&
+         n.lineTops[static_cast<size_t>(fc) + 1] == top(fc + 1) && start(fc + 1) <= editInfo.startOffset)
+    ++fc;
+  if (fc > 0) r.changedTop = static_cast<int64_t>(vp->y) + top(fc);
+  const int32_t oldEnd = editInfo.oldEndOffset, newEnd = editInfo.newEndOffset;
+  for (int j = fc + 1; j < newCount; j++) {
+    if (start(j) < newEnd) continue;
+    const int32_t target = start(j) - newEnd + oldEnd;
+    int i = fc + 1;
+    while (i < oldCount && n.lineOffsets[static_cast<size_t>(i)] < target) ++i;
+    if (i >= oldCount || n.lineOffsets[static_cast<size_t>(i)] != target || oldCount - i != newCount - j) continue;
+    bool same = n.oldHeight - n.lineTops[static_cast<size_t>(i)] == vp->height - top(j);
+    for (int m = 0; same && i + m < oldCount; m++) {
+      const size_t oi = static_cast<size_t>(i + m);
+      same = n.lineOffsets[oi] - oldEnd == start(j + m) - newEnd &&
+             n.lineTops[oi] - n.lineTops[static_cast<size_t>(i)] == top(j + m) - top(j);
+    }
+    if (!same) continue;
+    r.found = true;
+    r.oldTop = static_cast<int64_t>(n.oldY) + n.lineTops[static_cast<size_t>(i)];
+    r.newTop = static_cast<int64_t>(vp->y) + top(j);
+    break;
+  }
+  return r;
+}
+
+// A leaf laid out again in place: its lines from the first that changed
+// down to where they line up with the noted ones again are drawn anew;
+// what lies below moved by the change of height and is blitted there,
+// leaving only the strip the move opened to draw. A page background
+// picture moves with the page: it still lines up after a move by a
+// multiple of its tile's height; otherwise the window is drawn down to
+// its bottom instead.
 void RedrawRelaidLeaf(View* v, const Note& n) {
   vpara* vp = n.vp;
   const int32_t delta = n.delta;
-  const int64_t top = static_cast<int64_t>(vp->y) - v->scrollY;
-  const int64_t bottom = static_cast<int64_t>(vp->y) + vp->height - v->scrollY;
-  const int64_t oldBottom = bottom - delta;
+  const LineResync sync = FindLineResync(vp, n);
+  const int64_t top = sync.changedTop - v->scrollY;
+  // Where unchanged content begins, after the edit and before it.
+  const int64_t bottom = (sync.found ? sync.newTop : static_cast<int64_t>(vp->y) + vp->height) - v->scrollY;
+  const int64_t oldBottom = (sync.found ? sync.oldTop : static_cast<int64_t>(n.oldY) + n.oldHeight) - v->scrollY;
   const int32_t h = v->windowHeight;
   XvtWindow screen = v->screenWindow ? v->screenWindow : v->win;
+  const int tile = ViewBackgroundTileHeight(v);
   const bool blit = delta != 0 && std::abs(delta) < h && oldBottom > 0 && oldBottom < h && bottom > 0 &&
-                    bottom < h && !v->doc->background && v->documentHeight > vp->y + vp->height &&
+                    bottom < h && (tile <= 0 || delta % tile == 0) &&
+                    (sync.found || v->documentHeight > vp->y + vp->height) &&
                     !(v->layoutFlags & kLayoutPrintMode) && screen;
   if (delta == 0 || !blit) {
     RedrawBand(v, top, delta == 0 ? bottom : h);
@@ -178,7 +224,6 @@ void RedrawRelaidLeaf(View* v, const Note& n) {
   // Moving up opened a strip at the window's bottom.
   if (delta < 0) RedrawBand(v, h + delta, h);
 }
-
 
 // An insertion that split the noted leaf into a run of sibling leaves
 // (a paste of several paragraphs at the caret): the old vpara takes the
@@ -381,8 +426,10 @@ void ViewsNoteEdit(DocInfo* doc, ViewSelection* range) {
     vpara* vp = hint ? hint : ViewFindVpara(v, nullptr, startId);
     n.vp = vp;
     if (vp && vp->para && vp->para->text) {
-      for (int k = 0; k < vp->lineCount; k++)
+      for (int k = 0; k < vp->lineCount; k++) {
         n.lineOffsets.push_back(static_cast<int32_t>(vp->lineStart[static_cast<size_t>(k)] - vp->para->text));
+        n.lineTops.push_back(vp->lineY[static_cast<size_t>(k)]);
+      }
       n.oldHeight = vp->height;
       n.oldY = vp->y;
     }

@@ -221,7 +221,8 @@ EmbedObject* EmbedCreate(View* view, vpara* vp, const char* src, int width, int 
     r.embedCapacity = static_cast<int16_t>(cap);
   }
   EmbedObject* o = &r.embeds[r.embedCount++];
-  std::memset(o, 0, sizeof *o);
+  *o = EmbedObject{};
+  o->y.band = vp->y.band;
   o->width = static_cast<int16_t>(width < 0 ? 0 : width > 10000 ? 10000 : width);
   o->height = static_cast<int16_t>(height < 0 ? 0 : height > 10000 ? 10000 : height);
   DocInfo* doc = view ? view->doc : nullptr;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/toolkit/xvt_types.h"
+#include "view/page_y.h"
 
 struct View;
 struct vpara;
@@ -19,7 +20,8 @@ struct AnimatedImage {
 };
 
 struct EmbedObject {
-  int32_t x, y;  // y: the baseline the object stands on
+  int32_t x;
+  PageY y;  // the baseline the object stands on
   int16_t width, height;
   char* url;
   void (*draw)(EmbedObject* obj, XvtWindow win, const XvtRect* box);

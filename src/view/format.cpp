@@ -665,6 +665,7 @@ vpara* ViewBuildVparas(View* view, vpara* parent, Para* first, int32_t y, int mo
       }
       if (last) last->next = vp;
       else *head = vp;
+      vp->y.band = VparaBandBefore(parent, last);
       view->paraCache = nullptr;
     }
     vp->para = p;
@@ -712,7 +713,7 @@ vpara* ViewBuildVparas(View* view, vpara* parent, Para* first, int32_t y, int mo
       ViewFormatPara(view, vp, p, y, mode);
     }
     // A paragraph that moved to the next print page moved its y.
-    y = Clamp32(static_cast<int64_t>(std::max(y, vp->y)) + vp->height);
+    y = Clamp32(static_cast<int64_t>(std::max<int32_t>(y, vp->y)) + vp->height);
     ViewRestoreNesting(view, fontDepth, styleDepth, false);
     last = vp;
   }
@@ -818,6 +819,7 @@ void ViewRelayout(View* view) {
       VparaFreeList(view, view->vparaRoot);
       view->vparaRoot = nullptr;
     }
+    ViewBandsNumber(view);
     int64_t height = view->layoutTop;
     for (vpara* vp = view->vparaRoot; vp; vp = vp->next)
       height = std::max<int64_t>(height, static_cast<int64_t>(vp->y) + vp->height);
@@ -1010,6 +1012,7 @@ void ViewFreeLayout(View* view) {
   view->liveObjects = nullptr;
   VparaFreeList(view, view->vparaRoot);
   view->vparaRoot = nullptr;
+  ViewBandsRelease(view);
   view->drawHint = nullptr;
   view->paraCache = nullptr;
   view->leftFloats = view->rightFloats = nullptr;

@@ -226,7 +226,7 @@ const char* LineItemHotAreas(View* view, vpara* vp, const char* item, int x, int
         // An image map takes the place of the link around it.
         LinkFlush(view, x, true);
         int32_t areaBottom = bottom;
-        if (obj->y > -1000) areaBottom = std::max<int32_t>(bottom, obj->y + obj->height - obj->vspace);
+        if (obj->x > -1000) areaBottom = std::max<int32_t>(bottom, obj->y + obj->height - obj->vspace);
         LinkAreaAdd(view, buf.data(), item, para, false, left, right, top, areaBottom);
       } else if (ImageAreaWanted(obj)) {
         LinkAreaAdd(view, ImageUrl(obj), item, para, true, left, right, top, bottom);

@@ -338,6 +338,7 @@ InlineObject* InlineObjectAdd(View* view, vpara* vp, XvtWindow control, int cont
   }
   InlineObject* obj = &vp->objects[vp->objectCount];
   *obj = InlineObject{};
+  obj->y.band = vp->y.band;
   obj->name = name ? mystrdup(name) : nullptr;
   if (value && (kind == kObjRadio || kind == kObjCheckbox || kind == kObjSubmit || kind == kObjReset ||
                 kind == kObjHidden))

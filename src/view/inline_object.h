@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/toolkit/xvt_types.h"
+#include "view/page_y.h"
 
 struct View;
 struct vpara;
@@ -38,7 +39,7 @@ struct InlineObject {
   XvtWindow nativeControl = NULL_WIN;
   int16_t controlId = 0;
   int32_t x = 0;  // document coordinates of the box
-  int32_t y = 0;
+  PageY y;
   int16_t width = 0;   // box, twice the horizontal space included
   int16_t height = 0;  // box, twice the vertical space included
   int16_t ascent = 0;  // box top to the baseline

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "view/page_y.h"
+
 struct View;
 struct vpara;
 struct Para;
@@ -40,7 +42,7 @@ struct TableMetrics {
   std::vector<int16_t> columnMin;
   std::vector<int16_t> columnMax;
   std::vector<int32_t> columnX;     // relative to x
-  std::vector<int32_t> rowY;        // document y of each row's content top
+  std::vector<PageY> rowY;          // document y of each row's content top
   std::vector<int32_t> rowHeight;
   std::vector<int16_t> prevColumnWidth;
   std::vector<int32_t> prevRowHeight;

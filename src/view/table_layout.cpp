@@ -469,7 +469,11 @@ void TableGrowArrays(TableMetrics* m, int columns, int rows) {
   const size_t r = static_cast<size_t>(std::max(rows, 1));
   for (auto* v : {&m->columnWidth, &m->columnMin, &m->columnMax, &m->prevColumnWidth}) v->resize(c, 0);
   m->columnX.resize(c, 0);
-  for (auto* v : {&m->rowY, &m->rowHeight, &m->prevRowHeight}) v->resize(r, 0);
+  // New rows take the band of the rows already there (the table's).
+  PageY top;
+  if (!m->rowY.empty()) top.band = m->rowY[0].band;
+  m->rowY.resize(r, top);
+  for (auto* v : {&m->rowHeight, &m->prevRowHeight}) v->resize(r, 0);
 }
 
 void TableGrowGrid(TableMetrics* m, int columns, int rows) {
@@ -538,7 +542,7 @@ void VparaShiftTree(View* view, vpara* vp, int32_t dy) {
     // Inline objects and floats hold document y.
     for (int i = 0; i < c->objectCount; i++) c->objects[i].y = Clamp32(int64_t{c->objects[i].y} + dy);
     if (TableMetrics* m = c->table)
-      for (int32_t& y : m->rowY) y = Clamp32(int64_t{y} + dy);
+      for (PageY& y : m->rowY) y = Clamp32(int64_t{y} + dy);
     for (vpara* k = c->firstChild; k; k = k->next) stack.push_back(k);
   }
   // Floats of the cell itself.
@@ -1032,5 +1036,7 @@ bool TableLayout(View* view, vpara* vp, Para* para, int32_t y, int mode) {
   }
   if (incremental) view->layoutFlags |= kLayoutIncrementalTables | kLayoutPlacingTables;
   else view->layoutFlags = (view->layoutFlags & ~kLayoutIncrementalTables) | (entry & kLayoutIncrementalTables);
+  // The row tops move with the table.
+  for (PageY& t : vp->table->rowY) t.Rebase(vp->y.band);
   return true;
 }

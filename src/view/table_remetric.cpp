@@ -102,7 +102,7 @@ void ShiftFollowing(View* view, vpara* vp, int32_t delta) {
       s->y = Clamp32(int64_t{s->y} + delta);
       for (int i = 0; i < s->objectCount; i++) s->objects[i].y = Clamp32(s->objects[i].y + delta);
       if (s->table)
-        for (int32_t& y : s->table->rowY) y = Clamp32(int64_t{y} + delta);
+        for (PageY& y : s->table->rowY) y = Clamp32(int64_t{y} + delta);
       VparaShiftTree(view, s, delta);
     }
     if (a->parent) a->parent->height = Clamp32(int64_t{a->parent->height} + delta);

@@ -221,6 +221,8 @@ struct View {
   int32_t windowHeight = 0;         // client size of the pane (windowWidth above)
   int32_t layoutTop = 0;            // y where the layout starts
   int32_t documentHeight = 0;       // layoutTop plus the top-level vparas' heights
+  int32_t bandFirst = 0;            // the y bands of the layout (page_y.h)
+  int32_t bandCount = 0;
   int32_t contentWidth = 0;         // widest laid-out x
   int32_t pageMargin = 18;          // horizontal margin when the page sets none
   uint32_t viewFlags = 0;           // kViewFlag* bits

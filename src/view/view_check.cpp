@@ -56,6 +56,8 @@ std::string ViewCheck(View* view) {
   if (view->needsFormat) return "";
   std::string r = CheckChain(view->vparaRoot, view->doc->root, nullptr);
   if (!r.empty()) return r;
+  r = ViewBandsCheck(view);
+  if (!r.empty()) return r;
   r = CheckPosition(view, view->caretPos, "caret");
   if (r.empty()) r = CheckPosition(view, view->selection.anchor, "selection anchor");
   if (r.empty() && !(view->selection.anchor.flags & kSelCaret)) r = CheckPosition(view, view->selection.end, "selection end");

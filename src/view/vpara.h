@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "view/line_arrays.h"
+#include "view/page_y.h"
 #include "view/table.h"
 
 struct Para;
@@ -47,7 +48,7 @@ struct vpara : LineArrays {
   int16_t minWidth = 0;
   int16_t maxWidth = 0;
   int32_t height = 0;
-  int32_t y = 0;
+  PageY y;
   int16_t firstIndent = 0;
   int16_t leftIndent = 0;
   int16_t spaceBefore = 0;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "document/page.h"
 #include "platform/toolkit/xvt_ctl.h"
 #include "platform/toolkit/xvt_menu.h"
 #include "platform/testing/xvt_test_dlg.h"
@@ -67,6 +68,36 @@ TEST_F(Navigation, ClickBackAndForwardKeepScrollPositions) {
   xvt_menu_choose(pw->win, kCmdForward);
   ASSERT_TRUE(Shows("Second Page"));
   EXPECT_EQ(pw->view->back, first);
+}
+
+// A link is drawn in the visited colour once its page is loaded: loading
+// the page repaints the windows that show links to it.
+TEST_F(Navigation, LinksToAPageTurnVisitedWhenItLoads) {
+  OpenFirst();
+  PageWindow* pw = Window();
+  View* v = pw->view;
+  if (v->linksStale) ViewCollectHotAreas(v);
+  const LinkArea* link = nullptr;
+  for (int i = 0; i < v->linkCount; ++i)
+    if (v->linkAreas[i].url && std::strcmp(v->linkAreas[i].url, "second.html") == 0) link = &v->linkAreas[i];
+  ASSERT_NE(link, nullptr);
+  const LinkArea area = *link;
+  // Pixels of the "Link Cached Anchor" style's colour in the link's box.
+  auto visited = [&] {
+    XvtTestImage img;
+    EXPECT_TRUE(xvt_test_window_image(pw->pane, &img));
+    int n = 0;
+    for (int y = area.top - v->scrollY; y < area.bottom - v->scrollY; ++y)
+      for (int x = area.left - v->scrollX; x < area.right - v->scrollX; ++x)
+        n += x >= 0 && y >= 0 && x < img.width && y < img.height && img.at(x, y) == 0x551A8B;
+    return n;
+  };
+  EXPECT_EQ(visited(), 0);
+  DocInfo* second = PageFindOrFetchSync(Fixture("second.html").c_str(), "", nullptr, nullptr);
+  ASSERT_NE(second, nullptr);
+  ASSERT_TRUE(second->flags & kDocHasContent);
+  xvt_test_step();
+  EXPECT_GT(visited(), 0);
 }
 
 TEST_F(Navigation, FragmentLinkScrollsTheAnchorNearTheTop) {

@@ -12,6 +12,7 @@
 
 #include "document/page.h"
 #include "layout_test_util.h"
+#include "two_colour_tile.h"
 #include "platform/toolkit/xvt_draw.h"
 #include "view/draw.h"
 #include "view/inline_object.h"
@@ -73,48 +74,7 @@ const char kRichPage[] =
     "<P ALIGN=JUSTIFY>justified words spread over the whole width of the column until it wraps</P>";
 
 // A fake picture 30 (or `width`) x 10 pixels: red left half, blue right half.
-struct FakeImages {
-  static int draws;
-  static int width;
-  static int entry;
-  static uint32_t Flags(const ImageEntry*) { return kImageLoaded; }
-  // Every BACKGROUND of a page names the one fake picture.
-  static ImageEntry* For(View*, const char*, bool) { return reinterpret_cast<ImageEntry*>(&entry); }
-  static bool Size(const ImageEntry*, int* w, int* h) {
-    *w = width;
-    *h = 10;
-    return true;
-  }
-  static bool Draw(XvtWindow win, const ImageEntry*, int, const XvtRect* dest) {
-    ++draws;
-    const short mid = static_cast<short>(dest->left + (dest->right - dest->left) / 2);
-    XvtRect clip{};
-    xvt_dwin_get_clip(win, &clip);
-    XvtRect l{dest->top, dest->left, dest->bottom, mid}, r{dest->top, mid, dest->bottom, dest->right};
-    auto both = [&](XvtRect a) {
-      a.top = std::max(a.top, clip.top);
-      a.left = std::max(a.left, clip.left);
-      a.bottom = std::min(a.bottom, clip.bottom);
-      a.right = std::min(a.right, clip.right);
-      return a;
-    };
-    if (both(l).right > both(l).left && both(l).bottom > both(l).top) {
-      XvtRect c = both(l);
-      xvt_dwin_set_clip(win, &c);
-      xvt_dwin_clear(win, 0xFF0000);
-    }
-    if (both(r).right > both(r).left && both(r).bottom > both(r).top) {
-      XvtRect c = both(r);
-      xvt_dwin_set_clip(win, &c);
-      xvt_dwin_clear(win, 0x0000FF);
-    }
-    xvt_dwin_set_clip(win, &clip);
-    return true;
-  }
-};
-int FakeImages::entry = 0;
-int FakeImages::draws = 0;
-int FakeImages::width = 30;
+using FakeImages = FakePicture;
 
 // Tables: frames, rules, backgrounds, spans, a caption, nesting, a float.
 const char kTablePage[] =

@@ -320,11 +320,38 @@ struct Rng {
   std::mt19937 gen;
 };
 
+// Paragraphs above and below images and a nested list: what follows an
+// edit moves, the objects it holds with it.
+const char kShiftPage[] =
+    "<P>First paragraph with enough words to wrap over a few lines of the narrow column.</P>"
+    "<P>Second one.</P>"
+    "<P>Text with an image <IMG SRC=\"a.gif\" WIDTH=20 HEIGHT=15> inside it.</P>"
+    "<UL><LI>one item<LI>two <IMG SRC=\"b.gif\" WIDTH=10 HEIGHT=25> item<UL><LI>inner</UL></UL>"
+    "<P>Last paragraph.</P>";
+// The same with tables below the first paragraphs: their row tops move too.
+const char kTablesBelow[] =
+    "<P>First paragraph with enough words to wrap over a few lines of the narrow column.</P>"
+    "<P>Second one.</P>"
+    "<TABLE BORDER=1><TR><TD>cell one</TD><TD>cell two</TD></TR><TR><TD COLSPAN=2>wide cell</TD></TR></TABLE>"
+    "<P>Text with an image <IMG SRC=\"a.gif\" WIDTH=20 HEIGHT=15> inside it.</P>"
+    "<TABLE><TR><TD>last <IMG SRC=\"c.gif\" WIDTH=10 HEIGHT=10> table</TD></TR></TABLE><P>Last paragraph.</P>";
+
+// Small bands, so that edits move vparas both inside their own band and
+// through the offsets of later ones.
+struct SmallBands {
+  SmallBands() : saved(pageBandSize) { pageBandSize = 2; }
+  ~SmallBands() { pageBandSize = saved; }
+  int saved;
+};
+
 TEST_P(EditProperty, RandomEditsUndoAndRedoExactly) {
-  const std::string page = ReadPage(GetParam());
+  SmallBands bands;
+  const std::string name = GetParam();
+  const std::string page = name == "shift" ? std::string(kShiftPage) : ReadPage(GetParam());
   for (uint32_t seed = 1; seed <= 6; seed++) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     View* v = Page(page, 400, 600);
+    ViewRedrawAll(v);
     const std::string original = edit_check::Written(v->doc);
     Rng rng(seed);
     editLog.clear();
@@ -372,10 +399,38 @@ TEST_P(EditProperty, RandomEditsUndoAndRedoExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, EditProperty,
-                         ::testing::Values("text.html", "lists.html", "pre.html", "float.html"));
+                         ::testing::Values("text.html", "lists.html", "pre.html", "float.html", "shift"));
 
 }  // namespace
 namespace {
+// A line added or taken away by typing moves what follows: vparas in the
+// edited one's band and in later bands, the objects they hold, and the row
+// tops of tables below, as a full layout places them.
+TEST_F(EditTest, LinesAddedByTypingMoveTablesAndImagesBelow) {
+  for (int band : {256, 3, 1}) {
+    SCOPED_TRACE("band size " + std::to_string(band));
+    SmallBands small;
+    pageBandSize = band;
+    View* v = Page(kTablesBelow, 200, 600);
+    ViewRedrawAll(v);
+    ASSERT_EQ(ViewCheck(v), "");
+    vpara* first = Leaf(v, 0);
+    const int lines = first->lineCount;
+    const int32_t height = v->documentHeight;
+    Caret(v, first, 6);
+    for (char c : std::string("many more words to make a line or two ")) ViewTypeChar(v, c);
+    ASSERT_GT(first->lineCount, lines);
+    EXPECT_GT(v->documentHeight, height);
+    EXPECT_EQ(ViewCheck(v), "");
+    EXPECT_EQ(edit_check::LayoutMismatch(v), "");
+    // Undone, the lines go and everything below moves back up.
+    ViewUndo(v);
+    Idle(v);
+    EXPECT_EQ(v->documentHeight, height);
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+  }
+}
+
 // Typing and replacing in place lay out as a full layout does.
 TEST_F(EditTest, IncrementalLayoutEqualsFullLayout) {
   View* v = Page(ReadPage("text.html"), 400, 600);

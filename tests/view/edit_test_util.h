@@ -16,6 +16,7 @@
 #include "html/para.h"
 #include "platform/toolkit/xvt_win.h"
 #include "view/edit.h"
+#include "view/embed.h"
 #include "view/inline_object.h"
 #include "html/lhtml.h"
 #include "view/selection_view.h"
@@ -59,11 +60,29 @@ inline void Geometry(const vpara* vp, std::string* out) {
     *out += "]";
     for (int i = 0; i < vp->objectCount; i++)
       *out += "o" + std::to_string(vp->objects[i].offset) + " ";
+    const VparaRare& r = vp->rare();
+    for (int i = 0; i < r.embedCount; i++) *out += "e@" + std::to_string(r.embeds[i].y) + " ";
+    if (vp->table)
+      for (int32_t row = 0; row < vp->table->rows && row < static_cast<int32_t>(vp->table->rowY.size()); row++)
+        *out += "r@" + std::to_string(vp->table->rowY[static_cast<size_t>(row)]) + " ";
     if (vp->firstChild) {
       *out += "{";
       Geometry(vp->firstChild, out);
       *out += "}";
     }
+  }
+}
+
+// Drawing places an object (x and y, -1000 each until then): the tops of
+// the objects placed in both trees of the same shape.
+inline void PlacedObjects(const vpara* a, const vpara* b, std::string* outA, std::string* outB) {
+  for (; a && b; a = a->next, b = b->next) {
+    for (int i = 0; i < a->objectCount && i < b->objectCount; i++)
+      if (a->objects[i].x > -1000 && b->objects[i].x > -1000) {
+        *outA += " object " + std::to_string(a->objects[i].offset) + "@" + std::to_string(a->objects[i].y);
+        *outB += " object " + std::to_string(b->objects[i].offset) + "@" + std::to_string(b->objects[i].y);
+      }
+    PlacedObjects(a->firstChild, b->firstChild, outA, outB);
   }
 }
 
@@ -75,9 +94,14 @@ inline std::string LayoutMismatch(View* v) {
   XvtWindow pane = xvtk_pmap_create(NULL_WIN, 1, v->windowWidth, 50, 0);
   page_render::UsePane(fresh, pane, v->windowWidth, v->windowHeight);
   ViewRelayout(fresh);
+  // Drawn where the view is, so that the objects it drew are placed (the
+  // view's own stay where its edits moved them).
+  ViewScrollTo(fresh, v->scrollX, v->scrollY);
+  ViewRedrawAll(fresh);
   std::string a, b;
   Geometry(v->vparaRoot, &a);
   Geometry(fresh->vparaRoot, &b);
+  if (a == b) PlacedObjects(v->vparaRoot, fresh->vparaRoot, &a, &b);
   if (a == b && v->documentHeight != fresh->documentHeight) a += " height " + std::to_string(v->documentHeight);
   ViewFreeLayout(fresh);
   if (fresh->topState->offscreen) xvt_vobj_destroy(fresh->topState->offscreen);

@@ -242,6 +242,60 @@ TEST_F(KeysTest, VerticalMovesLeaveCellsByRow) {
   }
 }
 
+// Rows spanned, columns spanned and captions above and below: Up and Down
+// go by the grid, through the caption, to the cell under the goal column.
+TEST_F(KeysTest, VerticalMovesFollowSpansAndCaptions) {
+  struct Page_ {
+    const char* html;
+    std::vector<const char*> leaves;
+  };
+  const Page_ spans{"<P>before</P><TABLE BORDER=1><CAPTION>cap text</CAPTION><TR><TD ROWSPAN=2>tall cell</TD>"
+                    "<TD>b1 cell</TD></TR><TR><TD>b2 cell</TD></TR><TR><TD COLSPAN=2>wide cell under both</TD></TR>"
+                    "</TABLE><P>after</P>",
+                    {"before", "cap text", "tall cell", "b1 cell", "b2 cell", "wide cell under both", "after"}};
+  const Page_ below{"<P>before</P><TABLE BORDER=1><CAPTION ALIGN=BOTTOM>under it</CAPTION><TR><TD>c1 cell</TD>"
+                    "</TR></TABLE><P>after</P>",
+                    {"before", "under it", "c1 cell", "after"}};
+  struct Case {
+    const Page_* page;
+    const char* what;
+    const char* from;
+    int32_t offset;
+    int key;
+    const char* to;
+  };
+  const Case cases[] = {
+      {&spans, "down from a cell spanning two rows goes below both", "tall cell", 1, K_DOWN, "wide cell under both"},
+      {&spans, "down in the second column", "b1 cell", 1, K_DOWN, "b2 cell"},
+      {&spans, "down from the second row's cell", "b2 cell", 1, K_DOWN, "wide cell under both"},
+      {&spans, "up from a wide cell, left", "wide cell under both", 1, K_UP, "tall cell"},
+      {&spans, "up from the first row into the caption", "tall cell", 1, K_UP, "cap text"},
+      {&spans, "up from the caption out of the table", "cap text", 1, K_UP, "before"},
+      {&spans, "down from the caption into the first row", "cap text", 1, K_DOWN, "tall cell"},
+      {&spans, "down from the last row out of the table", "wide cell under both", 1, K_DOWN, "after"},
+      {&below, "down from the last row into the caption", "c1 cell", 1, K_DOWN, "under it"},
+      {&below, "up from the caption into the last row", "under it", 1, K_UP, "c1 cell"},
+      {&below, "down from the caption out of the table", "under it", 1, K_DOWN, "after"},
+      {&below, "up from the first row out of the table", "c1 cell", 1, K_UP, "before"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    View* v = Page(c.page->html);
+    std::vector<vpara*> leaves = Leaves(v);
+    ASSERT_EQ(leaves.size(), c.page->leaves.size());
+    int from = -1;
+    for (size_t i = 0; i < leaves.size(); i++) {
+      ASSERT_EQ(Text(v, static_cast<int>(i)), c.page->leaves[i]);
+      if (Text(v, static_cast<int>(i)) == c.from) from = static_cast<int>(i);
+    }
+    Caret(v, from, c.offset);
+    v->goalX = -1;
+    ASSERT_TRUE(Key(v, c.key));
+    ASSERT_NE(v->caretPos.vp, nullptr);
+    EXPECT_EQ(std::string(v->caretPos.vp->para->text, v->caretPos.vp->para->length), c.to);
+  }
+}
+
 struct DeleteCase {
   const char* what;
   int leaf;
