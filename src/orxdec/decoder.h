@@ -42,6 +42,7 @@ struct ImageDescription {
 };
 
 struct LayeredImage;
+struct BlockDecoder;
 
 struct DecoderContext {
   uint32_t out_bits;  // 4, 8, 16, 24 or 32
@@ -82,6 +83,8 @@ struct DecoderContext {
   size_t row_cap, mask_cap;
   Region region;
   LayeredImage *layered;  // the layered codec's image, from its first record
+  BlockDecoder *block;    // the block codec's image, from its header record
+  bool whole_has_refinement;  // a stream given whole holds a band refinement record
 };
 
 uint32_t StreamProbe(const uint8_t *data, uint32_t length, uint8_t *v2, uint8_t *v3);
@@ -90,6 +93,10 @@ uint32_t StreamVersionCheck(const uint8_t *data, uint32_t length);
 bool RecordHeaderRead(const uint8_t *data, uint32_t avail, uint32_t *header, uint32_t *type, uint32_t *payload);
 
 uint32_t StreamScanWhole(const uint8_t *data, uint32_t length);
+// True when the whole records at the start of the bytes include one of `type`.
+bool StreamHoldsRecord(const uint8_t *data, uint32_t length, uint32_t type);
+// Image information from the records of an Orx stream.
+uint32_t StreamImageInfo(const uint8_t *data, uint32_t length, KxImageInfo *info);
 
 uint32_t DecoderCreate(DecoderContext **out, uint32_t depth, uint32_t flags, const uint8_t *palette, uint32_t count);
 uint32_t DecoderInput(DecoderContext *dc, const uint8_t *data, uint32_t length, uint32_t *consumed);

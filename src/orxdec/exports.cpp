@@ -391,7 +391,8 @@ uint32_t KxGetImageInfo(const uint8_t *data, uint32_t n, KxImageInfo *info) {
   if (rc == 0) {
     out.version2 = v2, out.version3 = v3;
     out.format_tag = KX_TAG_ORX;
-    rc = 0;  // no image header is read from Orx streams in this build; a version out of range gives the version bytes only
+    // A version out of range gives the version bytes only.
+    rc = StreamVersionCheck(data, n) == 0 ? StreamImageInfo(data, n, &out) : 0;
   } else if (rc != KX_ERR_INCOMPLETE) {
     rc = ForeignInfo(data, n, &out);
   }
