@@ -391,3 +391,38 @@ TEST(BlockStream, MalformedStreamsEndWithTheirCodes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Writes the fuzz target's block-codec seeds into $BLOCK_SEEDS: a control
+// byte (depth, flags, piece size) and a stream from the encoder.
+TEST(BlockStream, WriteFuzzSeeds) {
+  const char *dir = std::getenv("BLOCK_SEEDS");
+  if (!dir) GTEST_SKIP() << "set BLOCK_SEEDS to a folder to write the seeds";
+  struct Seed {
+    const char *name;
+    uint8_t control;
+    int w, h;
+    BlockEncodeOptions o;
+  };
+  std::vector<Seed> seeds(4);
+  seeds[0] = {"block_plain.orx", 0x02, 32, 32, {}};
+  seeds[1] = {"block_preview.orx", 0x06, 48, 32, {}};
+  seeds[1].o.extra = 3, seeds[1].o.band_rows = 2, seeds[1].o.half_last = true, seeds[1].o.quality = 60;
+  seeds[2] = {"block_refine.orx", 0x42, 32, 48, {}};
+  seeds[2].o.patches = {{1, 1}, {3, 0}}, seeds[2].o.refine = seeds[2].o.keep_bands = true, seeds[2].o.quality = 50;
+  seeds[3] = {"block_vq.orx", 0x00, 32, 32, {}};
+  seeds[3].o.luma_vq = seeds[3].o.chroma_vq = true, seeds[3].o.quality = 40, seeds[3].o.patches = {{1, 0}};
+  for (const Seed &s : seeds) {
+    const Picture pic = Smooth(s.w, s.h, 0.5);
+    Bytes out{s.control};
+    const Bytes stream = BlockEncoder(pic, s.o).Stream();
+    out.insert(out.end(), stream.begin(), stream.end());
+    FILE *f = std::fopen((std::string(dir) + "/" + s.name).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(out.data(), 1, out.size(), f);
+    std::fclose(f);
+  }
+}
+
+}  // namespace
