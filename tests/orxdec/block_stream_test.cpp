@@ -97,6 +97,8 @@ std::vector<PictureCase> PictureCases() {
   add("chroma VQ", 96, 64, [](BlockEncodeOptions &o) { o.chroma_vq = true, o.quality = 40; });
   add("luma and chroma VQ", 96, 64, [](BlockEncodeOptions &o) { o.luma_vq = o.chroma_vq = true, o.quality = 40; });
   add("DC symbols in the bands", 32, 32, [](BlockEncodeOptions &o) { o.dc_in_band = true; });
+  add("level tables", 64, 48, [](BlockEncodeOptions &o) { o.levels = true, o.quality = 50, o.level_adjust = {0, 120, 110, 1, 0, 130, 2}; });
+  add("level tables at quality 0", 48, 32, [](BlockEncodeOptions &o) { o.levels = true, o.quality = 0, o.level_adjust = {1, 1, 0, 200}; });
   add("wide picture", 400, 24, [](BlockEncodeOptions &o) { o.quality = 60; });
   return v;
 }
@@ -152,9 +154,14 @@ TEST(BlockStream, DctPathWithinOneLevelOfLibjpeg) {
       const uint8_t v = ByteOf(128 + 50 * std::sin(x * 0.45) * std::cos(y * 0.3) + 20 * std::sin(y * 1.3));
       for (int c = 0; c < 3; ++c) pic.rgb[(static_cast<size_t>(y) * 96 + x) * 3 + c] = v;
     }
-  for (uint32_t quality : {100u, 60u}) {
-    BlockEncodeOptions o;
-    o.quality = quality;
+  std::vector<BlockEncodeOptions> variants(4);
+  variants[0].quality = 100;
+  variants[1].quality = 60;
+  variants[2].quality = 40, variants[2].levels = true;  // level tables, with adjustments of levels in use
+  variants[2].level_adjust = {0, 117, 113, 118, 112, 117, 113, 1, 0, 113, 117, 113, 117, 1, 0, 118, 112, 116, 2, 150};
+  variants[3].quality = 70, variants[3].extra = 4;        // extra coefficients from the DC stream
+  for (const BlockEncodeOptions &o : variants) {
+    const uint32_t quality = o.quality;
     BlockEncoder enc(pic, o);
     const Bytes s = enc.Stream();
     const Decoded got = Decode(s);

@@ -215,6 +215,11 @@ struct BlockEncodeOptions {
   int patch_levels = 10;
   bool refine = false;
   bool final_pass = false;    // a type-16 record after the refinements
+  // Level tables (a type-8 record) in place of the quality table, with the
+  // adjustment symbols it carries (1 next position, 0 skip a level, 2 end,
+  // others add symbol - 115 to the level).
+  bool levels = false;
+  std::vector<uint32_t> level_adjust;
 };
 
 inline uint8_t ByteOf(double v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : std::lround(v)); }
@@ -247,7 +252,7 @@ class BlockEncoder {
     for (const auto &q : coef_) {
       std::vector<int16_t> b(64, 0);
       b[0] = static_cast<int16_t>(q[0] * o_.dc_step);
-      for (uint32_t k = 1; k <= o_.ac_count; ++k) b[kZig[k]] = static_cast<int16_t>(q[k] * quant_[k]);
+      for (uint32_t k = 1; k <= o_.ac_count; ++k) b[kZig[k]] = static_cast<int16_t>(Dequantise(q[k], static_cast<int>(k)));
       out.push_back(b);
     }
     return out;
@@ -262,6 +267,7 @@ class BlockEncoder {
     std::vector<std::pair<uint32_t, Bytes>> recs;
     recs.push_back({2, Header()});
     recs.push_back({4, Tables()});
+    if (o_.levels) recs.push_back({8, LevelRecord()});
     if (o_.luma_vq) recs.push_back({9, FlatCodebook(0, kLumaSteps)});
     if (o_.chroma_vq) recs.push_back({9, FlatCodebook(2, kChromaSteps)});
     if (!o_.patches.empty()) recs.push_back({9, FlatCodebook(1, {o_.patch_levels})});
@@ -356,7 +362,7 @@ class BlockEncoder {
         std::vector<int32_t> &q = coef_[static_cast<size_t>(my) * mbw_ + mx];
         q[0] = static_cast<int32_t>(std::lround(f[0] / o_.dc_step));
         for (int k = 1; k < 64; ++k)
-          q[k] = k <= static_cast<int>(o_.ac_count) && quant_[k] ? static_cast<int32_t>(std::lround(f[kZig[k]] / quant_[k])) : 0;
+          q[k] = k <= static_cast<int>(o_.ac_count) ? Quantise(f[kZig[k]], k) : 0;
         // Extra coefficients of 8 bits hold -119 to 119 once folded.
         if (!o_.wide_extra)
           for (uint32_t k = 1; k <= o_.extra; ++k) q[k] = std::clamp(q[k], -119, 119);
@@ -364,7 +370,7 @@ class BlockEncoder {
         double g[64];
         for (int k = 0; k < 64; ++k) g[k] = 0;
         g[0] = q[0] * o_.dc_step;
-        for (int k = 1; k < 64; ++k) g[kZig[k]] = q[k] * quant_[k];
+        for (int k = 1; k < 64; ++k) g[kZig[k]] = Dequantise(q[k], k);
         for (int y = 0; y < 8; ++y)
           for (int x = 0; x < 8; ++x) {
             double s = 0;
@@ -377,7 +383,54 @@ class BlockEncoder {
       }
   }
 
+  // The reconstruction level k of AC position j (0 to 62) in level mode.
+  int32_t Level(int j, uint32_t k) const {
+    static const uint8_t kCounts[12] = {35, 35, 30, 30, 30, 30, 25, 25, 20, 20, 20, 20};
+    const uint32_t n = j < 12 ? kCounts[j] : j < 32 ? 15 : j < 48 ? 10 : 5;
+    return k < n ? level_[j][k] : LevelFormula(j, k);
+  }
+  // Quality 0 leaves the coefficients unquantised: level k is k.
+  int32_t LevelFormula(int j, uint32_t k) const {
+    return o_.quality ? static_cast<int32_t>((o_.quality / 2 + k * kBaseQuant()[j + 1] * 50) / o_.quality)
+                      : static_cast<int32_t>(k);
+  }
+  static const uint16_t *kBaseQuant() {
+    static const uint16_t kBase[64] = {16, 11, 12, 14, 12, 18, 20, 18,  14,  16, 24, 16,  11,  23,  21,  40,
+                                       22, 12, 12, 16, 40, 30, 15, 15,  20,  18, 18, 30,  33,  29,  26,  24,
+                                       29, 30, 31, 40, 55, 45, 40, 43,  48,  43, 39, 40,  80,  109, 81,  87,
+                                       95, 98, 103, 104, 103, 62, 77, 113, 121, 112, 100, 120, 92, 101, 103, 150};
+    return kBase;
+  }
+  void Levels() {
+    static const int kFix[4][5] = {{0, -4, -3, -1, -2}, {0, -3, -2, -1, -3}, {0, -5, -4, -1, -4}, {0, -4, -4, 0, -6}};
+    for (int j = 0; j < 63; ++j)
+      for (uint32_t k = 0; k < 35; ++k)
+        level_[j][k] = LevelFormula(j, k) + (j < 4 && k < 5 ? kFix[j][k] : 0);
+    uint32_t j = 0, k = 0;
+    for (uint32_t d : o_.level_adjust) {
+      if (d == 2 || j >= 63) break;
+      if (d == 1) ++j, k = 0;
+      else if (d == 0) ++k;
+      else level_[j][k++] += static_cast<int32_t>(d) - 115;
+    }
+  }
+  // Coefficient f of zigzag position l quantised, and its value back.
+  int32_t Quantise(double f, int l) const {
+    if (!o_.levels) return quant_[l] ? static_cast<int32_t>(std::lround(f / quant_[l])) : 0;
+    const double a = std::fabs(f), step = o_.quality ? kBaseQuant()[l] * 50.0 / o_.quality : 1;
+    const uint32_t around = static_cast<uint32_t>(a / step);
+    uint32_t best = 0;
+    for (uint32_t k = around > 3 ? around - 3 : 1; k < around + 4; ++k)
+      if (std::fabs(Level(l - 1, k) - a) < std::fabs(Level(l - 1, best) - a)) best = k;
+    return f < 0 ? -static_cast<int32_t>(best) : static_cast<int32_t>(best);
+  }
+  int32_t Dequantise(int32_t v, int l) const {
+    if (!o_.levels) return v * quant_[l];
+    return v > 0 ? Level(l - 1, static_cast<uint32_t>(v)) : v < 0 ? -Level(l - 1, static_cast<uint32_t>(-v)) : 0;
+  }
+
   void Quant() {
+    if (o_.levels) Levels();
     static const uint16_t kBase[64] = {16, 11, 12, 14, 12, 18, 20, 18,  14,  16, 24, 16,  11,  23,  21,  40,
                                        22, 12, 12, 16, 40, 30, 15, 15,  20,  18, 18, 30,  33,  29,  26,  24,
                                        29, 30, 31, 40, 55, 45, 40, 43,  48,  43, 39, 40,  80,  109, 81,  87,
@@ -540,8 +593,17 @@ class BlockEncoder {
       }
       n = 5;
     }
-    if (o_.luma_vq || o_.chroma_vq || !o_.patches.empty()) {
-      while (n < 6) PutEmptyDescription(w), ++n;
+    const bool books = o_.luma_vq || o_.chroma_vq || !o_.patches.empty();
+    if (books || o_.levels) {
+      while (n < 5) PutEmptyDescription(w), ++n;
+      std::vector<Token> t;
+      Tokens(o_.level_adjust, false, t);
+      level_code_ = TokenCodeFor(t);
+      if (o_.levels) PutDescription(w, level_code_.len);
+      else PutEmptyDescription(w);
+      ++n;
+    }
+    if (books) {
       // Slot 6 codes the inline codebooks.
       std::vector<Token> t;
       for (int s : kLumaSteps) FlatTokens(s, t);
@@ -554,6 +616,17 @@ class BlockEncoder {
     out.insert(out.end(), w.bytes().begin(), w.bytes().end());
     if (out.size() < 4 && !plain) return Tables(true);
     return out;
+  }
+
+  Bytes LevelRecord() const {
+    const uint32_t c = static_cast<uint32_t>(o_.level_adjust.size());
+    Bytes p{static_cast<uint8_t>(c & 0xFF), static_cast<uint8_t>(c >> 8)};
+    std::vector<Token> t;
+    Tokens(o_.level_adjust, false, t);
+    BitWriter w;
+    PutTokens(w, level_code_, t, false);
+    p.insert(p.end(), w.bytes().begin(), w.bytes().end());
+    return p;
   }
 
   static void FlatTokens(int s, std::vector<Token> &t) {
@@ -725,9 +798,10 @@ class BlockEncoder {
   std::vector<int32_t> mb_[2];
   std::vector<std::vector<int32_t>> coef_;
   int32_t quant_[64];
+  int32_t level_[63][35] = {};
   std::vector<uint8_t> ac_len_, dc_len_;
   std::vector<Code> ac_codes_, dc_codes_;
-  TokenCode luma_code_, chroma_code_[2], book_code_, pos_code_, idx_code_;
+  TokenCode luma_code_, chroma_code_[2], book_code_, pos_code_, idx_code_, level_code_;
 };
 
 }  // namespace orxtest
