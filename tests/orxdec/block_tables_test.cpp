@@ -97,21 +97,25 @@ TEST(BlockCodeTable, SymbolRules) {
   EXPECT_NE(orxdec::BlockCodeBuild(half, orxdec::BlockRule::kGeneral, false, &c), 0u);
 }
 
-// A code of the given symbols, all 8 bits long (a complete code over 256
-// places would need 256 symbols; fill the rest with unused literals).
-BlockCode EightBitCode(std::vector<uint8_t> &lengths_out) {
-  std::vector<uint32_t> freq(256, 1);
-  freq[0] = 0;
-  lengths_out = BlockCodeLengths(freq, 1);
+// The decoder of a code with these lengths, through its description.
+BlockCode DecoderOf(const std::vector<uint8_t> &len, orxdec::BlockRule rule) {
   BitWriter w;
-  PutDescription(w, lengths_out, true);
+  PutDescription(w, len, true);
   std::vector<uint8_t> b = w.bytes();
   BitReader r(b.data(), b.size());
   BlockSlot slot;
   EXPECT_EQ(orxdec::BlockCodeTableRead(r, &slot), 0u);
   BlockCode code;
-  EXPECT_EQ(orxdec::BlockCodeBuild(slot, orxdec::BlockRule::kGeneral, false, &code), 0u);
+  EXPECT_EQ(orxdec::BlockCodeBuild(slot, rule, rule != orxdec::BlockRule::kGeneral, &code), 0u);
   return code;
+}
+
+// A code over the literals 1 to 255.
+BlockCode EightBitCode(std::vector<uint8_t> &lengths_out) {
+  std::vector<uint32_t> freq(256, 1);
+  freq[0] = 0;
+  lengths_out = BlockCodeLengths(freq, 1);
+  return DecoderOf(lengths_out, orxdec::BlockRule::kGeneral);
 }
 
 TEST(BlockSymbols, RunsCarryOverAndWideLiterals) {
@@ -145,14 +149,7 @@ TEST(BlockCoefficients, JpegStyleRunsAndErrors) {
   std::vector<uint32_t> freq(256, 0);
   for (uint32_t s : {0u, 0x01u, 0x02u, 0x23u, 0xF0u, 0x31u}) freq[s] = 1;
   std::vector<uint8_t> len = BlockCodeLengths(freq, 0);
-  BitWriter desc;
-  PutDescription(desc, len, true);
-  std::vector<uint8_t> db = desc.bytes();
-  BitReader dr(db.data(), db.size());
-  BlockSlot slot;
-  ASSERT_EQ(orxdec::BlockCodeTableRead(dr, &slot), 0u);
-  BlockCode ac;
-  ASSERT_EQ(orxdec::BlockCodeBuild(slot, orxdec::BlockRule::kAc, true, &ac), 0u);
+  const BlockCode ac = DecoderOf(len, orxdec::BlockRule::kAc);
   const auto codes = DescriptionCodes(len);
   // Block 1: 1, -3 (size 2, bits 00), two zeros then 5 (size 3), EOB. Block 2: ZRL, then run 3 size 1 (-1).
   BitWriter w;
