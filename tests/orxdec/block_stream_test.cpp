@@ -433,3 +433,31 @@ TEST(BlockStream, WriteFuzzSeeds) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stream written by hand from the record layouts: 32 x 16 pixels, two
+// macroblocks, DC values only. The DC row [2, 4] folds to [1, 2] and
+// predicts to [1, 3], times the DC step 8; the chroma pairs (10, 14) and
+// (0, 0) fold and predict to (5, 7) twice, stored as 20 and 8.
+TEST(BlockStream, HandMadeStream) {
+  const Bytes header{0, 0, 16, 0, 32, 0, 100, 0, 16, 0, 0x3, 1, 1, 0};
+  // slot 0 empty; slot 1: two 1-bit codes for 0 (end of block) and 1
+  const Bytes tables{0x02, 0x00, 0x0A, 0x00, 0x02};
+  // c = 0; DC code {2, 4}; chroma code {8, 241}; then 0, 1 | 0+010, 0+110, 1
+  const Bytes dc_stream{0x00, 0x05, 0x02, 0x04, 0x05, 0x08, 0xF1, 0x49, 0xA0};
+  const Bytes band{0x00};  // two blocks, each an end of block
+  const Bytes s = StreamOf({{2, header}, {4, tables}, {12, dc_stream}, {10, band}});
+  for (size_t chunk : {size_t{0}, size_t{1}}) {
+    const Decoded d = Decode(s, chunk);
+    ASSERT_EQ(d.rc, 0u) << chunk;
+    ASSERT_EQ(d.width, 32);
+    ASSERT_EQ(d.height, 16);
+    // Luma 4 + 512 and 12 + 512 (x4 units); Cb 20 + 512, Cr 8 + 512.
+    auto px = [&](int x, int y) { return std::vector<int>(d.rgb.begin() + (y * 32 + x) * 3, d.rgb.begin() + (y * 32 + x) * 3 + 3); };
+    EXPECT_EQ(px(5, 5), (std::vector<int>{131, 125, 137})) << chunk;
+    EXPECT_EQ(px(21, 5), (std::vector<int>{133, 127, 139})) << chunk;
+  }
+}
+
+}  // namespace
