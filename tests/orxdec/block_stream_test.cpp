@@ -461,3 +461,47 @@ TEST(BlockStream, HandMadeStream) {
 }
 
 }  // namespace
+
+namespace {
+
+int g_allocations_left = -1;  // -1: no limit
+void *CountedAllocate(size_t n) {
+  if (g_allocations_left == 0) return nullptr;
+  if (g_allocations_left > 0) --g_allocations_left;
+  return std::malloc(n);
+}
+
+// Every allocation of a block-codec image failing in turn ends with the
+// out-of-memory code (or, once enough succeed, the picture), never a crash
+// or a leak.
+TEST(BlockStream, FailedAllocationsEndCleanly) {
+  BlockEncodeOptions o;
+  o.extra = 2, o.keep_bands = true, o.refine = true, o.patches = {{2, 1}}, o.quality = 60;
+  const Bytes s = BlockEncoder(Smooth(32, 48, 0.4), o).Stream();
+  const Decoded want = Decode(s);
+  ASSERT_EQ(want.rc, 0u);
+  KxSetMemCallbacks(CountedAllocate, std::free);
+  bool decoded = false;
+  for (int budget = 0; budget < 400 && !decoded; ++budget) {
+    g_allocations_left = budget;
+    KxDecompressorHandle d = nullptr;
+    KxDecompressParams p = Params(24);
+    if (KxInitDecompress(&d, &p) != 0) continue;
+    Fed r = Feed(d, s, 7);
+    g_allocations_left = -1;
+    if (r.last_rc == 0 && r.info.end) {
+      decoded = true;
+      ASSERT_NE(r.image, nullptr);
+      EXPECT_TRUE(DibRgb(r.image) == want.rgb);
+    } else {
+      EXPECT_EQ(r.last_rc, uint32_t(KX_ERR_MEMORY)) << budget;
+    }
+    KxDestroyDecompressor(d);
+    if (r.image) KxGlobalFree(r.image);
+  }
+  g_allocations_left = -1;
+  KxSetMemCallbacks(std::malloc, std::free);
+  EXPECT_TRUE(decoded);
+}
+
+}  // namespace
