@@ -38,6 +38,7 @@ struct BlockBook {
 };
 
 struct BlockProgressive;
+struct BlockPreviewState;
 
 struct BlockDecoder {
   Pool pool;
@@ -93,8 +94,7 @@ struct BlockDecoder {
   uint32_t rows_stride, rows_first, rows_count, rows_done;
   // the progressive stream while it arrives, and its preview
   BlockProgressive *progressive;
-  bool preview_on;
-  uint32_t preview_size;   // luma samples a macroblock each way: 1, 2, 4 or 8
+  BlockPreviewState *preview_state;  // with the incremental display only
   uint32_t preview_next;   // the next macroblock row to show
   uint32_t preview_ready;  // macroblock rows decoded
   uint8_t *preview;        // 16 rows of width x 3 bytes
@@ -119,10 +119,11 @@ uint32_t BlockBandDecode(BlockDecoder *bd, const uint8_t *p, uint32_t n, uint32_
 // Builds the decoders of the code tables that the features need.
 uint32_t BlockDecodersBuild(BlockDecoder *bd);
 
-// The preview of the progressive stream: its inverse DCT size from the
-// number of extra coefficients, and the 16 rows of macroblock row `row`
-// made into bd->preview for BlockPending.
-void BlockPreviewInit(BlockDecoder *bd, uint32_t extra);
+// The preview of the progressive stream: its geometry from the picture's
+// and the miniature's sizes and the number of extra coefficients (`even`:
+// the output wants an even miniature width), and the 16 rows of macroblock
+// row `row` made into bd->preview for BlockPending. 0 or 0x212C.
+uint32_t BlockPreviewInit(BlockDecoder *bd, uint32_t extra, bool even);
 void BlockPreviewRow(BlockDecoder *bd, uint32_t row);
 
 // Codebook library: the built-in records, a walk over both sources, and the

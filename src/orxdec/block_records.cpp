@@ -329,7 +329,7 @@ uint32_t BlockPending(DecoderContext *dc) {
     bd->rows_done = bd->rows_count = 0;
     if (uint32_t rc = RedoNext(bd)) return rc;
   }
-  if (bd->rows_done >= bd->rows_count && bd->preview_on && bd->preview_next < bd->preview_ready)
+  if (bd->rows_done >= bd->rows_count && bd->preview_state && bd->preview_next < bd->preview_ready)
     BlockPreviewRow(bd, bd->preview_next++);
   if (bd->rows_done >= bd->rows_count) return 0;
   dc->frame.row = bd->rows + static_cast<size_t>(bd->rows_done) * bd->rows_stride;

@@ -196,8 +196,14 @@ size_t After(const Bytes &s, uint32_t type) {
 }
 
 TEST(BlockStream, ProgressivePreviewThenBandsEqualsWhole) {
-  const Picture pic = Smooth(80, 64, 2.0);
-  for (uint32_t extra : {0u, 2u, 5u, 9u}) {
+  // A tall picture shows one sample a macroblock widened eightfold.
+  struct Case {
+    int w, h;
+    uint32_t extra;
+  } cases[] = {{80, 64, 0}, {80, 64, 2}, {80, 64, 5}, {80, 64, 9}, {16, 3000, 0}, {320, 272, 6}};
+  for (const Case &c : cases) {
+    const uint32_t extra = c.extra;
+    const Picture pic = Smooth(c.w, c.h, 2.0);
     BlockEncodeOptions o;
     o.extra = extra, o.quality = 70, o.band_rows = 2;
     const Bytes s = BlockEncoder(pic, o).Stream();
