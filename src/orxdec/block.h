@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "orxdec/block_tables.h"
+#include "orxdec/colour.h"
 #include "orxdec/pool.h"
 
 namespace orxdec {
@@ -89,6 +90,10 @@ struct BlockDecoder {
   bool levels_changed;
   uint32_t cursor, redo_next, redo_last;
   bool redo_pending;
+  // the image palette (type 3) the rows are mapped onto at 8 bits or fewer
+  InverseMap *palette_map;
+  uint8_t palette_rgb0[256 * 4];
+  uint8_t *index_row;
   // rows ready for the pump
   const uint8_t *rows;
   uint32_t rows_stride, rows_first, rows_count, rows_done;

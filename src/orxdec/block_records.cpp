@@ -5,6 +5,7 @@
 
 #include "orxdec/block.h"
 #include "orxdec/decoder.h"
+#include "orxdec/ycbcr.h"
 
 namespace orxdec {
 
@@ -207,6 +208,34 @@ uint32_t PatchTablesRead(BlockDecoder *bd, const uint8_t *p, uint32_t n) {
   return 0;
 }
 
+// The image palette: byte 0 the entries minus one, then an (Y, Cb, Cr)
+// byte triplet an entry, chroma offset by 128. Output of 8 bits or fewer in
+// the image-palette mode is mapped onto it; true colour ignores it.
+uint32_t PaletteRead(DecoderContext *dc, BlockDecoder *bd, const uint8_t *p, uint32_t n) {
+  if (!(bd->status & kBlockHeaderRead)) return KX_ERR_DATA;
+  if (n < 4) return 0;
+  const uint32_t count = p[0] + 1u;
+  if (n < 1 + 3 * count) return KX_ERR_DATA;
+  // Once rows have gone out, they keep the colours they were given.
+  if (dc->out_bits > 8 || dc->base_mode != 1 || bd->bands_seen || bd->preview_next) return 0;
+  std::memset(bd->palette_rgb0, 0, sizeof bd->palette_rgb0);
+  for (uint32_t i = 0; i < count; ++i) {
+    uint8_t e[3] = {p[1 + 3 * i], p[2 + 3 * i], p[3 + 3 * i]};
+    YuvRowsToRgb(e, 1, 1, 0, 3);  // blue, green, red
+    bd->palette_rgb0[4 * i] = e[2], bd->palette_rgb0[4 * i + 1] = e[1], bd->palette_rgb0[4 * i + 2] = e[0];
+  }
+  if (!bd->palette_map) bd->palette_map = Take<InverseMap>(bd, 1);
+  if (!bd->index_row) bd->index_row = Take<uint8_t>(bd, bd->width);
+  if (!bd->palette_map || !bd->index_row) return KX_ERR_MEMORY;
+  InverseMapInit(bd->palette_map, bd->palette_rgb0, static_cast<int>(count));
+  KxfirFrame &f = dc->frame;
+  f.depth = 8;
+  f.palette = bd->palette_rgb0;
+  f.palette_count = static_cast<int32_t>(count);
+  f.row = bd->index_row;
+  return FrameSetUp(dc);
+}
+
 bool WholeWithRefinement(const DecoderContext *dc) { return (dc->flags & KX_F_WHOLE) && dc->whole_has_refinement; }
 
 uint32_t BandRead(DecoderContext *dc, BlockDecoder *bd, const uint8_t *p, uint32_t n) {
@@ -304,10 +333,7 @@ uint32_t BlockRecord(DecoderContext *dc, uint32_t type, const uint8_t *p, uint32
   BlockDecoder *bd = dc->block;
   if (!bd) return type == 3 || type == 8 || type == 9 ? KX_ERR_DATA : kBlockErrOrder;
   switch (type) {
-    case 3:
-      // The image palette is for mapping onto the image's own colours,
-      // which this build does not do; a short record carries none.
-      return n < 4 ? 0 : KX_ERR_NOT_PROVIDED;
+    case 3: return PaletteRead(dc, bd, p, n);
     case 4: return TablesRead(bd, p, n);
     case 8: return LevelTablesRead(bd, p, n);
     case 9: return CodebookRead(bd, p, n);
@@ -332,7 +358,13 @@ uint32_t BlockPending(DecoderContext *dc) {
   if (bd->rows_done >= bd->rows_count && bd->preview_state && bd->preview_next < bd->preview_ready)
     BlockPreviewRow(bd, bd->preview_next++);
   if (bd->rows_done >= bd->rows_count) return 0;
-  dc->frame.row = bd->rows + static_cast<size_t>(bd->rows_done) * bd->rows_stride;
+  const uint8_t *bgr = bd->rows + static_cast<size_t>(bd->rows_done) * bd->rows_stride;
+  if (bd->palette_map) {
+    for (uint32_t x = 0; x < bd->width; ++x)
+      bd->index_row[x] = InverseMapLookup(bd->palette_map, bgr[3 * x + 2], bgr[3 * x + 1], bgr[3 * x]);
+    bgr = bd->index_row;
+  }
+  dc->frame.row = bgr;
   dc->frame.row_index = static_cast<int32_t>(bd->rows_first + bd->rows_done);
   FrameConvertRow(dc);
   dc->region = {1, static_cast<int32_t>(bd->width), static_cast<int32_t>(bd->rows_first + bd->rows_done), 0,

@@ -378,6 +378,8 @@ TEST(BlockStream, MalformedStreamsEndWithTheirCodes) {
       {"band beyond the last", edited([&](auto &r) { r.push_back(r[index_of(r, 10)]); }), 0x7131},
       {"inline codebook 3", edited([&](auto &r) { r.insert(r.begin() + 2, {9, {3, 1, 0, 0, 0}}); }), KX_ERR_DATA},
       {"inline codebook overfull", edited([&](auto &r) { r.insert(r.begin() + 2, {9, {1, 200, 0, 0, 0}}); }), KX_ERR_DATA},
+      {"image palette shorter than its entries", StreamOf({{2, Header(16, 16)}, {3, {5, 1, 2, 3}}}), KX_ERR_DATA},
+      {"image palette before the header", StreamOf({{3, {0, 1, 2, 3}}}), KX_ERR_DATA},
       {"library key unknown", StreamOf({{2, Header(16, 16)}, {19, {5}}}), 0x113C},
       {"library entries missing", StreamOf({{2, Header(16, 16)}, {17, {0, 9, 0, 0, 0xE7, 0x03}}, {19, {9}}}), 0x1141},
       {"library record short", StreamOf({{2, Header(16, 16)}, {17, {0, 9, 0, 5}}, {19, {9}}}), 0x613D},
@@ -508,6 +510,56 @@ TEST(BlockStream, FailedAllocationsEndCleanly) {
   g_allocations_left = -1;
   KxSetMemCallbacks(std::malloc, std::free);
   EXPECT_TRUE(decoded);
+}
+
+}  // namespace
+
+namespace {
+
+// An image palette (Y, Cb, Cr triplets) maps the rows of 8-bit output onto
+// its colours; true-colour output is not changed by it.
+TEST(BlockStream, ImagePaletteMapsEightBitOutput) {
+  const Picture pic = Smooth(48, 32, 0.9);
+  BlockEncodeOptions o;
+  o.quality = 70;
+  auto records = BlockEncoder(pic, o).Records();
+  Bytes palette{7};
+  const uint8_t ycc[8][3] = {{40, 128, 128},  {200, 128, 128}, {120, 100, 150}, {120, 160, 110},
+                             {90, 140, 140}, {150, 110, 120}, {130, 128, 128}, {110, 120, 135}};
+  for (const auto &e : ycc) palette.insert(palette.end(), e, e + 3);
+  records.insert(records.begin() + 1, {3, palette});
+  const Bytes s = StreamOf(records);
+  const Decoded plain = Decode(BlockEncoder(pic, o).Stream());
+  EXPECT_TRUE(Decode(s).rgb == plain.rgb);
+  KxDecompressorHandle d = nullptr;
+  KxDecompressParams p = Params(8);
+  ASSERT_EQ(KxInitDecompress(&d, &p), 0u);
+  Fed r = Feed(d, s);
+  ASSERT_EQ(r.last_rc, 0u);
+  EXPECT_EQ(r.info.palette_count, 8);
+  ASSERT_NE(r.image, nullptr);
+  // Every pixel is one of the eight colours, the one nearest its true colour.
+  const uint8_t *dib = static_cast<const uint8_t *>(KxGlobalLock(r.image));
+  std::vector<std::vector<int>> colours;
+  for (int i = 0; i < 8; ++i) colours.push_back({dib[40 + 4 * i + 2], dib[40 + 4 * i + 1], dib[40 + 4 * i]});
+  KxGlobalUnlock(r.image);
+  const Bytes mapped = DibRgb(r.image);
+  int off = 0;
+  for (size_t i = 0; i < mapped.size(); i += 3) {
+    const std::vector<int> got{mapped[i], mapped[i + 1], mapped[i + 2]};
+    int best = 0, best_d = 1 << 30, got_d = 1 << 30;
+    for (int k = 0; k < 8; ++k) {
+      int dist = 0;
+      for (int c = 0; c < 3; ++c) dist += (colours[k][c] - plain.rgb[i + c]) * (colours[k][c] - plain.rgb[i + c]);
+      if (dist < best_d) best_d = dist, best = k;
+      if (colours[k] == got) got_d = std::min(got_d, dist);
+    }
+    ASSERT_LT(got_d, 1 << 30) << "a colour outside the palette at " << i / 3;
+    off += colours[best] != got && got_d > best_d + 3 * 16 * 16;  // the 5-bit cells of the inverse map
+  }
+  EXPECT_EQ(off, 0);
+  KxDestroyDecompressor(d);
+  KxGlobalFree(r.image);
 }
 
 }  // namespace

@@ -138,9 +138,8 @@ int main(int argc, char **argv) {
   static const uint8_t orx_v5[] = {'K', 'X', 5, 12, 0, 0, 0, 0};
   static const uint8_t orx_v3[] = {'K', 'X', 4, 11, 0, 0, 0, 0};
   static const uint8_t orx_end[] = {'K', 'X', 4, 12, 0, 0, 0, 0, 0xCB};
-  /* a block-codec image header, then an image palette: not provided */
-  static const uint8_t orx_codec[] = {'K', 'X', 4, 12, 0, 0, 0, 0, 0x8E, 0x02, 0, 0, 16, 0, 16, 0, 50, 0, 2, 0, 1, 1, 10, 0,
-                                      0x84, 0x03, 0, 1, 2, 3};
+  /* an empty subband-codec header record, a codec this build does not decode */
+  static const uint8_t orx_codec[] = {'K', 'X', 4, 12, 0, 0, 0, 0, 1, 0, 64};
   /* four layer headers of a three-plane image: no slot for the fourth */
 #define LAYER_HEADER 0x8C, 0x16, 0x00, 0x04, 2, 0, 2, 0, 0, 0, 0, 0, 0, 0
   static const uint8_t orx_slots[] = {'K', 'X', 4, 12, 0, 0, 0, 0, LAYER_HEADER, LAYER_HEADER, LAYER_HEADER,

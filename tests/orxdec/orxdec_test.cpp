@@ -213,12 +213,7 @@ TEST(OrxdecStream, StreamErrorsLatch) {
       {"version byte 3 below 12", OrxHeader(4, 11), KX_ERR_VERSION3},
       {"bad background record", [] { Bytes s = OrxHeader(); OrxRecord(s, 37, {2, 0, 0, 0}); return s; }(),
        KX_ERR_DATA},
-      {"block codec image palette", [] {
-         Bytes s = OrxHeader();
-         OrxRecord(s, 2, {0, 0, 16, 0, 16, 0, 50, 0, 2, 0, 1, 1, 10, 0});
-         OrxRecord(s, 3, Bytes(20, 1));
-         return s;
-       }(), KX_ERR_NOT_PROVIDED},
+      {"subband codec record", [] { Bytes s = OrxHeader(); OrxRecord(s, 64, {}); return s; }(), KX_ERR_NOT_PROVIDED},
       {"neither Orx nor a known file", Bytes(400, 'z'), KX_ERR_FOREIGN_UNKNOWN},
       {"arithmetic-coded JPEG", ReadFile(Fixture("arithmetic.jpg")), KX_ERR_FOREIGN_UNSUPPORTED},
       {"corrupt GIF data", [] {
