@@ -251,7 +251,9 @@ uint32_t BandRead(DecoderContext *dc, BlockDecoder *bd, const uint8_t *p, uint32
     if (n) std::memcpy(bd->store[band - 1], p, n);
     bd->store_length[band - 1] = n;
   }
-  if (WholeWithRefinement(dc)) return 0;  // the refinement passes decode it
+  // The refinement passes decode the stored bands; a band that is not kept
+  // is decoded now, or it would never be shown.
+  if (WholeWithRefinement(dc) && bd->store) return 0;
   bd->band = band;
   bd->band_half = band == bd->bands && bd->half_last;
   return BlockBandDecode(bd, p, n, 0);

@@ -262,6 +262,12 @@ TEST(BlockStream, PatchesAndRefinementPasses) {
   const Decoded whole = Decode(BlockEncoder(pic, refined).Stream(), 0, 24, KX_F_WHOLE);
   EXPECT_EQ(whole.rc, 0u);
   EXPECT_TRUE(whole.rgb == inline_patches.rgb);
+  // Without kept bands nothing can be drawn again: the bands show as they
+  // come, without the refinements' patches.
+  refined.keep_bands = false;
+  const Decoded unkept = Decode(BlockEncoder(pic, refined).Stream(), 0, 24, KX_F_WHOLE);
+  EXPECT_EQ(unkept.rc, 0u);
+  EXPECT_TRUE(unkept.rgb == base.rgb);
 }
 
 Bytes Le16(uint32_t v) { return {static_cast<uint8_t>(v & 0xFF), static_cast<uint8_t>(v >> 8)}; }
