@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "orxdec/block.h"
 #include "orxdec/decoder.h"
 
 namespace orxdec {
@@ -67,6 +68,7 @@ uint32_t DecoderInput(DecoderContext *dc, const uint8_t *data, uint32_t n, uint3
     // A stream promised whole must be whole records from the start.
     if ((dc->flags & KX_F_WHOLE) && n >= 2 && data[0] == 'K' && data[1] == 'X' && StreamScanWhole(data, n))
       return dc->latched = KX_ERR_DATA;
+    if (dc->flags & KX_F_WHOLE) dc->whole_has_refinement = StreamHoldsRecord(data, n, 14);
   }
   if (dc->current_tag == KX_TAG_AUTO) {
     // Two bytes decide: the Orx signature, or a file for orxread.
@@ -98,6 +100,7 @@ void DecoderFree(DecoderContext *dc) {
   ForeignDestroy(dc);
   LayeredFree(dc);
   SubbandFree(dc);
+  BlockDecoderFree(dc);
   DxFree(dc->row);
   DxFree(dc->mask_row);
   DxFree(dc->imap);

@@ -44,6 +44,7 @@ struct ImageDescription {
 
 struct LayeredImage;
 struct SubbandImage;
+struct BlockDecoder;
 
 struct DecoderContext {
   uint32_t out_bits;  // 4, 8, 16, 24 or 32
@@ -86,6 +87,8 @@ struct DecoderContext {
   Region region;
   LayeredImage *layered;  // the layered codec's image, from its first record
   SubbandImage *subband;  // the subband codec's image, from its header record
+  BlockDecoder *block;    // the block codec's image, from its header record
+  bool whole_has_refinement;  // a stream given whole holds a band refinement record
 };
 
 uint32_t StreamProbe(const uint8_t *data, uint32_t length, uint8_t *v2, uint8_t *v3);
@@ -96,6 +99,8 @@ bool RecordHeaderRead(const uint8_t *data, uint32_t avail, uint32_t *header, uin
 uint32_t StreamScanWhole(const uint8_t *data, uint32_t length);
 // The image information of an Orx stream's first header record.
 uint32_t OrxImageInfo(const uint8_t *data, uint32_t length, KxImageInfo *out);
+// True when the whole records at the start of the bytes include one of `type`.
+bool StreamHoldsRecord(const uint8_t *data, uint32_t length, uint32_t type);
 
 uint32_t DecoderCreate(DecoderContext **out, uint32_t depth, uint32_t flags, const uint8_t *palette, uint32_t count);
 uint32_t DecoderInput(DecoderContext *dc, const uint8_t *data, uint32_t length, uint32_t *consumed);

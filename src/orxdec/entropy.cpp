@@ -52,7 +52,6 @@ uint32_t CodeTables(const CodeShape &shape, int shift, uint32_t symbol_limit, Pr
     next += shape.count[len];
     if (next > (1u << len)) return kCodeOverfull;
   }
-  if (next != (1u << kMaxCodeLength)) return kCodeUnused;
   uint32_t sum = 0;
   for (int len = 0; len <= kMaxCodeLength; ++len) {
     code->count[len] = shape.count[len];
@@ -60,7 +59,8 @@ uint32_t CodeTables(const CodeShape &shape, int shift, uint32_t symbol_limit, Pr
     code->upto[len] = static_cast<uint16_t>(sum);
   }
   std::memcpy(code->symbols, shape.symbols, sizeof code->symbols);
-  return 0;
+  // The tables stay usable for a caller that accepts unused code space.
+  return next != (1u << kMaxCodeLength) ? kCodeUnused : 0;
 }
 
 uint32_t CodeFromLengths(const uint8_t *lengths, uint32_t n, int shift, PrefixCode *code) {

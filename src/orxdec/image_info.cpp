@@ -1,8 +1,10 @@
 // What an Orx stream's first image header tells without decoding: the
-// subband header (type 64), the layered codec's geometry record (32) and
-// layer header (22), and the screen record (91).
+// block codec's image header (type 2), the subband header (64), the layered
+// codec's geometry record (32) and layer header (22), and the screen
+// record (91).
 #include <cstring>
 
+#include "orxdec/block.h"
 #include "orxdec/decoder.h"
 #include "orxdec/entropy.h"
 #include "orxdec/layered.h"
@@ -19,6 +21,13 @@ uint32_t Word(const uint8_t *p) { return p[0] | (p[1] << 8); }
 uint32_t FromRecord(uint32_t type, const uint8_t *p, uint32_t n, KxImageInfo *out, bool *found) {
   *found = false;
   switch (type) {
+    case 2: {
+      bool transparent = false;
+      if (BlockInfoRead(p, n, &out->height, &out->width, &transparent)) return 0;
+      out->transparent = transparent;
+      out->bits = 24;
+      break;
+    }
     case 64:
       if (n < 6 || p[0] != 21) return 0;
       out->width = static_cast<int32_t>(Word(p + 2)), out->height = static_cast<int32_t>(Word(p + 4));

@@ -2,6 +2,7 @@
 // forms, and the record pump that hands whole records to the codecs.
 #include <cstring>
 
+#include "orxdec/block.h"
 #include "orxdec/decoder.h"
 
 namespace orxdec {
@@ -46,16 +47,6 @@ bool RecordHeaderRead(const uint8_t *d, uint32_t avail, uint32_t *header, uint32
 
 namespace {
 
-// Record types of the codecs that this build does not decode.
-bool CodecRecord(uint32_t type) {
-  switch (type) {
-    case 2: case 3: case 4: case 8: case 9: case 10: case 12: case 13: case 14: case 16: case 17: case 18:
-      return true;
-    default:
-      return false;
-  }
-}
-
 uint32_t Dispatch(DecoderContext *dc, uint32_t type, const uint8_t *p, uint32_t n) {
   if (type == 11) return KX_END;
   if (type == 27 || type == 37) {
@@ -73,7 +64,8 @@ uint32_t Dispatch(DecoderContext *dc, uint32_t type, const uint8_t *p, uint32_t 
   }
   if (type >= 22 && type <= 36 && type != 26 && type != 27) return LayeredRecord(dc, type, p, n);
   if (type == 64 || type == 65) return SubbandRecord(dc, type, p, n);
-  if (CodecRecord(type)) return KX_ERR_NOT_PROVIDED;
+  if ((type >= 2 && type <= 19 && type != 5 && type != 6 && type != 7 && type != 11 && type != 15))
+    return BlockRecord(dc, type, p, n);
   return 0;  // filler, miniature end, notes, screen record, unassigned
 }
 
@@ -92,11 +84,33 @@ uint32_t StreamScanWhole(const uint8_t *d, uint32_t n) {
   return 0;
 }
 
+bool StreamHoldsRecord(const uint8_t *d, uint32_t n, uint32_t type) {
+  if (StreamVersionCheck(d, n) != 0) return false;
+  for (uint32_t p = 8; p < n;) {
+    uint32_t h, t, len;
+    if (RecordHeaderRead(d + p, n - p, &h, &t, &len)) return false;
+    if (t == type) return true;
+    if (t == 11) return false;
+    p += h + len;
+  }
+  return false;
+}
+
+namespace {
+
+// Rows a codec has ready for the output: KX_REGION_READY, 0 or an error.
+uint32_t RowsPending(DecoderContext *dc) {
+  if (LayeredRowReady(dc) || SubbandRowReady(dc)) return KX_REGION_READY;
+  return BlockPending(dc);
+}
+
+}  // namespace
+
 uint32_t OrxFraming(DecoderContext *dc, const uint8_t *data, uint32_t n, uint32_t *consumed) {
   *consumed = 0;
   dc->begun = true;
   if (dc->latched) return dc->latched;
-  if (LayeredRowReady(dc) || SubbandRowReady(dc)) return KX_REGION_READY;
+  if (uint32_t rc = RowsPending(dc)) return rc;
   uint32_t pos = 0;
   while (pos < n) {
     if (!dc->header_complete) {
@@ -131,12 +145,21 @@ uint32_t OrxFraming(DecoderContext *dc, const uint8_t *data, uint32_t n, uint32_
     std::memcpy(dc->buf + dc->fill, data + pos, k);
     dc->fill += k, pos += k, dc->need -= k;
     *consumed = pos;
-    if (dc->need == 0) {
+    if (dc->rec_type == 12) {
+      // The progressive stream is decoded while it arrives.
+      bool closed = false;
+      if (uint32_t rc = BlockProgressiveStep(dc, dc->need == 0, &closed)) return rc;
+      if (closed) {
+        dc->fill = 0;
+        dc->have_record = false;
+      }
+      if (uint32_t rc = RowsPending(dc)) return rc;
+    } else if (dc->need == 0) {
       uint32_t rc = Dispatch(dc, dc->rec_type, dc->buf, dc->rec_payload);
       dc->fill = 0;
       dc->have_record = false;
       if (rc) return rc;
-      if (LayeredRowReady(dc) || SubbandRowReady(dc)) return KX_REGION_READY;
+      if (uint32_t rc2 = RowsPending(dc)) return rc2;
     }
   }
   *consumed = pos;

@@ -138,7 +138,8 @@ int main(int argc, char **argv) {
   static const uint8_t orx_v5[] = {'K', 'X', 5, 12, 0, 0, 0, 0};
   static const uint8_t orx_v3[] = {'K', 'X', 4, 11, 0, 0, 0, 0};
   static const uint8_t orx_end[] = {'K', 'X', 4, 12, 0, 0, 0, 0, 0xCB};
-  static const uint8_t orx_codec[] = {'K', 'X', 4, 12, 0, 0, 0, 0, 0xC2};
+  /* an empty subband-codec header record: bad data */
+  static const uint8_t orx_codec[] = {'K', 'X', 4, 12, 0, 0, 0, 0, 1, 0, 64};
   /* four layer headers of a three-plane image: no slot for the fourth */
 #define LAYER_HEADER 0x8C, 0x16, 0x00, 0x04, 2, 0, 2, 0, 0, 0, 0, 0, 0, 0
   static const uint8_t orx_slots[] = {'K', 'X', 4, 12, 0, 0, 0, 0, LAYER_HEADER, LAYER_HEADER, LAYER_HEADER,
@@ -159,7 +160,7 @@ int main(int argc, char **argv) {
       {NULL, orx_end, sizeof orx_end, 24, 0, 0, 0},
       {NULL, orx_v5, sizeof orx_v5, 24, 0, KX_ERR_VERSION2, 0},
       {NULL, orx_v3, sizeof orx_v3, 24, 0, KX_ERR_VERSION3, 0},
-      {NULL, orx_codec, sizeof orx_codec, 24, 0, KX_ERR_NOT_PROVIDED, 0},
+      {NULL, orx_codec, sizeof orx_codec, 24, 0, KX_ERR_DATA, 0},
       {NULL, orx_slots, sizeof orx_slots, 24, 0, KX_ERR_INTERNAL, 0},
       {NULL, junk, sizeof junk, 24, 0, KX_ERR_FOREIGN_UNKNOWN, 0},
       {"arithmetic.jpg", NULL, 0, 24, 0, KX_ERR_FOREIGN_UNSUPPORTED, 0},

@@ -8,61 +8,15 @@
 #include <random>
 #include <vector>
 
-#include <jpeglib.h>
-
+#include "libjpeg_samples.h"
 #include "orxdec/idct.h"
 
 namespace {
 
 constexpr int kBlocks = 16;  // one row of blocks: 128 x 8 pixels
 
-// libjpeg's decoded samples of the blocks' coefficients (natural order),
-// at 8 / denom samples a block side.
 std::vector<uint8_t> LibjpegSamples(const std::vector<std::vector<int16_t>> &blocks, unsigned denom = 1) {
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char *mem = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &mem, &size);
-  c.image_width = 8 * kBlocks;
-  c.image_height = 8;
-  c.input_components = 1;
-  c.in_color_space = JCS_GRAYSCALE;
-  jpeg_set_defaults(&c);
-  unsigned int ones[64];
-  for (auto &q : ones) q = 1;
-  jpeg_add_quant_table(&c, 0, ones, 100, TRUE);
-  c.optimize_coding = TRUE;
-  jvirt_barray_ptr arrays[1];
-  arrays[0] = (*c.mem->request_virt_barray)(reinterpret_cast<j_common_ptr>(&c), JPOOL_IMAGE, TRUE, kBlocks, 1, 1);
-  jpeg_write_coefficients(&c, arrays);
-  JBLOCKARRAY rows = (*c.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&c), arrays[0], 0, 1, TRUE);
-  for (int b = 0; b < kBlocks; ++b)
-    for (int k = 0; k < 64; ++k) rows[0][b][k] = blocks[b][k];
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-
-  jpeg_decompress_struct d{};
-  d.err = jpeg_std_error(&err);
-  jpeg_create_decompress(&d);
-  jpeg_mem_src(&d, mem, size);
-  jpeg_read_header(&d, TRUE);
-  d.dct_method = JDCT_ISLOW;
-  d.scale_num = 1;
-  d.scale_denom = denom;
-  jpeg_start_decompress(&d);
-  const unsigned side = 8 / denom;
-  std::vector<uint8_t> px(side * side * kBlocks);
-  while (d.output_scanline < d.output_height) {
-    JSAMPROW row = px.data() + d.output_scanline * side * kBlocks;
-    jpeg_read_scanlines(&d, &row, 1);
-  }
-  jpeg_finish_decompress(&d);
-  jpeg_destroy_decompress(&d);
-  std::free(mem);
-  return px;
+  return LibjpegGreySamples(blocks, kBlocks, 1, denom);
 }
 
 TEST(InverseDct, WithinOneLevelOfLibjpegIslow) {

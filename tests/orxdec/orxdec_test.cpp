@@ -17,6 +17,7 @@
 #include "orx_encoder.h"
 #include "orx_layered_encoder.h"
 #include "orx_layered_stream.h"
+#include "orxdec_feed.h"
 #include "orxdec/orxdec.h"
 #include "orxdec/resample.h"
 
@@ -29,42 +30,6 @@ Bytes ReadFile(const std::string &path) {
   return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 std::string Fixture(const std::string &name) { return std::string(BRELVO_FIXTURES) + "/orxread/" + name; }
-
-struct Fed {
-  uint32_t last_rc = 0;
-  int updates = 0;
-  KxDecompressInfo info{};
-  KxHandle image = nullptr, mask = nullptr;
-  size_t fed = 0;
-};
-
-// Feeds the bytes in pieces of `chunk` (0 = whole), re-offering what was not consumed.
-Fed Feed(KxDecompressorHandle d, const Bytes &data, size_t chunk = 0) {
-  Fed r;
-  if (chunk == 0) chunk = data.size() ? data.size() : 1;
-  size_t pos = 0;
-  for (int guard = 0; guard < 1000000; ++guard) {
-    uint32_t n = static_cast<uint32_t>(std::min(chunk, data.size() - pos));
-    int32_t updated = 0;
-    r.last_rc = KxDecompressImageBlock(d, data.data() + pos, n, &updated);
-    r.info.size = sizeof r.info;
-    KxGetDecompressInfo(d, &r.info);
-    pos += static_cast<size_t>(r.info.consumed);
-    r.updates += updated;
-    if (r.last_rc || r.info.end || r.info.next_image || pos >= data.size()) break;
-  }
-  r.fed = pos;
-  KxGetImage(d, &r.image);
-  KxGetMask(d, &r.mask);
-  return r;
-}
-
-// A DIB's pixels as top-down RGB.
-Bytes DibRgb(KxHandle h, int *w = nullptr, int *hh = nullptr) {
-  Bytes rgb = DibBytesRgb(static_cast<const uint8_t *>(KxGlobalLock(h)), w, hh);
-  KxGlobalUnlock(h);
-  return rgb;
-}
 
 // ---- the foreign path -----------------------------------------------------------
 
@@ -251,8 +216,7 @@ TEST(OrxdecStream, StreamErrorsLatch) {
       {"version byte 3 below 12", OrxHeader(4, 11), KX_ERR_VERSION3},
       {"bad background record", [] { Bytes s = OrxHeader(); OrxRecord(s, 37, {2, 0, 0, 0}); return s; }(),
        KX_ERR_DATA},
-      {"block codec record", [] { Bytes s = OrxHeader(); OrxRecord(s, 2, Bytes(20, 1)); return s; }(),
-       KX_ERR_NOT_PROVIDED},
+      {"empty subband header", [] { Bytes s = OrxHeader(); OrxRecord(s, 64, {}); return s; }(), KX_ERR_DATA},
       {"neither Orx nor a known file", Bytes(400, 'z'), KX_ERR_FOREIGN_UNKNOWN},
       {"arithmetic-coded JPEG", ReadFile(Fixture("arithmetic.jpg")), KX_ERR_FOREIGN_UNSUPPORTED},
       {"corrupt GIF data", [] {
