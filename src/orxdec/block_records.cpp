@@ -11,6 +11,15 @@ namespace orxdec {
 
 namespace {
 
+// This codec hands out preview rows, bands and their refinements out of
+// order and more than once, which a resampler cannot take: resized output
+// of it is not provided (it would otherwise announce rows of the source's
+// width in a buffer of the output's).
+uint32_t SetUpUnscaled(DecoderContext *dc) {
+  if (uint32_t rc = FrameSetUp(dc)) return rc;
+  return dc->out.scaling ? KX_ERR_NOT_PROVIDED : 0;
+}
+
 uint32_t Le16(const uint8_t *p) { return p[0] | (p[1] << 8u); }
 
 template <typename T>
@@ -91,7 +100,7 @@ uint32_t HeaderRead(DecoderContext *dc, const uint8_t *p, uint32_t n) {
   f.width = static_cast<int32_t>(width);
   f.depth = 24;
   f.row = bd->out;
-  return FrameSetUp(dc);
+  return SetUpUnscaled(dc);
 }
 
 uint32_t TablesRead(BlockDecoder *bd, const uint8_t *p, uint32_t n) {
@@ -233,7 +242,7 @@ uint32_t PaletteRead(DecoderContext *dc, BlockDecoder *bd, const uint8_t *p, uin
   f.palette = bd->palette_rgb0;
   f.palette_count = static_cast<int32_t>(count);
   f.row = bd->index_row;
-  return FrameSetUp(dc);
+  return SetUpUnscaled(dc);
 }
 
 bool WholeWithRefinement(const DecoderContext *dc) { return (dc->flags & KX_F_WHOLE) && dc->whole_has_refinement; }

@@ -144,6 +144,24 @@ TEST(BlockStream, OtherDepthsFollowTheTrueColourPixels) {
   EXPECT_LE(Compare(eight.rgb, base.rgb).mean, 24);
 }
 
+// Resized output of this codec is refused with its code, whole and in
+// pieces, and nothing is drawn from rows of the wrong width.
+TEST(BlockStream, ResizedOutputIsNotProvided) {
+  const Picture pic = Smooth(48, 40, 0.3);
+  const Bytes s = BlockEncoder(pic, BlockEncodeOptions{}).Stream();
+  for (size_t chunk : {size_t(0), size_t(1)}) {
+    KxDecompressorHandle d = nullptr;
+    KxDecompressParams p = Params(24, chunk ? uint32_t(KX_F_INCREMENTAL) : 0u);
+    p.resize_flags = 2, p.target_width = 20;
+    ASSERT_EQ(KxInitDecompress(&d, &p), 0u);
+    Fed r = Feed(d, s, chunk);
+    EXPECT_EQ(r.last_rc, uint32_t(KX_ERR_NOT_PROVIDED)) << chunk;
+    EXPECT_EQ(r.updates, 0) << chunk;
+    KxDestroyDecompressor(d);
+    if (r.image) KxGlobalFree(r.image);
+  }
+}
+
 // The luma path of a grey picture against libjpeg's inverse DCT of the same
 // coefficients, widened the way the codec widens its half-resolution luma:
 // place 2k + 1 holds sample k and place 2k the mean of samples k - 1 and k.
