@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
+#include <vector>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -151,20 +152,16 @@ class Placement : public ShellRun {
   }
 };
 
+// left, top, right, bottom
+std::vector<int> Sides(const XvtRect& r) { return {r.left, r.top, r.right, r.bottom}; }
+
 TEST_F(Placement, TheKeptPlaceComesBackOnAScreenAsLarge) {
-  XvtRect r = StartWith("30,40,530,440, 1,1 1 0");
-  EXPECT_EQ(r.left, 30);
-  EXPECT_EQ(r.top, 40);
-  EXPECT_EQ(r.right, 530);
-  EXPECT_EQ(r.bottom, 440);
+  EXPECT_EQ(Sides(StartWith("30,40,530,440, 1,1 1 0")), (std::vector<int>{30, 40, 530, 440}));
 }
 
 TEST_F(Placement, APlaceKeptOnALargerScreenIsNotUsed) {
-  XvtRect r = StartWith("30,40,530,440, 30000,30000 1 0");
-  EXPECT_EQ(r.left, 5);
-  EXPECT_EQ(r.top, 6);
-  EXPECT_EQ(r.right, 605);
-  EXPECT_EQ(r.bottom, 506);
+  // Where the test left it before the start.
+  EXPECT_EQ(Sides(StartWith("30,40,530,440, 30000,30000 1 0")), (std::vector<int>{5, 6, 605, 506}));
 }
 
 }  // namespace
