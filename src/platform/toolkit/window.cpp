@@ -178,7 +178,16 @@ void DestroyWidgetWindow(XvtWindowRec* w);
 
 // ---- registry
 
-bool window_is_live(const XvtWindowRec* w) { return w && live.count(w) != 0; }
+// Drawing asks this for every call on a window, mostly of the same one: the
+// last window found live is remembered (forgotten when any window goes).
+static const XvtWindowRec* lastLive = nullptr;
+
+bool window_is_live(const XvtWindowRec* w) {
+  if (w && w == lastLive) return true;
+  if (!w || live.count(w) == 0) return false;
+  lastLive = w;
+  return true;
+}
 
 bool window_is_screen(const XvtWindowRec* w) { return w == &screenRec; }
 
@@ -228,6 +237,7 @@ XvtWindowRec* window_create_bare(XvtWinKind kind, XvtWindowRec* parent, int widt
 void window_destroy_bare(XvtWindowRec* w) {
   if (!window_is_live(w) || w->ext) return;
   live.erase(w);
+  lastLive = nullptr;
   surface_free(w->surface);
   delete w;
 }
@@ -529,6 +539,7 @@ void DestroyWidgetWindow(XvtWindowRec* w) {
     sib.erase(std::remove(sib.begin(), sib.end(), w), sib.end());
   }
   live.erase(w);
+  lastLive = nullptr;
   for (const XvtWindowRec* o : live)
     if (o->parent == w) const_cast<XvtWindowRec*>(o)->parent = nullptr;  // pixmaps outlive it
   ForgetWidgets(w, x);
