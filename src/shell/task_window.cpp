@@ -13,6 +13,7 @@
 #include "document/filenames.h"
 #include "platform/toolkit/xvt_app.h"
 #include "platform/toolkit/xvt_place.h"
+#include "platform/toolkit/xvt_proc.h"
 #include "platform/toolkit/xvt_win.h"
 #include "shell/alert.h"
 #include "shell/pagewin.h"
@@ -86,11 +87,15 @@ const char* CacheTempName(const char* ext, char* buffer, size_t size) {
 
 void DropFilesOpen(const char* const* paths, int count, View* view) {
   // From the last to the first: the first lands in the view itself.
+  bool opened = false;
   for (int i = count - 1; i >= 0; --i) {
     if (!paths[i] || !*paths[i]) continue;
     if (i == 0 && view) FollowURL(paths[i], view, "drag & drop");
     else OpenURL(paths[i], view, kOpenNewWindow, kFetchBrowse, "drag & drop");
+    opened = true;
   }
+  // The drop is answered with its sound (silent where none can play).
+  if (opened) xvt_sound_play((ProgramDirFolder() + "/drop.wav").c_str());
 }
 
 void PaneAcceptDrops(XvtWindow pane) { xvt_win_set_drop_handler(pane, PaneDropped); }

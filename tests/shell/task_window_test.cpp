@@ -3,12 +3,16 @@
 // on the main window open in new windows, files dropped on a page open the
 // first in that page's window and the rest in new ones.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "base/path.h"
 #include "platform/testing/xvt_test_dlg.h"
+#include "platform/toolkit/xvt_proc.h"
 #include "shell/task_window.h"
 #include "shell_harness.h"
 
@@ -69,6 +73,24 @@ TEST_F(TaskWork, DroppedFilesOpenInTheRightWindows) {
   ASSERT_TRUE(xvt_test_drop_files(task, XvtPoint{5, 5}, {Fixture("first.html"), third}));
   ASSERT_TRUE(TickUntil([&] { return PageWindows().size() == 4; }, 200));
   EXPECT_TRUE(Shows("Second Page", 0));
+}
+
+// A drop is answered with the program's "drop.wav".
+TEST_F(TaskWork, ADropPlaysItsSound) {
+  Start({Fixture("first.html")});
+  ASSERT_TRUE(TickUntil([&] { return Shows("First Page"); }));
+  const std::string heard = userDir + "/heard";
+  const std::string player = userDir + "/player.sh";
+  std::ofstream(player) << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"$0.tmp\"\nmv \"$0.tmp\" \"" << heard
+                        << "\"\n";
+  chmod(player.c_str(), 0755);
+  xvt_sound_set_player(player.c_str());
+  ASSERT_TRUE(xvt_test_drop_files(Window()->pane, XvtPoint{20, 20}, {Fixture("second.html")}));
+  for (int i = 0; i < 500 && access(heard.c_str(), F_OK) != 0; ++i) usleep(10000);
+  xvt_sound_set_player(nullptr);
+  std::stringstream got;
+  got << std::ifstream(heard).rdbuf();
+  EXPECT_NE(got.str().find("/drop.wav"), std::string::npos) << got.str();
 }
 
 }  // namespace
