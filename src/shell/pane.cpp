@@ -20,6 +20,7 @@
 #include "transfer/fetch.h"
 #include "view/draw.h"
 #include "view/history.h"
+#include "view/image_map.h"
 #include "view/inline_object.h"
 #include "view/layout.h"
 #include "view/scroll.h"
@@ -217,8 +218,16 @@ long PagePaneEvent(XvtWindow win, XvtEvent* ev) {
         const int32_t x = ev->v.mouse.where.h + view->scrollX;
         const int32_t y = ev->v.mouse.where.v + view->scrollY;
         if (ViewLinkAt(view, x, y) >= 0) {
-          FollowNoted(view, url, ev->v.mouse.where.h, ev->v.mouse.where.v);
-          ViewFollowLink(view, url);
+          std::string go = url;
+          int32_t mx = 0, my = 0;
+          if (ViewIsmapImageAt(view, view->mouseDownX, view->mouseDownY, &mx, &my)) {
+            // A server-side map is asked with the point pressed, as the
+            // query of a GET ("?x,y"), in place of any query of the link.
+            go.resize(go.find_first_of("?#") == std::string::npos ? go.size() : go.find_first_of("?#"));
+            go += "?" + std::to_string(mx) + "," + std::to_string(my);
+          }
+          FollowNoted(view, go.c_str(), ev->v.mouse.where.h, ev->v.mouse.where.v);
+          ViewFollowLink(view, go.c_str());
         }
         myfree(url);
       } else if (editHooks.mouse) {

@@ -18,6 +18,7 @@
 #include "resources/res.h"
 #include "view/draw.h"
 #include "view/inline_object.h"
+#include "view/position.h"
 #include "view/stacks.h"
 #include "view/view.h"
 #include "view/vpara.h"
@@ -377,4 +378,20 @@ void ImageMapOutlineErase(View* view) {
   view->layoutFlags &= ~kLayoutAreaOutlined;
   ViewRedrawArea(view, view->outlineTop - 3 - view->scrollY, view->outlineBottom + 3 - view->scrollY,
                  view->outlineLeft - 3 - view->scrollX, view->outlineRight + 3 - view->scrollX, true);
+}
+
+bool ViewIsmapImageAt(View* view, int32_t x, int32_t y, int32_t* rx, int32_t* ry) {
+  if (!view) return false;
+  for (vpara* vp = view->vparaRoot; vp; vp = VparaNext(vp))
+    for (int i = 0; i < vp->objectCount; ++i) {
+      const InlineObject& o = vp->objects[i];
+      if (o.kind != kObjImage || !(o.flags & kObjIsmap)) continue;
+      const int32_t top = o.y;
+      if (x > o.x && x < o.x + o.width + 3 && y > top && y < top + o.height + 3) {
+        *rx = x - o.x;
+        *ry = y - top;
+        return true;
+      }
+    }
+  return false;
 }

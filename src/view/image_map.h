@@ -23,6 +23,11 @@ int ImageMapArea(View* view, const char* item, int mx, int my, const InlineObjec
 int PointInPolygon(int px, int py, const int16_t (*points)[2], int n);
 void ImageMapOutlineErase(View* view);
 
+// Server-side maps: the ISMAP image whose box, widened by 3 pixels to the
+// right and below, holds document point (x, y) strictly inside; the point
+// relative to the box's top left goes to *rx, *ry.
+bool ViewIsmapImageAt(View* view, int32_t x, int32_t y, int32_t* rx, int32_t* ry);
+
 // Services of the shell the image map calls: the status line, the page
 // state and the pointer shape. Unset, status texts go to the debug log.
 struct ImageMapHooks {

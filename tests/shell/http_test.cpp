@@ -22,6 +22,8 @@
 #include "transfer/fetch.h"
 #include "view/history.h"
 #include "view/inline_object.h"
+#include "view/position.h"
+#include "view/vpara.h"
 #include "view/spacing.h"
 
 namespace {
@@ -150,6 +152,34 @@ TEST_F(HttpBrowse, SilentServerTimesOutAndTheTickGoesOn) {
 }  // namespace
 
 namespace {
+
+// A click on a server-side map (an ISMAP image in a link) asks the link's
+// URL with the point pressed, relative to the image, as its query.
+TEST_F(HttpBrowse, AServerSideMapIsAskedWithThePointPressed) {
+  Copy(std::string(BRELVO_FIXTURES) + "/images/page/rose.gif", peer->dir() + "/www/rose.gif");
+  {
+    std::ofstream out(peer->dir() + "/www/map.html", std::ios::binary);
+    out << "<HTML><HEAD><TITLE>Map</TITLE></HEAD><BODY><P>Pick: <A HREF=\"first.html?old#x\"><IMG SRC=\"rose.gif\" "
+           "WIDTH=48 HEIGHT=32 BORDER=0 ISMAP></A></BODY></HTML>";
+  }
+  Start({peer->base() + "/map.html"});
+  ASSERT_TRUE(TickUntil([&] { return Shows("Map"); }));
+  PageWindow* pw = Window();
+  View* v = pw->view;
+  const InlineObject* image = nullptr;
+  for (vpara* vp = v->vparaRoot; vp && !image; vp = VparaNext(vp))
+    for (int i = 0; i < vp->objectCount; ++i)
+      if (vp->objects[i].flags & kObjIsmap) image = &vp->objects[i];
+  ASSERT_NE(image, nullptr);
+  XvtPoint at;
+  at.h = static_cast<short>(image->x + 10 - v->scrollX);
+  at.v = static_cast<short>(static_cast<int32_t>(image->y) + 20 - v->scrollY);
+  xvt_test_mouse_move(pw->pane, at);
+  xvt_test_click(pw->pane, at);
+  ASSERT_TRUE(TickUntil([&] { return Shows("First Page"); }));
+  ASSERT_NE(pw->view->doc->url, nullptr);
+  EXPECT_EQ(std::string(pw->view->doc->url), peer->base() + "/first.html?10,20");
+}
 
 // A conditional fetch of a page that did not change leaves the window as it
 // is; once the file changed on the server the new page shows.
