@@ -41,6 +41,12 @@ void ViewRemoveTypeStyle(View* view, int code);
 // without "mailto:") as its content; over a range the range is wrapped.
 bool ViewMakeLink(View* view, const char* url, const char* text, const char* title, const char* target);
 void ViewUnlink(View* view);
+// A drop on the page at document point (x, y): the caret goes there unless
+// the point lies inside the selected range (false when the page may not be
+// edited). A link dropped there reads `title`, else the title of its page
+// when loaded, else its URL, and points at the URL relative to this page.
+bool ViewCaretAtPoint(View* view, int32_t x, int32_t y);
+bool ViewDropLink(View* view, int32_t x, int32_t y, const char* url, const char* title);
 // A named anchor at the selection (at a caret with an empty comment as its
 // body); an empty name only takes the anchor away.
 void ViewInsertAnchorNamed(View* view, const char* name);

@@ -3,12 +3,16 @@
 #include <string>
 
 #include "base/encoding.h"
+#include "base/mem.h"
 #include "document/page.h"
+#include "document/urls.h"
 #include "document/undo.h"
 #include "edit/format.h"
 #include "edit/text_edit.h"
 #include "html/lhtml.h"
 #include "html/para.h"
+#include "platform/toolkit/xvt_dm.h"
+#include "resources/res.h"
 #include "view/edit.h"
 #include "view/position.h"
 #include "view/selection_view.h"
@@ -109,4 +113,47 @@ std::string AnchorNameFromSelection(View* view) {
     name += t[i++];
   }
   return name;
+}
+
+namespace {
+
+// Whether position p lies inside the view's range (not at a caret).
+bool InsideSelection(View* view, const ViewPosition& p) {
+  if (SelectionIsCaret(view->selection) || !p.vp || !p.vp->para) return false;
+  ViewPosition a, b;
+  SelectionOrdered(view->selection, &a, &b);
+  if (!a.vp || !b.vp || !a.vp->para || !b.vp->para) return false;
+  auto before = [](const ViewPosition& x, const ViewPosition& y) {
+    return x.vp->para->id < y.vp->para->id || (x.vp->para->id == y.vp->para->id && x.offset < y.offset);
+  };
+  return !before(p, a) && before(p, b);
+}
+
+}  // namespace
+
+bool ViewCaretAtPoint(View* view, int32_t x, int32_t y) {
+  if (!view || !view->doc || ViewEditRefused(view)) return false;
+  ViewPosition p;
+  p.x = x, p.y = y;
+  ViewPositionFromPoint(view, &p, true, nullptr);
+  if (!p.vp || !p.vp->para) return false;
+  if (!InsideSelection(view, p)) ViewSelectRange(view, p.vp->para->id, p.offset, p.vp->para->id, p.offset);
+  return true;
+}
+
+bool ViewDropLink(View* view, int32_t x, int32_t y, const char* url, const char* title) {
+  if (!view || !view->doc || !url || !*url) return false;
+  DocInfo* target = PageFind(url, "", nullptr);
+  if (target && (target->flags & kDocUntitled)) {
+    char text[200];
+    xvt_res_get_str(595, text, sizeof text);
+    xvt_dm_post_note("%s", text);
+    return false;
+  }
+  if (!ViewCaretAtPoint(view, x, y)) return false;
+  const char* text = title && *title ? title : target && target->title && *target->title ? target->title : url;
+  char* relative = UrlMakeRelative(url, view->doc->url ? view->doc->url : "", view->doc->baseHref);
+  const bool made = ViewMakeLink(view, relative ? relative : url, text, nullptr, nullptr);
+  myfree(relative);
+  return made;
 }

@@ -7,6 +7,7 @@
 #include "base/mem.h"
 #include "document/page.h"
 #include "document/urls.h"
+#include "edit/format.h"
 #include "platform/toolkit/xvt_draw.h"
 #include "platform/toolkit/xvt_win.h"
 #include "resources/res.h"
@@ -228,6 +229,11 @@ long PagePaneEvent(XvtWindow win, XvtEvent* ev) {
           }
           FollowNoted(view, go.c_str(), ev->v.mouse.where.h, ev->v.mouse.where.v);
           ViewFollowLink(view, go.c_str());
+        } else if (ev->v.mouse.button != XVT_BUTTON_LEFT && view->doc) {
+          // A link dragged with another button makes a link where it lands.
+          char* full = PageResolveUrl(url, view->doc);
+          ViewDropLink(view, x, y, full ? full : url, nullptr);
+          myfree(full);
         }
         myfree(url);
       } else if (editHooks.mouse) {

@@ -614,3 +614,32 @@ TEST_F(EditRun, EnterAndTypingInABurstLandWhereTheCaretIs) {
 }
 
 }  // namespace
+
+namespace {
+
+// A link dragged with the right button makes a link where it is let go,
+// pointing at the same page relative to this one; one Undo takes it away.
+TEST_F(EditRun, ALinkDraggedWithTheRightButtonMakesALinkThere) {
+  PageWindow* pw =
+      OpenPage("<HTML><HEAD><TITLE>D</TITLE></HEAD><BODY><P>Go <A HREF=\"second.html\">there</A> now<P>aim here"
+               "</BODY></HTML>",
+               "D");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  XvtPoint on;
+  ASSERT_TRUE(LinkPoint(v, "second.html", &on));
+  const XvtPoint aim = PointAt(v, 1, 3);
+  xvt_test_mouse_move(pw->pane, on);
+  xvt_test_mouse_down(pw->pane, on, XVT_BUTTON_RIGHT);
+  xvt_test_mouse_move(pw->pane, aim);
+  xvt_test_mouse_up(pw->pane, aim, XVT_BUTTON_RIGHT);
+  Tick();
+  EXPECT_EQ(PageWindows().size(), 1u);  // nothing was followed
+  const std::string body = SavedFlat(pw);
+  const std::string link = "<AHREF=\"second.html\">" + userDir + "/second.html</A>";
+  EXPECT_NE(body.find("<P>aim" + link + "here"), std::string::npos) << body;
+  ViewUndo(v);
+  EXPECT_EQ(SavedFlat(pw).find("<P>aim" + link), std::string::npos);
+}
+
+}  // namespace
