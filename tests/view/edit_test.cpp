@@ -281,17 +281,8 @@ TEST_F(EditTest, TooLongParagraphIsRefused) {
 // Another view of the same page keeps its caret where its text went.
 TEST_F(EditTest, SecondViewFollows) {
   View* a = Page("<P>one two three</P>");
-  View* b = MakePage("", 300, 400);
   // Show a's document in b too.
-  DocInfo* doc = a->doc;
-  DocInfo* own = b->doc;
-  own->views = b->nextView;
-  ViewFreeLayout(b);
-  PageFree(own);
-  b->doc = doc;
-  b->nextView = doc->views;
-  doc->views = b;
-  ViewRelayout(b);
+  View* b = SecondView(a);
   Caret(b, Leaf(b, 0), 8);
   Caret(a, Leaf(a, 0), 0);
   ViewInsertText(a, "xx", 2, false, false);
@@ -300,13 +291,7 @@ TEST_F(EditTest, SecondViewFollows) {
   EXPECT_EQ(edit_check::AllChecks(a), "");
   EXPECT_EQ(edit_check::AllChecks(b), "");
   // b goes before its page does.
-  views.pop_back();
-  ViewFreeLayout(b);
-  if (b->topState->offscreen) xvt_vobj_destroy(b->topState->offscreen);
-  delete b->topState;
-  XvtWindow pane = b->screenWindow;
-  ViewFree(b);
-  xvt_vobj_destroy(pane);
+  CloseSecondView(b);
 }
 
 // Seeded random edit sequences on the fixture pages: after every step the
