@@ -406,8 +406,10 @@ void ViewRestoreSelection(View* view) {
 // ---- The three steps -----------------------------------------------------------------
 
 void ViewsNoteEdit(DocInfo* doc, ViewSelection* range) {
-  if (!doc || ChunkyCheck(doc)) return;
+  // Notes belong to one edit: one the burst skips must not find those of
+  // an earlier edit, whose views and vparas may be gone.
   notes.clear();
+  if (!doc || ChunkyCheck(doc)) return;
   const int32_t startId = range ? PositionParaId(range->anchor) : -1;
   for (View* v = doc->views; v; v = v->nextView) {
     if (!IsLive(v)) continue;
@@ -510,7 +512,10 @@ void ViewsRelayoutEdit(DocInfo* doc, ViewSelection* range) {
 }
 
 void ViewsRedrawEdit(DocInfo* doc, ViewSelection* range, int mode) {
-  if (!doc || ChunkyCheck(doc)) return;
+  if (!doc || ChunkyCheck(doc)) {
+    notes.clear();
+    return;
+  }
   for (Note& n : notes) {
     View* v = n.view;
     ViewInvalidatePositions(v);

@@ -182,6 +182,25 @@ TEST_F(InsertCmdsTest, EnterMovesTheRestOfTheItem) {
   complexListsPref = saved;
 }
 
+// A paste that turns a burst of edits on half-way through leaves its
+// refresh unfinished; a window closed then, and an Enter that ends the
+// burst, must not find that paste's notes (a closed view, freed vparas).
+TEST_F(InsertCmdsTest, EnterEndingABurstAfterAWindowClosed) {
+  View* v = Page("<P>typed here</P><UL><LI><P>one<P>two<LI>three</UL>");
+  View* w = SecondView(v, 400, 400);
+  Caret(v, 0, 5);
+  for (int k = 0; k < 25; k++) ViewTypeChar(v, 'a' + k % 26);
+  ViewInsertText(v, "xy", 2, false, false);
+  ASSERT_TRUE(ChunkyIsOn());
+  CloseSecondView(w);
+  Caret(v, 1, 2);
+  ViewInsertParagraphBreak(v);
+  ChunkyIdleReset();
+  DocFormatPendingViews(v->doc);
+  EXPECT_EQ(Body(v), "<P>typedabcdefghijklmnopqrstuvwxyxy here<UL><LI>on<LI>e<P>two<LI>three</UL>");
+  EXPECT_EQ(edit_check::AllChecks(v), "");
+}
+
 TEST_F(InsertCmdsTest, ExitFormatPutsTheCaretInTheNewParagraph) {
   View* v = Page("<UL><LI>one<LI>two</UL><P>x");
   Caret(v, 0, 1);
