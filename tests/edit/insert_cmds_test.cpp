@@ -141,43 +141,35 @@ TEST_F(InsertCmdsTest, EnterMovesTheRestOfTheItem) {
       {"<UL><LI><P>a b<P><I>c</I> d<P>e</UL>", 0, 1, 2, "<UL><LI>a b<P><I>c</I> <LI>d<P>e</UL>"},
   };
   const int saved = complexListsPref;
-  for (const Case& c : cases)
-  for (bool burst : {false, true}) {
-    SCOPED_TRACE(std::string(c.page) + (burst ? " in a burst" : ""));
-    complexListsPref = c.complex;
-    View* v = Page(c.page);
-    // A second window on the page, its caret in the paragraphs that move.
-    View* w = SecondView(v, 400, 400);
-    vpara* last = Leaves(w).back();
-    ViewSelectRange(w, last->para->id, 0, last->para->id, 0);
-    const std::string before = Body(v);
-    Caret(v, c.leaf, c.at);
-    if (burst) ChunkyEnter(v->doc);
-    ViewInsertParagraphBreak(v);
-    ChunkyIdleReset();
-    DocFormatPendingViews(v->doc);
-    const std::string broken = Body(v);
-    EXPECT_EQ(broken, c.body);
-    EXPECT_EQ(edit_check::AllChecks(v), "");
-    EXPECT_EQ(edit_check::AllChecks(w), "");
-    EXPECT_EQ(UndoCount(v->doc->undoList), 1);
-    for (int round = 0; round < 2; round++) {
-      if (burst) ChunkyEnter(v->doc);
-      ViewUndo(v);
-      ChunkyIdleReset();
-      DocFormatPendingViews(v->doc);
-      EXPECT_EQ(Body(v), before);
-      EXPECT_EQ(edit_check::AllChecks(v), "");
-      EXPECT_EQ(edit_check::AllChecks(w), "");
-      if (burst) ChunkyEnter(v->doc);
-      ViewRedo(v);
-      ChunkyIdleReset();
-      DocFormatPendingViews(v->doc);
-      EXPECT_EQ(Body(v), broken);
-      EXPECT_EQ(edit_check::AllChecks(v), "");
-      EXPECT_EQ(edit_check::AllChecks(w), "");
+  for (const Case& c : cases) {
+    for (bool burst : {false, true}) {
+      SCOPED_TRACE(std::string(c.page) + (burst ? " in a burst" : ""));
+      complexListsPref = c.complex;
+      View* v = Page(c.page);
+      // A second window on the page, its caret in the paragraphs that move.
+      View* w = SecondView(v, 400, 400);
+      vpara* last = Leaves(w).back();
+      ViewSelectRange(w, last->para->id, 0, last->para->id, 0);
+      const std::string before = Body(v);
+      Caret(v, c.leaf, c.at);
+      // One action, inside a burst of edits or alone, then the idle pass.
+      auto act = [&](void (*action)(View*), const std::string& want) {
+        if (burst) ChunkyEnter(v->doc);
+        action(v);
+        ChunkyIdleReset();
+        DocFormatPendingViews(v->doc);
+        EXPECT_EQ(Body(v), want);
+        EXPECT_EQ(edit_check::AllChecks(v), "");
+        EXPECT_EQ(edit_check::AllChecks(w), "");
+      };
+      act(ViewInsertParagraphBreak, c.body);
+      EXPECT_EQ(UndoCount(v->doc->undoList), 1);
+      for (int round = 0; round < 2; round++) {
+        act(ViewUndo, before);
+        act(ViewRedo, c.body);
+      }
+      CloseSecondView(w);
     }
-    CloseSecondView(w);
   }
   complexListsPref = saved;
 }
