@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/mem.h"
 #include "document/page.h"
 #include "document/services.h"
 #include "document/undo.h"
@@ -41,6 +42,15 @@ inline void ShownEditingSetUp() {
   DocServices s = DocServicesGet();
   UndoServicesFill(&s);
   DocServicesInstall(s);
+}
+
+// Sets a paragraph's text outright, as an edit would leave it, for
+// benchmarks that time the re-layout alone.
+inline void BenchSetParaText(Para* p, const std::string& text) {
+  myfree(p->text);
+  p->text = mystrdup(text.c_str());
+  p->length = static_cast<uint16_t>(text.size());
+  p->capacity = p->length;
 }
 
 constexpr int kShownWidth = 800;

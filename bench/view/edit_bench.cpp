@@ -3,12 +3,15 @@
 // changed, against a full layout of the same page in the same run. The
 // goal: a typed character costs at most 1 % of a full layout, and the same
 // on the 1 MB and the 10 MB page (it depends on the edited paragraph only).
+// The same goal for the re-layout of a table after a change in one of its
+// cells (what follows the table moves through the y bands).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -30,6 +33,8 @@
 #include "view/position.h"
 #include "view/selection_view.h"
 #include "view/style.h"
+#include "view/table.h"
+#include "view/table_remetric.h"
 #include "view/top_state.h"
 #include "view/view.h"
 #include "view/vpara.h"
@@ -53,9 +58,7 @@ void BM_FullLayout(benchmark::State& st) {
   }
 }
 
-void BM_TypeOneCharacter(benchmark::State& st) {
-  Shown page(Page(static_cast<int>(st.range(0))));
-  page.CaretInTheMiddle();
+void TypeWords(benchmark::State& st, Shown& page) {
   int n = 0;
   for (auto _ : st) {
     // Words of five letters and a blank, as text is typed: one run of
@@ -74,8 +77,63 @@ void BM_TypeOneCharacter(benchmark::State& st) {
   }
 }
 
+void BM_TypeOneCharacter(benchmark::State& st) {
+  Shown page(Page(static_cast<int>(st.range(0))));
+  page.CaretInTheMiddle();
+  TypeWords(st, page);
+}
+
+// A cell of a table holding no other table, near the middle of the page;
+// its paragraph in *leaf.
+bool Inside(const vpara* vp, const vpara* t) {
+  for (; vp; vp = vp->parent)
+    if (vp == t) return true;
+  return false;
+}
+
+vpara* CellInTheMiddle(View* view, vpara** leaf) {
+  vpara* best = nullptr;
+  for (vpara* vp = VparaFirstLeaf(view->vparaRoot); vp; vp = VparaNextLeaf(vp)) {
+    vpara* cell = VparaCell(vp);
+    if (!cell || !vp->para || !vp->para->text || vp->para->length < 20) continue;
+    vpara* t = TableOfCell(cell);
+    if (!t || VparaEnclosingTable(t)) continue;
+    bool nested = false;
+    for (vpara* w = VparaFirstLeaf(t); w && Inside(w, t); w = VparaNextLeaf(w))
+      if (VparaEnclosingTable(w) != t) nested = true;
+    if (nested) continue;
+    best = cell;
+    *leaf = vp;
+    if (vp->y >= view->documentHeight / 2) break;
+  }
+  return best;
+}
+
+// The table re-layout after a cell's text changed: a few words added and
+// taken out in turn, so the cell gains and loses a line and what follows
+// the table moves each time.
+void BM_RemetricCell(benchmark::State& st) {
+  Shown page(Page(static_cast<int>(st.range(0))));
+  vpara* leaf = nullptr;
+  vpara* cell = CellInTheMiddle(page.view, &leaf);
+  Para* p = cell ? leaf->para : nullptr;
+  if (!p) {
+    st.SkipWithError("no cell");
+    return;
+  }
+  const std::string plain(p->text, p->length);
+  const std::string longer = plain + " and some more words to fill another line of the cell";
+  bool grow = true;
+  for (auto _ : st) {
+    BenchSetParaText(p, grow ? longer : plain);
+    grow = !grow;
+    ViewRemetricTable(page.view, cell, cell);
+  }
+}
+
 BENCHMARK(BM_FullLayout)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TypeOneCharacter)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_RemetricCell)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -109,23 +167,27 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   bool met = true;
-  double per[2] = {0, 0};
-  int i = 0;
-  for (int mb : {1, 10}) {
-    const double full = Time("BM_FullLayout", mb), type = Time("BM_TypeOneCharacter", mb);
-    if (full <= 0 || type <= 0) continue;
-    per[i++] = type;
-    const double ratio = type / full;
-    std::printf("%d MB page: one typed character %.3f ms, full layout %.1f ms, ratio %.5f (goal at most 0.01)\n", mb,
-                type, full, ratio);
-    if (ratio > 0.01) met = false;
+  for (const char* what : {"BM_TypeOneCharacter", "BM_RemetricCell"}) {
+    const bool cell = std::strcmp(what, "BM_RemetricCell") == 0;
+    const char* where = cell ? "re-measured table after a cell change" : "one character typed in a paragraph";
+    double per[2] = {0, 0};
+    int i = 0;
+    for (int mb : {1, 10}) {
+      const double full = Time("BM_FullLayout", mb), type = Time(what, mb);
+      if (full <= 0 || type <= 0) continue;
+      per[i++] = type;
+      const double ratio = type / full;
+      std::printf("%d MB page: %s %.3f ms, full layout %.1f ms, ratio %.5f (goal at most 0.01)\n", mb, where, type,
+                  full, ratio);
+      if (ratio > 0.01) met = false;
+    }
+    if (per[0] > 0 && per[1] > 0) {
+      const double growth = per[1] / per[0];
+      std::printf("%s 10 MB / 1 MB: %.2fx (goal: the same, at most 1.5x)\n", where, growth);
+      if (growth > 1.5) met = false;
+    }
   }
-  if (per[0] > 0 && per[1] > 0) {
-    const double growth = per[1] / per[0];
-    std::printf("typing 10 MB / 1 MB: %.2fx (goal: the same, at most 1.5x)\n", growth);
-    if (growth > 1.5) met = false;
-  }
-  std::printf("%s\n", met ? "goal met" : "goal missed: a typed character must cost at most 1 % of a full layout, "
+  std::printf("%s\n", met ? "goal met" : "goal missed: an edit must cost at most 1 % of a full layout, "
                                          "the same on both pages");
   benchmark::Shutdown();
   return 0;

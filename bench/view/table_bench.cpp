@@ -177,10 +177,7 @@ void BM_TypeInCell(benchmark::State& st) {
     if (grow) text += "x";
     else text.pop_back();
     grow = !grow;
-    myfree(p->text);
-    p->text = mystrdup(text.c_str());
-    p->length = static_cast<uint16_t>(text.size());
-    p->capacity = p->length;
+    BenchSetParaText(p, text);
     ViewRemetricTable(page.view, cell, cell);
   }
 }

@@ -129,6 +129,10 @@ bool OpensBlock(const char* p, const char* end) {
   return depth > 0;
 }
 
+// Whether the text may build on inside an existing node: it holds other
+// nodes, not text (a table built by an edit carries an empty text).
+bool Enterable(const Para* n) { return n && (!n->text || (n->length == 0 && n->child)); }
+
 // Comments and unknown tags between blocks are kept on the nodes beside
 // them (before a start tag, after an end tag) as the parser keeps them.
 char** ItemsJoin(char** a, char** b) {
@@ -208,11 +212,11 @@ Para* Build(DocInfo* doc, ParaEdit* e, Para* container, Para* prev, const char* 
     char** before = TakeItemsBetweenBlocks(p, end, false);
     // The text reopens the element that follows: build on inside it.
     Para* after = prev ? prev->next : nullptr;
-    if (IsBlockStart(p) && after && !after->text && html_item_matches(p, after) && OpensBlock(p, end)) {
+    if (IsBlockStart(p) && Enterable(after) && html_item_matches(p, after) && OpensBlock(p, end)) {
       html_free_list(before);
       p += ItemLen(p);
       Para* into = after;
-      while (IsBlockStart(p) && into->child && !into->child->text && html_item_matches(p, into->child) &&
+      while (IsBlockStart(p) && Enterable(into->child) && html_item_matches(p, into->child) &&
              OpensBlock(p, end)) {
         p += ItemLen(p);
         into = into->child;

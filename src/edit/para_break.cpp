@@ -2,8 +2,12 @@
 // on where it stands: a new item after an item's last paragraph (DD after
 // DT, DT after DD), a paragraph of the same item before its later ones,
 // a plain paragraph after a heading, a paragraph carrying a P's NOWRAP,
-// ALIGN and CLASS elsewhere. One undo step.
+// ALIGN and CLASS elsewhere. In an item with later paragraphs the rest of
+// the item goes into the new item (with Complex Lists on it stays). One
+// undo step.
 #include <string>
+
+#include "view/cursor_keys.h"
 
 #include "document/page.h"
 #include "document/para_edit.h"
@@ -51,6 +55,26 @@ std::string BreakRun(const Para* p, const std::string& para) {
   return EndItem(TAG_P) + para;
 }
 
+// The rest of the caret's item after p (p's later siblings), cut out of it
+// and returned as tagged text; "" when there is nothing to move.
+std::string CutRestOfItem(View* view, const Para* p) {
+  if (complexListsPref != 0 || !SelectionIsCaret(view->selection) || !p || !p->next || !p->parent ||
+      !IsItem(p->parent->code))
+    return "";
+  const Para* last = p->next;
+  while (last->next) last = last->next;
+  while (!last->text && last->child) {
+    last = last->child;
+    while (last->next) last = last->next;
+  }
+  if (!last->text) return "";
+  ViewSelectRange(view, p->id, view->caretPos.offset, last->id, last->length);
+  const char* copy = SelectionCopyTagged(view, &view->selection, true);
+  std::string moved(copy, static_cast<size_t>(html_text_len(copy)));
+  ViewInsertText(view, "", 0, false, false);
+  return moved;
+}
+
 }  // namespace
 
 void ViewInsertParagraphBreak(View* view) {
@@ -73,10 +97,19 @@ void ViewInsertParagraphBreak(View* view) {
     edit_para::EndAfterInsert(s);
     return;
   }
+  const std::string moved = CutRestOfItem(view, p);
+  if (!moved.empty()) p = view->caretPos.vp ? view->caretPos.vp->para : nullptr;
   // The insertion leaves the caret at the start of the new paragraph's text
   // and lays out only what it changed.
   const std::string run = p ? BreakRun(p, para) : EndItem(TAG_P) + para;
   ViewInsertText(view, run.data(), static_cast<int>(run.size()), false, false);
+  if (!moved.empty() && SelectionIsCaret(view->selection) && view->caretPos.vp && view->caretPos.vp->para) {
+    // The cut text goes into the new item; the caret stays before it.
+    const int32_t id = view->caretPos.vp->para->id;
+    const int32_t at = view->caretPos.offset;
+    ViewInsertText(view, moved.data(), static_cast<int>(moved.size()), false, false);
+    ViewSelectRange(view, id, at, id, at);
+  }
   // Typing goes inside what the new paragraph reopens (bold stays bold).
   if (SelectionIsCaret(view->selection) && view->caretPos.vp && view->caretPos.vp->para &&
       view->caretPos.offset == 0) {

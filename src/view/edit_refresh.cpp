@@ -70,18 +70,6 @@ bool InTable(const vpara* vp) {
   return false;
 }
 
-// Moves every vpara after `vp` (with the objects, embeds and table rows
-// they hold) by delta, through the y bands; the ancestors of vp grow by it.
-void ShiftFollowing(View* view, vpara* vp, int32_t delta) {
-  if (delta == 0) return;
-  for (vpara* a = vp->parent; a; a = a->parent) a->height += delta;
-  ViewBandsShiftAfter(view, vp, delta);
-  for (int i = 0; i < view->anchorCount; i++)
-    if (view->anchors[i].y >= vp->y + vp->height - delta) view->anchors[i].y += delta;
-  view->documentHeight += delta;
-  ViewDocHeightWithFloats(view);
-}
-
 // Re-lays out one leaf in place.
 void FormatLeaf(View* view, vpara* vp) {
   const int fd = view->fontDepth, sd = view->styleDepth;
@@ -259,12 +247,22 @@ bool RelayoutInsertedParas(View* v, Note* n) {
   vpara* prev = VparasLinkAfter(v, vp, made, FormatLeaf);
   const int64_t bottom = static_cast<int64_t>(prev->y) + prev->height;
   n->delta = static_cast<int32_t>(bottom - oldBottom);
-  ShiftFollowing(v, prev, n->delta);
+  ViewShiftFollowing(v, prev, n->delta);
   n->spliced = true;
   return true;
 }
 
 }  // namespace
+
+void ViewShiftFollowing(View* view, vpara* vp, int32_t delta) {
+  if (delta == 0) return;
+  for (vpara* a = vp->parent; a; a = a->parent) a->height += delta;
+  ViewBandsShiftAfter(view, vp, delta);
+  for (int i = 0; i < view->anchorCount; i++)
+    if (view->anchors[i].y >= vp->y + vp->height - delta) view->anchors[i].y += delta;
+  view->documentHeight += delta;
+  ViewDocHeightWithFloats(view);
+}
 
 bool EditViewIsLive(View* view) {
   const LayoutHooks& h = LayoutHooksGet();
@@ -408,8 +406,10 @@ void ViewRestoreSelection(View* view) {
 // ---- The three steps -----------------------------------------------------------------
 
 void ViewsNoteEdit(DocInfo* doc, ViewSelection* range) {
-  if (!doc || ChunkyCheck(doc)) return;
+  // Notes belong to one edit: one the burst skips must not find those of
+  // an earlier edit, whose views and vparas may be gone.
   notes.clear();
+  if (!doc || ChunkyCheck(doc)) return;
   const int32_t startId = range ? PositionParaId(range->anchor) : -1;
   for (View* v = doc->views; v; v = v->nextView) {
     if (!IsLive(v)) continue;
@@ -505,14 +505,17 @@ void ViewsRelayoutEdit(DocInfo* doc, ViewSelection* range) {
       v->viewFlags &= ~kViewFlagSingleLine;
       FormatLeaf(v, vp);
       n.delta = vp->height - n.oldHeight;
-      ShiftFollowing(v, vp, n.delta);
+      ViewShiftFollowing(v, vp, n.delta);
     }
     RestoreKept(v, n);
   }
 }
 
 void ViewsRedrawEdit(DocInfo* doc, ViewSelection* range, int mode) {
-  if (!doc || ChunkyCheck(doc)) return;
+  if (!doc || ChunkyCheck(doc)) {
+    notes.clear();
+    return;
+  }
   for (Note& n : notes) {
     View* v = n.view;
     ViewInvalidatePositions(v);

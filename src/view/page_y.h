@@ -51,6 +51,10 @@ void ViewBandsRelease(View* view);
 // Moves everything after vp in document order (the objects of vp's
 // ancestors below vp's old bottom too) by delta.
 void ViewBandsShiftAfter(View* view, vpara* vp, int32_t delta);
+// After vp's height changed by delta: its ancestors grow by it, everything
+// after it moves (through the bands), with the named anchors below it and
+// the document's height.
+void ViewShiftFollowing(View* view, vpara* vp, int32_t delta);
 // Puts vp's y and what it holds into band b, keeping their values.
 void VparaSetBand(vpara* vp, int32_t band);
 // The band a vpara made as the first child of parent (no previous sibling)

@@ -84,6 +84,14 @@ void TableMoveColumns(TableMetrics* m, int32_t oldX, const std::vector<int32_t>&
   }
 }
 
+// A table whose height changed by delta moves what follows it through the
+// bands, at the cost of its own band, not of the rest of the page.
+void ShiftAfterTable(View* view, vpara* table, int32_t delta) {
+  if (!delta) return;
+  ViewShiftFollowing(view, table, delta);
+  view->linksStale = true;
+}
+
 void TableFlagSpanningRows(TableMetrics* m) {
   for (const TableCellPlace& c : m->cells)
     for (int32_t r = std::max(c.row + 1, 1); r < c.rowEnd; r++)
@@ -91,25 +99,6 @@ void TableFlagSpanningRows(TableMetrics* m) {
         c.cell->flags |= kVparaRedraw;
         break;
       }
-}
-
-// Moves everything after vp in document order down by delta, growing the
-// ancestors of vp with it.
-void ShiftFollowing(View* view, vpara* vp, int32_t delta) {
-  if (!delta) return;
-  for (vpara* a = vp; a; a = a->parent) {
-    for (vpara* s = a->next; s; s = s->next) {
-      s->y = Clamp32(int64_t{s->y} + delta);
-      for (int i = 0; i < s->objectCount; i++) s->objects[i].y = Clamp32(s->objects[i].y + delta);
-      if (s->table)
-        for (PageY& y : s->table->rowY) y = Clamp32(int64_t{y} + delta);
-      VparaShiftTree(view, s, delta);
-    }
-    if (a->parent) a->parent->height = Clamp32(int64_t{a->parent->height} + delta);
-  }
-  view->documentHeight = Clamp32(int64_t{view->documentHeight} + delta);
-  ViewDocHeightWithFloats(view);
-  view->linksStale = true;
 }
 
 // Whether table t holds a child its row pass does not place (a column
@@ -344,7 +333,7 @@ vpara* ViewRemetricTable(View* view, vpara* e, const vpara* edited) {
   }
   const int32_t before = top ? top->height : 0;
   vpara* t = RemetricTable(view, e, edited);
-  if (top) ShiftFollowing(view, top, top->height - before);
+  if (top) ShiftAfterTable(view, top, top->height - before);
   return t;
 }
 
@@ -420,7 +409,7 @@ void TableRelayoutViews(View* view, vpara* t) {
     vpara* top = Outermost(u);
     const int32_t before = top ? top->height : 0;
     TableRelayoutUp(w, u, nullptr);
-    if (top) ShiftFollowing(w, top, top->height - before);
+    if (top) ShiftAfterTable(w, top, top->height - before);
     if (!w->drawWindow) return;
     if (w->selection.anchor.flags & kSelCaret) ViewScrollToCaret(w);
     else ViewShowSelection(w, &w->selection);

@@ -9,6 +9,7 @@
 #include "edit_page_test.h"
 #include "edit/format.h"
 #include "view/caret.h"
+#include "view/cursor_keys.h"
 #include "view/selection_view.h"
 
 namespace {
@@ -91,8 +92,10 @@ TEST_F(InsertCmdsTest, EnterBreaksByWhereTheCaretIs) {
       {"<H2>onetwo</H2>", 0, 3, "<H2>one</H2><P>ztwo"},
       {"<P ALIGN=center>onetwo", 0, 3, "<P ALIGN=center>one<P ALIGN=center>ztwo"},
       {"<UL><LI><B>onetwo</B></UL>", 0, 3, "<UL><LI><B>one</B><LI><B>ztwo</B></UL>"},
-      // Before the item's later paragraphs: a paragraph of the same item.
-      {"<UL><LI><P>onetwo<P>three<LI>four</UL>", 0, 3, "<UL><LI>one<P>ztwo<P>three<LI>four</UL>"},
+      // Before the item's later paragraphs: they go into the new item.
+      {"<UL><LI><P>onetwo<P>three<LI>four</UL>", 0, 3, "<UL><LI>one<LI>ztwo<P>three<LI>four</UL>"},
+      {"<OL><LI><P>one<B>two</B><P>three<UL><LI>in</UL></OL>", 0, 3,
+       "<OL><LI>one<LI><B>ztwo</B><P>three<UL><LI>in</UL></OL>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.page);
@@ -117,6 +120,77 @@ TEST_F(InsertCmdsTest, EnterBreaksByWhereTheCaretIs) {
     EXPECT_EQ(Body(v), broken);
     EXPECT_EQ(edit_check::AllChecks(v), "");
   }
+}
+
+// Enter in an item before its later paragraphs: with Complex Lists off they
+// move into the new item, on they stay. One step: Undo gives the page back,
+// Redo the broken one, and the views stay sound through both.
+TEST_F(InsertCmdsTest, EnterMovesTheRestOfTheItem) {
+  struct Case {
+    const char* page;
+    int complex, leaf, at;
+    const char* body;
+  } cases[] = {
+      {"<UL><LI><P>onetwo<P>three<LI>four</UL><P>after", 0, 0, 3,
+       "<UL><LI>one<LI>two<P>three<LI>four</UL><P>after"},
+      {"<UL><LI><P>onetwo<P>three<LI>four</UL><P>after", 1, 0, 3,
+       "<UL><LI>one<P>two<P>three<LI>four</UL><P>after"},
+      {"<DL><DT><P>termmore<P>next</DL>", 0, 0, 4, "<DL><DT>term<DD>more<P>next</DL>"},
+      {"<OL><LI><P>x<P>y<UL><LI>in</UL><LI>z</OL>", 0, 0, 1,
+       "<OL><LI>x<LI><P><P>y<UL><LI>in</UL><LI>z</OL>"},
+      {"<UL><LI><P>a b<P><I>c</I> d<P>e</UL>", 0, 1, 2, "<UL><LI>a b<P><I>c</I> <LI>d<P>e</UL>"},
+  };
+  const int saved = complexListsPref;
+  for (const Case& c : cases) {
+    for (bool burst : {false, true}) {
+      SCOPED_TRACE(std::string(c.page) + (burst ? " in a burst" : ""));
+      complexListsPref = c.complex;
+      View* v = Page(c.page);
+      // A second window on the page, its caret in the paragraphs that move.
+      View* w = SecondView(v, 400, 400);
+      vpara* last = Leaves(w).back();
+      ViewSelectRange(w, last->para->id, 0, last->para->id, 0);
+      const std::string before = Body(v);
+      Caret(v, c.leaf, c.at);
+      // One action, inside a burst of edits or alone, then the idle pass.
+      auto act = [&](void (*action)(View*), const std::string& want) {
+        if (burst) ChunkyEnter(v->doc);
+        action(v);
+        ChunkyIdleReset();
+        DocFormatPendingViews(v->doc);
+        EXPECT_EQ(Body(v), want);
+        EXPECT_EQ(edit_check::AllChecks(v), "");
+        EXPECT_EQ(edit_check::AllChecks(w), "");
+      };
+      act(ViewInsertParagraphBreak, c.body);
+      EXPECT_EQ(UndoCount(v->doc->undoList), 1);
+      for (int round = 0; round < 2; round++) {
+        act(ViewUndo, before);
+        act(ViewRedo, c.body);
+      }
+      CloseSecondView(w);
+    }
+  }
+  complexListsPref = saved;
+}
+
+// A paste that turns a burst of edits on half-way through leaves its
+// refresh unfinished; a window closed then, and an Enter that ends the
+// burst, must not find that paste's notes (a closed view, freed vparas).
+TEST_F(InsertCmdsTest, EnterEndingABurstAfterAWindowClosed) {
+  View* v = Page("<P>typed here</P><UL><LI><P>one<P>two<LI>three</UL>");
+  View* w = SecondView(v, 400, 400);
+  Caret(v, 0, 5);
+  for (int k = 0; k < 25; k++) ViewTypeChar(v, 'a' + k % 26);
+  ViewInsertText(v, "xy", 2, false, false);
+  ASSERT_TRUE(ChunkyIsOn());
+  CloseSecondView(w);
+  Caret(v, 1, 2);
+  ViewInsertParagraphBreak(v);
+  ChunkyIdleReset();
+  DocFormatPendingViews(v->doc);
+  EXPECT_EQ(Body(v), "<P>typedabcdefghijklmnopqrstuvwxyxy here<UL><LI>on<LI>e<P>two<LI>three</UL>");
+  EXPECT_EQ(edit_check::AllChecks(v), "");
 }
 
 TEST_F(InsertCmdsTest, ExitFormatPutsTheCaretInTheNewParagraph) {

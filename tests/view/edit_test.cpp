@@ -281,17 +281,8 @@ TEST_F(EditTest, TooLongParagraphIsRefused) {
 // Another view of the same page keeps its caret where its text went.
 TEST_F(EditTest, SecondViewFollows) {
   View* a = Page("<P>one two three</P>");
-  View* b = MakePage("", 300, 400);
   // Show a's document in b too.
-  DocInfo* doc = a->doc;
-  DocInfo* own = b->doc;
-  own->views = b->nextView;
-  ViewFreeLayout(b);
-  PageFree(own);
-  b->doc = doc;
-  b->nextView = doc->views;
-  doc->views = b;
-  ViewRelayout(b);
+  View* b = SecondView(a);
   Caret(b, Leaf(b, 0), 8);
   Caret(a, Leaf(a, 0), 0);
   ViewInsertText(a, "xx", 2, false, false);
@@ -300,13 +291,7 @@ TEST_F(EditTest, SecondViewFollows) {
   EXPECT_EQ(edit_check::AllChecks(a), "");
   EXPECT_EQ(edit_check::AllChecks(b), "");
   // b goes before its page does.
-  views.pop_back();
-  ViewFreeLayout(b);
-  if (b->topState->offscreen) xvt_vobj_destroy(b->topState->offscreen);
-  delete b->topState;
-  XvtWindow pane = b->screenWindow;
-  ViewFree(b);
-  xvt_vobj_destroy(pane);
+  CloseSecondView(b);
 }
 
 // Seeded random edit sequences on the fixture pages: after every step the
@@ -336,6 +321,15 @@ const char kTablesBelow[] =
     "<P>Text with an image <IMG SRC=\"a.gif\" WIDTH=20 HEIGHT=15> inside it.</P>"
     "<TABLE><TR><TD>last <IMG SRC=\"c.gif\" WIDTH=10 HEIGHT=10> table</TD></TR></TABLE><P>Last paragraph.</P>";
 
+// Cells of several paragraphs, a nested table and a caption: splits and
+// joins inside cells, undone and redone.
+const char kTablesPage[] =
+    "<P>Before the tables.</P>"
+    "<TABLE BORDER=1><CAPTION>The caption</CAPTION><TR><TD><P>first para<P>second <B>bold</B> para</TD>"
+    "<TD>single cell</TD></TR><TR><TD COLSPAN=2><P>wide one<TABLE><TR><TD>inner cell<P>inner two</TD>"
+    "<TD><UL><LI>item in cell<LI>other</UL></TD></TR></TABLE><P>after inner</TD></TR></TABLE>"
+    "<P>Between.</P><TABLE><TR><TH>head</TH><TD>x<BR>y</TD></TR></TABLE><P>Last paragraph.</P>";
+
 // Small bands, so that edits move vparas both inside their own band and
 // through the offsets of later ones.
 struct SmallBands {
@@ -347,7 +341,9 @@ struct SmallBands {
 TEST_P(EditProperty, RandomEditsUndoAndRedoExactly) {
   SmallBands bands;
   const std::string name = GetParam();
-  const std::string page = name == "shift" ? std::string(kShiftPage) : ReadPage(GetParam());
+  const std::string page = name == "shift"    ? std::string(kShiftPage)
+                           : name == "tables" ? std::string(kTablesPage)
+                                              : ReadPage(GetParam());
   for (uint32_t seed = 1; seed <= 6; seed++) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     View* v = Page(page, 400, 600);
@@ -399,7 +395,7 @@ TEST_P(EditProperty, RandomEditsUndoAndRedoExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, EditProperty,
-                         ::testing::Values("text.html", "lists.html", "pre.html", "float.html", "shift"));
+                         ::testing::Values("text.html", "lists.html", "pre.html", "float.html", "shift", "tables"));
 
 }  // namespace
 namespace {

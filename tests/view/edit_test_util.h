@@ -217,13 +217,13 @@ void RandomEdit(View* v, Rng& rng) {
       vpara* b = nullptr;
       int32_t bo = 0;
       if (!RandomPlace(v, rng, &b, &bo)) return;
+      editLog += "  to " + std::to_string(b->para->id) + ":" + std::to_string(bo) + "\n";
       ViewSelectRange(v, aid, ao, b->para->id, bo);
       if (!SelectionIsCaret(v->selection)) ViewInsertText(v, "", 0, false, false);
       break;
     }
     case 4: {  // a split
       const std::string split = EndItem(TAG_P) + StartItem(TAG_P);
-      if (a->parent && a->parent->para && a->parent->para->code == TAG_TR) return;
       ViewSelectRange(v, aid, ao, aid, ao);
       ViewInsertText(v, split.data(), static_cast<int>(split.size()), false, false);
       break;

@@ -37,6 +37,10 @@ const char* kPages[] = {
     // Comments between blocks, kept before start tags and after end tags.
     "<P>one</P><!-- a --><P>two words</P><!-- b --><UL><LI>x y<!-- c --><LI>z</UL><!-- d -->"
     "<BLOCKQUOTE><P>quoted<P>more<!-- e --></BLOCKQUOTE><P>last<!-- f --></BODY>",
+    // Cells of several paragraphs, nested tables, a caption.
+    "<P>Before.<TABLE BORDER=1><CAPTION>cap</CAPTION><TR><TD><P>one<P>two <B>b</B></TD><TD>single</TD></TR>"
+    "<TR><TD COLSPAN=2><P>wide<TABLE><TR><TD>in<P>two</TD><TD><UL><LI>li<LI>more</UL></TD></TR></TABLE>"
+    "<P>after</TD></TR></TABLE><P>Between.<TABLE><TR><TH>h</TH><TD>x<BR>y</TD></TR></TABLE>",
 };
 
 // Choices read from the script; zeros once it is used up.

@@ -53,6 +53,29 @@ class LayoutTest : public ViewTest {
     views.push_back(v);
     return v;
   }
+  // A second window showing v's page, laid out.
+  View* SecondView(View* v, int width = 300, int height = 400) {
+    View* b = MakePage("", width, height);
+    DocInfo* own = b->doc;
+    own->views = b->nextView;
+    ViewFreeLayout(b);
+    PageFree(own);
+    b->doc = v->doc;
+    b->nextView = v->doc->views;
+    v->doc->views = b;
+    ViewRelayout(b);
+    return b;
+  }
+  // Closes the newest view, a second window of a page that stays.
+  void CloseSecondView(View* b) {
+    views.pop_back();
+    ViewFreeLayout(b);
+    if (b->topState->offscreen) xvt_vobj_destroy(b->topState->offscreen);
+    delete b->topState;
+    XvtWindow pane = b->screenWindow;
+    ViewFree(b);
+    xvt_vobj_destroy(pane);
+  }
   // The same, laid out.
   View* Layout(const std::string& html, int width = 600, int height = 400) {
     View* v = MakePage(html, width, height);
