@@ -315,12 +315,12 @@ void ClearMetBits(vpara* vp) {
 // Releases what one vpara owns besides its children.
 void VparaReleaseOwned(View* view, vpara* vp) {
   if (vp->objects || vp->objectCount) VparaReleaseObjects(view, vp);
-  delete vp->table;
-  vp->table = nullptr;
+  delete vp->Table();
+  vp->SetTable(nullptr);
   EmbedFreeAll(vp);
   VparaSetRare(vp, &VparaRare::leftFloats, nullptr);
   VparaSetRare(vp, &VparaRare::rightFloats, nullptr);
-  vp->pendingFloats = nullptr;
+  vp->SetPendingFloats(nullptr);
   ViewLineStateForget(view, vp);
 }
 
@@ -344,8 +344,8 @@ VparaBorderColours VparaBorders(const vpara* vp) {
   const vpara* from = vp;
   while (vp && IsRowPart(CodeOf(vp)) && !(vp->flags & kVparaOwnBorders)) vp = vp->parent;
   if (!vp) return {};
-  if (vp != from && vp->table)
-    return {vp->table->partBorderColour, vp->table->partBorderLight, vp->table->partBorderDark};
+  if (vp != from && vp->Table())
+    return {vp->Table()->partBorderColour, vp->Table()->partBorderLight, vp->Table()->partBorderDark};
   const VparaRare& r = vp->rare();
   return {r.borderColour, r.borderLight, r.borderDark};
 }
@@ -433,7 +433,7 @@ int ViewSetupParaStyle(View* view, vpara* vp) {
   const TableMetrics* columns = nullptr;
   if (IsCell(code) && vp->tableCell >= 0) {
     vpara* t = TableOfCell(vp);
-    columns = t ? t->table : nullptr;
+    columns = t ? t->Table() : nullptr;
     if (columns && (vp->column >= columns->specCount || !TablePlaceOf(columns, vp))) columns = nullptr;
   }
   if (columns && columns->specAlign[static_cast<size_t>(vp->column)] >= 0)
@@ -995,7 +995,7 @@ void VparaFreeList(View* view, vpara* first) {
       if (view->paraCache == cur) view->paraCache = nullptr;
       if (view->drawHint == cur) view->drawHint = nullptr;
     } else {
-      delete cur->table;
+      delete cur->Table();
       EmbedFreeAll(cur);
     }
     VparaPutSpare(cur);

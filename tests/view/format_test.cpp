@@ -23,7 +23,7 @@ void DumpChain(std::ostringstream& out, vpara* vp, int depth) {
   for (; vp; vp = vp->next) {
     out << std::string(static_cast<size_t>(depth) * 2, ' ') << html_tag_name(vp->para->code) << " y=" << vp->y
         << " h=" << vp->height << " fi=" << vp->firstIndent << " li=" << vp->leftIndent << " sb=" << vp->spaceBefore
-        << " al=" << vp->align;
+        << " al=" << static_cast<int>(vp->align);
     for (int k = 0; k < vp->lineCount; k++)
       out << " [" << (vp->lineStart[k] - vp->para->text) << "@" << vp->lineY[k] << " " << vp->lineAscent[k] << "+"
           << vp->lineDescent[k] << " w" << vp->lineWidth[k] << "]";

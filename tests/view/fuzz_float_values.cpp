@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   metrics.columns = 3;
   metrics.columnX = {0, 100, 200};
   metrics.columnWidth = {100, 100, 100};
-  vps[1].table = &metrics;
+  vps[1].SetTable(&metrics);
   vps[4].column = 1;
 
   InlineObject floats[4];

@@ -484,7 +484,7 @@ TEST_F(LineBreakTest, FloatsBesideLines) {
   EXPECT_EQ(vp->lineLeft[0], 68);
   EXPECT_EQ(vp->lineRight[0], 541);
   EXPECT_EQ(vp->lineWidth[0], 36);
-  EXPECT_EQ(vp->pendingFloats, nullptr);
+  EXPECT_EQ(vp->PendingFloats(), nullptr);
   ASSERT_NE(v->leftFloats, nullptr);
   EXPECT_EQ(v->leftFloats->x, 18);
   EXPECT_EQ(v->leftFloats->y, vp->y + vp->lineY[0]);
