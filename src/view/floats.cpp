@@ -89,9 +89,9 @@ bool ParseNumber(const char* s, int64_t lo, int64_t hi, int64_t* out, const char
 
 // COLSPAN of a cell's start tag: at least 1, at most `limit`.
 int CellColspan(const vpara* cell, int limit) {
-  if (!cell->para || !cell->para->attrs) return 1;
+  if (!cell->para || !cell->para->Attrs()) return 1;
   char buf[400];
-  if (!html_attr(cell->para->attrs, cell->para->code, buf, sizeof buf, "COLSPAN")) return 1;
+  if (!html_attr(cell->para->Attrs(), cell->para->code, buf, sizeof buf, "COLSPAN")) return 1;
   int64_t n = 1;
   if (!ParseNumber(buf, INT32_MIN, INT32_MAX, &n, nullptr) || n < 1) return 1;
   return static_cast<int>(std::min<int64_t>(n, std::max(limit, 1)));

@@ -98,7 +98,7 @@ int AlignKeyword(const char* v, int dflt) {
 }
 
 bool ParaAttr(const Para* p, char* buf, int size, const char* name) {
-  return p && p->attrs && html_attr(p->attrs, p->code, buf, size, name);
+  return p && p->Attrs() && html_attr(p->Attrs(), p->code, buf, size, name);
 }
 
 void LineMetrics(View* view, int16_t* ascent, int16_t* descent) {
@@ -358,9 +358,9 @@ const LayoutHooks& LayoutHooksGet() { return layoutHooks; }
 int ViewPushParaStyle(View* view, vpara* vp) {
   Para* para = vp->para;
   StyleSheet* sheet = SheetOf(view);
-  if (para && para->code == TAG_DIV && para->attrs) {
+  if (para && para->code == TAG_DIV && para->Attrs()) {
     std::vector<char> style(kStyleTextSize);
-    if (html_attr(para->attrs, para->code, style.data(), kStyleTextSize, "STYLE")) {
+    if (html_attr(para->Attrs(), para->code, style.data(), kStyleTextSize, "STYLE")) {
       CssParaSettings& s = cssParaSettings;
       s = CssParaSettings();
       if (vpara* parent = vp->parent) {
@@ -513,7 +513,7 @@ int ViewSetupParaStyle(View* view, vpara* vp) {
   // Indents and spaces a page sets stay within sane pixel limits.
   vp->firstIndent = Clamp16(std::clamp<int64_t>(first, -kMaxPagePixels, kMaxPagePixels));
   vp->leftIndent = Clamp16(std::clamp<int64_t>(left, -kMaxPagePixels, kMaxPagePixels));
-  if (para && para->attrs) {
+  if (para && para->Attrs()) {
     char buf[100];
     if (ParaAttr(para, buf, sizeof buf, "NOWRAP")) vp->flags |= kVparaNowrap;
     if (ParaAttr(para, buf, sizeof buf, "CLEAR")) {

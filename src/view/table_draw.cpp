@@ -284,8 +284,8 @@ void DrawCell(const Ctx& c, vpara* cell, int64_t bandTop, int64_t bandBottom) {
   xvt_dwin_set_clip(view->drawWindow, &box);
   const int f = m->frameRules;
   char buf[8];
-  const bool rowspan = cell->para && cell->para->attrs && html_attr(cell->para->attrs, cell->para->code, buf, sizeof buf, "ROWSPAN");
-  const bool colspan = cell->para && cell->para->attrs && html_attr(cell->para->attrs, cell->para->code, buf, sizeof buf, "COLSPAN");
+  const bool rowspan = cell->para && cell->para->Attrs() && html_attr(cell->para->Attrs(), cell->para->code, buf, sizeof buf, "ROWSPAN");
+  const bool colspan = cell->para && cell->para->Attrs() && html_attr(cell->para->Attrs(), cell->para->code, buf, sizeof buf, "COLSPAN");
   const bool cover = (rowspan && (f & (kRulesGroups | kRulesRows)) && !(f & kRulesColumns)) ||
                      (colspan && (f & (kRulesGroups | kRulesColumns)) && !(f & kRulesRows));
   if (cell->rare().background != c.vp->rare().background || cover) {

@@ -40,9 +40,9 @@ bool IsCell(int code) { return code == TAG_TD || code == TAG_TH; }
 bool IsRowGroup(int code) { return code == TAG_THEAD || code == TAG_TBODY || code == TAG_TFOOT; }
 
 bool Attr(const Para* p, char* buf, int size, const char* name) {
-  if (!p || !p->attrs) return false;
+  if (!p || !p->Attrs()) return false;
   buf[0] = 0;
-  return html_attr(p->attrs, p->code, buf, size, name) != 0;
+  return html_attr(p->Attrs(), p->code, buf, size, name) != 0;
 }
 
 // The leading integer of a value (blanks and a sign allowed), saturated;
@@ -142,11 +142,11 @@ void ReadColGroups(TableMetrics* m, Para* table) {
         if (Attr(p, buf, sizeof buf, "BGCOLOR")) m->specBackground[k] = ColourFromAttr(buf, -1);
       }
     };
-    if (g->attrs) give(g, first, first + span);
+    if (g->Attrs()) give(g, first, first + span);
     int32_t j = first;
     for (Para* c = g->child; c && j < first + span; c = c->next)
       if (c->code == TAG_COL) {
-        if (c->attrs) give(c, j, j + 1);
+        if (c->Attrs()) give(c, j, j + 1);
         ++j;
       }
     first += span;
@@ -168,7 +168,7 @@ void ReadAttributes(View* view, TableMetrics* m, Para* table) {
   m->valign = VAlign::None;
   m->tile = TableTileOf(view, table);
   ReadColGroups(m, table);
-  if (!table->attrs) return;
+  if (!table->Attrs()) return;
   char buf[300];
   if (Attr(table, buf, sizeof buf, "COLS"))
     m->colsAttr = static_cast<int32_t>(std::clamp<int64_t>(IntValue(buf), 0, kTableMaxColumns));
@@ -447,7 +447,7 @@ VAlign ParseVAlign(const char* v) {
 
 ImageEntry* TableTileOf(View* view, const Para* p) {
   const InlineObjectHooks& h = InlineObjectHooksGet();
-  if (!view || !p || !p->attrs || !h.imageEntryFor) return nullptr;
+  if (!view || !p || !p->Attrs() || !h.imageEntryFor) return nullptr;
   char value[2048];
   if (!Attr(p, value, sizeof value, "BACKGROUND") || !value[0]) return nullptr;
   char* url = UrlResolveDup(value, view->doc && view->doc->url ? view->doc->url : view->pageUrl,
@@ -703,7 +703,7 @@ void ReadWidths(View* view, vpara* vp, int32_t y, int left, int right) {
     ++gi;
   }
   (void)y;
-  if (!table->attrs) return;
+  if (!table->Attrs()) return;
   char w[300];
   if (!Attr(table, w, sizeof w, "WIDTH")) return;
   bool whole = w[0] != 0;

@@ -39,7 +39,8 @@ class FloatsTest : public LayoutTest {
     p->code = static_cast<uint8_t>(code);
     if (attrs) {
       attrTexts.emplace_back(attrs);
-      p->attrs = attrTexts.back().data();
+      extras.push_back({attrTexts.back().data(), nullptr, nullptr});
+      p->extra = &extras.back();
     }
     return p;
   }
@@ -71,6 +72,7 @@ class FloatsTest : public LayoutTest {
   vpara* body = nullptr;
   std::deque<Para> paras;
   std::deque<std::string> attrTexts;
+  std::deque<ParaExtra> extras;  // the nodes' attribute texts, borrowed from attrTexts
   std::deque<vpara> vps;
   std::vector<InlineObject> objects;
 };

@@ -242,9 +242,9 @@ TEST_F(FormatTest, BorderColoursComeFromAbove) {
   EXPECT_EQ(VparaBorders(td2).light, 0x00FF00);
   EXPECT_EQ(VparaBorders(td2).dark, 0x0000FF);
   // Once the cell's own colour is gone it reads the table's again.
-  ASSERT_TRUE(td2->para->attrs);
+  ASSERT_TRUE(td2->para->Attrs());
   const int32_t tableLight = VparaBorders(td1).light;
-  td2->para->attrs[0] = 0;
+  td2->para->Attrs()[0] = 0;
   ViewRelayout(v);
   leaves = Leaves(v);
   ASSERT_EQ(leaves.size(), 2u);
