@@ -150,3 +150,6 @@ vpara* VparaTake();  // a fresh record, null when out of memory
 void VparaPutSpare(vpara* vp);
 void VparaFreeSpare();
 size_t VparaSpareCount();
+// The slabs records are cut from; one goes back to the allocator when all
+// its records are freed.
+size_t VparaSlabCount();
