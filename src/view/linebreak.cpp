@@ -440,12 +440,8 @@ bool VparaGrowLines(int line, vpara* vp) {
   size_t cap = (have > static_cast<size_t>(vp->lineCapacity) ? have : static_cast<size_t>(vp->lineCapacity)) + 10;
   if (cap <= static_cast<size_t>(line)) cap = static_cast<size_t>(line) + 10;
   if (cap > static_cast<size_t>(kVparaMaxLines)) cap = kVparaMaxLines;
-  if (!vp->ResizeLines(cap)) {
-    // The arrays keep what they held; the capacity is what they hold.
-    vp->lineCapacity = static_cast<int16_t>(have);
-    return static_cast<size_t>(line) < have;
-  }
-  vp->lineCapacity = static_cast<int16_t>(cap);
+  // When memory runs out the arrays keep what they held.
+  if (!vp->ResizeLines(cap)) return static_cast<size_t>(line) < have;
   return true;
 }
 
@@ -453,7 +449,7 @@ void VparaTrimLines(vpara* vp) {
   if (!vp) return;
   const size_t keep = vp->lineCount > 1 ? static_cast<size_t>(vp->lineCount) : 1;
   if (vp->lineStart.size() <= keep) return;
-  if (vp->ResizeLines(keep)) vp->lineCapacity = static_cast<int16_t>(keep);
+  vp->ResizeLines(keep);
 }
 
 // ---- The line breaker ---------------------------------------------------------------

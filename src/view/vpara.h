@@ -44,17 +44,8 @@ extern const VparaRare kVparaRareNone;
 // by size so that the record packs without holes: a page holds one per
 // paragraph and cell.
 struct vpara : LineArrays {
-  vpara* next = nullptr;
-  vpara* parent = nullptr;
-  Para* para = nullptr;
-  vpara* firstChild = nullptr;
-  InlineObject* objects = nullptr;
-  std::unique_ptr<VparaRare> rareFields;  // null until a rare field is set
-  int32_t height = 0;
-  PageY y;
-  int32_t itemNumber = 0;  // the list number last drawn for this item
-  int32_t tableCell = -1;  // index in its table's cell list, -1 none
-  int16_t lineCapacity = 0;
+  // The narrow fields first: they fill the tail of LineArrays after its
+  // lineCapacity.
   int16_t lineCount = 0;
   int16_t minWidth = 0;
   int16_t maxWidth = 0;
@@ -69,6 +60,16 @@ struct vpara : LineArrays {
   int16_t row = 0;
   int8_t align = 0;   // 0 left, 1 centre, 2 right, 3 justify
   uint8_t flags = 0;  // kVpara* bits
+  int32_t height = 0;
+  PageY y;
+  int32_t itemNumber = 0;  // the list number last drawn for this item
+  int32_t tableCell = -1;  // index in its table's cell list, -1 none
+  vpara* next = nullptr;
+  vpara* parent = nullptr;
+  Para* para = nullptr;
+  vpara* firstChild = nullptr;
+  InlineObject* objects = nullptr;
+  std::unique_ptr<VparaRare> rareFields;  // null until a rare field is set
 
   // The rare fields for reading: the shared defaults when none were set.
   const VparaRare& rare() const { return rareFields ? *rareFields : kVparaRareNone; }
