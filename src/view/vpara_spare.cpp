@@ -9,8 +9,8 @@
 // finds its slab in a list sorted by address; a freed record goes back to
 // its slab's free list (poisoned too), and a slab whose records are all
 // free goes back to the allocator. The list holds the slabs' addresses
-// inverted, so that the leak checker does not count them as references
-// and still reports records nobody freed.
+// inverted, so that the leak checker does not count them as references:
+// a slab holding records nobody freed and nothing points to is reported.
 #include <algorithm>
 #include <cstdint>
 #include <new>
