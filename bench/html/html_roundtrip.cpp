@@ -120,7 +120,7 @@ int AnswerAll(const XvtModalBox&) { return 1; }
 void DumpTree(const Para* p, int depth) {
   for (; p; p = p->next) {
     std::printf("%*s%s#%d%s%s", depth * 2, "", html_tag_name(p->code) ? html_tag_name(p->code) : "?", p->id,
-                (p->flags & kParaImplicit) ? " implicit" : "", p->attrs ? " attrs" : "");
+                (p->flags & kParaImplicit) ? " implicit" : "", p->Attrs() ? " attrs" : "");
     if (p->text) {
       std::printf(" \"");
       for (const char* t = p->text; *t; t += html_item_len(t)) {

@@ -142,7 +142,7 @@ std::string BigTable() {
 }
 
 vpara* CellOfRow(vpara* table, int row) {
-  TableMetrics* m = table->table;
+  TableMetrics* m = table->Table();
   return m ? TableSlot(m, row, 2) : nullptr;
 }
 
@@ -163,7 +163,7 @@ void BM_TypeInCell(benchmark::State& st) {
     ViewRelayout(page.view);
   }
   vpara* table = page.view->vparaRoot;
-  while (table && !table->table) table = table->next;
+  while (table && !table->Table()) table = table->next;
   vpara* cell = table ? CellOfRow(table, 500) : nullptr;
   Para* p = cell && cell->firstChild ? cell->firstChild->para : nullptr;
   if (!p) {

@@ -30,10 +30,10 @@ char* SavedForm(int code, const char* attrs) {
 
 void ParaSetCodeRecorded(DocInfo* doc, Para* para, int code, const char* attrs, bool redo) {
   if (!doc || !para) return;
-  UndoPush(doc, redo, kUndoParaCode, para->id, 0, para->id, 0, SavedForm(para->code, para->attrs), nullptr);
+  UndoPush(doc, redo, kUndoParaCode, para->id, 0, para->id, 0, SavedForm(para->code, para->Attrs()), nullptr);
   para->code = static_cast<uint8_t>(code);
-  myfree(para->attrs);
-  para->attrs = attrs && *attrs ? mystrdup(attrs) : nullptr;
+  myfree(para->Attrs());
+  para->SetAttrs(attrs && *attrs ? mystrdup(attrs) : nullptr);
 }
 
 void ParaCodeReplay(DocInfo* doc, int paraId, const char* saved, bool redo) {
@@ -80,7 +80,7 @@ Para* ParaWrapRunRecorded(DocInfo* doc, Para* first, Para* last, int code, const
   Para** at = LinkTo(doc, first);
   if (!at) return nullptr;
   Para* c = ParaNew(code, first->parent);
-  if (attrs && *attrs) c->attrs = mystrdup(attrs);
+  if (attrs && *attrs) c->SetAttrs(mystrdup(attrs));
   c->next = last->next;
   c->child = first;
   *at = c;
@@ -111,7 +111,7 @@ Para* ParaUnwrapAllRecorded(DocInfo* doc, Para* container, bool redo) {
   container->child = nullptr;
   container->next = nullptr;
   const int code = container->code;
-  std::string attrs = container->attrs ? container->attrs : "";
+  std::string attrs = container->Attrs() ? container->Attrs() : "";
   ParaFreeLater(container);
   PageRenumberParas(doc);
   // The last child's id rides in the end id, so the replay wraps the same run.

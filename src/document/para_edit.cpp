@@ -177,7 +177,7 @@ char** TakeItemsBetweenBlocks(const char*& p, const char* end, bool beforeEnd) {
 // are kept after its end tag.
 void TakeItemsAfterEnd(Para* closed, const char*& p, const char* end) {
   if (char** items = TakeItemsBetweenBlocks(p, end, true))
-    closed->itemsBeforeEnd = ItemsJoin(closed->itemsBeforeEnd, items);
+    closed->SetItemsBeforeEnd(ItemsJoin(closed->ItemsBeforeEnd(), items));
 }
 
 // Builds nodes for text [p, end) after prev (or under container); the tail
@@ -241,8 +241,8 @@ Para* Build(DocInfo* doc, ParaEdit* e, Para* container, Para* prev, const char* 
       code = TAG_P;
     }
     Para* node = ParaNew(code, parent);
-    node->attrs = attrs;
-    node->itemsBefore = before;
+    node->SetAttrs(attrs);
+    node->SetItemsBefore(before);
     Link(doc, node, prev, parent);
     // Lines of preformatted text are implicit paragraphs, as the parser makes them.
     if (code == TAG_P && html_in_pre(node)) node->flags |= kParaImplicit;
@@ -623,22 +623,22 @@ int ParaInsertTagged(DocInfo* doc, ParaEdit* e, const char* text, int len, bool 
     // that the selection leaves lies inside the selection and goes with it;
     // what followed the second node's end now follows the joined one.
     for (Para* n = first; n && !IsAncestorOrSelf(n, second); n = n->parent) {
-      html_free_list(n->itemsBeforeEnd);
-      n->itemsBeforeEnd = nullptr;
+      html_free_list(n->ItemsBeforeEnd());
+      n->SetItemsBeforeEnd(nullptr);
     }
-    first->itemsBeforeEnd = second->itemsBeforeEnd;
-    second->itemsBeforeEnd = nullptr;
+    first->SetItemsBeforeEnd(second->ItemsBeforeEnd());
+    second->SetItemsBeforeEnd(nullptr);
     ParaRemoveBetween(doc, first, second);
     e->structural = true;
   }
   Para* endNode = first;
   if (firstBlock < in.size()) {
     // The first node's end moves to the end of the text built after it.
-    char** afterEnd = first->itemsBeforeEnd;
-    first->itemsBeforeEnd = nullptr;
+    char** afterEnd = first->ItemsBeforeEnd();
+    first->SetItemsBeforeEnd(nullptr);
     Para* built = Build(doc, e, first->parent, first, in.data() + firstBlock, in.data() + in.size(), tail);
     Para* ends = built ? built : first;
-    ends->itemsBeforeEnd = ItemsJoin(ends->itemsBeforeEnd, afterEnd);
+    ends->SetItemsBeforeEnd(ItemsJoin(ends->ItemsBeforeEnd(), afterEnd));
     if (built) endNode = built;
     else {
       e->caretOffset = e->endOffset = first->length;

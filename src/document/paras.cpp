@@ -36,17 +36,17 @@ Para* copy_node(const Para* s, Para* parent, CopyMode mode) {
     c->text = static_cast<char*>(myalloc(room));
     std::memcpy(c->text, s->text, s->length);
   }
-  c->attrs = dup_str(s->attrs);
+  c->SetAttrs(dup_str(s->Attrs()));
   c->id = s->id;
   c->code = s->code;
   if (mode == CopyMode::NewPage) {
     c->flags = s->flags & (kParaFromIsindex | kParaImplicit);
   } else {
-    c->itemsBefore = TaggedListDup(s->itemsBefore);
+    c->SetItemsBefore(TaggedListDup(s->ItemsBefore()));
   }
   if (mode == CopyMode::Whole) {
     c->flags = s->flags;
-    c->itemsBeforeEnd = TaggedListDup(s->itemsBeforeEnd);
+    c->SetItemsBeforeEnd(TaggedListDup(s->ItemsBeforeEnd()));
   }
   return c;
 }
@@ -104,10 +104,7 @@ void ParaFreePending() {
       last->next = pendingFree;
       pendingFree = p->child;
     }
-    myfree(p->text);
-    myfree(p->attrs);
-    html_free_list(p->itemsBefore);
-    html_free_list(p->itemsBeforeEnd);
+    ParaFreeOwned(p);
     myfree(p);
   }
 }

@@ -172,7 +172,7 @@ const char* ParaSelectionToText(const Para* root, const ParaRange& sel, bool asH
       if (asHtml && !(p->code == TAG_P && (p->flags & kParaImplicit))) {
         out.put('<');
         out.puts(name_of(p->code));
-        out.puts(p->attrs);
+        out.puts(p->Attrs());
         out.put('>');
       }
       if (p == sel.second || !p->child) break;
@@ -192,12 +192,12 @@ void put_items(Out& out, char* const* items) {
   for (; items && *items; ++items) out.putn(*items, static_cast<size_t>(html_text_len(*items)));
 }
 void enter(Out& out, const Para* p) {
-  put_items(out, p->itemsBefore);
-  out.start(p->code, p->attrs);
+  put_items(out, p->ItemsBefore());
+  out.start(p->code, p->Attrs());
 }
 void leave(Out& out, const Para* p) {
   out.end(p->code);
-  put_items(out, p->itemsBeforeEnd);
+  put_items(out, p->ItemsBeforeEnd());
 }
 
 void copy_tagged(Out& out, const Para* root, const ParaRange& sel, bool reopen) {

@@ -28,7 +28,7 @@ void FitItem(DocInfo* doc, Para* item, int list) {
   int want = item->code;
   if (list == TAG_DL && item->code == TAG_LI) want = TAG_DD;
   if (list != TAG_DL && item->code != TAG_LI) want = TAG_LI;
-  if (want != item->code) ParaSetCodeRecorded(doc, item, want, item->attrs, false);
+  if (want != item->code) ParaSetCodeRecorded(doc, item, want, item->Attrs(), false);
 }
 
 // Wraps first..last in a container of `code` with a copy of `attrs`.
@@ -61,7 +61,7 @@ Para* NestItems(DocInfo* doc, Para* firstItem, Para* lastItem, int code) {
   } else {
     // The nested list joins the content of the item before it.
     const int prevCode = prev->code;
-    const std::string prevAttrs = prev->attrs ? prev->attrs : "";
+    const std::string prevAttrs = prev->Attrs() ? prev->Attrs() : "";
     Para* content = ParaUnwrapAllRecorded(doc, prev, false);
     Rewrap(doc, content, made, prevCode, prevAttrs);
   }
@@ -74,7 +74,7 @@ bool OutdentList(DocInfo* doc, Para* list) {
   if (!item || !IsItem(item->code) || !item->parent || !IsList(item->parent->code) || !list->child) return false;
   const int outer = item->parent->code;
   const int itemCode = item->code;
-  const std::string itemAttrs = item->attrs ? item->attrs : "";
+  const std::string itemAttrs = item->Attrs() ? item->Attrs() : "";
   Para* before = nullptr;
   for (Para* c = item->child; c && c != list; c = c->next) before = c;
   Para* head = item->child;
@@ -92,7 +92,7 @@ bool OutdentList(DocInfo* doc, Para* list) {
     // What followed the list in its item goes on in the last entry.
     if (IsItem(lastItem->code)) {
       const int lastCode = lastItem->code;
-      const std::string lastAttrs = lastItem->attrs ? lastItem->attrs : "";
+      const std::string lastAttrs = lastItem->Attrs() ? lastItem->Attrs() : "";
       Para* content = ParaUnwrapAllRecorded(doc, lastItem, false);
       Rewrap(doc, content ? content : after, tail, lastCode, lastAttrs);
     } else {

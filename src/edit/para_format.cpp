@@ -108,9 +108,9 @@ void ViewSetHeading(View* view, int level) {
     Para* h = p->parent && IsHeading(p->parent->code) ? p->parent : nullptr;
     if (all) {
       if (h && !p->next && h->child == p) ParaUnwrapRecorded(s.doc, h, false);
-      else if (h) ParaSetCodeRecorded(s.doc, h, TAG_P, h->attrs, false);
+      else if (h) ParaSetCodeRecorded(s.doc, h, TAG_P, h->Attrs(), false);
     } else if (h) {
-      if (h->code != code) ParaSetCodeRecorded(s.doc, h, code, h->attrs, false);
+      if (h->code != code) ParaSetCodeRecorded(s.doc, h, code, h->Attrs(), false);
     } else {
       ParaWrapRecorded(s.doc, p, code, nullptr, false);
     }
@@ -130,8 +130,8 @@ void ViewSetAlign(View* view, int align) {
   Step s = Begin(view);
   for (Para* p : paras) {
     Para* target = p->parent && IsHeading(p->parent->code) ? p->parent : p;
-    const std::string attrs = AttrsWith(target->code, target->attrs, "ALIGN", value);
-    if (attrs != (target->attrs ? target->attrs : "")) {
+    const std::string attrs = AttrsWith(target->code, target->Attrs(), "ALIGN", value);
+    if (attrs != (target->Attrs() ? target->Attrs() : "")) {
       ParaSetCodeRecorded(s.doc, target, target->code, attrs.c_str(), false);
       target->flags &= ~kParaImplicit;
     }
@@ -149,7 +149,7 @@ void CmdRemoveFormat(View* view) {
   for (Para* p : paras) {
     Para* h = p->parent && IsHeading(p->parent->code) ? p->parent : nullptr;
     if (h && h->child == p && !p->next) ParaUnwrapRecorded(s.doc, h, false);
-    if (p->attrs && *p->attrs) ParaSetCodeRecorded(s.doc, p, p->code, nullptr, false);
+    if (p->Attrs() && *p->Attrs()) ParaSetCodeRecorded(s.doc, p, p->code, nullptr, false);
   }
   for (Para* p : paras)
     if (RemoveListOrKind(s.doc, p)) break;

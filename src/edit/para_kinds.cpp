@@ -117,7 +117,7 @@ void edit_para::MakeItems(DocInfo* doc, Para* list) {
   for (Para* c = list->child; c; c = c->next, ++index) {
     const int want = ItemCode(list->code, index);
     if (!IsItem(c->code)) c = ParaWrapRecorded(doc, c, want, nullptr, false);
-    else if (c->code != want) ParaSetCodeRecorded(doc, c, want, c->attrs, false);
+    else if (c->code != want) ParaSetCodeRecorded(doc, c, want, c->Attrs(), false);
   }
 }
 
@@ -203,7 +203,7 @@ void ViewSetList(View* view, int code) {
       first->parent->child == first && !last->parent->next && !last->next) {
     Step s = Begin(view);
     if (list->code != code) {
-      ParaSetCodeRecorded(s.doc, list, code, list->attrs, false);
+      ParaSetCodeRecorded(s.doc, list, code, list->Attrs(), false);
       MakeItems(s.doc, list);
     }
     End(view, s, first, last);
@@ -283,7 +283,7 @@ void ViewMakeDefinitionItem(View* view, int item) {
       context = p ? p->parent : nullptr;
       split = true;
     }
-    if (context && context->code != item) ParaSetCodeRecorded(s.doc, context, item, context->attrs, false);
+    if (context && context->code != item) ParaSetCodeRecorded(s.doc, context, item, context->Attrs(), false);
   } else {
     xvt_scr_beep();
   }

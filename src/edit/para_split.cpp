@@ -83,11 +83,11 @@ namespace edit_para {
 
 std::string CarriedAttrs(const Para* p) {
   std::string carried;
-  if (!p || p->code != TAG_P || !p->attrs) return carried;
+  if (!p || p->code != TAG_P || !p->Attrs()) return carried;
   char value[40];
-  if (html_attr(p->attrs, p->code, value, sizeof value, "NOWRAP")) carried += " NOWRAP";
-  if (html_attr(p->attrs, p->code, value, sizeof value, "ALIGN") && *value) carried += std::string(" ALIGN=") + value;
-  if (html_attr(p->attrs, p->code, value, sizeof value, "CLASS") && *value) carried += std::string(" CLASS=") + value;
+  if (html_attr(p->Attrs(), p->code, value, sizeof value, "NOWRAP")) carried += " NOWRAP";
+  if (html_attr(p->Attrs(), p->code, value, sizeof value, "ALIGN") && *value) carried += std::string(" ALIGN=") + value;
+  if (html_attr(p->Attrs(), p->code, value, sizeof value, "CLASS") && *value) carried += std::string(" CLASS=") + value;
   return carried;
 }
 

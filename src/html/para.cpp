@@ -16,6 +16,32 @@ Para* ParaNew(int code, Para* parent) {
   return p;
 }
 
+ParaExtra& Para::ExtraMut() {
+  if (!extra) extra = static_cast<ParaExtra*>(myalloc(sizeof(ParaExtra)));
+  return *extra;
+}
+void Para::SetAttrs(char* a) {
+  if (a || extra) ExtraMut().attrs = a;
+}
+void Para::SetItemsBefore(char** list) {
+  if (list || extra) ExtraMut().itemsBefore = list;
+}
+void Para::SetItemsBeforeEnd(char** list) {
+  if (list || extra) ExtraMut().itemsBeforeEnd = list;
+}
+
+void ParaFreeOwned(Para* p) {
+  myfree(p->text);
+  p->text = nullptr;
+  if (ParaExtra* e = p->extra) {
+    myfree(e->attrs);
+    html_free_list(e->itemsBefore);
+    html_free_list(e->itemsBeforeEnd);
+    myfree(e);
+    p->extra = nullptr;
+  }
+}
+
 void html_free_list(char** list) {
   if (!list) return;
   for (char** p = list; *p; ++p) myfree(*p);
@@ -34,10 +60,7 @@ void html_free_paras(Para* first) {
       p->child = nullptr;
     }
     Para* next = p->next;
-    myfree(p->text);
-    myfree(p->attrs);
-    html_free_list(p->itemsBefore);
-    html_free_list(p->itemsBeforeEnd);
+    ParaFreeOwned(p);
     myfree(p);
     p = next;
   }

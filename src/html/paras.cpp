@@ -142,12 +142,12 @@ Para* MakeNode(HtmlState* s, int code, Para* parent, Para* prev, const std::stri
                bool cont, char** comments) {
   Para* n = html_new_para(s, code, parent);
   if (prev) prev->next = n;
-  if (attrs && !attrs->empty()) n->attrs = mystrndup(attrs->data(), attrs->size());
+  if (attrs && !attrs->empty()) n->SetAttrs(mystrndup(attrs->data(), attrs->size()));
   if (cont) {
     n->flags |= kParaImplicit;
-    if (!n->attrs && prev && prev->attrs) n->attrs = mystrdup(prev->attrs);
+    if (!n->Attrs() && prev && prev->Attrs()) n->SetAttrs(mystrdup(prev->Attrs()));
   }
-  n->itemsBefore = comments;
+  n->SetItemsBefore(comments);
   return n;
 }
 
@@ -179,11 +179,11 @@ Para* Block(HtmlState* s, int code, int len, Para* parent, Para* prev, bool cont
   if (code == TAG_FORM && parent && parent->code == TAG_TABLE && !parent->child && !prev) {
     html_read_attrs(s, len, &attrs);
     Para* table = html_new_para(s, TAG_TABLE, parent);
-    table->attrs = parent->attrs;
-    parent->attrs = attrs.empty() ? nullptr : mystrndup(attrs.data(), attrs.size());
+    table->SetAttrs(parent->Attrs());
+    parent->SetAttrs(attrs.empty() ? nullptr : mystrndup(attrs.data(), attrs.size()));
     parent->code = TAG_FORM;
     parent->child = table;
-    table->itemsBefore = comments;
+    table->SetItemsBefore(comments);
     int t = -1, f = -1;
     for (int i = s->depth() - 1; i >= 0; --i) {
       int c = s->stack[static_cast<size_t>(i)].code;
@@ -312,8 +312,8 @@ Para* NextPara(HtmlState* s, Para* parent, Para* prev, bool parentPre, bool cont
     if (code == TAG_END) {
       if (!comments.items.empty()) {
         char** taken = comments.Take();
-        if (prev) AppendList(s, &prev->itemsBeforeEnd, taken);
-        else if (parent) AppendList(s, &parent->itemsBeforeEnd, taken);
+        if (prev) AppendList(s, &prev->ExtraMut().itemsBeforeEnd, taken);
+        else if (parent) AppendList(s, &parent->ExtraMut().itemsBeforeEnd, taken);
         else {
           // Nothing to hang them on: they join the comments after the document.
           for (char** c = taken; *c; ++c)

@@ -469,13 +469,13 @@ void html_make_isindex_form(HtmlState* s, Para* form, const char* isindexAttrs) 
   HtmlDoc* doc = s->doc;
   form->code = TAG_FORM;
   form->flags |= kParaFromIsindex;
-  myfree(form->attrs);
-  form->attrs = nullptr;
+  myfree(form->Attrs());
+  form->SetAttrs(nullptr);
   if (doc->url) {
     const char* slash = std::strrchr(doc->url, '/');
     std::string a = "ACTION=";
     a += slash ? slash + 1 : doc->url;
-    form->attrs = mystrdup(a.c_str());
+    form->SetAttrs(mystrdup(a.c_str()));
   }
   Para* p = html_new_para(s, TAG_P, form);
   form->child = p;

@@ -403,9 +403,9 @@ int html_item_matches(const char* p, const Para* para) {
   bool blank = true;
   for (size_t i = 0; i < n; ++i)
     if (!html_isspace(static_cast<unsigned char>(a[i]))) blank = false;
-  if (!para->attrs) return blank;
+  if (!para->Attrs()) return blank;
   if (blank) return 0;
-  return SameSpacing(a, n, para->attrs, std::strlen(para->attrs));
+  return SameSpacing(a, n, para->Attrs(), std::strlen(para->Attrs()));
 }
 
 int html_items_balanced(const char* text, int count) {

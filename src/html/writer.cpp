@@ -541,7 +541,7 @@ bool TextNeedsStartTag(const Para* n) {
   while (p < end && html_isspace(U(p))) ++p;
   // An empty text makes no node of its own: comments before it would go to
   // the parent.
-  if (p >= end) return n->itemsBefore && *n->itemsBefore;
+  if (p >= end) return n->ItemsBefore() && *n->ItemsBefore();
   if (U(p) != kTagByte) return false;
   int code = U(p, 3);
   // FRAMESET and NOFRAMES would end the level instead.
@@ -575,7 +575,7 @@ bool OmitStartTag(const Para* n, const HtmlDoc* doc) {
       if (!SkippedNode(c, doc)) first = false;
     // An empty first P followed by others keeps its tag: without it the
     // paragraph would not be read back.
-    if (!n->attrs && first && (!n->next || n->length > 0)) {
+    if (!n->Attrs() && first && (!n->next || n->length > 0)) {
       int pc = parent->code;
       if ((pc >= TAG_H1 && pc <= TAG_H7) || pc == TAG_DT || pc == TAG_CAPTION) return true;
       if (pc > TAG_TABLE && pc < TAG_P) return true;
@@ -603,7 +603,7 @@ struct TreeWriter {
     if (n->code == TAG_FORM && (n->flags & kParaFromIsindex)) {
       f.skip = true;
       if (doc->flags & kDocIsindex) return f;
-      WriteItemList(w, n->itemsBefore);
+      WriteItemList(w, n->ItemsBefore());
       std::string prompt;
       if (n->child && n->child->text) {
         const char* t = n->child->text;
@@ -621,7 +621,7 @@ struct TreeWriter {
       }
       // Inside preformatted text a line end would be read back as a line.
       if (w.wrap) LineEnd(w);
-      WriteItemList(w, n->itemsBeforeEnd);
+      WriteItemList(w, n->ItemsBeforeEnd());
       return f;
     }
     if (n->code == TAG_TABLE && (n->flags & kParaCentred) && !centred) {
@@ -636,13 +636,13 @@ struct TreeWriter {
       centred = n;
       f.centre = true;
     }
-    WriteItemList(w, n->itemsBefore);
+    WriteItemList(w, n->ItemsBefore());
     if (!OmitStartTag(n, doc)) {
       if (IsPreCode(n->code)) w.wrap = false;
       w.pOpen = false;
       Put(w, '<');
       Puts(w, html_tag_name(n->code));
-      if (n->attrs) WriteAttrs(w, n->attrs, std::strlen(n->attrs));
+      if (n->Attrs()) WriteAttrs(w, n->Attrs(), std::strlen(n->Attrs()));
       CloseTag(w);
       f.tagWritten = true;
       if (w.wrap && w.indent && n->code != TAG_TD && n->code != TAG_TH) LineEnd(w);
@@ -677,7 +677,7 @@ struct TreeWriter {
       w.wrap = !AncestorPre(n);
       if (w.wrap && w.indent) LineEnd(w);
     }
-    WriteItemList(w, n->itemsBeforeEnd);
+    WriteItemList(w, n->ItemsBeforeEnd());
     if (f.centre) {
       Puts(w, "</CENTER>");
       if (w.wrap) LineEnd(w);

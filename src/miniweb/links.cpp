@@ -108,8 +108,8 @@ void walk_body(DocInfo* page, LinkFn fn, void* data) {
     element_links(TAG_BODY, page->bodyAttrs, static_cast<int>(std::strlen(page->bodyAttrs)), nullptr, fn,
                   data);
   for (Para* p = page->root; p;) {
-    if (p->attrs && table_code(p->code))
-      element_links(p->code, p->attrs, static_cast<int>(std::strlen(p->attrs)), p, fn, data);
+    if (p->Attrs() && table_code(p->code))
+      element_links(p->code, p->Attrs(), static_cast<int>(std::strlen(p->Attrs())), p, fn, data);
     if (p->text) {
       const char* end = p->text + p->length;
       for (const char* q = p->text; q < end && *q;) {

@@ -81,7 +81,7 @@ void PageWinUpdateMenus(PageWindow* pw) {
   }
   char align[16] = {};
   const Para* target = h ? h : para;
-  if (target && target->attrs) html_attr(target->attrs, target->code, align, sizeof align, "ALIGN");
+  if (target && target->Attrs()) html_attr(target->Attrs(), target->code, align, sizeof align, "ALIGN");
   static const char* const kAlign[] = {"left", "center", "right", "justify"};
   for (int i = 0; i < 4; ++i) {
     const std::string a = align;

@@ -166,7 +166,7 @@ void list_words(Rtf& r, vpara* vp) {
       r.text(149);  // the bullet of the ANSI character set
     } else {
       char type[64] = "";
-      if (list && list->para && list->para->attrs) html_attr(list->para->attrs, lcode, type, sizeof type, "TYPE");
+      if (list && list->para && list->para->Attrs()) html_attr(list->para->Attrs(), lcode, type, sizeof type, "TYPE");
       char num[32];
       ListNumberText(nullptr, num, sizeof num, ListItemNumber(vp->para),
                      ListNumberType(sheet->listNumberKinds[0], type[0] ? type : nullptr));

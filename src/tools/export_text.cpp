@@ -241,7 +241,7 @@ std::string list_prefix(View* view, vpara* vp, int firstIndent) {
         s += list->parent ? "o " : "* ";
       } else {
         char type[64] = "";
-        if (list && list->para && list->para->attrs) html_attr(list->para->attrs, lcode, type, sizeof type, "TYPE");
+        if (list && list->para && list->para->Attrs()) html_attr(list->para->Attrs(), lcode, type, sizeof type, "TYPE");
         char num[9];
         ListNumberText(nullptr, num, sizeof num, ListItemNumber(vp->para),
                        ListNumberType(sheet->listNumberKinds[0], type[0] ? type : nullptr));

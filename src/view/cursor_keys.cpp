@@ -250,8 +250,8 @@ vpara* PrevSibling(vpara* vp) {
 
 // The grid place of a cell of `table` (none for its caption).
 const TableCellPlace* PlaceOf(const vpara* table, const vpara* cell) {
-  if (!table->table) return nullptr;
-  for (const TableCellPlace& c : table->table->cells)
+  if (!table->Table()) return nullptr;
+  for (const TableCellPlace& c : table->Table()->cells)
     if (c.cell == cell) return &c;
   return nullptr;
 }
@@ -279,7 +279,7 @@ int32_t FirstLineY(vpara* vp) {
 // there when it starts in that row (a cell spanning down from above is
 // met at the row's top), else the row's top.
 int32_t RowEntryY(const vpara* table, int r, int c) {
-  const TableMetrics* m = table->table;
+  const TableMetrics* m = table->Table();
   const size_t slot = static_cast<size_t>(r) * static_cast<size_t>(m->columns) + static_cast<size_t>(c);
   vpara* cell = c >= 0 && c < m->columns && slot < m->grid.size() ? m->grid[slot] : nullptr;
   const TableCellPlace* p = cell ? PlaceOf(table, cell) : nullptr;
@@ -297,7 +297,7 @@ bool UpOutOfCell(vpara* vp, int32_t* y) {
   while (cell) {
     vpara* table = EnclosingOf(cell, TAG_TABLE);
     if (!table) return false;
-    const TableMetrics* m = table->table;
+    const TableMetrics* m = table->Table();
     const bool captionBelow = m && (m->flags & kTableCaptionBelow);
     if (m && m->caption == cell) {
       if (captionBelow && RowKnown(m, m->rows - 1)) {
@@ -334,7 +334,7 @@ bool DownOutOfCell(vpara* vp, int32_t x, int32_t* y) {
   while (cell) {
     vpara* table = EnclosingOf(cell, TAG_TABLE);
     if (!table) return false;
-    const TableMetrics* m = table->table;
+    const TableMetrics* m = table->Table();
     const bool captionBelow = m && (m->flags & kTableCaptionBelow);
     if (m && m->caption == cell) {
       if (!captionBelow && RowKnown(m, 0)) {

@@ -493,7 +493,7 @@ int32_t ViewDrawVparas(View* view, vpara* first, int32_t top, int32_t bottom) {
     }
     const int fontDepth = view->fontDepth, styleDepth = view->styleDepth;
     const bool table = vp->para && vp->para->code == TAG_TABLE;
-    if (table && vp->table) {
+    if (table && vp->Table()) {
       y = TableDraw(view, vp, top, bottom);
     } else if (vp->firstChild) {
       ViewPushParaStyle(view, vp);

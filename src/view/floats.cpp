@@ -89,9 +89,9 @@ bool ParseNumber(const char* s, int64_t lo, int64_t hi, int64_t* out, const char
 
 // COLSPAN of a cell's start tag: at least 1, at most `limit`.
 int CellColspan(const vpara* cell, int limit) {
-  if (!cell->para || !cell->para->attrs) return 1;
+  if (!cell->para || !cell->para->Attrs()) return 1;
   char buf[400];
-  if (!html_attr(cell->para->attrs, cell->para->code, buf, sizeof buf, "COLSPAN")) return 1;
+  if (!html_attr(cell->para->Attrs(), cell->para->code, buf, sizeof buf, "COLSPAN")) return 1;
   int64_t n = 1;
   if (!ParseNumber(buf, INT32_MIN, INT32_MAX, &n, nullptr) || n < 1) return 1;
   return static_cast<int>(std::min<int64_t>(n, std::max(limit, 1)));
@@ -239,7 +239,7 @@ void FixAllChains(View* view, vpara* vp, Fix fix) {
   ViewFloatListsOf(view, vp, &left, &right);
   FixChain(left, &InlineObject::nextFloat, fix);
   FixChain(right, &InlineObject::nextFloat, fix);
-  FixChain(&vp->pendingFloats, &InlineObject::pendingNext, fix);
+  if (vp->rareFields) FixChain(&vp->rareFields->pendingFloats, &InlineObject::pendingNext, fix);
   FixChain(&view->marquees, &InlineObject::nextFloat, fix);
   FixChain(&view->animatedImages, &InlineObject::nextAnimated, fix);
   FixChain(&view->liveObjects, &InlineObject::nextLive, fix);
@@ -295,7 +295,7 @@ int ViewCellMargins(View* view, vpara* vp, int* right) {
       cell = nullptr;
       break;
     }
-    const TableMetrics* t = table->table;
+    const TableMetrics* t = table->Table();
     if (caption && t) {
       l = ClampTo32(t->x);
       r = ClampTo32(static_cast<int64_t>(t->x) + t->width);
@@ -378,13 +378,13 @@ void VparaPlaceFloats(View* view, vpara* vp, int32_t a, int32_t b, int32_t c) {
   if (!vp) return;
   // Newest first on the chain: reverse it into the order met.
   InlineObject* met = nullptr;
-  for (InlineObject* f = vp->pendingFloats; f;) {
+  for (InlineObject* f = vp->PendingFloats(); f;) {
     InlineObject* next = f->pendingNext;
     f->pendingNext = met;
     met = f;
     f = next;
   }
-  vp->pendingFloats = nullptr;
+  vp->SetPendingFloats(nullptr);
   const int32_t y = ClampTo32(static_cast<int64_t>(a) + b + c);
   for (InlineObject* f = met; f;) {
     InlineObject* next = f->pendingNext;

@@ -98,7 +98,7 @@ int AlignKeyword(const char* v, int dflt) {
 }
 
 bool ParaAttr(const Para* p, char* buf, int size, const char* name) {
-  return p && p->attrs && html_attr(p->attrs, p->code, buf, size, name);
+  return p && p->Attrs() && html_attr(p->Attrs(), p->code, buf, size, name);
 }
 
 void LineMetrics(View* view, int16_t* ascent, int16_t* descent) {
@@ -315,12 +315,12 @@ void ClearMetBits(vpara* vp) {
 // Releases what one vpara owns besides its children.
 void VparaReleaseOwned(View* view, vpara* vp) {
   if (vp->objects || vp->objectCount) VparaReleaseObjects(view, vp);
-  delete vp->table;
-  vp->table = nullptr;
+  delete vp->Table();
+  vp->SetTable(nullptr);
   EmbedFreeAll(vp);
   VparaSetRare(vp, &VparaRare::leftFloats, nullptr);
   VparaSetRare(vp, &VparaRare::rightFloats, nullptr);
-  vp->pendingFloats = nullptr;
+  vp->SetPendingFloats(nullptr);
   ViewLineStateForget(view, vp);
 }
 
@@ -344,8 +344,8 @@ VparaBorderColours VparaBorders(const vpara* vp) {
   const vpara* from = vp;
   while (vp && IsRowPart(CodeOf(vp)) && !(vp->flags & kVparaOwnBorders)) vp = vp->parent;
   if (!vp) return {};
-  if (vp != from && vp->table)
-    return {vp->table->partBorderColour, vp->table->partBorderLight, vp->table->partBorderDark};
+  if (vp != from && vp->Table())
+    return {vp->Table()->partBorderColour, vp->Table()->partBorderLight, vp->Table()->partBorderDark};
   const VparaRare& r = vp->rare();
   return {r.borderColour, r.borderLight, r.borderDark};
 }
@@ -358,9 +358,9 @@ const LayoutHooks& LayoutHooksGet() { return layoutHooks; }
 int ViewPushParaStyle(View* view, vpara* vp) {
   Para* para = vp->para;
   StyleSheet* sheet = SheetOf(view);
-  if (para && para->code == TAG_DIV && para->attrs) {
+  if (para && para->code == TAG_DIV && para->Attrs()) {
     std::vector<char> style(kStyleTextSize);
-    if (html_attr(para->attrs, para->code, style.data(), kStyleTextSize, "STYLE")) {
+    if (html_attr(para->Attrs(), para->code, style.data(), kStyleTextSize, "STYLE")) {
       CssParaSettings& s = cssParaSettings;
       s = CssParaSettings();
       if (vpara* parent = vp->parent) {
@@ -433,7 +433,7 @@ int ViewSetupParaStyle(View* view, vpara* vp) {
   const TableMetrics* columns = nullptr;
   if (IsCell(code) && vp->tableCell >= 0) {
     vpara* t = TableOfCell(vp);
-    columns = t ? t->table : nullptr;
+    columns = t ? t->Table() : nullptr;
     if (columns && (vp->column >= columns->specCount || !TablePlaceOf(columns, vp))) columns = nullptr;
   }
   if (columns && columns->specAlign[static_cast<size_t>(vp->column)] >= 0)
@@ -513,7 +513,7 @@ int ViewSetupParaStyle(View* view, vpara* vp) {
   // Indents and spaces a page sets stay within sane pixel limits.
   vp->firstIndent = Clamp16(std::clamp<int64_t>(first, -kMaxPagePixels, kMaxPagePixels));
   vp->leftIndent = Clamp16(std::clamp<int64_t>(left, -kMaxPagePixels, kMaxPagePixels));
-  if (para && para->attrs) {
+  if (para && para->Attrs()) {
     char buf[100];
     if (ParaAttr(para, buf, sizeof buf, "NOWRAP")) vp->flags |= kVparaNowrap;
     if (ParaAttr(para, buf, sizeof buf, "CLEAR")) {
@@ -995,7 +995,7 @@ void VparaFreeList(View* view, vpara* first) {
       if (view->paraCache == cur) view->paraCache = nullptr;
       if (view->drawHint == cur) view->drawHint = nullptr;
     } else {
-      delete cur->table;
+      delete cur->Table();
       EmbedFreeAll(cur);
     }
     VparaPutSpare(cur);

@@ -170,10 +170,10 @@ void Unlink(const vpara* vp, InlineObject** head, InlineObject* InlineObject::*l
 
 // Puts a floating object on vp's pending floats, once.
 void PendFloat(vpara* vp, InlineObject* obj) {
-  for (InlineObject* p = vp->pendingFloats; p; p = p->pendingNext)
+  for (InlineObject* p = vp->PendingFloats(); p; p = p->pendingNext)
     if (p == obj) return;
-  obj->pendingNext = vp->pendingFloats;
-  vp->pendingFloats = obj;
+  obj->pendingNext = vp->PendingFloats();
+  vp->SetPendingFloats(obj);
 }
 
 // The view's top style entry: its bits and colour (0 and none when empty).
@@ -584,8 +584,8 @@ void VparaReleaseObjects(View* view, vpara* vp) {
   if (vp->rareFields) {
     Unlink(vp, &vp->rareFields->leftFloats, &InlineObject::nextFloat);
     Unlink(vp, &vp->rareFields->rightFloats, &InlineObject::nextFloat);
+    Unlink(vp, &vp->rareFields->pendingFloats, &InlineObject::pendingNext);
   }
-  Unlink(vp, &vp->pendingFloats, &InlineObject::pendingNext);
   for (int i = 0; i < vp->objectCount; ++i) {
     InlineObject& o = vp->objects[i];
     if (o.nativeControl && hooks.formControlDestroy) hooks.formControlDestroy(o.nativeControl, o.kind);

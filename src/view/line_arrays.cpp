@@ -11,11 +11,11 @@
 static_assert(std::is_standard_layout_v<LineArrays>);
 static_assert(offsetof(LineArrays, lineStart) == 0 && offsetof(LineArrays, lineY) == 0 &&
               offsetof(LineArrays, lineFlags) == 0);
-static_assert(sizeof(LineArrays) == sizeof(void*));
+static_assert(sizeof(LineArrays) == 2 * sizeof(void*));
 static_assert(kLineBlockBytesPerLine == 25);
 
 namespace {
-size_t BlockBytes(size_t cap) { return kLineBlockHeader + kLineBlockBytesPerLine * cap; }
+size_t BlockBytes(size_t cap) { return kLineBlockBytesPerLine * cap; }
 
 // Copies the first `keep` lines of one column between blocks.
 template <typename Column>
@@ -31,12 +31,12 @@ bool LineArrays::ResizeLines(size_t cap) {
     *this = LineArrays();
     return true;
   }
+  if (cap > 32767) return false;
   auto* block = static_cast<unsigned char*>(std::calloc(1, BlockBytes(cap)));
   if (!block) return false;
-  const uint32_t n = static_cast<uint32_t>(cap);
-  std::memcpy(block, &n, sizeof n);
   LineArrays grown;
   grown.lineBlock = block;
+  grown.lineCapacity = static_cast<int16_t>(cap);
   const size_t keep = have < cap ? have : cap;
   if (keep) {
     CopyColumn(grown.lineStart, lineStart, keep);
@@ -70,6 +70,7 @@ LineArrays& LineArrays::operator=(const LineArrays& other) {
   std::memcpy(block, other.lineBlock, total);
   std::free(lineBlock);
   lineBlock = block;
+  lineCapacity = other.lineCapacity;
   return *this;
 }
 
@@ -77,7 +78,9 @@ LineArrays& LineArrays::operator=(LineArrays&& other) noexcept {
   if (this == &other) return *this;
   std::free(lineBlock);
   lineBlock = other.lineBlock;
+  lineCapacity = other.lineCapacity;
   other.lineBlock = nullptr;
+  other.lineCapacity = 0;
   return *this;
 }
 

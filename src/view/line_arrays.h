@@ -9,11 +9,9 @@
 
 class LineArrays;
 
-// The block: its line capacity (4 bytes, then 4 of padding), then the
-// arrays one after the other in the order of LineArrays' columns, each
-// holding capacity lines. The pointers come first so each array stays
-// aligned to its element.
-constexpr size_t kLineBlockHeader = 8;
+// The block: the arrays one after the other in the order of LineArrays'
+// columns, each holding the owner's lineCapacity lines. The pointers come
+// first so each array stays aligned to its element.
 // Bytes of one line across every array.
 constexpr size_t kLineBlockBytesPerLine =
     sizeof(const char*) + sizeof(int32_t) + 6 * sizeof(int16_t) + sizeof(uint8_t);
@@ -53,16 +51,14 @@ class LineArrays {
   // Makes every array hold cap lines, keeping the first lines and zeroing
   // the new ones; false (nothing changed) when memory runs out.
   bool ResizeLines(size_t cap);
-  size_t LineArraysCapacity() const {
-    if (!lineBlock) return 0;
-    uint32_t n;
-    std::memcpy(&n, lineBlock, sizeof n);
-    return n;
-  }
+  size_t LineArraysCapacity() const { return lineBlock ? static_cast<size_t>(lineCapacity) : 0; }
 
   // The block (null when no lines); the columns below find their lines in
   // it. Public only so that the columns share its address.
   unsigned char* lineBlock = nullptr;
+  // Lines each array holds, set by ResizeLines; at most 32767. (An owner
+  // may place its narrow fields right after it, in this record's tail.)
+  int16_t lineCapacity = 0;
   // A column's second argument: the bytes one line takes in the arrays
   // before it, which places it in the block.
   [[no_unique_address]] LineColumn<const char*, 0> lineStart;  // where each line begins in the paragraph's text
@@ -88,7 +84,7 @@ template <typename T, size_t kBefore>
 const T* LineColumn<T, kBefore>::data() const {
   const unsigned char* block = Owner().lineBlock;
   if (!block) return nullptr;
-  return reinterpret_cast<const T*>(block + kLineBlockHeader + kBefore * Owner().LineArraysCapacity());
+  return reinterpret_cast<const T*>(block + kBefore * Owner().LineArraysCapacity());
 }
 template <typename T, size_t kBefore>
 T* LineColumn<T, kBefore>::data() {

@@ -20,7 +20,6 @@ bool VparaAddLine(vpara* vp, const char* start, int32_t lineY) {
   if (vp->lineStart.size() <= n) {
     const size_t cap = n + 10;
     if (!vp->ResizeLines(cap)) return false;
-    vp->lineCapacity = static_cast<int16_t>(cap);
   }
   vp->lineStart[n] = start;
   vp->lineY[n] = lineY;

@@ -370,7 +370,7 @@ bool FloatsNarrowLine(View* view, vpara* vp, int left, int right) {
 
 bool PlaceLineFloat(View* view, vpara* vp, int line, int x) {
   if (!view || !vp || line < 0 || line >= vp->lineCount) return false;
-  InlineObject* obj = vp->pendingFloats;
+  InlineObject* obj = vp->PendingFloats();
   if (!obj) return false;
   if (obj->width > view->contentWidth) view->contentWidth = obj->width;
   const size_t l = static_cast<size_t>(line);
@@ -388,7 +388,7 @@ bool PlaceLineFloat(View* view, vpara* vp, int line, int x) {
   } else {
     return false;
   }
-  vp->pendingFloats = obj->pendingNext;
+  vp->SetPendingFloats(obj->pendingNext);
   obj->pendingNext = nullptr;
   return true;
 }
@@ -440,12 +440,8 @@ bool VparaGrowLines(int line, vpara* vp) {
   size_t cap = (have > static_cast<size_t>(vp->lineCapacity) ? have : static_cast<size_t>(vp->lineCapacity)) + 10;
   if (cap <= static_cast<size_t>(line)) cap = static_cast<size_t>(line) + 10;
   if (cap > static_cast<size_t>(kVparaMaxLines)) cap = kVparaMaxLines;
-  if (!vp->ResizeLines(cap)) {
-    // The arrays keep what they held; the capacity is what they hold.
-    vp->lineCapacity = static_cast<int16_t>(have);
-    return static_cast<size_t>(line) < have;
-  }
-  vp->lineCapacity = static_cast<int16_t>(cap);
+  // When memory runs out the arrays keep what they held.
+  if (!vp->ResizeLines(cap)) return static_cast<size_t>(line) < have;
   return true;
 }
 
@@ -453,7 +449,7 @@ void VparaTrimLines(vpara* vp) {
   if (!vp) return;
   const size_t keep = vp->lineCount > 1 ? static_cast<size_t>(vp->lineCount) : 1;
   if (vp->lineStart.size() <= keep) return;
-  if (vp->ResizeLines(keep)) vp->lineCapacity = static_cast<int16_t>(keep);
+  vp->ResizeLines(keep);
 }
 
 // ---- The line breaker ---------------------------------------------------------------
@@ -497,7 +493,7 @@ const char* LineBreak(View* view, vpara* vp, int* lineCount, const char* text, i
     const int64_t room = static_cast<int64_t>(vp->lineRight[l]) - vp->lineLeft[l] - indent;
     available = room > 0 ? Sat(room) : 0;
     LineMeasureCacheReset(view, text);
-    vp->pendingFloats = nullptr;
+    vp->SetPendingFloats(nullptr);
     vp->lineGaps[l] = 0;
     if (TopStyleBits(view) & kStyleChangeBars) vp->lineFlags[l] |= kLineChangeBar;
     W = P = B = 0;
@@ -523,7 +519,7 @@ const char* LineBreak(View* view, vpara* vp, int* lineCount, const char* text, i
     bp.centreDepth = view->centreDepth;
     bp.runCount = lineMeasureCache.runCount;
     bp.objectCount = lineMeasureCache.objectCount;
-    bp.pending = vp->pendingFloats;
+    bp.pending = vp->PendingFloats();
     lowest = view->styleDepth;
   };
   auto apply = [&](const char* item) {
@@ -613,7 +609,7 @@ const char* LineBreak(View* view, vpara* vp, int* lineCount, const char* text, i
           lineMeasureCache.runCount = bp.runCount;
           lineMeasureCache.objectCount = bp.objectCount;
         }
-        vp->pendingFloats = bp.pending;
+        vp->SetPendingFloats(bp.pending);
         W = bp.committed;
         P = 0;
         next = bp.pos;
@@ -744,7 +740,7 @@ const char* LineBreak(View* view, vpara* vp, int* lineCount, const char* text, i
         handled = true;
       }
       if (!handled) {
-        InlineObject* before = vp->pendingFloats;
+        InlineObject* before = vp->PendingFloats();
         const bool inlineVisible = ParaItemInlineVisible(p);
         int w = InlineObjectMeasure(view, vp, p, ObjectMode(vp, p, mode), curX(), 0, &vp->lineAscent[l],
                                     &vp->lineDescent[l]);
@@ -754,7 +750,7 @@ const char* LineBreak(View* view, vpara* vp, int* lineCount, const char* text, i
           LineMeasureCacheAddObject(view, w);
           P = Sat(P + w);
         }
-        if (vp->pendingFloats && vp->pendingFloats != before &&
+        if (vp->PendingFloats() && vp->PendingFloats() != before &&
             PlaceLineFloat(view, vp, li, Sat(indent + W + B + P))) {
           floatPlaced = true;
           leftX = vp->lineLeft[l] + indent;

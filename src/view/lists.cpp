@@ -95,7 +95,7 @@ bool IsList(int code) { return code == TAG_DL || code == TAG_OL || code == TAG_U
 // kept far from the limits of a long so that counting on cannot overflow.
 bool NumberAttr(const Para* p, const char* name, long* out) {
   char buf[40];
-  if (!html_attr(p->attrs, p->code, buf, sizeof buf, name)) return false;
+  if (!html_attr(p->Attrs(), p->code, buf, sizeof buf, name)) return false;
   if (buf[0] < '0' || buf[0] > '9') return false;
   long v = 0;
   for (const char* q = buf; *q >= '0' && *q <= '9'; ++q)
@@ -134,7 +134,7 @@ long ListItemNumber(Para* para) {
         if (c == item) return n;
       }
       char buf[40];
-      if (html_attr(c->attrs, c->code, buf, sizeof buf, "SKIP")) {
+      if (html_attr(c->Attrs(), c->code, buf, sizeof buf, "SKIP")) {
         long skip = 1;
         NumberAttr(c, "SKIP", &skip);
         n += skip;

@@ -65,8 +65,8 @@ void MoveVpara(vpara* w, int32_t delta) {
   for (int i = 0; i < w->objectCount; i++) w->objects[i].y += delta;
   const VparaRare& r = w->rare();
   for (int i = 0; i < r.embedCount; i++) r.embeds[i].y += delta;
-  if (w->table)
-    for (PageY& t : w->table->rowY) t += delta;
+  if (w->Table())
+    for (PageY& t : w->Table()->rowY) t += delta;
 }
 
 }  // namespace
@@ -82,8 +82,8 @@ void VparaSetBand(vpara* vp, int32_t band) {
   for (int i = 0; i < vp->objectCount; i++) vp->objects[i].y.Rebase(band);
   const VparaRare& r = vp->rare();
   for (int i = 0; i < r.embedCount; i++) r.embeds[i].y.Rebase(band);
-  if (vp->table)
-    for (PageY& t : vp->table->rowY) t.Rebase(band);
+  if (vp->Table())
+    for (PageY& t : vp->Table()->rowY) t.Rebase(band);
 }
 
 int32_t VparaBandBefore(const vpara* parent, const vpara* previous) {
@@ -153,8 +153,8 @@ const char* ViewBandsCheck(View* view) {
     const VparaRare& r = w->rare();
     for (int i = 0; i < r.embedCount; i++)
       if (r.embeds[i].y.band != b) return "embed outside its vpara's band";
-    if (w->table)
-      for (const PageY& t : w->table->rowY)
+    if (w->Table())
+      for (const PageY& t : w->Table()->rowY)
         if (t.band != b) return "table row outside its table's band";
   }
   return "";

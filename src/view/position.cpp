@@ -52,7 +52,7 @@ void EmptyParaPoint(View* view, vpara* vp, ViewPosition* pos, bool tableExceptio
 // left of x; an empty slot gives the nearest cell of that row. Cells stand
 // side by side (and span rows), so the stacked walk cannot find them.
 vpara* TableCellAtPoint(const vpara* table, int32_t x, int32_t y) {
-  const TableMetrics* m = table->table;
+  const TableMetrics* m = table->Table();
   if (!m || m->rows <= 0 || m->columns <= 0) return nullptr;
   const int rows = std::min<int>(m->rows, static_cast<int>(m->rowY.size()));
   const int columns = std::min<int>(m->columns, static_cast<int>(m->columnX.size()));
@@ -89,7 +89,7 @@ vpara* LeafAt(View* view, vpara* first, int32_t x, int32_t y, bool inCell) {
   while (vp) {
     while (vp->next && static_cast<int64_t>(vp->y) + vp->height <= y) vp = vp->next;
     ViewPushParaStyle(view, vp);
-    if (vp->table && !inCell) {
+    if (vp->Table() && !inCell) {
       if (vpara* cell = TableCellAtPoint(vp, x, y)) {
         PushStylesDownTo(view, vp, cell);
         if (!cell->firstChild) return cell;

@@ -86,7 +86,7 @@ void ClearBehind(View* view, int32_t vparaBackground) {
 
 // The TYPE attribute of a paragraph node into buf; false when it has none.
 bool TypeOf(const Para* p, char* buf, int size) {
-  return p && p->attrs && html_attr(p->attrs, p->code, buf, size, "TYPE");
+  return p && p->Attrs() && html_attr(p->Attrs(), p->code, buf, size, "TYPE");
 }
 
 vpara* FirstLeaf(vpara* vp) {

@@ -98,7 +98,7 @@ int ViewColumnBounds(View* view, vpara* vp, int* right) {
   if (vpara* cell = VparaCell(vp)) {
     vpara* table = cell->parent;
     while (table && !(table->para && table->para->code == TAG_TABLE)) table = table->parent;
-    const TableMetrics* m = table ? table->table : nullptr;
+    const TableMetrics* m = table ? table->Table() : nullptr;
     const int col = cell->column;
     if (m && col >= 0 && static_cast<size_t>(col) < m->columnX.size() &&
         static_cast<size_t>(col) < m->columnWidth.size()) {

@@ -284,8 +284,8 @@ void DrawCell(const Ctx& c, vpara* cell, int64_t bandTop, int64_t bandBottom) {
   xvt_dwin_set_clip(view->drawWindow, &box);
   const int f = m->frameRules;
   char buf[8];
-  const bool rowspan = cell->para && cell->para->attrs && html_attr(cell->para->attrs, cell->para->code, buf, sizeof buf, "ROWSPAN");
-  const bool colspan = cell->para && cell->para->attrs && html_attr(cell->para->attrs, cell->para->code, buf, sizeof buf, "COLSPAN");
+  const bool rowspan = cell->para && cell->para->Attrs() && html_attr(cell->para->Attrs(), cell->para->code, buf, sizeof buf, "ROWSPAN");
+  const bool colspan = cell->para && cell->para->Attrs() && html_attr(cell->para->Attrs(), cell->para->code, buf, sizeof buf, "COLSPAN");
   const bool cover = (rowspan && (f & (kRulesGroups | kRulesRows)) && !(f & kRulesColumns)) ||
                      (colspan && (f & (kRulesGroups | kRulesColumns)) && !(f & kRulesRows));
   if (cell->rare().background != c.vp->rare().background || cover) {
@@ -320,7 +320,7 @@ bool TableTilesUse(const vpara* root, const ImageEntry* e) {
   while (!stack.empty()) {
     const vpara* v = stack.back();
     stack.pop_back();
-    if (const TableMetrics* m = v->table) {
+    if (const TableMetrics* m = v->Table()) {
       if (m->tile == e) return true;
       for (const TableCellPlace& c : m->cells)
         if (c.tile == e) return true;
@@ -333,7 +333,7 @@ bool TableTilesUse(const vpara* root, const ImageEntry* e) {
 int32_t TableDraw(View* view, vpara* vp, int32_t top, int32_t bottom) {
   if (!view || !vp) return top;
   const int32_t end = static_cast<int32_t>(std::min<int64_t>(int64_t{vp->y} + vp->height, INT32_MAX / 2));
-  TableMetrics* m = vp->table;
+  TableMetrics* m = vp->Table();
   if (!m || m->rows < 1 || m->columns < 1 || m->grid.size() < static_cast<size_t>(m->rows) * m->columns) return end;
   const int fontDepth = view->fontDepth, styleDepth = view->styleDepth;
   Ctx c{view, vp, m, view->drawWindow, m->cellPadding, m->cellSpacing, m->border, int64_t{m->cellPadding} + 1,

@@ -40,9 +40,9 @@ bool IsCell(int code) { return code == TAG_TD || code == TAG_TH; }
 bool IsRowGroup(int code) { return code == TAG_THEAD || code == TAG_TBODY || code == TAG_TFOOT; }
 
 bool Attr(const Para* p, char* buf, int size, const char* name) {
-  if (!p || !p->attrs) return false;
+  if (!p || !p->Attrs()) return false;
   buf[0] = 0;
-  return html_attr(p->attrs, p->code, buf, size, name) != 0;
+  return html_attr(p->Attrs(), p->code, buf, size, name) != 0;
 }
 
 // The leading integer of a value (blanks and a sign allowed), saturated;
@@ -142,11 +142,11 @@ void ReadColGroups(TableMetrics* m, Para* table) {
         if (Attr(p, buf, sizeof buf, "BGCOLOR")) m->specBackground[k] = ColourFromAttr(buf, -1);
       }
     };
-    if (g->attrs) give(g, first, first + span);
+    if (g->Attrs()) give(g, first, first + span);
     int32_t j = first;
     for (Para* c = g->child; c && j < first + span; c = c->next)
       if (c->code == TAG_COL) {
-        if (c->attrs) give(c, j, j + 1);
+        if (c->Attrs()) give(c, j, j + 1);
         ++j;
       }
     first += span;
@@ -168,7 +168,7 @@ void ReadAttributes(View* view, TableMetrics* m, Para* table) {
   m->valign = VAlign::None;
   m->tile = TableTileOf(view, table);
   ReadColGroups(m, table);
-  if (!table->attrs) return;
+  if (!table->Attrs()) return;
   char buf[300];
   if (Attr(table, buf, sizeof buf, "COLS"))
     m->colsAttr = static_cast<int32_t>(std::clamp<int64_t>(IntValue(buf), 0, kTableMaxColumns));
@@ -235,7 +235,7 @@ void ReadAttributes(View* view, TableMetrics* m, Para* table) {
 }
 
 void BorderColours(View* view, vpara* vp) {
-  TableMetrics* m = vp->table;
+  TableMetrics* m = vp->Table();
   m->frameRules &= ~kTableDotted;
   VparaRare& r = vp->rareMut();
   RuleBevelColours(view, vp, &r.borderLight, &r.borderDark);
@@ -251,7 +251,7 @@ void BorderColours(View* view, vpara* vp) {
 // ---- The grid --------------------------------------------------------------------
 
 void BuildGrid(View* view, vpara* vp) {
-  TableMetrics* m = vp->table;
+  TableMetrics* m = vp->Table();
   // Counting: for each column the last row a cell from above still covers.
   std::vector<int32_t> coveredTo;
   int64_t rows = 0, columns = 0, cells = 0;
@@ -447,7 +447,7 @@ VAlign ParseVAlign(const char* v) {
 
 ImageEntry* TableTileOf(View* view, const Para* p) {
   const InlineObjectHooks& h = InlineObjectHooksGet();
-  if (!view || !p || !p->attrs || !h.imageEntryFor) return nullptr;
+  if (!view || !p || !p->Attrs() || !h.imageEntryFor) return nullptr;
   char value[2048];
   if (!Attr(p, value, sizeof value, "BACKGROUND") || !value[0]) return nullptr;
   char* url = UrlResolveDup(value, view->doc && view->doc->url ? view->doc->url : view->pageUrl,
@@ -541,7 +541,7 @@ void VparaShiftTree(View* view, vpara* vp, int32_t dy) {
     c->y = Clamp32(int64_t{c->y} + dy);
     // Inline objects and floats hold document y.
     for (int i = 0; i < c->objectCount; i++) c->objects[i].y = Clamp32(int64_t{c->objects[i].y} + dy);
-    if (TableMetrics* m = c->table)
+    if (TableMetrics* m = c->Table())
       for (PageY& y : m->rowY) y = Clamp32(int64_t{y} + dy);
     for (vpara* k = c->firstChild; k; k = k->next) stack.push_back(k);
   }
@@ -594,7 +594,7 @@ void metricTableCell(View* view, vpara* cell, int32_t y, int mode) {
 // ---- Column limits, widths and rows ----------------------------------------------------
 
 void TableColumnLimits(View* view, vpara* vp, bool measureCells) {
-  TableMetrics* m = vp->table;
+  TableMetrics* m = vp->Table();
   const int32_t C = m->columns;
   const int64_t p = int64_t{m->cellSpacing} + 2 * int64_t{m->cellPadding} + 2;
   std::fill(m->columnMin.begin(), m->columnMin.end(), 0);
@@ -683,7 +683,7 @@ void TableColumnLimits(View* view, vpara* vp, bool measureCells) {
 namespace {
 
 void ReadWidths(View* view, vpara* vp, int32_t y, int left, int right) {
-  TableMetrics* m = vp->table;
+  TableMetrics* m = vp->Table();
   Para* table = vp->para;
   m->availableWidth = Clamp16(int64_t{right} - left - vp->firstIndent);
   char buf[40];
@@ -703,7 +703,7 @@ void ReadWidths(View* view, vpara* vp, int32_t y, int left, int right) {
     ++gi;
   }
   (void)y;
-  if (!table->attrs) return;
+  if (!table->Attrs()) return;
   char w[300];
   if (!Attr(table, w, sizeof w, "WIDTH")) return;
   bool whole = w[0] != 0;
@@ -719,7 +719,7 @@ void ReadWidths(View* view, vpara* vp, int32_t y, int left, int right) {
 }  // namespace
 
 void TableColumnWidths(View* view, vpara* vp) {
-  TableMetrics* m = vp->table;
+  TableMetrics* m = vp->Table();
   const int32_t C = m->columns;
   int right = 0;
   const int left = ViewMarginsAt(view, vp, vp->y, vp->y, nullptr, &right);
@@ -884,7 +884,7 @@ void LayCaption(View* view, TableMetrics* m, int64_t* y) {
 }  // namespace
 
 void TableRows(View* view, vpara* vp, int32_t y0) {
-  TableMetrics* m = vp->table;
+  TableMetrics* m = vp->Table();
   vp->y = y0;
   int64_t y = int64_t{y0} + vp->spaceBefore;
   if (m->caption && !(m->flags & kTableCaptionBelow)) LayCaption(view, m, &y);
@@ -991,7 +991,7 @@ bool TableLayout(View* view, vpara* vp, Para* para, int32_t y, int mode) {
   // measured (its enclosing table met it past the build depth), are laid out
   // as stacked blocks: the same in both phases, and never measured twice.
   if (tableDepth >= kMaxTableDepth) return false;
-  if ((view->layoutFlags & kLayoutPlacingTables) && !(view->layoutFlags & kLayoutIncrementalTables) && !vp->table)
+  if ((view->layoutFlags & kLayoutPlacingTables) && !(view->layoutFlags & kLayoutIncrementalTables) && !vp->Table())
     return false;
   struct Depth {
     Depth() { ++tableDepth; }
@@ -1000,10 +1000,10 @@ bool TableLayout(View* view, vpara* vp, Para* para, int32_t y, int mode) {
   const uint32_t entry = view->layoutFlags;
   const bool incremental = entry & kLayoutIncrementalTables;
   if (incremental) view->layoutFlags &= ~(kLayoutIncrementalTables | kLayoutPlacingTables);
-  if (!(view->layoutFlags & kLayoutPlacingTables) || !vp->table) {
+  if (!(view->layoutFlags & kLayoutPlacingTables) || !vp->Table()) {
     const uint32_t old = view->layoutFlags & kLayoutMeasuringTables;
     view->layoutFlags |= kLayoutMeasuringTables;
-    if (!vp->table) vp->table = new TableMetrics();
+    if (!vp->Table()) vp->SetTable(new TableMetrics());
     BorderColours(view, vp);
     vp->y = y;
     vpara* form = nullptr;
@@ -1015,12 +1015,12 @@ bool TableLayout(View* view, vpara* vp, Para* para, int32_t y, int mode) {
       VparaFreeList(view, vp->firstChild);
       vp->firstChild = nullptr;
     }
-    ReadAttributes(view, vp->table, para);
+    ReadAttributes(view, vp->Table(), para);
     BuildGrid(view, vp);
     TableColumnLimits(view, vp);
     view->layoutFlags = (view->layoutFlags & ~kLayoutMeasuringTables) | old;
   }
-  if (vp->table && !(view->layoutFlags & kLayoutMeasuringTables)) {
+  if (vp->Table() && !(view->layoutFlags & kLayoutMeasuringTables)) {
     vp->y = y;
     int right = 0;
     const int left = ViewMarginsAt(view, vp, y, y, nullptr, &right);
@@ -1037,6 +1037,6 @@ bool TableLayout(View* view, vpara* vp, Para* para, int32_t y, int mode) {
   if (incremental) view->layoutFlags |= kLayoutIncrementalTables | kLayoutPlacingTables;
   else view->layoutFlags = (view->layoutFlags & ~kLayoutIncrementalTables) | (entry & kLayoutIncrementalTables);
   // The row tops move with the table.
-  for (PageY& t : vp->table->rowY) t.Rebase(vp->y.band);
+  for (PageY& t : vp->Table()->rowY) t.Rebase(vp->y.band);
   return true;
 }

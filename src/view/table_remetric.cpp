@@ -60,7 +60,7 @@ void VparaShiftLines(vpara* vp, int64_t shift) {
         v->lineRight[static_cast<size_t>(k)] = Clamp16(v->lineRight[static_cast<size_t>(k)] + shift);
       }
     for (int i = 0; i < v->objectCount; i++) v->objects[i].x = Clamp32(v->objects[i].x + shift);
-    if (v->table && v != vp) v->table->x = Clamp32(v->table->x + shift);
+    if (v->Table() && v != vp) v->Table()->x = Clamp32(v->Table()->x + shift);
   }
 }
 
@@ -110,7 +110,7 @@ void TableFlagSpanningRows(TableMetrics* m) {
 // false only a child past t's first row counts (one before it stays put
 // while t's caption and place stay).
 bool TableHasStray(const vpara* t, bool anyRow) {
-  const vpara* caption = t->table ? t->table->caption : nullptr;
+  const vpara* caption = t->Table() ? t->Table()->caption : nullptr;
   bool rows = anyRow;
   for (const vpara* g = t->firstChild; g; g = g->next) {
     const int code = CodeOf(g);
@@ -170,7 +170,7 @@ bool HoldsTable(const vpara* t) {
 }  // namespace
 
 int TableRelayoutOne(View* view, vpara* t) {
-  TableMetrics* m = t->table;
+  TableMetrics* m = t->Table();
   const int32_t x = m ? m->x : 0, width = m ? m->width : 0, y = t->y, height = t->height;
   const int fontDepth = view->fontDepth, styleDepth = view->styleDepth;
   const uint32_t flags = view->layoutFlags;
@@ -180,7 +180,7 @@ int TableRelayoutOne(View* view, vpara* t) {
   TableLayout(view, t, t->para, y, 1);
   ViewRestoreNesting(view, fontDepth, styleDepth, false);
   view->layoutFlags = flags;
-  m = t->table;
+  m = t->Table();
   return !m || m->x != x || m->width != width || t->y != y || t->height != height;
 }
 
@@ -201,10 +201,10 @@ vpara* TableRelayoutUp(View* view, vpara* s, vpara* changed) {
   for (vpara* a = s; a; below = a, a = a->parent) {
     if (CodeOf(a) == TAG_TABLE) {
       result = a;
-      if (!a->table) {
+      if (!a->Table()) {
         fresh = a;
       } else if (propagate) {
-        a->table->frameRules |= kTableRelayoutPending;
+        a->Table()->frameRules |= kTableRelayoutPending;
         // A table holding unplaced children moves them in its enclosing
         // table's measuring pass: that one is laid out again too.
         propagate = TableRelayoutOne(view, a) != 0 || StrayInTable(a, true);
@@ -224,8 +224,8 @@ vpara* TableRelayoutUp(View* view, vpara* s, vpara* changed) {
 
 vpara* TableOutermostChanged(vpara* v) {
   vpara* t = VparaEnclosingTable(v);
-  while (t && t->table && (t->table->frameRules & kTableRelayoutPending)) {
-    t->table->frameRules &= ~kTableRelayoutPending;
+  while (t && t->Table() && (t->Table()->frameRules & kTableRelayoutPending)) {
+    t->Table()->frameRules &= ~kTableRelayoutPending;
     vpara* up = VparaEnclosingTable(t);
     if (!up) break;
     t = up;
@@ -240,7 +240,7 @@ vpara* RemetricTable(View* view, vpara* e, const vpara* edited) {
   if (code == TAG_P && e->parent) return TableRelayoutUp(view, e->parent, e);
   if (code == TAG_CAPTION && CodeOf(e->parent) == TAG_TABLE) {
     vpara* t = e->parent;
-    if (VparaEnclosingTable(t) || e != edited || !t->table || StrayInTable(t, true)) return TableRelayoutUp(view, t, e);
+    if (VparaEnclosingTable(t) || e != edited || !t->Table() || StrayInTable(t, true)) return TableRelayoutUp(view, t, e);
     TableRemetricCaption(view, e, t);
     return t;
   }
@@ -249,7 +249,7 @@ vpara* RemetricTable(View* view, vpara* e, const vpara* edited) {
     ViewReportLayoutError(view, "Bad call to RemetricTable");
     return nullptr;
   }
-  TableMetrics* m = t->table;
+  TableMetrics* m = t->Table();
   const TableCellPlace* place = TablePlaceOf(m, e);
   const bool atRoot = t == view->vparaRoot;
   if (!m || !place || StrayInTable(t, false) || ViewFloatAt(view, t, t->y) || (t->spaceBefore && !atRoot) || (!t->spaceBefore && atRoot) ||
@@ -338,8 +338,8 @@ vpara* ViewRemetricTable(View* view, vpara* e, const vpara* edited) {
 }
 
 void TableRemetricCaption(View* view, vpara* e, vpara* t) {
-  if (!view || !e || !t || !t->table) return;
-  TableMetrics* m = t->table;
+  if (!view || !e || !t || !t->Table()) return;
+  TableMetrics* m = t->Table();
   const int fontDepth = view->fontDepth, styleDepth = view->styleDepth;
   const int32_t oldHeight = e->height;
   const int16_t oldMin = e->minWidth, oldMax = e->maxWidth;
@@ -429,10 +429,10 @@ void ViewsRelayoutTable(View* view, vpara* t) {
     if (!u) return;
     Saved s{w, u, {}};
     for (vpara* a = u; a; a = a->parent)
-      if (CodeOf(a) == TAG_TABLE && a->table) {
-        a->table->savedHeight = a->height;
-        a->table->savedWidth = Clamp16(a->table->width);
-        s.sizes.emplace_back(a->height, a->table->width);
+      if (CodeOf(a) == TAG_TABLE && a->Table()) {
+        a->Table()->savedHeight = a->height;
+        a->Table()->savedWidth = Clamp16(a->Table()->width);
+        s.sizes.emplace_back(a->height, a->Table()->width);
       }
     saved.push_back(std::move(s));
   });
@@ -445,8 +445,8 @@ void ViewsRelayoutTable(View* view, vpara* t) {
     bool stopped = false;
     size_t k = 0;
     for (vpara* a = s.u; a; a = a->parent) {
-      if (CodeOf(a) != TAG_TABLE || !a->table) continue;
-      const bool same = k < s.sizes.size() && s.sizes[k].first == a->height && s.sizes[k].second == a->table->width;
+      if (CodeOf(a) != TAG_TABLE || !a->Table()) continue;
+      const bool same = k < s.sizes.size() && s.sizes[k].first == a->height && s.sizes[k].second == a->Table()->width;
       ++k;
       if (same) {
         stopped = true;
@@ -466,7 +466,7 @@ void ViewsRelayoutTable(View* view, vpara* t) {
       // The outermost table changed: it and, when its height changed,
       // everything below it in the window.
       top = changed->y;
-      bottom = changed->table->savedHeight == changed->height ? int64_t{changed->y} + changed->height : windowBottom;
+      bottom = changed->Table()->savedHeight == changed->height ? int64_t{changed->y} + changed->height : windowBottom;
     }
     if (!w->drawWindow || bottom <= top) continue;
     ViewRedrawArea(w, Clamp32(top - w->scrollY), Clamp32(bottom - w->scrollY), 0, w->windowWidth, true);

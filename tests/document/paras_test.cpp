@@ -67,7 +67,7 @@ std::vector<Flat> Flatten(const Para* p) {
     const Para* n = todo.back();
     todo.pop_back();
     out.push_back({n->id, n->code, n->flags, n->text ? std::string(n->text, n->length) : "<none>",
-                   n->attrs ? n->attrs : "", Count(n->itemsBefore), Count(n->itemsBeforeEnd)});
+                   n->Attrs() ? n->Attrs() : "", Count(n->ItemsBefore()), Count(n->ItemsBeforeEnd())});
     std::vector<const Para*> kids;
     for (const Para* c = n->child; c; c = c->next) kids.push_back(c);
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) todo.push_back(*it);
@@ -116,7 +116,7 @@ TEST_F(Paras, CopiesOfATree) {
   body->flags |= kParaImplicit | kParaCentred;
   Para* fresh = ParaCopyTreeFlags(body, nullptr);
   EXPECT_EQ(fresh->flags, kParaImplicit);
-  EXPECT_EQ(fresh->itemsBefore, nullptr);
+  EXPECT_EQ(fresh->ItemsBefore(), nullptr);
   EXPECT_EQ(ParaTreeCheck(edit), "");
   EXPECT_EQ(ParaCopyTree(nullptr, nullptr), nullptr);
   // A copied text buffer has room for capacity + 1 bytes and is terminated.

@@ -37,7 +37,7 @@ class Selection : public DocTest {
       std::memcpy(p->text, text.data(), text.size());
       p->length = p->capacity = static_cast<uint16_t>(text.size());
     }
-    if (attrs) p->attrs = mystrdup(attrs);
+    if (attrs) p->SetAttrs(mystrdup(attrs));
     Para** link = parent ? &parent->child : &root_;
     while (*link) link = &(*link)->next;
     *link = p;

@@ -29,7 +29,7 @@ TreeSize Measure(const Para* p) {
   TreeSize t;
   while (p) {
     ++t.nodes;
-    t.bytes += sizeof(Para) + (p->text ? p->capacity + 1u : 0u);
+    t.bytes += sizeof(Para) + (p->text ? p->capacity + 1u : 0u) + (p->extra ? sizeof(ParaExtra) : 0u);
     if (p->child) {
       p = p->child;
       continue;
@@ -290,7 +290,7 @@ TEST(HtmlBounds, LongCommentRunsKeepEveryComment) {
     HtmlDoc* d = html_parse_bytes(c.html.data(), c.html.size(), nullptr, nullptr);
     ASSERT_TRUE(d->body && d->body->next);
     ASSERT_TRUE(!c.beforeEnd || d->body->child);
-    char** list = c.beforeEnd ? d->body->child->itemsBeforeEnd : d->body->next->itemsBefore;
+    char** list = c.beforeEnd ? d->body->child->ItemsBeforeEnd() : d->body->next->ItemsBefore();
     size_t count = 0;
     while (list && list[count]) {
       EXPECT_EQ(html_item_code(list[count]), TAG_COMMENT);

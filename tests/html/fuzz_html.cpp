@@ -49,7 +49,7 @@ void CheckTree(const HtmlDoc* doc, size_t inputBytes) {
   size_t nodes = 0, bytes = 0;
   while (p) {
     ++nodes;
-    bytes += sizeof(Para) + (p->text ? p->capacity + 1u : 0u);
+    bytes += sizeof(Para) + (p->text ? p->capacity + 1u : 0u) + (p->extra ? sizeof(ParaExtra) : 0u);
     if (nodes > 2 * inputBytes + 16) Fail("more nodes than the input allows");
     if (bytes > 256 * inputBytes + 262144) Fail("more memory than the input allows");
     if (p->id != id++) Fail("ids not dense pre-order");

@@ -23,7 +23,7 @@ void Dump(const Para* p, int depth, std::string* out) {
     out->append(static_cast<size_t>(depth) * 2, ' ');
     *out += html_tag_name(p->code);
     if (p->flags & kParaImplicit) *out += "+";
-    if (p->attrs) *out += std::string("[") + p->attrs + "]";
+    if (p->Attrs()) *out += std::string("[") + p->Attrs() + "]";
     if (p->text) {
       *out += " \"";
       for (const char* t = p->text; *t; t += html_item_len(t)) {

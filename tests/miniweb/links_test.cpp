@@ -129,7 +129,7 @@ TEST_F(LinksTest, ElementUpdateOnlyAdds) {
   DocPart* p = Bind("p.html", "<p>text</p>");
   DocInfo* page = static_cast<DocInfo*>(p->bound);
   Para* form = ParaNew(TAG_FORM, nullptr);
-  form->attrs = mystrdup(" ACTION=\"post.cgi\"");
+  form->SetAttrs(mystrdup(" ACTION=\"post.cgi\""));
   PageUpdateLinks(page, form);
   EXPECT_EQ(Links(p->outLinks), "post.cgi/8");  // form action, seen, changed
   html_free_paras(form);

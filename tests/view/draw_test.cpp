@@ -159,7 +159,7 @@ TEST_F(DrawTest, TableAndCellPicturesTileFromTheirTopLeft) {
   for (vpara* vp = v->vparaRoot; vp && !table; vp = vp->next)
     if (vp->para && vp->para->code == TAG_TABLE) table = vp;
   ASSERT_NE(table, nullptr);
-  const TableMetrics* m = table->table;
+  const TableMetrics* m = table->Table();
   ASSERT_NE(m->tile, nullptr);
   ASSERT_EQ(m->cells.size(), 2u);
   EXPECT_EQ(m->cells[0].tile, nullptr);
@@ -198,7 +198,7 @@ TEST_F(DrawTest, TableStartingAListItemShowsTheBullet) {
       for (vpara* a = vp; a && !table; a = a->parent)
         if (a->para && a->para->code == TAG_TABLE) table = a;
     EXPECT_NE(table, nullptr);
-    const TableMetrics* m = table ? table->table : nullptr;
+    const TableMetrics* m = table ? table->Table() : nullptr;
     const int left = m ? static_cast<int>(m->x + m->columnX[0] - m->cellPadding - m->cellSpacing - m->border - 1) : 0;
     int n = 0;
     for (int x = 0; x < left; x++)

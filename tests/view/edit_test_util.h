@@ -62,9 +62,9 @@ inline void Geometry(const vpara* vp, std::string* out) {
       *out += "o" + std::to_string(vp->objects[i].offset) + " ";
     const VparaRare& r = vp->rare();
     for (int i = 0; i < r.embedCount; i++) *out += "e@" + std::to_string(r.embeds[i].y) + " ";
-    if (vp->table)
-      for (int32_t row = 0; row < vp->table->rows && row < static_cast<int32_t>(vp->table->rowY.size()); row++)
-        *out += "r@" + std::to_string(vp->table->rowY[static_cast<size_t>(row)]) + " ";
+    if (vp->Table())
+      for (int32_t row = 0; row < vp->Table()->rows && row < static_cast<int32_t>(vp->Table()->rowY.size()); row++)
+        *out += "r@" + std::to_string(vp->Table()->rowY[static_cast<size_t>(row)]) + " ";
     if (vp->firstChild) {
       *out += "{";
       Geometry(vp->firstChild, out);

@@ -39,7 +39,8 @@ class FloatsTest : public LayoutTest {
     p->code = static_cast<uint8_t>(code);
     if (attrs) {
       attrTexts.emplace_back(attrs);
-      p->attrs = attrTexts.back().data();
+      extras.push_back({attrTexts.back().data(), nullptr, nullptr});
+      p->extra = &extras.back();
     }
     return p;
   }
@@ -71,6 +72,7 @@ class FloatsTest : public LayoutTest {
   vpara* body = nullptr;
   std::deque<Para> paras;
   std::deque<std::string> attrTexts;
+  std::deque<ParaExtra> extras;  // the nodes' attribute texts, borrowed from attrTexts
   std::deque<vpara> vps;
   std::vector<InlineObject> objects;
 };
@@ -304,12 +306,12 @@ TEST_F(FloatsTest, PendingFloatsArePlacedInTheOrderMet) {
   InlineObject* second = Float(body->para, 3, 30, 20, true);
   InlineObject* right = Float(body->para, 4, 30, 20, false);
   // Newest first.
-  body->pendingFloats = right;
+  body->SetPendingFloats(right);
   right->pendingNext = second;
   second->pendingNext = inlineImage;
   inlineImage->pendingNext = first;
   VparaPlaceFloats(view, body, 10, 20, 30);
-  EXPECT_EQ(body->pendingFloats, nullptr);
+  EXPECT_EQ(body->PendingFloats(), nullptr);
   for (InlineObject* f : {first, inlineImage, second, right}) EXPECT_EQ(f->pendingNext, nullptr);
   EXPECT_EQ(List(view->leftFloats), (std::vector<InlineObject*>{first, second}));
   EXPECT_EQ(List(view->rightFloats), (std::vector<InlineObject*>{right}));
@@ -333,7 +335,7 @@ TEST_F(FloatsTest, ChainsFollowTheObjectArrayWhenItMoves) {
   ViewPlaceLeftFloat(view, body, &old[0], 0);
   ViewPlaceRightFloat(view, body, &old[2], 0);
   view->marquees = &old[1];
-  body->pendingFloats = &old[2];
+  body->SetPendingFloats(&old[2]);
 
   auto* moved = static_cast<InlineObject*>(std::calloc(4, sizeof(InlineObject)));
   std::memcpy(static_cast<void*>(moved), old, 3 * sizeof(InlineObject));
@@ -346,12 +348,12 @@ TEST_F(FloatsTest, ChainsFollowTheObjectArrayWhenItMoves) {
   EXPECT_EQ(view->leftFloats, &moved[0]);
   EXPECT_EQ(view->rightFloats, &moved[2]);
   EXPECT_EQ(view->marquees, &moved[1]);
-  EXPECT_EQ(body->pendingFloats, &moved[2]);
+  EXPECT_EQ(body->PendingFloats(), &moved[2]);
   // Nothing happens when the block did not move.
   ViewFloatsRelocate(view, body, moved, 3);
   EXPECT_EQ(view->leftFloats, &moved[0]);
   view->leftFloats = view->rightFloats = view->marquees = nullptr;
-  body->pendingFloats = nullptr;
+  body->SetPendingFloats(nullptr);
   body->objects = nullptr;
   std::free(moved);
 }
@@ -400,12 +402,12 @@ class CellMarginsTest : public FloatsTest {
     metrics.columns = 4;
     metrics.columnX = {0, 50, 120, 200};
     metrics.columnWidth = {50, 70, 80, 60};
-    table->table = &metrics;
+    table->SetTable(&metrics);
     group = NewVpara(NewPara(11, TAG_TBODY), table);
     row = NewVpara(NewPara(12, TAG_TR), group);
   }
   void TearDown() override {
-    table->table = nullptr;
+    table->SetTable(nullptr);
     FloatsTest::TearDown();
   }
   vpara* Cell(const char* attrs, int column) {
@@ -472,7 +474,7 @@ TEST_F(CellMarginsTest, ATableWithoutColumnsGivesItsOwnContainersMargins) {
   int right = 0;
   EXPECT_EQ(ViewCellMargins(view, innerCell, &right), 220);
   EXPECT_EQ(right, 300);
-  table->table = nullptr;
+  table->SetTable(nullptr);
   EXPECT_EQ(ViewCellMargins(view, innerCell, &right), 18);
   EXPECT_EQ(right, 581);
   EXPECT_TRUE(xvt_test_boxes_seen().empty());

@@ -133,11 +133,11 @@ struct ListTree {
   std::vector<Para*> leaves;
   ListTree(int code, const char* attrs, const std::vector<std::pair<int, const char*>>& children) {
     list = ParaNew(code, nullptr);
-    if (attrs) list->attrs = mystrdup(attrs);
+    if (attrs) list->SetAttrs(mystrdup(attrs));
     Para** link = &list->child;
     for (const auto& [childCode, childAttrs] : children) {
       Para* c = ParaNew(childCode, list);
-      if (childAttrs) c->attrs = mystrdup(childAttrs);
+      if (childAttrs) c->SetAttrs(mystrdup(childAttrs));
       Para* leaf = ParaNew(TAG_P, c);
       c->child = leaf;
       leaves.push_back(leaf);

@@ -23,7 +23,7 @@ void DumpChain(std::ostringstream& out, vpara* vp, int depth) {
   for (; vp; vp = vp->next) {
     out << std::string(static_cast<size_t>(depth) * 2, ' ') << html_tag_name(vp->para->code) << " y=" << vp->y
         << " h=" << vp->height << " fi=" << vp->firstIndent << " li=" << vp->leftIndent << " sb=" << vp->spaceBefore
-        << " al=" << vp->align;
+        << " al=" << static_cast<int>(vp->align);
     for (int k = 0; k < vp->lineCount; k++)
       out << " [" << (vp->lineStart[k] - vp->para->text) << "@" << vp->lineY[k] << " " << vp->lineAscent[k] << "+"
           << vp->lineDescent[k] << " w" << vp->lineWidth[k] << "]";
@@ -242,9 +242,9 @@ TEST_F(FormatTest, BorderColoursComeFromAbove) {
   EXPECT_EQ(VparaBorders(td2).light, 0x00FF00);
   EXPECT_EQ(VparaBorders(td2).dark, 0x0000FF);
   // Once the cell's own colour is gone it reads the table's again.
-  ASSERT_TRUE(td2->para->attrs);
+  ASSERT_TRUE(td2->para->Attrs());
   const int32_t tableLight = VparaBorders(td1).light;
-  td2->para->attrs[0] = 0;
+  td2->para->Attrs()[0] = 0;
   ViewRelayout(v);
   leaves = Leaves(v);
   ASSERT_EQ(leaves.size(), 2u);

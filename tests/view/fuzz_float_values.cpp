@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     paras[i].id = i;
     paras[i].code = codes[i];
   }
-  paras[4].attrs = attrs.data();
+  ParaExtra cellAttrs = {attrs.data(), nullptr, nullptr};
+  paras[4].extra = &cellAttrs;
   vpara vps[5];
   for (int i = 0; i < 5; ++i) {
     vps[i].para = &paras[i];
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   metrics.columns = 3;
   metrics.columnX = {0, 100, 200};
   metrics.columnWidth = {100, 100, 100};
-  vps[1].table = &metrics;
+  vps[1].SetTable(&metrics);
   vps[4].column = 1;
 
   InlineObject floats[4];

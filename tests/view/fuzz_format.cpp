@@ -47,7 +47,7 @@ void CheckTree(const View* v) {
       Check(vp->lineAscent[static_cast<size_t>(k)] >= 0 && vp->lineDescent[static_cast<size_t>(k)] >= 0);
       prev = s;
     }
-    if (const TableMetrics* m = vp->table) {
+    if (const TableMetrics* m = vp->Table()) {
       // The grid is bounded and every cell lies inside it.
       Check(m->rows >= 1 && m->columns >= 1 && m->columns <= kTableMaxColumns);
       Check(m->grid.size() == static_cast<size_t>(m->rows) * static_cast<size_t>(m->columns));

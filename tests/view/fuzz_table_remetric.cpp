@@ -38,7 +38,7 @@ void Geometry(const vpara* vp, std::string* out) {
               std::to_string(vp->lineLeft[l]) + "/" + std::to_string(vp->lineWidth[l]) + " ";
     }
     *out += "]";
-    if (const TableMetrics* m = vp->table) {
+    if (const TableMetrics* m = vp->Table()) {
       *out += "x" + std::to_string(m->x) + "w" + std::to_string(m->width);
       for (int32_t j = 0; j < m->columns; j++)
         *out += "c" + std::to_string(m->columnX[static_cast<size_t>(j)]) + "+" +

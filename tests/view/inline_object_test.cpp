@@ -91,12 +91,12 @@ TEST_F(ObjectTest, FloatingImageMeasuresNothingAndWaitsOnce) {
   EXPECT_EQ(InlineObjectMeasure(view, &h->vp, h->At(1), kInlineBuild, 0, 0, &ascent, &descent), 0);
   ASSERT_EQ(h->vp.objectCount, 1);
   InlineObject* o = &h->vp.objects[0];
-  EXPECT_EQ(h->vp.pendingFloats, o);
+  EXPECT_EQ(h->vp.PendingFloats(), o);
   // Measured again in a re-layout: found by its offset, met, still pending once.
   EXPECT_EQ(InlineObjectMeasure(view, &h->vp, h->At(1), kInlineRelayout, 0, 0, &ascent, &descent), 0);
   EXPECT_EQ(h->vp.objectCount, 1);
   EXPECT_TRUE(o->flags & kObjMet);
-  EXPECT_EQ(h->vp.pendingFloats, o);
+  EXPECT_EQ(h->vp.PendingFloats(), o);
   EXPECT_EQ(o->pendingNext, nullptr);
   EXPECT_EQ(ascent, 10);
   EXPECT_EQ(descent, 5);
@@ -118,7 +118,7 @@ TEST_F(ObjectTest, InlineImageRaisesTheLine) {
         << c.attrs;
     EXPECT_EQ(ascent, c.ascent) << c.attrs;
     EXPECT_EQ(descent, c.descent) << c.attrs;
-    EXPECT_EQ(h->vp.pendingFloats, nullptr);
+    EXPECT_EQ(h->vp.PendingFloats(), nullptr);
     // Mode 3 finds the same object and never makes another.
     EXPECT_EQ(InlineObjectMeasure(view, &h->vp, h->At(1), kInlineMeasure, 0, 0, nullptr, nullptr), c.width);
     EXPECT_EQ(h->vp.objectCount, 1);
@@ -257,7 +257,7 @@ TEST_F(ObjectTest, Spacers) {
   HandPara* floating = Hand("a" + Tag("SPACER", "TYPE=Block ALIGN=right"));
   EXPECT_EQ(InlineObjectMeasure(view, &floating->vp, floating->At(1), kInlineBuild, 0, 0, &a, &d), 0);
   ASSERT_EQ(floating->vp.objectCount, 1);
-  EXPECT_EQ(floating->vp.pendingFloats, &floating->vp.objects[0]);
+  EXPECT_EQ(floating->vp.PendingFloats(), &floating->vp.objects[0]);
 }
 
 TEST_F(ObjectTest, ObjectArrayGrowsAndChainsFollow) {
@@ -270,7 +270,7 @@ TEST_F(ObjectTest, ObjectArrayGrowsAndChainsFollow) {
     if (i == 1) {
       // Chains into the array before it moves.
       view->marquees = &h->vp.objects[0];
-      h->vp.pendingFloats = &h->vp.objects[0];
+      h->vp.SetPendingFloats(&h->vp.objects[0]);
     }
     if (i == 3) view->layoutFlags |= kLayoutInMarquee;
     InlineObject* o = InlineObjectAdd(view, &h->vp, NULL_WIN, 1000 + i, 5, 6, 10, 20, 7, 0, "n", "v",
@@ -283,9 +283,9 @@ TEST_F(ObjectTest, ObjectArrayGrowsAndChainsFollow) {
   ASSERT_EQ(h->vp.objectCount, 25);
   EXPECT_EQ(h->vp.objectCapacity, 30);
   EXPECT_EQ(view->marquees, &h->vp.objects[0]);
-  EXPECT_EQ(h->vp.pendingFloats, &h->vp.objects[0]);
+  EXPECT_EQ(h->vp.PendingFloats(), &h->vp.objects[0]);
   view->marquees = nullptr;
-  h->vp.pendingFloats = nullptr;
+  h->vp.SetPendingFloats(nullptr);
   for (int i = 0; i < 25; ++i) {
     const InlineObject& o = h->vp.objects[i];
     const bool hidden = o.kind == kObjHidden;

@@ -395,11 +395,16 @@ TEST_F(LineBreakTest, LineArraysGrowTogether) {
     EXPECT_EQ(vp.lineLeft[5], 12);
     LineArrays moved = std::move(copy);
     EXPECT_TRUE(copy.lineY.empty());
+    EXPECT_EQ(copy.lineCapacity, 0);
     EXPECT_EQ(moved.lineLeft[5], 99);
     EXPECT_TRUE(moved.ResizeLines(25));
     EXPECT_EQ(moved.lineRight.size(), 25u);
     EXPECT_EQ(moved.lineY[19], -7);
     EXPECT_EQ(moved.lineY[24], 0);
+    // More lines than the 16-bit capacity holds: refused, nothing lost.
+    EXPECT_FALSE(moved.ResizeLines(40000));
+    EXPECT_EQ(moved.lineY.size(), 25u);
+    EXPECT_EQ(moved.lineY[19], -7);
   }
   // After layout only the lines made are kept (at least one); growing
   // again goes on in steps of 10 from there.
@@ -484,7 +489,7 @@ TEST_F(LineBreakTest, FloatsBesideLines) {
   EXPECT_EQ(vp->lineLeft[0], 68);
   EXPECT_EQ(vp->lineRight[0], 541);
   EXPECT_EQ(vp->lineWidth[0], 36);
-  EXPECT_EQ(vp->pendingFloats, nullptr);
+  EXPECT_EQ(vp->PendingFloats(), nullptr);
   ASSERT_NE(v->leftFloats, nullptr);
   EXPECT_EQ(v->leftFloats->x, 18);
   EXPECT_EQ(v->leftFloats->y, vp->y + vp->lineY[0]);

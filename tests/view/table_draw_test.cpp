@@ -29,7 +29,7 @@ class TableDrawTest : public LayoutTest {
     for (vpara* vp = d.v->vparaRoot; vp && !d.table; vp = vp->next)
       if (vp->para && vp->para->code == TAG_TABLE) d.table = vp;
     EXPECT_NE(d.table, nullptr);
-    d.m = d.table->table;
+    d.m = d.table->Table();
     ViewRedrawAll(d.v);
     EXPECT_TRUE(xvt_test_window_image(d.v->screenWindow, &d.img));
     const TableMetrics* m = d.m;

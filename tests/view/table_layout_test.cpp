@@ -82,7 +82,7 @@ TEST_P(TableWidths, ColumnWidths) {
   View* v = Layout(c.html, c.pageWidth);
   std::vector<vpara*> t = TablesOf(v);
   ASSERT_EQ(t.size(), 1u);
-  const TableMetrics* m = t[0]->table;
+  const TableMetrics* m = t[0]->Table();
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(Widths(m), c.widths);
   EXPECT_EQ(m->width, c.width);
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TableWidths, ::testing::ValuesIn(kWidthCases),
 TEST_F(TableLayoutTest, BorderSpacingAndPaddingGeometry) {
   View* v = Layout("<p>x<table border=3 cellspacing=4 cellpadding=5><tr><td>a<td>b<tr><td>c<td>d</table>");
   vpara* t = TablesOf(v)[0];
-  const TableMetrics* m = t->table;
+  const TableMetrics* m = t->Table();
   EXPECT_EQ(Xs(m), (std::vector<int>{13, 38}));
   EXPECT_EQ(m->overhead, 2 * (4 + 10 + 2) + 4 + 6);
   EXPECT_EQ(m->width, 18 + m->overhead);
@@ -137,7 +137,7 @@ TEST_F(TableLayoutTest, FrameAndRulesAttributes) {
   };
   for (const AttrCase& c : cases) {
     View* v = Layout(std::string("<table ") + c.attrs + "><tr><td>a</table>");
-    const TableMetrics* m = TablesOf(v)[0]->table;
+    const TableMetrics* m = TablesOf(v)[0]->Table();
     EXPECT_EQ(m->frameRules & (kFrameSides | kRulesAll), c.frameRules) << c.attrs;
     EXPECT_EQ((m->flags & kTableHasBorder) != 0, c.border) << c.attrs;
   }
@@ -148,7 +148,7 @@ TEST_F(TableLayoutTest, SpansMakeTheGrid) {
   // moves to (1, 1); D at (1, 2); E: ROWSPAN past the last row is cut.
   View* v = Layout(
       "<table><tr><td rowspan=2>A<td colspan=2>B<tr><td>C<td>D<td rowspan=9>E</table>");
-  const TableMetrics* m = TablesOf(v)[0]->table;
+  const TableMetrics* m = TablesOf(v)[0]->Table();
   ASSERT_EQ(m->rows, 2);
   ASSERT_EQ(m->columns, 4);
   auto name = [&](int r, int c) -> char {
@@ -175,12 +175,12 @@ TEST_F(TableLayoutTest, BadSpansAndCountsAreClamped) {
       "<table cols=99999999><tr><td colspan=100000 rowspan=65535>c</table>");
   std::vector<vpara*> t = TablesOf(v);
   ASSERT_EQ(t.size(), 2u);
-  EXPECT_EQ(t[0]->table->columns, 3);
-  EXPECT_EQ(t[0]->table->rows, 1);
-  EXPECT_NE(TableSlot(t[0]->table, 0, 1), TableSlot(t[0]->table, 0, 0));
-  EXPECT_EQ(TableSlot(t[0]->table, 0, 2), nullptr);
-  EXPECT_EQ(t[1]->table->columns, kTableMaxColumns);
-  EXPECT_EQ(t[1]->table->rows, 1);
+  EXPECT_EQ(t[0]->Table()->columns, 3);
+  EXPECT_EQ(t[0]->Table()->rows, 1);
+  EXPECT_NE(TableSlot(t[0]->Table(), 0, 1), TableSlot(t[0]->Table(), 0, 0));
+  EXPECT_EQ(TableSlot(t[0]->Table(), 0, 2), nullptr);
+  EXPECT_EQ(t[1]->Table()->columns, kTableMaxColumns);
+  EXPECT_EQ(t[1]->Table()->rows, 1);
   EXPECT_TRUE(xvt_test_boxes_seen().empty());
 }
 
@@ -190,7 +190,7 @@ TEST_F(TableLayoutTest, VerticalAlignment) {
       "<table><tr><td>a<br>b<br>c<td valign=top>t<td>m<td valign=bottom>b<td valign=middle>x</table>"
       "<table valign=bottom><tr valign=top><td>a<br>b<td>t<td valign=middle>m</table>");
   std::vector<vpara*> t = TablesOf(v);
-  const TableMetrics* m = t[0]->table;
+  const TableMetrics* m = t[0]->Table();
   EXPECT_EQ(m->rowHeight[0], 45);
   const int offsets[] = {0, 0, 15, 30, 15};
   for (int c = 0; c < 5; c++) {
@@ -200,14 +200,14 @@ TEST_F(TableLayoutTest, VerticalAlignment) {
     EXPECT_EQ(leaf->y, m->rowY[0] + offsets[c]) << c;
   }
   // The row's VALIGN wins over the table's, the cell's over the row's.
-  const TableMetrics* m2 = t[1]->table;
+  const TableMetrics* m2 = t[1]->Table();
   EXPECT_EQ(TableSlot(m2, 0, 1)->valignOffset, 0);
   EXPECT_EQ(TableSlot(m2, 0, 2)->valignOffset, 7);
 }
 
 TEST_F(TableLayoutTest, EveryRowIsAtLeast14High) {
   View* v = Layout("<table><tr><td><tr><td>a</table>");
-  const TableMetrics* m = TablesOf(v)[0]->table;
+  const TableMetrics* m = TablesOf(v)[0]->Table();
   EXPECT_GE(m->rowHeight[0], 14);
   EXPECT_EQ(m->rowHeight[1], 15);
 }
@@ -218,7 +218,7 @@ TEST_F(TableLayoutTest, CaptionsAboveAndBelow) {
       "<table><caption align=bottom>cap</caption><tr><td>a</table>");
   std::vector<vpara*> t = TablesOf(v);
   ASSERT_EQ(t.size(), 2u);
-  const TableMetrics* above = t[0]->table;
+  const TableMetrics* above = t[0]->Table();
   ASSERT_NE(above->caption, nullptr);
   const int top = t[0]->y + t[0]->spaceBefore;
   EXPECT_EQ(above->caption->y, top);
@@ -226,7 +226,7 @@ TEST_F(TableLayoutTest, CaptionsAboveAndBelow) {
   // The caption is centred over the table and no narrower than its text.
   EXPECT_EQ(above->caption->align, 1);
   EXPECT_GE(above->width, 24);
-  const TableMetrics* below = t[1]->table;
+  const TableMetrics* below = t[1]->Table();
   EXPECT_TRUE(below->flags & kTableCaptionBelow);
   EXPECT_EQ(below->caption->y, below->rowY[0] + 15 + 1 + 1 + 2 + 1);
   EXPECT_EQ(t[1]->height, t[1]->spaceBefore + 25 + 15);
@@ -239,8 +239,8 @@ TEST_F(TableLayoutTest, NestedTablesMeasureThenPlace) {
   View* v = Layout("<table><tr><td><table><tr><td>abc</table><td>z</table>");
   std::vector<vpara*> t = TablesOf(v);
   ASSERT_EQ(t.size(), 2u);
-  const TableMetrics* outer = t[0]->table;
-  const TableMetrics* inner = t[1]->table;
+  const TableMetrics* outer = t[0]->Table();
+  const TableMetrics* inner = t[1]->Table();
   EXPECT_EQ(Widths(outer), (std::vector<int>{35, 9}));
   EXPECT_EQ(Widths(inner), (std::vector<int>{25}));
   EXPECT_EQ(inner->width, 35);
@@ -263,13 +263,13 @@ TEST_F(TableLayoutTest, AlignPlacesTheTable) {
   };
   for (const auto& c : cases) {
     View* v = Layout(c.html);
-    EXPECT_EQ(TablesOf(v)[0]->table->x, c.x) << c.html;
+    EXPECT_EQ(TablesOf(v)[0]->Table()->x, c.x) << c.html;
   }
 }
 
 TEST_F(TableLayoutTest, FloatsInCellsWidenAndDeepenThem) {
   View* v = Layout("<table><tr><td><img align=left width=60 height=80>ab<td>c</table>");
-  const TableMetrics* m = TablesOf(v)[0]->table;
+  const TableMetrics* m = TablesOf(v)[0]->Table();
   vpara* cell = TableSlot(m, 0, 0);
   ASSERT_NE(cell->rare().leftFloats, nullptr);
   const InlineObject* f = cell->rare().leftFloats;
@@ -287,7 +287,7 @@ TEST_F(TableLayoutTest, ColumnAlignAndBackgroundFromColumnSpecifications) {
   View* v = Layout(
       "<table><colgroup align=right bgcolor=#00ff00><col><col align=center bgcolor=#0000ff></colgroup>"
       "<tr><td>a<td>b<td>c</table>");
-  const TableMetrics* m = TablesOf(v)[0]->table;
+  const TableMetrics* m = TablesOf(v)[0]->Table();
   ASSERT_EQ(m->specCount, 2);
   EXPECT_EQ(TableSlot(m, 0, 0)->align, 2);
   EXPECT_EQ(TableSlot(m, 0, 0)->rare().background, 0x00FF00);
@@ -333,9 +333,9 @@ TEST_F(TableLayoutTest, HugeAndDeepTablesStayBounded) {
     std::vector<vpara*> t = TablesOf(v);
     ASSERT_FALSE(t.empty());
     for (vpara* tv : t) {
-      if (!tv->table) continue;
+      if (!tv->Table()) continue;
       EXPECT_GE(tv->height, 0);
-      EXPECT_LE(static_cast<int64_t>(tv->table->rows) * tv->table->columns,
+      EXPECT_LE(static_cast<int64_t>(tv->Table()->rows) * tv->Table()->columns,
                 std::max<int64_t>(kTableMinGridSlots, 8 * 20001));
     }
     EXPECT_GE(v->layoutHeight, 0);
@@ -350,7 +350,7 @@ TEST_F(TableLayoutTest, BaselineAlignmentLinesUpFirstLines) {
   // The big heading's first baseline is lower than the small text's: the
   // small cell moves down by the difference.
   View* v = Layout("<table valign=baseline><tr><td><h1>Big</h1><td>small</table>");
-  const TableMetrics* m = TablesOf(v)[0]->table;
+  const TableMetrics* m = TablesOf(v)[0]->Table();
   vpara* big = TableSlot(m, 0, 0);
   vpara* small = TableSlot(m, 0, 1);
   auto baseline = [](vpara* cell) {
@@ -367,7 +367,7 @@ TEST_F(TableLayoutTest, CellMarginsFollowTheGridsSpans) {
   // B's COLSPAN=3 is cut where C's rows above hold the slot: its text stays
   // inside its own columns.
   View* v = Layout("<table><tr><td>a<td>b<td rowspan=2>C<tr><td colspan=3>B</table>");
-  const TableMetrics* m = TablesOf(v)[0]->table;
+  const TableMetrics* m = TablesOf(v)[0]->Table();
   vpara* b = TableSlot(m, 1, 0);
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(TableSlot(m, 1, 2), TableSlot(m, 0, 2));

@@ -26,7 +26,7 @@ class TableRemetricTest : public LayoutTest {
       for (int k = 0; k < vp->lineCount; k++)
         out << " [" << vp->lineY[k] << " " << vp->lineLeft[k] << "-" << vp->lineRight[k] << " w" << vp->lineWidth[k]
             << "]";
-      if (const TableMetrics* m = vp->table) {
+      if (const TableMetrics* m = vp->Table()) {
         out << " x=" << m->x << " w=" << m->width << " cols";
         for (int j = 0; j < m->columns; j++) out << " " << m->columnX[j] << "+" << m->columnWidth[j];
         out << " rows";
@@ -94,7 +94,7 @@ TEST_F(TableRemetricTest, EditWithinTheColumnWidthReflowsOnlyTheRows) {
   EXPECT_TRUE(leaf->parent->flags & kVparaRedraw);
   View* full = Layout(Replace(kPage, ">short<", std::string(">") + longer + "<"));
   EXPECT_EQ(Dump(v), Dump(full));
-  EXPECT_EQ(t->table->rowHeight[0], 30);
+  EXPECT_EQ(t->Table()->rowHeight[0], 30);
 }
 
 // On screen a table reaching past the window's bottom re-flows its rows as
@@ -258,9 +258,9 @@ TEST_F(TableRemetricTest, OutermostChangedClearsThePendingBits) {
   vpara* outer = VparaEnclosingTable(inner);
   ASSERT_NE(outer, nullptr);
   TableRelayoutUp(v, leaf->parent, nullptr);
-  EXPECT_TRUE(inner->table->frameRules & kTableRelayoutPending);
+  EXPECT_TRUE(inner->Table()->frameRules & kTableRelayoutPending);
   EXPECT_EQ(TableOutermostChanged(leaf), outer);
-  EXPECT_FALSE(inner->table->frameRules & kTableRelayoutPending);
+  EXPECT_FALSE(inner->Table()->frameRules & kTableRelayoutPending);
   xvt_test_push_answer(1);
   EXPECT_EQ(RemetricTable(v, v->vparaRoot, nullptr), nullptr);
   ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);

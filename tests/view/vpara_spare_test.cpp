@@ -11,6 +11,18 @@
 #include "view/position.h"
 #include "view/vpara.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SPARE_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define SPARE_TEST_ASAN 1
+#endif
+#ifdef SPARE_TEST_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 
 class VparaSpareTest : public LayoutTest {
@@ -54,6 +66,38 @@ TEST_F(VparaSpareTest, ReleasedRecordsAreReusedAndDrainedInSteps) {
   while (VparaSpareCount()) VparaFreeSpare();
   VparaFreeSpare();  // nothing left: nothing happens
   EXPECT_EQ(VparaSpareCount(), 0u);
+}
+
+// A long page's records fill several slabs; freeing the page gives every
+// slab back, and a released record stays unreadable to the sanitizer both
+// as a spare and once back in its slab.
+TEST_F(VparaSpareTest, SlabsGoBackWhenTheirRecordsAreFreed) {
+  const size_t slabsBefore = VparaSlabCount();
+  std::string html;
+  for (int i = 0; i < 400; i++) html += "<P>p" + std::to_string(i) + "</P>";
+  View* v = Layout(html, 300, 200);
+  const std::vector<vpara*> all = All(v);
+  ASSERT_GE(all.size(), 400u);
+  EXPECT_GT(VparaSlabCount(), slabsBefore + 1);  // several slabs
+  std::set<vpara*> distinct(all.begin(), all.end());
+  EXPECT_EQ(distinct.size(), all.size());
+  vpara* probe = all[all.size() / 2];
+
+  ViewFreeLayout(v);
+#ifdef SPARE_TEST_ASAN
+  EXPECT_TRUE(__asan_address_is_poisoned(probe));
+#endif
+  while (VparaSpareCount()) VparaFreeSpare();
+#ifdef SPARE_TEST_ASAN
+  EXPECT_TRUE(__asan_address_is_poisoned(probe) || VparaSlabCount() == slabsBefore);
+#endif
+  EXPECT_EQ(VparaSlabCount(), slabsBefore);
+  (void)probe;
+
+  // Laid out again, from fresh slabs.
+  ViewRelayout(v);
+  EXPECT_EQ(All(v).size(), all.size());
+  EXPECT_GT(VparaSlabCount(), slabsBefore);
 }
 
 }  // namespace
