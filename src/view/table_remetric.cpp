@@ -155,13 +155,17 @@ vpara* Outermost(vpara* vp) {
 }
 
 // Whether a table holds another table anywhere below it.
-bool HoldsTable(const vpara* t) {
+// Whether the table holds another table, or a floating picture in a cell
+// (the cell's float lists are not re-measured exactly in place).
+bool HoldsTableOrFloat(const vpara* t) {
   std::vector<const vpara*> stack;
   for (const vpara* c = t->firstChild; c; c = c->next) stack.push_back(c);
   while (!stack.empty()) {
     const vpara* v = stack.back();
     stack.pop_back();
     if (CodeOf(v) == TAG_TABLE) return true;
+    for (int i = 0; i < v->objectCount; ++i)
+      if (v->objects[i].flags & kObjFloats) return true;
     for (const vpara* c = v->firstChild; c; c = c->next) stack.push_back(c);
   }
   return false;
@@ -320,12 +324,13 @@ vpara* RemetricTable(View* view, vpara* e, const vpara* edited) {
 vpara* ViewRemetricTable(View* view, vpara* e, const vpara* edited) {
   if (!view || !e) return nullptr;
   vpara* top = Outermost(e);
-  // Tables inside tables are laid out afresh with the whole view: laid out
-  // again over their own records they kept stale measures in places (floats
-  // in nested cells, tables inside column groups), so the result could
-  // differ from a layout of the edited page. Typing in such a table costs
-  // a layout of the page until those paths are exact.
-  if (top && HoldsTable(top)) {
+  // Tables inside tables, and tables with floating pictures in their cells,
+  // are laid out afresh with the whole view: laid out again over their own
+  // records they kept stale measures in places (floats in cells, tables
+  // inside column groups), so the result could differ from a layout of the
+  // edited page. Typing in such a table costs a layout of the page until
+  // those paths are exact.
+  if (top && HoldsTableOrFloat(top)) {
     const Para* outer = top->para;
     ViewFreeLayout(view);
     ViewRelayout(view);

@@ -322,13 +322,16 @@ TEST_F(TableRemetricTest, ChildrenPastTheRowsMatchAFullLayout) {
 // Tables inside tables (with floats in their cells, or standing in a column
 // group) are laid out afresh with the page after an edit in a cell, and
 // match a full layout of the edited page.
-TEST_F(TableRemetricTest, NestedTablesMatchAFullLayout) {
+TEST_F(TableRemetricTest, NestedTablesAndFloatsInCellsMatchAFullLayout) {
   const char* pages[] = {
       "<table border=1><tr><td><table><tr><td>inner"
       "<td><img align=left width=30 height=10 src=x.gif>b</table><td>outer</table><p>after</p>",
       "<table><colgroup><table><tr><td>inner</table></colgroup><tr><td>outer<td>c</table>",
       "<table><tr><td>x<table width=50%><tr><td>inner"
       "<td><img align=right width=20 height=20 src=y.gif>c</table></table>",
+      // A floating picture in a cell of a table with rules and column groups.
+      "<table frame=above rules=rows cellpadding=2><colgroup span=2 bgcolor=\"#FFFFC0\"></colgroup><colgroup>"
+      "<tr><td>one<td>two<td>three<tr><td>inner<td><img align=left width=20 height=30>float</table>",
   };
   for (const char* page : pages) {
     SCOPED_TRACE(page);
