@@ -15,6 +15,10 @@
 #include "images/readers.h"
 #include "images/writers.h"
 
+// Bounds on the chunks libpng keeps whole: 8 MB each and 1000 of them.
+constexpr png_alloc_size_t kPngChunkMost = 8u << 20;
+constexpr png_uint_32 kPngChunkCountMost = 1000;
+
 namespace {
 
 struct PngMemory {
@@ -113,6 +117,16 @@ XvtImage PngReadMemory(const unsigned char* data, size_t size) {
     return nullptr;
   }
   png_set_user_limits(st->png, kImageMaxSide, kImageMaxSide);
+  // A chunk read whole (text, colour profiles) is never given more room
+  // than this, whatever length it claims or inflates to; pixel data is
+  // read row by row and is not bound by it.
+  png_set_chunk_malloc_max(st->png, kPngChunkMost);
+  png_set_chunk_cache_max(st->png, kPngChunkCountMost);
+  // Chunks this reader has no use for are skipped unread: libpng would
+  // otherwise allocate a text or calibration chunk whole at the length it
+  // claims (a few bytes can claim 1.5 GB) before finding the file short.
+  static const png_byte kUnused[] = "tEXt\0zTXt\0iTXt\0sPLT\0eXIf\0pCAL\0sCAL";
+  png_set_keep_unknown_chunks(st->png, PNG_HANDLE_CHUNK_NEVER, kUnused, 7);
   png_set_read_fn(st->png, &st->mem, ReadBytes);
   png_read_info(st->png, st->info);
   png_uint_32 w = 0, h = 0;

@@ -181,3 +181,30 @@ TEST(DeclaredSizeBounds, LargePicturesThatCompressWellStillDecode) {
   EXPECT_EQ(h, 4000);
   xvt_image_destroy(im);
 }
+
+// Text and other chunks the reader has no use for are skipped unread (one
+// claiming 1.5 GB is among the PNG fuzzer's seeds); a real one leaves the
+// picture as it was.
+TEST(DeclaredSizeBounds, ChunksTheReaderDoesNotUseAreSkipped) {
+  XvtColor clut[2] = {0x000000, 0xFFFFFF};
+  XvtImage small = ImageCreate(8, 16, 11, false, 2, clut);
+  ASSERT_NE(small, nullptr);
+  unsigned char* data = nullptr;
+  size_t size = 0;
+  ASSERT_TRUE(PngEncode(small, false, &data, &size));
+  xvt_image_destroy(small);
+  const std::vector<unsigned char> plain(data, data + size);
+  std::free(data);
+  const std::vector<unsigned char> end(plain.end() - 12, plain.end());  // IEND
+  std::vector<unsigned char> texted(plain.begin(), plain.end() - 12);
+  Chunk(texted, "tEXt", {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'h', 'i'});
+  Chunk(texted, "zTXt", {'C', 0, 0, 0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
+  texted.insert(texted.end(), end.begin(), end.end());
+  XvtImage im = PngReadMemory(texted.data(), texted.size());
+  ASSERT_NE(im, nullptr);
+  short w = 0, h = 0;
+  xvt_image_get_dimensions(im, &w, &h);
+  EXPECT_EQ(w, 16);
+  EXPECT_EQ(h, 11);
+  xvt_image_destroy(im);
+}
