@@ -1,6 +1,7 @@
 #include "page_gen.h"
 
 #include <array>
+#include <map>
 #include <cstdio>
 #include <string_view>
 
@@ -149,4 +150,11 @@ std::string BenchGeneratePage(size_t bytes, uint64_t seed) {
   out.append(body_end - out.size(), '\n');
   out += kTail;
   return out;
+}
+
+const std::string& BenchGeneratedPageMB(int megabytes) {
+  static std::map<int, std::string> pages;
+  auto it = pages.find(megabytes);
+  if (it == pages.end()) it = pages.emplace(megabytes, BenchGeneratePage(size_t(megabytes) * 1000000)).first;
+  return it->second;
 }

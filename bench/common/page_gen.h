@@ -11,3 +11,6 @@
 // A page of exactly `bytes` bytes (at least a minimal complete page) that
 // ends with the closing BODY and HTML tags.
 std::string BenchGeneratePage(size_t bytes, uint64_t seed = 32);
+// The page of `megabytes` million bytes with the default seed, made once per
+// process and kept (the editing benchmarks show it several times).
+const std::string& BenchGeneratedPageMB(int megabytes);

@@ -42,12 +42,7 @@ namespace {
 
 std::map<std::string, double> msPerIteration;
 
-const std::string& Page(int megabytes) {
-  static std::map<int, std::string> pages;
-  auto it = pages.find(megabytes);
-  if (it == pages.end()) it = pages.emplace(megabytes, BenchGeneratePage(size_t(megabytes) * 1000000)).first;
-  return it->second;
-}
+const std::string& Page(int megabytes) { return BenchGeneratedPageMB(megabytes); }
 
 // Selects ten plain top-level paragraphs near the middle of the page; how
 // many it found.

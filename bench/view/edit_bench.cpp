@@ -43,12 +43,7 @@ namespace {
 
 std::map<std::string, double> msPerIteration;
 
-const std::string& Page(int megabytes) {
-  static std::map<int, std::string> pages;
-  auto it = pages.find(megabytes);
-  if (it == pages.end()) it = pages.emplace(megabytes, BenchGeneratePage(size_t(megabytes) * 1000000)).first;
-  return it->second;
-}
+const std::string& Page(int megabytes) { return BenchGeneratedPageMB(megabytes); }
 
 void BM_FullLayout(benchmark::State& st) {
   Shown page(Page(static_cast<int>(st.range(0))));
