@@ -62,10 +62,17 @@ uint32_t Dispatch(DecoderContext *dc, uint32_t type, const uint8_t *p, uint32_t 
     }
     return KX_ERR_DATA;
   }
-  if (type >= 22 && type <= 36 && type != 26 && type != 27) return LayeredRecord(dc, type, p, n);
-  if (type == 64 || type == 65) return SubbandRecord(dc, type, p, n);
-  if ((type >= 2 && type <= 19 && type != 5 && type != 6 && type != 7 && type != 11 && type != 15))
-    return BlockRecord(dc, type, p, n);
+  const bool layered = type >= 22 && type <= 36 && type != 26 && type != 27;
+  const bool subband = type == 64 || type == 65;
+  const bool block = type >= 2 && type <= 19 && type != 5 && type != 6 && type != 7 && type != 11 && type != 15;
+  // One codec decodes the stream's image: its rows are described by the
+  // frame it set up, which another codec's header would replace under it.
+  if ((layered && (dc->subband || dc->block)) || (subband && (dc->layered || dc->block)) ||
+      (block && (dc->layered || dc->subband)))
+    return KX_ERR_DATA;
+  if (layered) return LayeredRecord(dc, type, p, n);
+  if (subband) return SubbandRecord(dc, type, p, n);
+  if (block) return BlockRecord(dc, type, p, n);
   return 0;  // filler, miniature end, notes, screen record, unassigned
 }
 

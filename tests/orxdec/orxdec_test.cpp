@@ -217,6 +217,12 @@ TEST(OrxdecStream, StreamErrorsLatch) {
       {"bad background record", [] { Bytes s = OrxHeader(); OrxRecord(s, 37, {2, 0, 0, 0}); return s; }(),
        KX_ERR_DATA},
       {"empty subband header", [] { Bytes s = OrxHeader(); OrxRecord(s, 64, {}); return s; }(), KX_ERR_DATA},
+      {"a layered header after a subband one", [] {
+         Bytes s = OrxHeader();
+         OrxRecord(s, 64, {21, 0, 4, 0, 4, 0});
+         OrxRecord(s, 22, {0x00, 0x02, 2, 0, 2, 0, 0, 0, 0, 0, 0, 0});
+         return s;
+       }(), KX_ERR_DATA},
       {"neither Orx nor a known file", Bytes(400, 'z'), KX_ERR_FOREIGN_UNKNOWN},
       {"arithmetic-coded JPEG", ReadFile(Fixture("arithmetic.jpg")), KX_ERR_FOREIGN_UNSUPPORTED},
       {"corrupt GIF data", [] {
