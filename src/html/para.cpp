@@ -3,10 +3,36 @@
 #include <cstring>
 
 #include "base/mem.h"
+#include "base/slab_pool.h"
 #include "html/lhtml.h"
 
+namespace {
+// A page holds one node per block element: they come from slabs.
+SlabPool& Nodes() {
+  static SlabPool* pool = new SlabPool(sizeof(Para), alignof(Para));  // lives to the end
+  return *pool;
+}
+}  // namespace
+
+Para* ParaAlloc() {
+  void* raw = Nodes().Take();
+  if (!raw) return static_cast<Para*>(myalloc(sizeof(Para)));  // ends the program
+  std::memset(raw, 0, sizeof(Para));
+  return static_cast<Para*>(raw);
+}
+
+void ParaFreeNode(Para* p) {
+  if (!p) return;
+  if (Nodes().Holds(p))
+    Nodes().Give(p);
+  else
+    myfree(p);  // made by myalloc (out of slab room)
+}
+
+size_t ParaSlabCount() { return Nodes().SlabCount(); }
+
 Para* ParaNew(int code, Para* parent) {
-  Para* p = static_cast<Para*>(myalloc(sizeof(Para)));
+  Para* p = ParaAlloc();
   p->code = static_cast<uint8_t>(code);
   p->parent = parent;
   if (code >= 0x50) {
@@ -61,7 +87,7 @@ void html_free_paras(Para* first) {
     }
     Para* next = p->next;
     ParaFreeOwned(p);
-    myfree(p);
+    ParaFreeNode(p);
     p = next;
   }
 }
