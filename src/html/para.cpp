@@ -7,29 +7,38 @@
 #include "html/lhtml.h"
 
 namespace {
-// A page holds one node per block element: they come from slabs.
+// A page holds one node per block element, and an extra record for every
+// one with attributes: both come from slabs.
 SlabPool& Nodes() {
   static SlabPool* pool = new SlabPool(sizeof(Para), alignof(Para));  // lives to the end
   return *pool;
 }
+SlabPool& Extras() {
+  static SlabPool* pool = new SlabPool(sizeof(ParaExtra), alignof(ParaExtra));  // lives to the end
+  return *pool;
+}
+
+// A zeroed record; from the allocator when no slab can be had (which ends
+// the program).
+void* TakeZeroed(SlabPool& pool) {
+  void* raw = pool.Take();
+  return raw ? std::memset(raw, 0, pool.RecordBytes()) : myalloc(pool.RecordBytes());
+}
+void GiveBack(SlabPool& pool, void* p) {
+  if (pool.Holds(p))
+    pool.Give(p);
+  else
+    myfree(p);  // made by myalloc
+}
 }  // namespace
 
-Para* ParaAlloc() {
-  void* raw = Nodes().Take();
-  if (!raw) return static_cast<Para*>(myalloc(sizeof(Para)));  // ends the program
-  std::memset(raw, 0, sizeof(Para));
-  return static_cast<Para*>(raw);
-}
+Para* ParaAlloc() { return static_cast<Para*>(TakeZeroed(Nodes())); }
 
 void ParaFreeNode(Para* p) {
-  if (!p) return;
-  if (Nodes().Holds(p))
-    Nodes().Give(p);
-  else
-    myfree(p);  // made by myalloc (out of slab room)
+  if (p) GiveBack(Nodes(), p);
 }
 
-size_t ParaSlabCount() { return Nodes().SlabCount(); }
+size_t ParaSlabCount() { return Nodes().SlabCount() + Extras().SlabCount(); }
 
 Para* ParaNew(int code, Para* parent) {
   Para* p = ParaAlloc();
@@ -43,7 +52,7 @@ Para* ParaNew(int code, Para* parent) {
 }
 
 ParaExtra& Para::ExtraMut() {
-  if (!extra) extra = static_cast<ParaExtra*>(myalloc(sizeof(ParaExtra)));
+  if (!extra) extra = static_cast<ParaExtra*>(TakeZeroed(Extras()));
   return *extra;
 }
 void Para::SetAttrs(char* a) {
@@ -63,7 +72,7 @@ void ParaFreeOwned(Para* p) {
     myfree(e->attrs);
     html_free_list(e->itemsBefore);
     html_free_list(e->itemsBeforeEnd);
-    myfree(e);
+    GiveBack(Extras(), e);
     p->extra = nullptr;
   }
 }

@@ -52,7 +52,7 @@ constexpr uint32_t kParaCentred = 1u << 2;      // a centring item stood just be
 // by myalloc; never free a node with myfree.
 Para* ParaAlloc();
 void ParaFreeNode(Para* p);
-// Slabs the nodes occupy (for tests).
+// Slabs the nodes and their extra records occupy (for tests).
 size_t ParaSlabCount();
 // A zero-filled, unlinked node; codes 0x50 and up get an empty text buffer
 // of capacity 9.
