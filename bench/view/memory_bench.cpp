@@ -5,7 +5,12 @@
 // program started again with --measure), so that one page's allocations
 // do not hide in the next one's figures. The window's own images (its pane
 // and shared off-screen picture) are no part of the page view: the process
-// first shows an empty page in the same window and counts from there.
+// first shows an empty page in the same window and counts from there. Both
+// engines first get a document window in the task window's child area,
+// made as the program makes its page windows, so the costs every page
+// window pays before any page is shown (the frame and title drawn with the
+// user interface font, the widget and shaping code they page in) are the
+// window's, as they are in the program, not the page's.
 // Goal: at most 10 MB per MB of HTML.
 // A second figure ("warm") first shows a small page of the same kind, for
 // both engines: the fonts it maps, the code it pages in and the glyph
@@ -88,14 +93,20 @@ int Measure(std::string who, int megabytes) {
   f.setPixelSize(16);
   XvtWindow pane = xvtk_pmap_create(NULL_WIN, 1, kWidth, kBand, 0);
   long base = StatusKb("VmRSS");
-  long window = 0;
+  // The document window, for both engines: arguments as the program's page
+  // windows have them (size, close box, minimise button; a title), kept open.
+  XvtRect frame{0, 0, 480, 640};
+  xvt_win_create(W_DOC, &frame, "Untitled", 0, xvt_app_get_task_win(), WSF_SIZE | WSF_CLOSE | WSF_ICONIZABLE,
+                 [](XvtWindow, XvtEvent*) -> long { return 0; }, 0);
+  long window = StatusKb("VmRSS") - base;
+  base += window;
   double height = 0;
   if (who == "ours") {
     auto* top = new TopWindowState();
     // The empty window (or the small page), kept: its images stay the window's.
     ShowPage(warm ? BenchGeneratePage(kWarmBytes, 7) : std::string("<P>"), pane, top);
     const long shown = StatusKb("VmRSS");
-    window = shown - base;
+    window += shown - base;
     base = shown;
     height = ShowPage(html, pane, top)->layoutHeight;
   } else {
@@ -172,7 +183,7 @@ int main(int argc, char** argv) {
     std::printf("%d MB page after a %zu KB page was shown first (fonts, code and caches in place): %.1f MB per MB (Qt %.1f)\n",
                 mb, kWarmBytes / 1000, ours, qt);
   }
-  std::printf("the empty window's own images (%.1f MB, measured in each process before the page is loaded) are left out\n",
+  std::printf("the empty window's own (%.1f MB: a document window and its images, measured in each process before the page is loaded) is left out\n",
               windowBytes / 1e6);
   std::printf("goal (at most %.0f MB per MB of HTML at 1 and 10 MB): %s\n", kGoalPerMb, met ? "goal met" : "goal missed");
   return 0;

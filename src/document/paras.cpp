@@ -26,7 +26,7 @@ char* dup_str(const char* s) { return s ? dup_bytes(s, std::strlen(s)) : nullptr
 enum class CopyMode { Edit, NewPage, Whole };
 
 Para* copy_node(const Para* s, Para* parent, CopyMode mode) {
-  auto* c = static_cast<Para*>(myalloc(sizeof(Para)));
+  Para* c = ParaAlloc();
   c->parent = parent;
   c->length = s->length;
   c->capacity = s->capacity;
@@ -105,7 +105,7 @@ void ParaFreePending() {
       pendingFree = p->child;
     }
     ParaFreeOwned(p);
-    myfree(p);
+    ParaFreeNode(p);
   }
 }
 

@@ -3,10 +3,45 @@
 #include <cstring>
 
 #include "base/mem.h"
+#include "base/slab_pool.h"
 #include "html/lhtml.h"
 
+namespace {
+// A page holds one node per block element, and an extra record for every
+// one with attributes: both come from slabs.
+SlabPool& Nodes() {
+  static SlabPool* pool = new SlabPool(sizeof(Para), alignof(Para));  // lives to the end
+  return *pool;
+}
+SlabPool& Extras() {
+  static SlabPool* pool = new SlabPool(sizeof(ParaExtra), alignof(ParaExtra));  // lives to the end
+  return *pool;
+}
+
+// A zeroed record; from the allocator when no slab can be had (which ends
+// the program).
+void* TakeZeroed(SlabPool& pool) {
+  void* raw = pool.Take();
+  return raw ? std::memset(raw, 0, pool.RecordBytes()) : myalloc(pool.RecordBytes());
+}
+void GiveBack(SlabPool& pool, void* p) {
+  if (pool.Holds(p))
+    pool.Give(p);
+  else
+    myfree(p);  // made by myalloc
+}
+}  // namespace
+
+Para* ParaAlloc() { return static_cast<Para*>(TakeZeroed(Nodes())); }
+
+void ParaFreeNode(Para* p) {
+  if (p) GiveBack(Nodes(), p);
+}
+
+size_t ParaSlabCount() { return Nodes().SlabCount() + Extras().SlabCount(); }
+
 Para* ParaNew(int code, Para* parent) {
-  Para* p = static_cast<Para*>(myalloc(sizeof(Para)));
+  Para* p = ParaAlloc();
   p->code = static_cast<uint8_t>(code);
   p->parent = parent;
   if (code >= 0x50) {
@@ -17,7 +52,7 @@ Para* ParaNew(int code, Para* parent) {
 }
 
 ParaExtra& Para::ExtraMut() {
-  if (!extra) extra = static_cast<ParaExtra*>(myalloc(sizeof(ParaExtra)));
+  if (!extra) extra = static_cast<ParaExtra*>(TakeZeroed(Extras()));
   return *extra;
 }
 void Para::SetAttrs(char* a) {
@@ -37,7 +72,7 @@ void ParaFreeOwned(Para* p) {
     myfree(e->attrs);
     html_free_list(e->itemsBefore);
     html_free_list(e->itemsBeforeEnd);
-    myfree(e);
+    GiveBack(Extras(), e);
     p->extra = nullptr;
   }
 }
@@ -61,7 +96,7 @@ void html_free_paras(Para* first) {
     }
     Para* next = p->next;
     ParaFreeOwned(p);
-    myfree(p);
+    ParaFreeNode(p);
     p = next;
   }
 }

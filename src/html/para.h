@@ -1,6 +1,7 @@
 // The paragraph node: one block element of a page's body. Block elements
 // are nodes; the inline content of a text node is one TaggedText buffer.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // What few nodes carry: the start tag's attribute text and the items kept
@@ -46,6 +47,13 @@ constexpr uint32_t kParaFromIsindex = 1u << 0;  // FORM made from ISINDEX
 constexpr uint32_t kParaImplicit = 1u << 1;     // continues the previous node; no start tag
 constexpr uint32_t kParaCentred = 1u << 2;      // a centring item stood just before it
 
+// A zero-filled node from the node slabs; nodes are made here and freed
+// with ParaFreeNode (after ParaFreeOwned), which also takes a node made
+// by myalloc; never free a node with myfree.
+Para* ParaAlloc();
+void ParaFreeNode(Para* p);
+// Slabs the nodes and their extra records occupy (for tests).
+size_t ParaSlabCount();
 // A zero-filled, unlinked node; codes 0x50 and up get an empty text buffer
 // of capacity 9.
 Para* ParaNew(int code, Para* parent);

@@ -708,7 +708,7 @@ void TableFixes(HtmlState* s, Para* table, int depth) {
 }  // namespace
 
 Para* html_new_para(HtmlState* s, int code, Para* parent) {
-  Para* p = static_cast<Para*>(myalloc(sizeof(Para)));
+  Para* p = ParaAlloc();
   p->parent = parent;
   p->code = static_cast<uint8_t>(code);
   p->id = s->nextId++;

@@ -12,7 +12,7 @@ struct vpara;
 struct Para;
 struct ImageEntry;
 
-enum class VAlign : int32_t { None = 0, Top, Middle, Bottom, Baseline };
+enum class VAlign : uint8_t { None = 0, Top, Middle, Bottom, Baseline };
 
 // Where one cell stands in the grid: its first row and column and one past
 // its last, spans already clamped and cut at the grid's edges.
@@ -22,13 +22,16 @@ struct TableCellPlace {
   int32_t column = 0;
   int32_t rowEnd = 0;
   int32_t columnEnd = 0;
-  // The cell's attributes, read once per full layout.
+  // The cell's attributes, read once per full layout. Widths are clamped
+  // to kTableMaxPixels, so 16 bits hold them: a page holds thousands of
+  // cells, and the record stays at 40 bytes.
+  int16_t widthRelative = 0;  // WIDTH with percentages as weights
+  int16_t widthPixels = 0;    // WIDTH with percentages ignored
   bool hasWidth = false;
-  int32_t widthRelative = 0;  // WIDTH with percentages as weights
-  int32_t widthPixels = 0;    // WIDTH with percentages ignored
   VAlign valign = VAlign::None;
   ImageEntry* tile = nullptr;  // BACKGROUND picture, tiled from the cell's top left
 };
+static_assert(sizeof(void*) != 8 || sizeof(TableCellPlace) <= 40);
 
 // The layout record of one TABLE vpara (owned by it). Column widths are
 // 16-bit through a clamp; positions and row heights are 32-bit.
@@ -116,6 +119,7 @@ constexpr int32_t kTableMaxColumns = 10000;
 constexpr int64_t kTableMinGridSlots = int64_t{1} << 20;
 // Largest WIDTH, CELLPADDING, CELLSPACING and BORDER in pixels.
 constexpr int32_t kTableMaxPixels = 10000;
+static_assert(kTableMaxPixels <= INT16_MAX);  // a cell's widths are 16-bit
 
 // Lays the TABLE vpara `vp` of paragraph `para` out at y (both phases, as
 // the layout flags allow). Always true: the table is laid out.

@@ -342,8 +342,9 @@ void BuildGrid(View* view, vpara* vp) {
       char w[50];
       if (Attr(c->para, w, sizeof w, "WIDTH")) {
         place.hasWidth = true;
-        place.widthRelative = std::clamp<int32_t>(TableParseLength(view, w, -100), -kTableMaxPixels, kTableMaxPixels);
-        place.widthPixels = std::clamp<int32_t>(TableParseLength(view, w, 0), 0, kTableMaxPixels);
+        place.widthRelative = static_cast<int16_t>(
+            std::clamp<int32_t>(TableParseLength(view, w, -100), -kTableMaxPixels, kTableMaxPixels));
+        place.widthPixels = static_cast<int16_t>(std::clamp<int32_t>(TableParseLength(view, w, 0), 0, kTableMaxPixels));
       }
       place.valign = VparaVAlign(c, VAlign::None);
       place.tile = TableTileOf(view, c->para);

@@ -92,6 +92,35 @@ TEST_F(FontTest, BoldAndItalicChangeGlyphsOtherBitsDoNot) {
   }
 }
 
+// Widths come from each face's metrics table without loading its glyphs;
+// they must be what the loaded glyphs report, for every family the layer
+// maps to (each of the six shipped ones, in all four styles) at every size
+// a page is likely to ask for and a few far beyond.
+TEST_F(FontTest, TableWidthsAreTheLoadedGlyphs) {
+  const char* const families[] = {"Liberation Serif", "Liberation Sans", "Liberation Mono",
+                                  "DejaVu Serif",     "DejaVu Sans",     "DejaVu Sans Mono"};
+  std::vector<int> sizes;
+  for (int s = 1; s <= 40; ++s) sizes.push_back(s);
+  for (int s : {48, 54, 60, 72, 96, 100, 144, 300, 1000}) sizes.push_back(s);
+  for (const char* family : families)
+    for (uint32_t style : kStyles)
+      for (int size : sizes) {
+        XvtFont f = MakeFont(family, size, style);
+        int loaded[256];
+        ASSERT_TRUE(xvtk_font_loaded_advances(f, loaded));
+        for (int b = 0; b < 256; ++b) {
+          const char c = static_cast<char>(b);
+          ASSERT_EQ(xvt_font_get_text_width(f, &c, 1), loaded[b])
+              << family << " " << size << " style " << style << " byte " << b;
+        }
+        xvt_font_destroy(f);
+      }
+  XvtFont test = MakeFont("XvtTest", 12);
+  int loaded[256];
+  EXPECT_FALSE(xvtk_font_loaded_advances(test, loaded));
+  xvt_font_destroy(test);
+}
+
 TEST_F(FontTest, WidthsAreAdditiveForEveryFamilySizeAndStyle) {
   Drawable w = Make(Kind::Window, 40, 20);
   std::string all;

@@ -110,6 +110,43 @@ void FillVerticalMetrics(FontFace& f) {
   f.leading = static_cast<int>(std::lround(f.raw.leading()));
 }
 
+// The advances of `glyphs` as the loaded glyphs report them in design
+// metrics (rounded to whole pixels). Loading every glyph reads most of the
+// font file.
+void LoadedAdvances(const QRawFont& raw, const QList<quint32>& glyphs, int advance[256]) {
+  const QList<QPointF> adv = raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+  for (int b = 0; b < 256; ++b)
+    advance[b] = b < adv.size() ? static_cast<int>(std::lround(std::max(0.0, adv[b].x()))) : 0;
+}
+
+// The same advances from the horizontal metrics table alone, computed as the
+// font engine scales them: the 16.16 scale rounded from ppem * 64 / upem,
+// the advance scaled to 16.16 pixels and cut to 26.6. False (nothing
+// written) where the tables do not allow it or the engine may make the face
+// bolder or slanted than its file, which changes the metrics it reports.
+bool TableAdvances(const QRawFont& raw, int ppem, bool bold, bool italic, const QList<quint32>& glyphs,
+                   int advance[256]) {
+  const QByteArray head = raw.fontTable("head");
+  const QByteArray hhea = raw.fontTable("hhea");
+  const QByteArray os2 = raw.fontTable("OS/2");
+  const int64_t upem = ReadU16(head, 18);
+  const int metrics = ReadU16(hhea, 34);
+  if (upem < 16 || metrics == 0 || head.size() < 54 || ppem <= 0) return false;
+  const uint16_t macStyle = ReadU16(head, 44), selection = os2.size() >= 64 ? ReadU16(os2, 62) : 0;
+  const bool faceBold = (macStyle & 1) || (selection & 0x20), faceItalic = (macStyle & 2) || (selection & 1);
+  if ((bold && !faceBold) || (italic && !faceItalic)) return false;
+  const QByteArray hmtx = raw.fontTable("hmtx");
+  if (hmtx.size() < metrics * 4) return false;
+  const int64_t scale = ((static_cast<int64_t>(ppem) << 22) + upem / 2) / upem;
+  for (int b = 0; b < 256; ++b) {
+    const int64_t units = ReadU16(hmtx, 4 * std::min<int>(static_cast<int>(glyphs[b]), metrics - 1));
+    const int64_t linear = (units * scale + 32) / 64;  // 16.16 pixels
+    const int64_t fixed = linear >> 10;                  // 26.6
+    advance[b] = static_cast<int>((fixed + 32) >> 6);    // nearest pixel, halves up
+  }
+  return true;
+}
+
 void FillRealFace(FontFace& f, const QString& family, int points, bool bold, bool italic) {
   f.points = points;
   f.ppem = PointsToPixels(points);
@@ -142,11 +179,8 @@ void FillRealFace(FontFace& f, const QString& family, int points, bool bold, boo
   const QList<quint32> glyphs = f.raw.glyphIndexesForString(all);
   QList<quint32> g(256, 0);
   for (int b = 0; b < 256 && b < glyphs.size(); ++b) g[b] = glyphs[b];
-  const QList<QPointF> adv = f.raw.advancesForGlyphIndexes(g, QRawFont::UseDesignMetrics);
-  for (int b = 0; b < 256; ++b) {
-    f.glyph[b] = g[b];
-    f.advance[b] = b < adv.size() ? static_cast<int>(std::lround(std::max(0.0, adv[b].x()))) : 0;
-  }
+  for (int b = 0; b < 256; ++b) f.glyph[b] = g[b];
+  if (!TableAdvances(f.raw, f.ppem, bold, italic, g, f.advance)) LoadedAdvances(f.raw, g, f.advance);
   FillVerticalMetrics(f);
 }
 
@@ -385,6 +419,16 @@ int xvt_dwin_get_text_width(XvtWindow win, const char* text, int len) {
   XvtSurface* s = DrawSurface(win);
   if (!s) return 0;
   return FaceTextWidth(FontFaceFor(s->state->font), text, len);
+}
+
+bool xvtk_font_loaded_advances(XvtFont font, int advance[256]) {
+  if (!FontIsLive(font) || !advance) return false;
+  const FontFace& f = FontFaceFor(*font);
+  if (f.test || !f.raw.isValid()) return false;
+  QList<quint32> g(256, 0);
+  for (int b = 0; b < 256; ++b) g[b] = f.glyph[b];
+  LoadedAdvances(f.raw, g, advance);
+  return true;
 }
 
 void xvtk_font_set_test_override(bool on) { overrideToTest = on; }

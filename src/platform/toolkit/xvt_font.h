@@ -94,3 +94,7 @@ int xvt_dwin_get_text_width(XvtWindow win, const char* text, int len);
 // layout figures can be worked out by hand without changing any style.
 void xvtk_font_set_test_override(bool on);
 bool xvtk_font_get_test_override();
+// For tests: a font's 256 byte advances as its loaded glyphs report them
+// (the widths above come from the face's metrics table without loading
+// glyphs); false for the test face or no real face.
+bool xvtk_font_loaded_advances(XvtFont font, int advance[256]);
