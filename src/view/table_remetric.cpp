@@ -321,6 +321,21 @@ vpara* RemetricTable(View* view, vpara* e, const vpara* edited) {
   return t;
 }
 
+vpara* VparaEditedCell(vpara* vp) {
+  for (vpara* a = vp; a; a = a->parent) {
+    const int code = CodeOf(a);
+    if (code == TAG_TD || code == TAG_TH) return a;
+    if (code == TAG_CAPTION && CodeOf(a->parent) == TAG_TABLE) return a;
+    if (a == vp && code == TAG_P && CodeOf(a->parent) == TAG_TABLE) return a;
+  }
+  return nullptr;
+}
+
+bool TableEditLaysOutView(vpara* e) {
+  vpara* top = Outermost(e);
+  return top && HoldsTableOrFloat(top);
+}
+
 vpara* ViewRemetricTable(View* view, vpara* e, const vpara* edited) {
   if (!view || !e) return nullptr;
   vpara* top = Outermost(e);
