@@ -58,6 +58,8 @@ struct Note {
   bool spliced = false;            // paragraphs inserted after vp laid out alone
   vpara* table = nullptr;          // the outermost table, when a cell edit re-laid out its tables
   int32_t tableY = 0, tableHeight = 0;
+  enum class TablePart { Whole, Rows, Lines } part = TablePart::Whole;  // what of it to draw again
+  int32_t rowTop = 0;              // top of the edited cell's first row (TablePart::Rows)
   int32_t delta = 0;               // change of the vpara's height
   bool own = false;                // the view the edit was made in
   bool keep = false;               // a selection kept by ids and offsets
@@ -230,6 +232,16 @@ void RedrawRelaidLeaf(View* v, const Note& n) {
 void RedrawRelaidTable(View* v, const Note& n) {
   vpara* t = TableOutermostChanged(n.vp);
   if (!t) t = n.table;
+  if (n.part == Note::TablePart::Lines) {
+    RedrawRelaidLeaf(v, n);
+    return;
+  }
+  if (n.part == Note::TablePart::Rows) {
+    RedrawMovedBand(v, n.rowTop, static_cast<int64_t>(t->y) + t->height,
+                    static_cast<int64_t>(n.tableY) + n.tableHeight, n.delta,
+                    v->documentHeight > t->y + t->height);
+    return;
+  }
   // Below the redrawn table nothing moved unless it is the outermost one.
   const int64_t top = t->y, bottom = static_cast<int64_t>(t->y) + t->height;
   const int64_t oldBottom = t == n.table ? static_cast<int64_t>(n.tableY) + n.tableHeight : bottom;
@@ -260,6 +272,20 @@ bool RelayoutCellEdit(View* v, Note* n) {
   n->tableHeight = top->height;
   if (!ViewRemetricTable(v, cell, vp)) return false;
   n->delta = top->height - n->tableHeight;
+  // Only the table's rows re-flowed (no table was laid out whole): the
+  // edited lines alone are drawn again when nothing else moved, else the
+  // rows from the edited cell's down.
+  vpara* t = TableOfCell(cell);
+  const TableMetrics* m = t == top && t->Table() && !(t->Table()->frameRules & kTableRelayoutPending) ? t->Table() : nullptr;
+  const TableCellPlace* place = m && cell->para && cell->para->code != TAG_CAPTION ? TablePlaceOf(m, cell) : nullptr;
+  if (place && place->row >= 0 && static_cast<size_t>(place->row) < m->rowY.size() &&
+      m->rowHeight.size() == m->prevRowHeight.size()) {
+    const bool rowsKept = n->delta == 0 && m->rowHeight == m->prevRowHeight;
+    n->part = rowsKept && vp->y == n->oldY && vp->height == n->oldHeight ? Note::TablePart::Lines
+                                                                          : Note::TablePart::Rows;
+    n->delta = n->part == Note::TablePart::Lines ? 0 : n->delta;
+    n->rowTop = m->rowY[static_cast<size_t>(place->row)] - m->cellPadding - m->cellSpacing - m->border - 1;
+  }
   return true;
 }
 
