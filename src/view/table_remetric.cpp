@@ -362,7 +362,7 @@ vpara* ViewRemetricTable(View* view, vpara* e, const vpara* edited) {
   // inside column groups), so the result could differ from a layout of the
   // edited page. Typing in such a table costs a layout of the page until
   // those paths are exact.
-  if (top && HoldsTableOrFloat(top)) {
+  if (TableEditLaysOutView(e)) {
     const Para* outer = top->para;
     ViewFreeLayout(view);
     ViewRelayout(view);

@@ -78,6 +78,9 @@ const Case kCases[] = {
      "<P>top</P><TABLE BORDER=1><TR><TD WIDTH=140><IMG SRC=\"f.gif\" WIDTH=30 HEIGHT=40 ALIGN=LEFT>beside the "
      "picture<TD>b</TABLE>",
      "beside", Op::Type, true},
+    {"picture without a size in a cell",
+     "<P>top</P><TABLE BORDER=1><TR><TD WIDTH=150><IMG SRC=\"a.gif\">after the picture<TD>b</TABLE>",
+     "after the picture", Op::Type, false},
     {"split in a cell", "<P>top</P><TABLE BORDER=1><TR><TD>split here<TD>b</TABLE>", "split here", Op::Split, true},
 };
 
@@ -108,7 +111,7 @@ TEST_P(CellEdits, MatchAFullLayout) {
       const int64_t layouts = ViewFullLayoutCount();
       switch (c.op) {
         case Op::Type:
-          ViewSelectRange(v, id, 2, id, 2);
+          ViewSelectRange(v, id, len, id, len);
           for (char ch : std::string(" more words")) {
             ViewTypeChar(v, ch);
             ChunkyIdleReset();  // the idle pass between keystrokes
