@@ -4,7 +4,8 @@
 // goal: a typed character costs at most 1 % of a full layout, and the same
 // on the 1 MB and the 10 MB page (it depends on the edited paragraph only).
 // The same goal for the re-layout of a table after a change in one of its
-// cells (what follows the table moves through the y bands).
+// cells (what follows the table moves through the y bands), and for typing
+// into a table cell.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -126,9 +127,24 @@ void BM_RemetricCell(benchmark::State& st) {
   }
 }
 
+// Typing into that cell through ViewTypeChar and the edit refresh, with the
+// redraw of what changed: the cell's table is laid out again, not the page.
+void BM_TypeInCell(benchmark::State& st) {
+  Shown page(Page(static_cast<int>(st.range(0))));
+  vpara* leaf = nullptr;
+  if (!CellInTheMiddle(page.view, &leaf)) {
+    st.SkipWithError("no cell");
+    return;
+  }
+  const int32_t id = leaf->para->id, at = leaf->para->length / 2;
+  ViewSelectRange(page.view, id, at, id, at);
+  TypeWords(st, page);
+}
+
 BENCHMARK(BM_FullLayout)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TypeOneCharacter)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_RemetricCell)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_TypeInCell)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -162,9 +178,10 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   bool met = true;
-  for (const char* what : {"BM_TypeOneCharacter", "BM_RemetricCell"}) {
-    const bool cell = std::strcmp(what, "BM_RemetricCell") == 0;
-    const char* where = cell ? "re-measured table after a cell change" : "one character typed in a paragraph";
+  for (const char* what : {"BM_TypeOneCharacter", "BM_RemetricCell", "BM_TypeInCell"}) {
+    const char* where = std::strcmp(what, "BM_RemetricCell") == 0 ? "re-measured table after a cell change"
+                        : std::strcmp(what, "BM_TypeInCell") == 0 ? "one character typed in a table cell"
+                                                                  : "one character typed in a paragraph";
     double per[2] = {0, 0};
     int i = 0;
     for (int mb : {1, 10}) {

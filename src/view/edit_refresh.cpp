@@ -27,6 +27,8 @@
 #include "view/position.h"
 #include "view/selection_view.h"
 #include "view/stacks.h"
+#include "view/table.h"
+#include "view/table_remetric.h"
 #include "view/view.h"
 #include "view/vpara.h"
 #include "view/walk.h"
@@ -54,6 +56,10 @@ struct Note {
   bool quick = false;              // one line re-wrapped in place
   bool full = false;               // laid out whole
   bool spliced = false;            // paragraphs inserted after vp laid out alone
+  vpara* table = nullptr;          // the outermost table, when a cell edit re-laid out its tables
+  int32_t tableY = 0, tableHeight = 0;
+  enum class TablePart { Whole, Rows, Lines } part = TablePart::Whole;  // what of it to draw again
+  int32_t rowTop = 0;              // top of the edited cell's first row (TablePart::Rows)
   int32_t delta = 0;               // change of the vpara's height
   bool own = false;                // the view the edit was made in
   bool keep = false;               // a selection kept by ids and offsets
@@ -178,27 +184,22 @@ LineResync FindLineResync(const vpara* vp, const Note& n) {
   return r;
 }
 
-// A leaf laid out again in place: its lines from the first that changed
-// down to where they line up with the noted ones again are drawn anew;
-// what lies below moved by the change of height and is blitted there,
-// leaving only the strip the move opened to draw. A page background
-// picture moves with the page: it still lines up after a move by a
-// multiple of its tile's height; otherwise the window is drawn down to
-// its bottom instead.
-void RedrawRelaidLeaf(View* v, const Note& n) {
-  vpara* vp = n.vp;
-  const int32_t delta = n.delta;
-  const LineResync sync = FindLineResync(vp, n);
-  const int64_t top = sync.changedTop - v->scrollY;
-  // Where unchanged content begins, after the edit and before it.
-  const int64_t bottom = (sync.found ? sync.newTop : static_cast<int64_t>(vp->y) + vp->height) - v->scrollY;
-  const int64_t oldBottom = (sync.found ? sync.oldTop : static_cast<int64_t>(n.oldY) + n.oldHeight) - v->scrollY;
+// What was laid out again runs from document y changedTop to bottom, which
+// stood at oldBottom before (below it only moved by delta): that band is
+// drawn anew; what lies below is blitted to its new place, leaving only the
+// strip the move opened to draw. A page background picture moves with the
+// page: it still lines up after a move by a multiple of its tile's height;
+// otherwise the window is drawn down to its bottom instead. `follows`: the
+// page goes on below the band.
+void RedrawMovedBand(View* v, int64_t changedTop, int64_t bottomY, int64_t oldBottomY, int32_t delta, bool follows) {
+  const int64_t top = changedTop - v->scrollY;
+  const int64_t bottom = bottomY - v->scrollY;
+  const int64_t oldBottom = oldBottomY - v->scrollY;
   const int32_t h = v->windowHeight;
   XvtWindow screen = v->screenWindow ? v->screenWindow : v->win;
   const int tile = ViewBackgroundTileHeight(v);
   const bool blit = delta != 0 && std::abs(delta) < h && oldBottom > 0 && oldBottom < h && bottom > 0 &&
-                    bottom < h && (tile <= 0 || delta % tile == 0) &&
-                    (sync.found || v->documentHeight > vp->y + vp->height) &&
+                    bottom < h && (tile <= 0 || delta % tile == 0) && follows &&
                     !(v->layoutFlags & kLayoutPrintMode) && screen;
   if (delta == 0 || !blit) {
     RedrawBand(v, top, delta == 0 ? bottom : h);
@@ -211,6 +212,81 @@ void RedrawRelaidLeaf(View* v, const Note& n) {
   RedrawBand(v, top, bottom);
   // Moving up opened a strip at the window's bottom.
   if (delta < 0) RedrawBand(v, h + delta, h);
+}
+
+// A leaf laid out again in place: its lines from the first that changed
+// down to where they line up with the noted ones again are drawn anew.
+void RedrawRelaidLeaf(View* v, const Note& n) {
+  vpara* vp = n.vp;
+  const LineResync sync = FindLineResync(vp, n);
+  // Where unchanged content begins, after the edit and before it.
+  const int64_t bottom = sync.found ? sync.newTop : static_cast<int64_t>(vp->y) + vp->height;
+  const int64_t oldBottom = sync.found ? sync.oldTop : static_cast<int64_t>(n.oldY) + n.oldHeight;
+  RedrawMovedBand(v, sync.changedTop, bottom, oldBottom, n.delta,
+                  sync.found || v->documentHeight > vp->y + vp->height);
+}
+
+// A cell edit re-laid out tables: the outermost one that changed is drawn
+// anew (the edited one when only its rows moved); what follows the
+// outermost table moved by its change of height.
+void RedrawRelaidTable(View* v, const Note& n) {
+  vpara* t = TableOutermostChanged(n.vp);
+  if (!t) t = n.table;
+  if (n.part == Note::TablePart::Lines) {
+    RedrawRelaidLeaf(v, n);
+    return;
+  }
+  if (n.part == Note::TablePart::Rows) {
+    RedrawMovedBand(v, n.rowTop, static_cast<int64_t>(t->y) + t->height,
+                    static_cast<int64_t>(n.tableY) + n.tableHeight, n.delta,
+                    v->documentHeight > t->y + t->height);
+    return;
+  }
+  // Below the redrawn table nothing moved unless it is the outermost one.
+  const int64_t top = t->y, bottom = static_cast<int64_t>(t->y) + t->height;
+  const int64_t oldBottom = t == n.table ? static_cast<int64_t>(n.tableY) + n.tableHeight : bottom;
+  RedrawMovedBand(v, top, bottom, oldBottom, t == n.table ? n.delta : 0,
+                  v->documentHeight > n.table->y + n.table->height);
+}
+
+// An edit inside one paragraph of a table cell: the cell is measured again
+// and its table's rows re-flowed, or the tables around it laid out again,
+// and what follows the outermost table moves by its change of height.
+// False, with nothing laid out, where the whole view has to be laid out.
+bool RelayoutCellEdit(View* v, Note* n) {
+  vpara* vp = n->vp;
+  vpara* cell = VparaEditedCell(vp);
+  vpara* top = nullptr;
+  for (vpara* a = cell; a; a = a->parent)
+    if (a->para && a->para->code == TAG_TABLE) top = a;
+  if (!cell || !top || TableEditLaysOutView(cell) || (v->layoutFlags & kLayoutPrintMode)) return false;
+  // The line starts point into the text as it is now.
+  for (int k = 0; k < vp->lineCount; k++)
+    vp->lineStart[static_cast<size_t>(k)] =
+        vp->para->text + std::min<int32_t>(n->lineOffsets[static_cast<size_t>(k)], vp->para->length);
+  ViewLineStateForget(v, vp);
+  v->measuredLine = nullptr;
+  lineMeasureCache.view = nullptr;
+  n->table = top;
+  n->tableY = top->y;
+  n->tableHeight = top->height;
+  if (!ViewRemetricTable(v, cell, vp)) return false;
+  n->delta = top->height - n->tableHeight;
+  // Only the table's rows re-flowed (no table was laid out whole): the
+  // edited lines alone are drawn again when nothing else moved, else the
+  // rows from the edited cell's down.
+  vpara* t = TableOfCell(cell);
+  const TableMetrics* m = t == top && t->Table() && !(t->Table()->frameRules & kTableRelayoutPending) ? t->Table() : nullptr;
+  const TableCellPlace* place = m && cell->para && cell->para->code != TAG_CAPTION ? TablePlaceOf(m, cell) : nullptr;
+  if (place && place->row >= 0 && static_cast<size_t>(place->row) < m->rowY.size() &&
+      m->rowHeight.size() == m->prevRowHeight.size()) {
+    const bool rowsKept = n->delta == 0 && m->rowHeight == m->prevRowHeight;
+    n->part = rowsKept && vp->y == n->oldY && vp->height == n->oldHeight ? Note::TablePart::Lines
+                                                                          : Note::TablePart::Rows;
+    n->delta = n->part == Note::TablePart::Lines ? 0 : n->delta;
+    n->rowTop = m->rowY[static_cast<size_t>(place->row)] - m->cellPadding - m->cellSpacing - m->border - 1;
+  }
+  return true;
 }
 
 // An insertion that split the noted leaf into a run of sibling leaves
@@ -462,6 +538,12 @@ void ViewsRelayoutEdit(DocInfo* doc, ViewSelection* range) {
         continue;
       }
     }
+    if (!editInfo.structural && vp && !vp->firstChild && vp->para && vp->para->text &&
+        vp->para->id == editInfo.startId && InTable(vp) && !v->needsFormat && !v->leftFloats && !v->rightFloats &&
+        static_cast<int>(n.lineOffsets.size()) == vp->lineCount && RelayoutCellEdit(v, &n)) {
+      RestoreKept(v, n);
+      continue;
+    }
     if (!single) {
       // Vparas would be reused for other paragraphs, with objects of the
       // old ones: the layout is built afresh.
@@ -521,6 +603,8 @@ void ViewsRedrawEdit(DocInfo* doc, ViewSelection* range, int mode) {
     ViewInvalidatePositions(v);
     if (n.full || n.spliced || !n.vp) {
       ViewRedrawAll(v);
+    } else if (n.table) {
+      RedrawRelaidTable(v, n);
     } else if (n.quick) {
       vpara* vp = n.vp;
       ViewPosition p;

@@ -6,6 +6,7 @@
 #include "view/layout.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -79,10 +80,24 @@ StyleSheet* SheetOf(View* view) { return view->styleSheet ? view->styleSheet : B
 
 vpara* FirstSibling(View* view, vpara* vp) { return vp->parent ? vp->parent->firstChild : view->vparaRoot; }
 
+// Previous siblings found outside the layout walk (a table or a list laid
+// out again alone after an edit), kept while the link stands: the walk from
+// the first sibling costs the length of the page for one at the top level.
+// Freeing vparas forgets them all.
+struct PreviousSeen {
+  const vpara* vp = nullptr;
+  vpara* prev = nullptr;
+};
+PreviousSeen previousSeen[8];
+size_t previousSeenNext = 0;
+
 vpara* PreviousSibling(View* view, vpara* vp) {
   if (previousSiblingHint && previousSiblingHint->next == vp) return previousSiblingHint;
+  for (const PreviousSeen& k : previousSeen)
+    if (k.vp == vp && k.prev && k.prev->next == vp && k.prev->parent == vp->parent) return k.prev;
   vpara* prev = nullptr;
   for (vpara* s = FirstSibling(view, vp); s && s != vp; s = s->next) prev = s;
+  if (prev) previousSeen[previousSeenNext++ % std::size(previousSeen)] = PreviousSeen{vp, prev};
   return prev;
 }
 
@@ -966,6 +981,7 @@ int ViewTryQuickRewrap(View* view, vpara* vp, Para* para, int32_t from, int32_t 
 // ---- Release -----------------------------------------------------------------
 
 void VparaFreeList(View* view, vpara* first) {
+  for (PreviousSeen& k : previousSeen) k = PreviousSeen{};
   // Floats of these vparas may stand in the lists of a table cell that
   // stays: take them out first, while every parent is still there.
   if (view) {

@@ -120,7 +120,9 @@ void ViewBandsRelease(View* view) {
 
 void ViewBandsShiftAfter(View* view, vpara* vp, int32_t delta) {
   if (!view || !vp || delta == 0) return;
-  const int32_t band = vp->y.band;
+  // vp's subtree (a table's rows and cells) may run on into later bands:
+  // what follows starts in the band of its last vpara, not in vp's.
+  const int32_t band = VparaBandBefore(vp->parent, vp);
   const bool banded = view->bandCount > 0 && band >= view->bandFirst && band < view->bandFirst + view->bandCount;
   // What the ancestors hold below vp (form controls of later paragraphs)
   // lies in their own bands, never after vp's.

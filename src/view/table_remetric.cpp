@@ -147,6 +147,21 @@ bool StrayInTable(const vpara* t, bool anyRow) {
   return false;
 }
 
+// A table's own border colours, which setting up its paragraph style again
+// (for an edit inside it) clears: a layout of the page leaves a table that
+// is not nested with the colours its measuring gave it.
+struct KeptColours {
+  vpara* t;
+  int32_t colour, light, dark;
+  explicit KeptColours(vpara* table)
+      : t(table), colour(table->rare().borderColour), light(table->rare().borderLight), dark(table->rare().borderDark) {}
+  void Restore() const {
+    VparaSetRare(t, &VparaRare::borderColour, colour);
+    VparaSetRare(t, &VparaRare::borderLight, light);
+    VparaSetRare(t, &VparaRare::borderDark, dark);
+  }
+};
+
 vpara* Outermost(vpara* vp) {
   vpara* t = nullptr;
   for (vpara* a = vp; a; a = a->parent)
@@ -253,6 +268,7 @@ vpara* RemetricTable(View* view, vpara* e, const vpara* edited) {
     ViewReportLayoutError(view, "Bad call to RemetricTable");
     return nullptr;
   }
+  const KeptColours colours(t);
   TableMetrics* m = t->Table();
   const TableCellPlace* place = TablePlaceOf(m, e);
   const bool atRoot = t == view->vparaRoot;
@@ -318,7 +334,23 @@ vpara* RemetricTable(View* view, vpara* e, const vpara* edited) {
   view->layoutFlags = flags & ~(kLayoutIncrementalTables | kLayoutPlacingTables);
   TableFlagSpanningRows(m);
   e->flags |= kVparaRedraw;
+  colours.Restore();
   return t;
+}
+
+vpara* VparaEditedCell(vpara* vp) {
+  for (vpara* a = vp; a; a = a->parent) {
+    const int code = CodeOf(a);
+    if (code == TAG_TD || code == TAG_TH) return a;
+    if (code == TAG_CAPTION && CodeOf(a->parent) == TAG_TABLE) return a;
+    if (a == vp && code == TAG_P && CodeOf(a->parent) == TAG_TABLE) return a;
+  }
+  return nullptr;
+}
+
+bool TableEditLaysOutView(vpara* e) {
+  vpara* top = Outermost(e);
+  return top && HoldsTableOrFloat(top);
 }
 
 vpara* ViewRemetricTable(View* view, vpara* e, const vpara* edited) {
@@ -330,7 +362,7 @@ vpara* ViewRemetricTable(View* view, vpara* e, const vpara* edited) {
   // inside column groups), so the result could differ from a layout of the
   // edited page. Typing in such a table costs a layout of the page until
   // those paths are exact.
-  if (top && HoldsTableOrFloat(top)) {
+  if (TableEditLaysOutView(e)) {
     const Para* outer = top->para;
     ViewFreeLayout(view);
     ViewRelayout(view);
@@ -345,6 +377,7 @@ vpara* ViewRemetricTable(View* view, vpara* e, const vpara* edited) {
 void TableRemetricCaption(View* view, vpara* e, vpara* t) {
   if (!view || !e || !t || !t->Table()) return;
   TableMetrics* m = t->Table();
+  const KeptColours colours(t);
   const int fontDepth = view->fontDepth, styleDepth = view->styleDepth;
   const int32_t oldHeight = e->height;
   const int16_t oldMin = e->minWidth, oldMax = e->maxWidth;
@@ -373,6 +406,7 @@ void TableRemetricCaption(View* view, vpara* e, vpara* t) {
     ViewRestoreNesting(view, fontDepth, styleDepth, false);
     e->flags |= kVparaRedraw;
     full = e->height != oldHeight;
+    colours.Restore();
   }
   if (full) TableRelayoutUp(view, t, nullptr);
 }

@@ -11,6 +11,13 @@ struct vpara;
 // the vpara the edit named. Returns the table re-laid out.
 vpara* ViewRemetricTable(View* view, vpara* e, const vpara* edited);
 vpara* RemetricTable(View* view, vpara* e, const vpara* edited);
+// The cell, caption or stray paragraph of a table that an edit of leaf vp
+// re-lays out: the nearest TD, TH or CAPTION of a table at or above vp, or
+// vp itself when it sits directly in a TABLE; none outside tables.
+vpara* VparaEditedCell(vpara* vp);
+// Whether an edit in cell e lays out the whole view rather than its tables
+// (ViewRemetricTable then rebuilds the view's vparas).
+bool TableEditLaysOutView(vpara* e);
 // Lays out every table from s up to the root (after measuring `changed`
 // again, when given); returns the outermost table met.
 vpara* TableRelayoutUp(View* view, vpara* s, vpara* changed);

@@ -17,6 +17,8 @@
 #include "view/cursor_keys.h"
 #include "view/draw.h"
 #include "view/inline_object.h"
+#include "view/layout.h"
+#include "view/table.h"
 
 namespace {
 
@@ -210,6 +212,56 @@ TEST_F(EditRedrawTest, LinesWhereBreaksLineUpAgainAreNotDrawn) {
   ViewRedrawAll(v);
   ViewEraseCaret(v);
   EXPECT_EQ(CountDiff(grown, Shot(v->screenWindow)), kept);
+}
+
+// Typing into a table cell draws only what changed: the edited lines while
+// the rows keep their heights (another row keeps a mark), the rows from the
+// edited one down when it grows, with the page below the table moved.
+// Either way the window shows what a full redraw draws.
+TEST_F(EditRedrawTest, CellEditDrawsOnlyWhatChanged) {
+  std::string html =
+      "<BODY BGCOLOR=\"#E0E0E0\"><P>top</P><TABLE BORDER=1><TR><TD WIDTH=120>edit here<TD>b</TR>"
+      "<TR><TD>second row<TD>c</TR></TABLE>";
+  for (int i = 0; i < 8; i++) html += "<P>paragraph " + std::to_string(i) + "</P>";
+  View* v = Layout(html, 300, 400);
+  ViewSetFocus(v);
+  ViewRedrawAll(v);
+  vpara* vp = Leaves(v)[1];
+  ASSERT_EQ(std::string(vp->para->text, vp->para->length), "edit here");
+  vpara* table = VparaEnclosingTable(vp);
+  ASSERT_NE(table, nullptr);
+  const TableMetrics* m = table->Table();
+  const int rowX = m->x + m->columnX[1] + m->columnWidth[1] - 4, rowY = m->rowY[1] + 3 - v->scrollY;
+  const int belowY = table->y + table->height + 10 - v->scrollY, belowX = 290;
+  Mark(v, rowX, rowY);
+  Mark(v, belowX, belowY);
+  ViewSelectRange(v, vp->para->id, 2, vp->para->id, 2);
+  const int64_t layouts = ViewFullLayoutCount();
+  ViewTypeChar(v, 'z');
+  ChunkyIdleReset();
+  EXPECT_EQ(ViewFullLayoutCount(), layouts);
+  ViewEraseCaret(v);
+  const XvtTestImage typed = Shot(v->screenWindow);
+  EXPECT_EQ(typed.at(rowX, rowY), kJunk) << "the other row was drawn again";
+  EXPECT_EQ(typed.at(belowX, belowY), kJunk);
+  ViewRedrawAll(v);
+  ViewEraseCaret(v);
+  EXPECT_EQ(CountDiff(typed, Shot(v->screenWindow)), 2);  // the two marks
+
+  Mark(v, rowX, rowY);
+  Mark(v, belowX, belowY);
+  const int32_t height = table->height;
+  TypeALine(v, vp);
+  const int delta = table->height - height;
+  ASSERT_GT(delta, 0);
+  EXPECT_EQ(ViewFullLayoutCount(), layouts);
+  ViewEraseCaret(v);
+  const XvtTestImage grown = Shot(v->screenWindow);
+  EXPECT_EQ(grown.at(belowX, belowY + delta), kJunk) << "the page below the table was moved";
+  EXPECT_EQ(edit_check::AllChecks(v), "");
+  ViewRedrawAll(v);
+  ViewEraseCaret(v);
+  EXPECT_EQ(CountDiff(grown, Shot(v->screenWindow)), 1);
 }
 
 }  // namespace

@@ -62,6 +62,10 @@ inline void Geometry(const vpara* vp, std::string* out) {
       *out += "o" + std::to_string(vp->objects[i].offset) + " ";
     const VparaRare& r = vp->rare();
     for (int i = 0; i < r.embedCount; i++) *out += "e@" + std::to_string(r.embeds[i].y) + " ";
+    // A table's own border colours, which drawing reads.
+    if (vp->Table())
+      *out += "b" + std::to_string(r.borderColour) + "/" + std::to_string(r.borderLight) + "/" +
+              std::to_string(r.borderDark) + " ";
     if (vp->Table())
       for (int32_t row = 0; row < vp->Table()->rows && row < static_cast<int32_t>(vp->Table()->rowY.size()); row++)
         *out += "r@" + std::to_string(vp->Table()->rowY[static_cast<size_t>(row)]) + " ";

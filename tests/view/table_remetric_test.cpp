@@ -321,7 +321,8 @@ TEST_F(TableRemetricTest, ChildrenPastTheRowsMatchAFullLayout) {
 
 // Tables inside tables (with floats in their cells, or standing in a column
 // group) are laid out afresh with the page after an edit in a cell, and
-// match a full layout of the edited page.
+// match a full layout of the edited page; so does a table beside a page
+// float, laid out in full from the cell up.
 TEST_F(TableRemetricTest, NestedTablesAndFloatsInCellsMatchAFullLayout) {
   const char* pages[] = {
       "<table border=1><tr><td><table><tr><td>inner"
@@ -332,6 +333,10 @@ TEST_F(TableRemetricTest, NestedTablesAndFloatsInCellsMatchAFullLayout) {
       // A floating picture in a cell of a table with rules and column groups.
       "<table frame=above rules=rows cellpadding=2><colgroup span=2 bgcolor=\"#FFFFC0\"></colgroup><colgroup>"
       "<tr><td>one<td>two<td>three<tr><td>inner<td><img align=left width=20 height=30>float</table>",
+      // A table beside a floating picture of the page.
+      "<p>text</p><p><img align=left width=20 height=40>float</p><table frame=above rules=rows cellpadding=1>"
+      "<tr><td>outer<td>x<tr><td>inner<td>at all</table><p>after</p>",
+      "<p><img align=left width=20 height=300>text</p><table><tr><td>inner<td>b</table>",
   };
   for (const char* page : pages) {
     SCOPED_TRACE(page);
