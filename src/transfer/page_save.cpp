@@ -114,6 +114,7 @@ const char* SaveFormatType(int format) {
     case 0: return "text/html";
     case 1:
     case 2: return "text/plain";
+    case 3: return "text/java";
     case 4: return "text/rtf";
     default: return nullptr;
   }
@@ -149,8 +150,9 @@ int PageSaveToURL(DocInfo* doc, const char* url, int writeBase, int wait, View* 
     PageWriteHtml(doc, writeBase, 1, crlf ? 0 : 1,
                   [](void* d, int c) { return PutHtml(static_cast<DocWriter*>(d), c); }, w);
   } else {
+    // Java source is the page's plain text under its own type.
     const int ok = format == 4   ? RtfWritePage(doc, crlf, PutExport, w, view)
-                   : format == 1 ? TextWriteFormatted(doc, crlf, PutExport, w, view)
+                   : format == 2 ? TextWriteFormatted(doc, crlf, PutExport, w, view)
                                  : TextWritePlain(doc, crlf, PutExport, w);
     if (!ok) {
       crud_discard(w);

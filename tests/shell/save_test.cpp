@@ -121,7 +121,9 @@ TEST_F(LocalSave, SaveAsRtfOrTextWritesTheExportAndLeavesThePageAsItWas) {
   } cases[] = {
       {"", "/copy.rtf", [](DocInfo* d, View* v) { return RtfString(d, true, v); }},
       {"", "/copy.TXT", [](DocInfo* d, View* v) { return TextFormattedString(d, true, v); }},
-      {"2\t", "/plain.txt", [](DocInfo* d, View*) { return TextPlainString(d, true); }},
+      {"1\t", "/plain.txt", [](DocInfo* d, View*) { return TextPlainString(d, true); }},
+      {"2\t", "/shown.txt", [](DocInfo* d, View* v) { return TextFormattedString(d, true, v); }},
+      {"3\t", "/Page.java", [](DocInfo* d, View*) { return TextPlainString(d, true); }},
       {"4\t", "/rich", [](DocInfo* d, View* v) { return RtfString(d, true, v); }},
   };
   for (const Case& c : cases) {
@@ -145,19 +147,12 @@ TEST_F(LocalSave, SaveAsRtfOrTextWritesTheExportAndLeavesThePageAsItWas) {
   xvt_test_push_chooser(target.c_str());
   xvt_test_reset_boxes();
   xvt_test_push_answer(2);  // Cancel
+  xvt_test_push_chooser(nullptr);  // the chooser opens again; cancelled
   Command(pw, 1074);
   ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
   EXPECT_NE(xvt_test_boxes_seen()[0].find("already exists, save anyway?"), std::string::npos);
   EXPECT_EQ(ReadAll(target), "old");
   EXPECT_EQ(ReadAll(page), kPage);
-  // A format whose writer this version lacks says so and writes nothing.
-  const std::string java = userDir + "/Page.java";
-  xvt_test_push_chooser(("3\t" + java).c_str());
-  xvt_test_reset_boxes();
-  xvt_test_push_answer(1);
-  Command(pw, 1074);
-  EXPECT_EQ(xvt_test_boxes_seen(), std::vector<std::string>{"Error: Saving as Java source is not available in this version"});
-  EXPECT_EQ(ReadAll(java), "");
   EXPECT_TRUE(doc->flags & kDocModified);
 }
 
