@@ -1,0 +1,374 @@
+// Save As through the program's events: every format row written to a
+// folder, the HTML options relocating links and copying images beside the
+// new page (locally and from the web server), the Save As filter rows, and
+// the refusals that leave the page as it was.
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+#include "../net/peers.h"
+#include "platform/net/sock.h"
+#include "platform/testing/xvt_test_dlg.h"
+#include "platform/toolkit/xvt_ctl.h"
+#include "platform/toolkit/xvt_win.h"
+#include "shell/prefs.h"
+#include "shell/save_cmds.h"
+#include "shell_harness.h"
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void Write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+void Command(PageWindow* pw, long tag) {
+  XvtEvent ev{};
+  ev.type = E_COMMAND;
+  ev.v.cmd.tag = tag;
+  xvt_win_dispatch_event(pw->win, &ev);
+  xvt_test_step();
+}
+
+std::string Html(DocInfo* doc) {
+  std::string out;
+  PageWriteHtml(doc, 0, 1, 0,
+                [](void* d, int c) {
+                  static_cast<std::string*>(d)->push_back(static_cast<char>(c));
+                  return 0;
+                },
+                &out);
+  return out;
+}
+
+constexpr long kCmdSaveAs = 1074;
+
+// A one-pixel picture whose colour tells the copies apart.
+std::string Gif(unsigned char colour) {
+  const unsigned char bytes[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, colour, 0, 0, 0xFF, 0xFF,
+                                 0xFF, ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, ';'};
+  return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+// A page with a link (with a fragment), an image in a sub-folder, a
+// background and a link inside the page.
+const char* kLinked =
+    "<HTML><HEAD><TITLE>Linked</TITLE></HEAD><BODY BACKGROUND=\"img/bg.gif\">"
+    "<P><A HREF=\"other.html#top\">other</A> <IMG SRC=\"img/pic.gif\" ALT=pic> <A HREF=\"#here\">here</A></P>"
+    "</BODY></HTML>\n";
+
+class SaveAsRun : public ShellRun {
+ protected:
+  void SetUp() override {
+    ShellRun::SetUp();
+    site = userDir + "/site";
+    out = userDir + "/out";
+    std::system(("mkdir -p '" + site + "/img' '" + out + "'").c_str());
+    Write(site + "/img/pic.gif", Gif(0x11));
+    Write(site + "/img/bg.gif", Gif(0x22));
+  }
+  // Opens the pages (one window each) and waits for all to show.
+  bool Open(const std::vector<std::string>& pages, const char* title) {
+    Start(pages);
+    for (size_t i = 0; i < pages.size(); ++i)
+      if (!TickUntil([&] { return Shows(title, i); })) return false;
+    xvt_test_reset_boxes();
+    return true;
+  }
+  // Save As with a scripted chooser answer; ticks until the saves end.
+  void SaveAs(PageWindow* pw, const std::string& answer) {
+    xvt_test_push_chooser(answer.c_str());
+    Command(pw, kCmdSaveAs);
+    TickUntil([] { return !crud_busy(); }, 200);
+  }
+  std::string site, out;
+};
+
+TEST_F(SaveAsRun, EveryFormatRowWritesItsOwnBytes) {
+  const std::string page = site + "/plain.html";
+  Write(page, "<HTML><HEAD><TITLE>Rows</TITLE></HEAD><BODY><P>one  <B>two</B><BR>three</P><HR><P>four</P>"
+              "</BODY></HTML>\n");
+  ASSERT_TRUE(Open({page}, "Rows"));
+  PageWindow* pw = Window();
+  DocInfo* doc = pw->view->doc;
+  struct Case {
+    const char* answer;  // the chooser's row (or none: by the name) and the file name
+    const char* expected;
+  } cases[] = {
+      // One line per paragraph, blanks collapsed, BR a line end, HR a rule.
+      {"1\t/a.txt", "one two\r\nthree\r\n\r\n\t-------------------------------------------------\r\n\r\nfour\r\n"},
+      // Java source is the same text under its own type.
+      {"3\t/A.java", "one two\r\nthree\r\n\r\n\t-------------------------------------------------\r\n\r\nfour\r\n"},
+      {"/B.java", "one two\r\nthree\r\n\r\n\t-------------------------------------------------\r\n\r\nfour\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    const std::string a = c.answer;
+    const size_t tab = a.find('\t');
+    const std::string row = tab == std::string::npos ? "" : a.substr(0, tab + 1);
+    const std::string target = out + a.substr(tab == std::string::npos ? 0 : tab + 1);
+    SaveAs(pw, row + target);
+    EXPECT_EQ(ReadAll(target), c.expected);
+    EXPECT_EQ(xvt_test_boxes_seen(), std::vector<std::string>{});
+  }
+  // HTML in another folder: the page moves there and is saved.
+  const std::string html = out + "/page.html";
+  SaveAs(pw, "0\t" + html + "\timages=0");
+  EXPECT_EQ(ReadAll(html),
+            "<HTML>\n<HEAD>\n  <TITLE>Rows</TITLE>\n</HEAD>\n<BODY>\n<P>\none <B>two</B><BR>\nthree\n<P>\n  <HR>\n"
+            "<P>\nfour\n</BODY></HTML>\n")
+      << ReadAll(html);
+  EXPECT_EQ(std::string(doc->url), html);
+  EXPECT_FALSE(doc->flags & kDocModified);
+}
+
+TEST_F(SaveAsRun, OptionsDecideWhatIsRelocatedAndCopied) {
+  struct Case {
+    const char* name;
+    const char* options;
+    bool sameFolder;
+    std::vector<std::string> present;  // in the saved page ("@" stands for the site folder)
+    bool copied;                       // the images lie beside the saved page
+  } cases[] = {
+      {"none", "images=0", false,
+       {"<BODY BACKGROUND=\"img/bg.gif\">", "<A HREF=\"other.html#top\">", "<IMG SRC=\"img/pic.gif\" ALT=pic>",
+        "<A HREF=\"#here\">"},
+       false},
+      {"relative", "images=1", false,
+       {"<BODY BACKGROUND=bg.gif>", "<A HREF=\"other.html#top\">", "<IMG ALT=pic SRC=\"pic.gif\">",
+        "<A HREF=\"#here\">"},
+       true},
+      {"full", "images=0 full", false,
+       {"<BODY BACKGROUND=\"@/img/bg.gif\">", "<A HREF=\"@/other.html#top\">",
+        "<IMG ALT=pic SRC=\"@/img/pic.gif\">", "<A HREF=\"#here\">"},
+       false},
+      // In its own folder nothing is relocated, whatever the options say.
+      {"same", "images=2 full", true,
+       {"<BODY BACKGROUND=\"img/bg.gif\">", "<A HREF=\"other.html#top\">", "<IMG SRC=\"img/pic.gif\" ALT=pic>"},
+       false},
+  };
+  std::vector<std::string> pages;
+  for (const Case& c : cases) {
+    pages.push_back(site + "/" + c.name + ".html");
+    Write(pages.back(), kLinked);
+  }
+  ASSERT_TRUE(Open(pages, "Linked"));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const std::string folder = c.sameFolder ? site : out + "/" + c.name;
+    std::system(("mkdir -p '" + folder + "'").c_str());
+    const std::string target = folder + "/saved-" + c.name + ".html";
+    DocInfo* doc = Window(i)->view->doc;
+    SaveAs(Window(i), "0\t" + target + "\t" + c.options);
+    const std::string saved = ReadAll(target);
+    for (std::string p : c.present) {
+      if (p.find('@') != std::string::npos) p.replace(p.find('@'), 1, site);
+      EXPECT_NE(saved.find(p), std::string::npos) << p << "\n" << saved;
+    }
+    EXPECT_EQ(ReadAll(folder + "/pic.gif"), c.copied ? Gif(0x11) : "");
+    EXPECT_EQ(ReadAll(folder + "/bg.gif"), c.copied ? Gif(0x22) : "");
+    EXPECT_EQ(std::string(doc->url), target);
+    EXPECT_FALSE(doc->flags & kDocModified);
+    EXPECT_EQ(xvt_test_boxes_seen(), std::vector<std::string>{});
+    // The page in memory is the page on the disk.
+    EXPECT_EQ(Html(doc), saved);
+  }
+}
+
+TEST_F(SaveAsRun, AFailedSaveTakesTheRelocationBack) {
+  const std::string page = site + "/page.html";
+  Write(page, kLinked);
+  ASSERT_TRUE(Open({page}, "Linked"));
+  PageWindow* pw = Window();
+  DocInfo* doc = pw->view->doc;
+  const std::string before = Html(doc);
+  // The page's name is a folder there: the images are copied, the page
+  // cannot be written.
+  const std::string target = out + "/taken.html";
+  std::system(("mkdir -p '" + target + "'").c_str());
+  xvt_test_push_answer(1);  // "Save" over what is there
+  xvt_test_push_answer(1);  // the failure
+  SaveAs(pw, "0\t" + target + "\timages=1");
+  TickUntil([] { return xvt_test_boxes_seen().size() >= 2; }, 200);
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 2u);
+  EXPECT_NE(xvt_test_boxes_seen()[0].find("already exists, save anyway?"), std::string::npos)
+      << xvt_test_boxes_seen()[0];
+  EXPECT_NE(xvt_test_boxes_seen()[1].find("Save of " + target + " failed"), std::string::npos)
+      << xvt_test_boxes_seen()[1];
+  EXPECT_EQ(ReadAll(out + "/pic.gif"), Gif(0x11));  // copied before the page failed
+  EXPECT_EQ(Html(doc), before);
+  EXPECT_EQ(std::string(doc->url), page);
+  EXPECT_EQ(ReadAll(page), kLinked);
+}
+
+TEST_F(SaveAsRun, RefusalsLeaveThePageAsItWas) {
+  const std::string page = site + "/page.html";
+  Write(page, kLinked);
+  ASSERT_TRUE(Open({page}, "Linked"));
+  PageWindow* pw = Window();
+  DocInfo* doc = pw->view->doc;
+  const std::string before = Html(doc);
+  const std::string existing = out + "/existing.html";
+  Write(existing, "old");
+  struct Case {
+    const char* name;
+    std::string answer;
+    int button;  // the answer to the one question asked
+    const char* box;
+  } cases[] = {
+      // HTML over an existing file: "Don't Save".
+      {"html exists", "0\t" + existing + "\timages=1", 2, "already exists, save anyway?"},
+      // Text over an existing file: "Cancel".
+      {"text exists", "1\t" + existing, 2, "already exists, save anyway?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    xvt_test_reset_boxes();
+    xvt_test_push_answer(c.button);
+    xvt_test_push_chooser(c.answer.c_str());
+    xvt_test_push_chooser(nullptr);  // the chooser opens again: cancelled
+    Command(pw, kCmdSaveAs);
+    ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+    EXPECT_NE(xvt_test_boxes_seen()[0].find(c.box), std::string::npos) << xvt_test_boxes_seen()[0];
+    EXPECT_EQ(ReadAll(existing), "old");
+    EXPECT_EQ(ReadAll(out + "/pic.gif"), "");
+    EXPECT_EQ(Html(doc), before);
+    EXPECT_EQ(std::string(doc->url), page);
+  }
+  // A page whose save is running may not be saved elsewhere.
+  xvt_test_reset_boxes();
+  doc->flags |= kDocLoading;
+  xvt_test_push_answer(1);
+  Command(pw, kCmdSaveAs);
+  doc->flags &= ~kDocLoading;
+  EXPECT_EQ(xvt_test_boxes_seen(),
+            std::vector<std::string>{"Warning: This page is temporarily locked,\nyou may not do a saveas"});
+  EXPECT_EQ(Html(doc), before);
+}
+
+TEST_F(SaveAsRun, FilterRowsComeFromThePreferencesAndSaveNothing) {
+  const std::string page = site + "/page.html";
+  Write(page, kLinked);
+  ASSERT_TRUE(Open({page}, "Linked"));
+  PrefsGet().tables[kTableSaveFilters] = {{"Word Processor", "wp-filter %s"}};
+  PrefsApply();
+  ASSERT_EQ(SaveAsFiltersGet().size(), 1u);
+  EXPECT_EQ(SaveAsFiltersGet()[0].name, "Word Processor");
+  PageWindow* pw = Window();
+  const std::string target = out + "/filtered.wp";
+  xvt_test_push_answer(1);
+  SaveAs(pw, "5\t" + target);
+  EXPECT_EQ(xvt_test_boxes_seen(), std::vector<std::string>{"Error: Internal Error: Filtered SaveAs NotYetImplemented"});
+  EXPECT_EQ(ReadAll(target), "");
+  EXPECT_EQ(std::string(pw->view->doc->url), page);
+  // A row past the table is no row at all: the chooser fails.
+  xvt_test_reset_boxes();
+  SaveAs(pw, "6\t" + target);
+  EXPECT_EQ(xvt_test_boxes_seen(), std::vector<std::string>{});
+  // A table set here goes back into the preference file.
+  SaveAsFiltersSet({{"Word Processor", "wp-filter %s"}, {"Other", "other"}});
+  PrefsWriteFile();
+  const std::string file = ReadAll(PrefsPath());
+  EXPECT_NE(file.find("\r\n2\r\nWord Processor\twp-filter %s\r\nOther\tother\r\n\r\n"), std::string::npos) << file;
+}
+
+TEST_F(SaveAsRun, TheProposedNameFollowsTheLocationField) {
+  const std::string page = site + "/page.html";
+  Write(page, kLinked);
+  ASSERT_TRUE(Open({page}, "Linked"));
+  PageWindow* pw = Window();
+  XvtWindow loc = xvt_win_get_ctl(pw->bar, kBarLocationList);
+  struct Case {
+    std::string field;
+    std::string proposed;
+  } cases[] = {
+      {page, ""},  // the page's own name: the chooser starts empty
+      {site + "/notes.txt", site + "/notes.html"},
+      {site + "/notes", site + "/notes.html"},
+      {site + "/sub/", site + "/sub/sub.htm"},  // a folder gets a page name
+      {site + "/Applet.java", site + "/Applet.java"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    xvt_vobj_set_title(loc, c.field.c_str());
+    EXPECT_EQ(SaveAsProposedName(pw->view->doc, pw->view), c.proposed);
+  }
+  // A plain-text page keeps its extension.
+  pw->view->doc->flags2 |= kDoc2PlainText;
+  xvt_vobj_set_title(loc, (site + "/notes.txt").c_str());
+  EXPECT_EQ(SaveAsProposedName(pw->view->doc, pw->view), site + "/notes.txt");
+  pw->view->doc->flags2 &= ~kDoc2PlainText;
+}
+
+uint32_t RealTicks() {
+  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+}
+
+class SaveAsFromServer : public SaveAsRun {
+ protected:
+  void SetUp() override {
+    SaveAsRun::SetUp();
+    std::string error;
+    const TickSource old = net_set_tick_source(RealTicks);
+    peer = TestPeer::Start("grisby", "127.0.0.1", PickFreePort(), {}, &error);
+    net_set_tick_source(old);
+    ASSERT_NE(peer, nullptr) << error;
+    std::system(("mkdir -p '" + peer->dir() + "/root/img'").c_str());
+    Write(peer->dir() + "/root/a.html", kLinked);
+    Write(peer->dir() + "/root/b.html", kLinked);
+    Write(peer->dir() + "/root/img/pic.gif", Gif(0x33));
+    Write(peer->dir() + "/root/img/bg.gif", Gif(0x44));
+  }
+  void TearDown() override {
+    SaveAsRun::TearDown();
+    peer.reset();
+  }
+  std::unique_ptr<TestPeer> peer;
+};
+
+TEST_F(SaveAsFromServer, AServedPageSavedLocallyKeepsItsLinksWorking) {
+  Start({peer->base() + "/a.html", peer->base() + "/b.html"});
+  ASSERT_TRUE(TickUntil([&] { return Shows("Linked", 0) && Shows("Linked", 1); }));
+  xvt_test_reset_boxes();
+  struct Case {
+    const char* name;
+    const char* options;
+    std::vector<std::string> present;  // "@" stands for the server's root
+    bool copied;
+  } cases[] = {
+      // A BASE points back to the server; the links stay as written.
+      {"base", "images=0 base", {"<BASE HREF=\"@/a.html\">", "<A HREF=\"other.html#top\">"}, false},
+      // The images are fetched from the server and put beside the page;
+      // the other links name the server.
+      {"copied", "images=1 full",
+       {"<A HREF=\"@/other.html#top\">", "<IMG ALT=pic SRC=\"pic.gif\">", "<BODY BACKGROUND=bg.gif>"},
+       true},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    PageWindow* pw = Window(i);
+    const std::string folder = out + "/" + c.name;
+    std::system(("mkdir -p '" + folder + "'").c_str());
+    const std::string target = folder + "/saved.html";
+    SaveAs(pw, "0\t" + target + "\t" + c.options);
+    ASSERT_TRUE(TickUntil([&] { return !ReadAll(target).empty(); }));
+    const std::string saved = ReadAll(target);
+    for (std::string p : c.present) {
+      if (p.find('@') != std::string::npos) p.replace(p.find('@'), 1, peer->base());
+      EXPECT_NE(saved.find(p), std::string::npos) << p << "\n" << saved;
+    }
+    EXPECT_EQ(ReadAll(folder + "/pic.gif"), c.copied ? Gif(0x33) : "");
+    EXPECT_EQ(ReadAll(folder + "/bg.gif"), c.copied ? Gif(0x44) : "");
+    EXPECT_EQ(xvt_test_boxes_seen(), std::vector<std::string>{});
+  }
+}
+
+}  // namespace
