@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "../net/peers.h"
+#include "base/mem.h"
 #include "platform/net/sock.h"
 #include "platform/testing/xvt_test_dlg.h"
 #include "platform/toolkit/xvt_ctl.h"
@@ -59,6 +60,7 @@ std::string Gif(unsigned char colour) {
 const char* kLinked =
     "<HTML><HEAD><TITLE>Linked</TITLE></HEAD><BODY BACKGROUND=\"img/bg.gif\">"
     "<P><A HREF=\"other.html#top\">other</A> <IMG SRC=\"img/pic.gif\" ALT=pic> <A HREF=\"#here\">here</A></P>"
+    "<P><IMG SRC=\"img/pic.gif\" ALT=again></P>"
     "</BODY></HTML>\n";
 
 class SaveAsRun : public ShellRun {
@@ -138,9 +140,10 @@ TEST_F(SaveAsRun, OptionsDecideWhatIsRelocatedAndCopied) {
        {"<BODY BACKGROUND=\"img/bg.gif\">", "<A HREF=\"other.html#top\">", "<IMG SRC=\"img/pic.gif\" ALT=pic>",
         "<A HREF=\"#here\">"},
        false},
+      // A picture used twice is copied once; both name the copy.
       {"relative", "images=1", false,
        {"<BODY BACKGROUND=bg.gif>", "<A HREF=\"other.html#top\">", "<IMG ALT=pic SRC=\"pic.gif\">",
-        "<A HREF=\"#here\">"},
+        "<IMG ALT=again SRC=\"pic.gif\">", "<A HREF=\"#here\">"},
        true},
       {"full", "images=0 full", false,
        {"<BODY BACKGROUND=\"@/img/bg.gif\">", "<A HREF=\"@/other.html#top\">",
@@ -249,6 +252,24 @@ TEST_F(SaveAsRun, RefusalsLeaveThePageAsItWas) {
   EXPECT_EQ(xvt_test_boxes_seen(),
             std::vector<std::string>{"Warning: This page is temporarily locked,\nyou may not do a saveas"});
   EXPECT_EQ(Html(doc), before);
+  // A page that is a mail message is not saved at all: no chooser opens.
+  xvt_test_reset_boxes();
+  char* url = doc->url;
+  doc->url = mystrdup("mailto:someone@example.com");
+  xvt_test_push_answer(1);
+  Command(pw, kCmdSaveAs);
+  myfree(doc->url);
+  doc->url = url;
+  EXPECT_EQ(xvt_test_boxes_seen(), std::vector<std::string>{"Warning: You may not save this page"});
+  // "Rename" asks for another name in the same folder and saves there.
+  xvt_test_reset_boxes();
+  xvt_test_push_answer(3);
+  xvt_test_push_answer(1);  // the new name's OK
+  xvt_test_push_prompt_text("renamed.html");
+  SaveAs(pw, "0\t" + existing + "\timages=0");
+  EXPECT_EQ(ReadAll(existing), "old");
+  EXPECT_NE(ReadAll(out + "/renamed.html").find("<A HREF=\"other.html#top\">"), std::string::npos);
+  EXPECT_EQ(std::string(doc->url), out + "/renamed.html");
 }
 
 TEST_F(SaveAsRun, FilterRowsComeFromThePreferencesAndSaveNothing) {
