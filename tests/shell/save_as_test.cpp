@@ -48,11 +48,35 @@ std::string Html(DocInfo* doc) {
 
 constexpr long kCmdSaveAs = 1074;
 
-// A one-pixel picture whose colour tells the copies apart.
+// A square picture of one colour (the colour tells the copies apart),
+// big enough that a background of it tiles the window in few steps. Its
+// LZW data sends a clear code before every pixel, so codes stay 3 bits.
 std::string Gif(unsigned char colour) {
-  const unsigned char bytes[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, colour, 0, 0, 0xFF, 0xFF,
-                                 0xFF, ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, ';'};
-  return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+  constexpr int kSide = 48;
+  std::string g = "GIF89a";
+  const unsigned char screen[] = {kSide, 0, kSide, 0, 0x80, 0, 0, colour, 0, 0, 0xFF, 0xFF, 0xFF,
+                                  ',', 0, 0, 0, 0, kSide, 0, kSide, 0, 0, 2};
+  g.append(reinterpret_cast<const char*>(screen), sizeof screen);
+  std::string data;
+  uint32_t bits = 0;
+  int count = 0;
+  auto put = [&](uint32_t code) {
+    bits |= code << count;
+    for (count += 3; count >= 8; count -= 8, bits >>= 8) data.push_back(static_cast<char>(bits & 0xFF));
+  };
+  for (int i = 0; i < kSide * kSide; ++i) {
+    put(4);  // clear
+    put(0);  // the pixel
+  }
+  put(5);  // end
+  if (count) data.push_back(static_cast<char>(bits & 0xFF));
+  for (size_t i = 0; i < data.size(); i += 255) {
+    const size_t n = std::min<size_t>(255, data.size() - i);
+    g.push_back(static_cast<char>(n));
+    g.append(data, i, n);
+  }
+  g += std::string(1, '\0') + ";";
+  return g;
 }
 
 // A page with a link (with a fragment), an image in a sub-folder, a
