@@ -84,7 +84,7 @@ std::string Gif(unsigned char colour) {
 const char* kLinked =
     "<HTML><HEAD><TITLE>Linked</TITLE></HEAD><BODY BACKGROUND=\"img/bg.gif\">"
     "<P><A HREF=\"other.html#top\">other</A> <IMG SRC=\"img/pic.gif\" ALT=pic> <A HREF=\"#here\">here</A></P>"
-    "<P><IMG SRC=\"img/pic.gif\" ALT=again></P>"
+    "<P><IMG SRC=\"img/pic.gif\" ALT=again><APPLET CODE=\"Clock.class\" WIDTH=8 HEIGHT=8></APPLET></P>"
     "</BODY></HTML>\n";
 
 class SaveAsRun : public ShellRun {
@@ -169,9 +169,10 @@ TEST_F(SaveAsRun, OptionsDecideWhatIsRelocatedAndCopied) {
        {"<BODY BACKGROUND=bg.gif>", "<A HREF=\"other.html#top\">", "<IMG ALT=pic SRC=\"pic.gif\">",
         "<IMG ALT=again SRC=\"pic.gif\">", "<A HREF=\"#here\">"},
        true},
-      {"full", "images=0 full", false,
+      // An applet without a code base gets the old folder as its code base.
+      {"full", "images=0 full applets", false,
        {"<BODY BACKGROUND=\"@/img/bg.gif\">", "<A HREF=\"@/other.html#top\">",
-        "<IMG ALT=pic SRC=\"@/img/pic.gif\">", "<A HREF=\"#here\">"},
+        "<IMG ALT=pic SRC=\"@/img/pic.gif\">", "<A HREF=\"#here\">", "CODEBASE=\"@/\""},
        false},
       // In its own folder nothing is relocated, whatever the options say.
       {"same", "images=2 full", true,
