@@ -6,7 +6,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "../net/peers.h"
 #include "base/mem.h"
 #include "platform/net/sock.h"
 #include "platform/testing/xvt_test_dlg.h"
@@ -14,16 +13,10 @@
 #include "platform/toolkit/xvt_win.h"
 #include "shell/prefs.h"
 #include "shell/save_cmds.h"
+#include "save_support.h"
 #include "shell_harness.h"
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void Write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
@@ -33,17 +26,6 @@ void Command(PageWindow* pw, long tag) {
   ev.v.cmd.tag = tag;
   xvt_win_dispatch_event(pw->win, &ev);
   xvt_test_step();
-}
-
-std::string Html(DocInfo* doc) {
-  std::string out;
-  PageWriteHtml(doc, 0, 1, 0,
-                [](void* d, int c) {
-                  static_cast<std::string*>(d)->push_back(static_cast<char>(c));
-                  return 0;
-                },
-                &out);
-  return out;
 }
 
 constexpr long kCmdSaveAs = 1074;
@@ -105,13 +87,19 @@ class SaveAsRun : public ShellRun {
     xvt_test_reset_boxes();
     return true;
   }
+  // The linked page opened alone; its window, or null.
+  PageWindow* OpenLinked() {
+    page = site + "/page.html";
+    Write(page, kLinked);
+    return Open({page}, "Linked") ? Window() : nullptr;
+  }
   // Save As with a scripted chooser answer; ticks until the saves end.
   void SaveAs(PageWindow* pw, const std::string& answer) {
     xvt_test_push_chooser(answer.c_str());
     Command(pw, kCmdSaveAs);
     TickUntil([] { return !crud_busy(); }, 200);
   }
-  std::string site, out;
+  std::string site, out, page;
 };
 
 TEST_F(SaveAsRun, EveryFormatRowWritesItsOwnBytes) {
@@ -138,16 +126,16 @@ TEST_F(SaveAsRun, EveryFormatRowWritesItsOwnBytes) {
     const std::string row = tab == std::string::npos ? "" : a.substr(0, tab + 1);
     const std::string target = out + a.substr(tab == std::string::npos ? 0 : tab + 1);
     SaveAs(pw, row + target);
-    EXPECT_EQ(ReadAll(target), c.expected);
+    EXPECT_EQ(ReadFileBytes(target), c.expected);
     EXPECT_EQ(xvt_test_boxes_seen(), std::vector<std::string>{});
   }
   // HTML in another folder: the page moves there and is saved.
   const std::string html = out + "/page.html";
   SaveAs(pw, "0\t" + html + "\timages=0");
-  EXPECT_EQ(ReadAll(html),
+  EXPECT_EQ(ReadFileBytes(html),
             "<HTML>\n<HEAD>\n  <TITLE>Rows</TITLE>\n</HEAD>\n<BODY>\n<P>\none <B>two</B><BR>\nthree\n<P>\n  <HR>\n"
             "<P>\nfour\n</BODY></HTML>\n")
-      << ReadAll(html);
+      << ReadFileBytes(html);
   EXPECT_EQ(std::string(doc->url), html);
   EXPECT_FALSE(doc->flags & kDocModified);
 }
@@ -193,28 +181,26 @@ TEST_F(SaveAsRun, OptionsDecideWhatIsRelocatedAndCopied) {
     const std::string target = folder + "/saved-" + c.name + ".html";
     DocInfo* doc = Window(i)->view->doc;
     SaveAs(Window(i), "0\t" + target + "\t" + c.options);
-    const std::string saved = ReadAll(target);
+    const std::string saved = ReadFileBytes(target);
     for (std::string p : c.present) {
       if (p.find('@') != std::string::npos) p.replace(p.find('@'), 1, site);
       EXPECT_NE(saved.find(p), std::string::npos) << p << "\n" << saved;
     }
-    EXPECT_EQ(ReadAll(folder + "/pic.gif"), c.copied ? Gif(0x11) : "");
-    EXPECT_EQ(ReadAll(folder + "/bg.gif"), c.copied ? Gif(0x22) : "");
+    EXPECT_EQ(ReadFileBytes(folder + "/pic.gif"), c.copied ? Gif(0x11) : "");
+    EXPECT_EQ(ReadFileBytes(folder + "/bg.gif"), c.copied ? Gif(0x22) : "");
     EXPECT_EQ(std::string(doc->url), target);
     EXPECT_FALSE(doc->flags & kDocModified);
     EXPECT_EQ(xvt_test_boxes_seen(), std::vector<std::string>{});
     // The page in memory is the page on the disk.
-    EXPECT_EQ(Html(doc), saved);
+    EXPECT_EQ(PageHtml(doc), saved);
   }
 }
 
 TEST_F(SaveAsRun, AFailedSaveTakesTheRelocationBack) {
-  const std::string page = site + "/page.html";
-  Write(page, kLinked);
-  ASSERT_TRUE(Open({page}, "Linked"));
-  PageWindow* pw = Window();
+  PageWindow* pw = OpenLinked();
+  ASSERT_NE(pw, nullptr);
   DocInfo* doc = pw->view->doc;
-  const std::string before = Html(doc);
+  const std::string before = PageHtml(doc);
   // The page's name is a folder there: the images are copied, the page
   // cannot be written.
   const std::string target = out + "/taken.html";
@@ -228,19 +214,17 @@ TEST_F(SaveAsRun, AFailedSaveTakesTheRelocationBack) {
       << xvt_test_boxes_seen()[0];
   EXPECT_NE(xvt_test_boxes_seen()[1].find("Save of " + target + " failed"), std::string::npos)
       << xvt_test_boxes_seen()[1];
-  EXPECT_EQ(ReadAll(out + "/pic.gif"), Gif(0x11));  // copied before the page failed
-  EXPECT_EQ(Html(doc), before);
+  EXPECT_EQ(ReadFileBytes(out + "/pic.gif"), Gif(0x11));  // copied before the page failed
+  EXPECT_EQ(PageHtml(doc), before);
   EXPECT_EQ(std::string(doc->url), page);
-  EXPECT_EQ(ReadAll(page), kLinked);
+  EXPECT_EQ(ReadFileBytes(page), kLinked);
 }
 
 TEST_F(SaveAsRun, RefusalsLeaveThePageAsItWas) {
-  const std::string page = site + "/page.html";
-  Write(page, kLinked);
-  ASSERT_TRUE(Open({page}, "Linked"));
-  PageWindow* pw = Window();
+  PageWindow* pw = OpenLinked();
+  ASSERT_NE(pw, nullptr);
   DocInfo* doc = pw->view->doc;
-  const std::string before = Html(doc);
+  const std::string before = PageHtml(doc);
   const std::string existing = out + "/existing.html";
   Write(existing, "old");
   struct Case {
@@ -263,9 +247,9 @@ TEST_F(SaveAsRun, RefusalsLeaveThePageAsItWas) {
     Command(pw, kCmdSaveAs);
     ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
     EXPECT_NE(xvt_test_boxes_seen()[0].find(c.box), std::string::npos) << xvt_test_boxes_seen()[0];
-    EXPECT_EQ(ReadAll(existing), "old");
-    EXPECT_EQ(ReadAll(out + "/pic.gif"), "");
-    EXPECT_EQ(Html(doc), before);
+    EXPECT_EQ(ReadFileBytes(existing), "old");
+    EXPECT_EQ(ReadFileBytes(out + "/pic.gif"), "");
+    EXPECT_EQ(PageHtml(doc), before);
     EXPECT_EQ(std::string(doc->url), page);
   }
   // A page whose save is running may not be saved elsewhere.
@@ -276,7 +260,7 @@ TEST_F(SaveAsRun, RefusalsLeaveThePageAsItWas) {
   doc->flags &= ~kDocLoading;
   EXPECT_EQ(xvt_test_boxes_seen(),
             std::vector<std::string>{"Warning: This page is temporarily locked,\nyou may not do a saveas"});
-  EXPECT_EQ(Html(doc), before);
+  EXPECT_EQ(PageHtml(doc), before);
   // A page that is a mail message is not saved at all: no chooser opens.
   xvt_test_reset_boxes();
   char* url = doc->url;
@@ -292,15 +276,13 @@ TEST_F(SaveAsRun, RefusalsLeaveThePageAsItWas) {
   xvt_test_push_answer(1);  // the new name's OK
   xvt_test_push_prompt_text("renamed.html");
   SaveAs(pw, "0\t" + existing + "\timages=0");
-  EXPECT_EQ(ReadAll(existing), "old");
-  EXPECT_NE(ReadAll(out + "/renamed.html").find("<A HREF=\"other.html#top\">"), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(existing), "old");
+  EXPECT_NE(ReadFileBytes(out + "/renamed.html").find("<A HREF=\"other.html#top\">"), std::string::npos);
   EXPECT_EQ(std::string(doc->url), out + "/renamed.html");
 }
 
 TEST_F(SaveAsRun, FilterRowsComeFromThePreferencesAndSaveNothing) {
-  const std::string page = site + "/page.html";
-  Write(page, kLinked);
-  ASSERT_TRUE(Open({page}, "Linked"));
+  ASSERT_NE(OpenLinked(), nullptr);
   PrefsGet().tables[kTableSaveFilters] = {{"Word Processor", "wp-filter %s"}};
   PrefsApply();
   ASSERT_EQ(SaveAsFiltersGet().size(), 1u);
@@ -310,7 +292,7 @@ TEST_F(SaveAsRun, FilterRowsComeFromThePreferencesAndSaveNothing) {
   xvt_test_push_answer(1);
   SaveAs(pw, "5\t" + target);
   EXPECT_EQ(xvt_test_boxes_seen(), std::vector<std::string>{"Error: Internal Error: Filtered SaveAs NotYetImplemented"});
-  EXPECT_EQ(ReadAll(target), "");
+  EXPECT_EQ(ReadFileBytes(target), "");
   EXPECT_EQ(std::string(pw->view->doc->url), page);
   // A row past the table is no row at all: the chooser fails.
   xvt_test_reset_boxes();
@@ -319,15 +301,13 @@ TEST_F(SaveAsRun, FilterRowsComeFromThePreferencesAndSaveNothing) {
   // A table set here goes back into the preference file.
   SaveAsFiltersSet({{"Word Processor", "wp-filter %s"}, {"Other", "other"}});
   PrefsWriteFile();
-  const std::string file = ReadAll(PrefsPath());
+  const std::string file = ReadFileBytes(PrefsPath());
   EXPECT_NE(file.find("\r\n2\r\nWord Processor\twp-filter %s\r\nOther\tother\r\n\r\n"), std::string::npos) << file;
 }
 
 TEST_F(SaveAsRun, TheProposedNameFollowsTheLocationField) {
-  const std::string page = site + "/page.html";
-  Write(page, kLinked);
-  ASSERT_TRUE(Open({page}, "Linked"));
-  PageWindow* pw = Window();
+  PageWindow* pw = OpenLinked();
+  ASSERT_NE(pw, nullptr);
   XvtWindow loc = xvt_win_get_ctl(pw->bar, kBarLocationList);
   struct Case {
     std::string field;
@@ -351,20 +331,12 @@ TEST_F(SaveAsRun, TheProposedNameFollowsTheLocationField) {
   pw->view->doc->flags2 &= ~kDoc2PlainText;
 }
 
-uint32_t RealTicks() {
-  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count());
-}
-
 class SaveAsFromServer : public SaveAsRun {
  protected:
   void SetUp() override {
     SaveAsRun::SetUp();
     std::string error;
-    const TickSource old = net_set_tick_source(RealTicks);
-    peer = TestPeer::Start("grisby", "127.0.0.1", PickFreePort(), {}, &error);
-    net_set_tick_source(old);
+    peer = StartPublishingServer(&error);
     ASSERT_NE(peer, nullptr) << error;
     std::system(("mkdir -p '" + peer->dir() + "/root/img'").c_str());
     Write(peer->dir() + "/root/a.html", kLinked);
@@ -405,14 +377,14 @@ TEST_F(SaveAsFromServer, AServedPageSavedLocallyKeepsItsLinksWorking) {
     std::system(("mkdir -p '" + folder + "'").c_str());
     const std::string target = folder + "/saved.html";
     SaveAs(pw, "0\t" + target + "\t" + c.options);
-    ASSERT_TRUE(TickUntil([&] { return !ReadAll(target).empty(); }));
-    const std::string saved = ReadAll(target);
+    ASSERT_TRUE(TickUntil([&] { return !ReadFileBytes(target).empty(); }));
+    const std::string saved = ReadFileBytes(target);
     for (std::string p : c.present) {
       if (p.find('@') != std::string::npos) p.replace(p.find('@'), 1, peer->base());
       EXPECT_NE(saved.find(p), std::string::npos) << p << "\n" << saved;
     }
-    EXPECT_EQ(ReadAll(folder + "/pic.gif"), c.copied ? Gif(0x33) : "");
-    EXPECT_EQ(ReadAll(folder + "/bg.gif"), c.copied ? Gif(0x44) : "");
+    EXPECT_EQ(ReadFileBytes(folder + "/pic.gif"), c.copied ? Gif(0x33) : "");
+    EXPECT_EQ(ReadFileBytes(folder + "/bg.gif"), c.copied ? Gif(0x44) : "");
     EXPECT_EQ(xvt_test_boxes_seen(), std::vector<std::string>{});
   }
 }
