@@ -31,8 +31,9 @@
 namespace {
 
 // What an attribute's value names: a page or other link, an image, an
-// applet or object's code, a parameter (its kind from the element's TYPE).
-enum LinkKind : int { kLinkPage = 0, kLinkImage = 1, kLinkCode = 2, kLinkParam = 3 };
+// applet or object's code, a parameter (its kind from the element's TYPE),
+// a frame's page.
+enum LinkKind : int { kLinkPage = 0, kLinkImage = 1, kLinkCode = 2, kLinkParam = 3, kLinkFrame = 4 };
 
 struct LinkAttr {
   const char* name;
@@ -56,10 +57,14 @@ constexpr LinkRow kLinkAttrTable[] = {
     {TAG_AREA, {{"HREF", kLinkPage}}},
     {TAG_PARAM, {{"VALUEREF", kLinkParam}, {"VALUE", kLinkParam}}},
 };
+// The page head's LINK items and the frameset's FRAME items.
+constexpr LinkRow kHeadLinkRow = {TAG_LINK, {{"HREF", kLinkPage}, {"SRC", kLinkImage}}};
+constexpr LinkRow kFrameRow = {TAG_FRAME, {{"SRC", kLinkFrame}}};
 
 const LinkRow* RowOf(int code) {
   for (const LinkRow& r : kLinkAttrTable)
     if (r.code == code) return &r;
+  if (code == TAG_FRAME) return &kFrameRow;
   return nullptr;
 }
 
@@ -149,7 +154,8 @@ int RelocateValue(int code, int kind, std::string* v, LinkRelocation& c) {
   if (kind < 0 || (!v->empty() && (*v)[0] == '#')) return 0;
   const int m = c.imageMode;
   const bool isUrl = is_url(v->c_str()) != 0;
-  const bool copy = (kind == kLinkImage && ((m == kSaveImagesRelative && !isUrl && !c.sameFolder) || m == kSaveImagesAll)) ||
+  const bool copyKind = kind == kLinkImage || kind == kLinkFrame;
+  const bool copy = (copyKind && ((m == kSaveImagesRelative && !isUrl && !c.sameFolder) || m == kSaveImagesAll)) ||
                     (code == TAG_A && !c.sameFolder && !c.writesBase && !v->empty() &&
                      skip_prefix("application/x-wendmap", mime_type_of(v->c_str()) ? mime_type_of(v->c_str()) : ""));
   if (copy) return SaveAsCopyResource(v, c);
@@ -179,8 +185,8 @@ int RelocateValue(int code, int kind, std::string* v, LinkRelocation& c) {
 // The tag's attribute text with its links relocated; false when nothing
 // changed. The changed tag has every link attribute it holds written again
 // after the others, in the table's order.
-bool RelocateTag(int code, const char* attrs, LinkRelocation& c, std::string* out) {
-  const LinkRow* row = RowOf(code);
+bool RelocateTag(int code, const char* attrs, LinkRelocation& c, std::string* out, const LinkRow* row = nullptr) {
+  if (!row) row = RowOf(code);
   if (!row) return false;
   std::string values[4];
   bool present[4] = {}, changed = false;
@@ -223,6 +229,25 @@ void SetParaText(Para* p, const std::string& s) {
   p->length = static_cast<uint16_t>(s.size());
 }
 
+// Relocates the tag items of a text in place; false when none changed.
+bool RelocateItems(std::string* t, LinkRelocation& c) {
+  bool changed = false;
+  for (size_t i = 0; i < t->size() && !c.cancelled;) {
+    const size_t n = static_cast<size_t>(edit_text::UnitLen(*t, i));
+    std::string relocated;
+    if (edit_text::IsItem(*t, i) && !edit_text::IsEnd(*t, i) &&
+        RelocateTag(static_cast<unsigned char>((*t)[i + 3]), t->substr(i + 4, n - 4).c_str(), c, &relocated)) {
+      const std::string item = edit_text::StartItem(static_cast<unsigned char>((*t)[i + 3]), relocated.c_str());
+      t->replace(i, n, item);
+      changed = true;
+      i += item.size();
+      continue;
+    }
+    i += n;
+  }
+  return changed;
+}
+
 // Relocates the tag items of one paragraph's text, each changed item
 // recorded for undo.
 void RelocateParaItems(DocInfo* doc, Para* p, LinkRelocation& c) {
@@ -255,6 +280,27 @@ void RelocateParaItems(DocInfo* doc, Para* p, LinkRelocation& c) {
     c.rewritten = true;
     i += item.size();
   }
+}
+
+// The head's LINK items and the frameset's FRAME items, each change
+// recorded for undo.
+void RelocateHeadAndFrames(DocInfo* doc, LinkRelocation& c) {
+  for (int i = 0; doc->links && doc->links[i] && !c.cancelled; ++i) {
+    std::string relocated;
+    if (!RelocateTag(TAG_LINK, doc->links[i], c, &relocated, &kHeadLinkRow)) continue;
+    UndoPush(doc, false, kUndoHeadItem, i, 0, i, 0, SavedCopy(doc->links[i]), nullptr);
+    myfree(doc->links[i]);
+    doc->links[i] = mystrdup(relocated.c_str());
+    c.rewritten = true;
+  }
+  if (!doc->framesetText || c.cancelled) return;
+  const std::string old(doc->framesetText, static_cast<size_t>(html_text_len(doc->framesetText)));
+  std::string t = old;
+  if (!RelocateItems(&t, c)) return;
+  UndoPush(doc, false, kUndoFramesetText, 0, 0, 0, 0, SavedCopy(old.data(), old.size()), nullptr);
+  myfree(doc->framesetText);
+  doc->framesetText = mystrndup(t.data(), t.size());
+  c.rewritten = true;
 }
 
 // Every paragraph's own tag and tag items in document order, then BODY.
@@ -332,6 +378,23 @@ void RevertRecord(DocInfo* doc, UndoRecord* r) {
       }
       myfree(p->Attrs());
       p->SetAttrs(value);
+      break;
+    }
+    case kUndoHeadItem: {
+      int n = 0;
+      while (doc->links && doc->links[n]) ++n;
+      if (r->startId < 0 || r->startId >= n) {
+        ReportInternalError("UndoSaveAs: head item gone");
+        break;
+      }
+      myfree(doc->links[r->startId]);
+      doc->links[r->startId] = mystrdup(r->saved ? r->saved : "");
+      break;
+    }
+    case kUndoFramesetText: {
+      const char* saved = r->saved ? r->saved : "";
+      myfree(doc->framesetText);
+      doc->framesetText = mystrndup(saved, static_cast<size_t>(html_text_len(saved)));
       break;
     }
     default:
@@ -486,6 +549,7 @@ DocInfo* PageSaveWithLinks(DocInfo* page, const char* newUrl, int imageMode, boo
   if (moved && (imageMode != kSaveImagesNone || linksFull || appletsFull || c.miniWeb) && !c.sameFolder) {
     page->flags |= kDocLoading;  // temporarily locked while its save runs
     c.saved = nvlist_new(target.c_str(), nullptr, 4);
+    RelocateHeadAndFrames(page, c);
     RelocatePage(page, c);
     nvlist_free(page->imageRenames);
     page->imageRenames = c.saved;

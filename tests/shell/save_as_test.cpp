@@ -13,6 +13,7 @@
 #include "platform/toolkit/xvt_win.h"
 #include "shell/prefs.h"
 #include "shell/save_cmds.h"
+#include "shell/save_links.h"
 #include "save_support.h"
 #include "shell_harness.h"
 
@@ -64,7 +65,7 @@ std::string Gif(unsigned char colour) {
 // A page with a link (with a fragment), an image in a sub-folder, a
 // background and a link inside the page.
 const char* kLinked =
-    "<HTML><HEAD><TITLE>Linked</TITLE></HEAD><BODY BACKGROUND=\"img/bg.gif\">"
+    "<HTML><HEAD><TITLE>Linked</TITLE><LINK REL=\"next\" HREF=\"next.html\"></HEAD><BODY BACKGROUND=\"img/bg.gif\">"
     "<P><A HREF=\"other.html#top\">other</A> <IMG SRC=\"img/pic.gif\" ALT=pic> <A HREF=\"#here\">here</A></P>"
     "<P><IMG SRC=\"img/pic.gif\" ALT=again><APPLET CODE=\"Clock.class\" WIDTH=8 HEIGHT=8></APPLET></P>"
     "</BODY></HTML>\n";
@@ -160,7 +161,7 @@ TEST_F(SaveAsRun, OptionsDecideWhatIsRelocatedAndCopied) {
       // An applet without a code base gets the old folder as its code base.
       {"full", "images=0 full applets", false,
        {"<BODY BACKGROUND=\"@/img/bg.gif\">", "<A HREF=\"@/other.html#top\">",
-        "<IMG ALT=pic SRC=\"@/img/pic.gif\">", "<A HREF=\"#here\">", "CODEBASE=\"@/\""},
+        "<IMG ALT=pic SRC=\"@/img/pic.gif\">", "<A HREF=\"#here\">", "CODEBASE=\"@/\"", "HREF=\"@/next.html\">"},
        false},
       // In its own folder nothing is relocated, whatever the options say.
       {"same", "images=2 full", true,
@@ -194,6 +195,36 @@ TEST_F(SaveAsRun, OptionsDecideWhatIsRelocatedAndCopied) {
     // The page in memory is the page on the disk.
     EXPECT_EQ(PageHtml(doc), saved);
   }
+}
+
+TEST_F(SaveAsRun, FramePagesAreCopiedBesideTheFrameset) {
+  std::system(("mkdir -p '" + site + "/parts'").c_str());
+  Write(site + "/parts/left.html", "<HTML><HEAD><TITLE>Left</TITLE></HEAD><BODY><P>left</P></BODY></HTML>\n");
+  Write(site + "/parts/right.html", "<HTML><HEAD><TITLE>Right</TITLE></HEAD><BODY><P>right</P></BODY></HTML>\n");
+  const std::string page = site + "/frames.html";
+  Write(page, "<HTML><HEAD><TITLE>Frames</TITLE></HEAD><FRAMESET COLS=\"50%,50%\"><FRAME SRC=\"parts/left.html\">"
+              "<FRAME SRC=\"parts/right.html\" NAME=\"r\"></FRAMESET></HTML>\n");
+  Start({page});
+  ASSERT_TRUE(TickUntil([&] {
+    for (DocInfo* d = PageListHead(); d; d = d->next)
+      if (d->url && page == d->url && d->framesetText && !(d->flags & kDocLoading)) return true;
+    return false;
+  }));
+  TickUntil([] { return !crud_busy(); }, 200);
+  DocInfo* doc = nullptr;
+  for (DocInfo* d = PageListHead(); d; d = d->next)
+    if (d->url && page == d->url) doc = d;
+  ASSERT_NE(doc, nullptr);
+  xvt_test_reset_boxes();
+  const std::string target = out + "/frames.html";
+  ASSERT_NE(PageSaveWithLinks(doc, target.c_str(), kSaveImagesRelative, false, false, false, doc->views), nullptr);
+  TickUntil([] { return !crud_busy(); }, 200);
+  const std::string saved = ReadFileBytes(target);
+  EXPECT_NE(saved.find("<FRAME SRC=\"left.html\">"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("<FRAME NAME=r SRC=\"right.html\">"), std::string::npos) << saved;
+  EXPECT_EQ(ReadFileBytes(out + "/left.html"), ReadFileBytes(site + "/parts/left.html"));
+  EXPECT_EQ(ReadFileBytes(out + "/right.html"), ReadFileBytes(site + "/parts/right.html"));
+  EXPECT_EQ(xvt_test_boxes_seen(), std::vector<std::string>{});
 }
 
 TEST_F(SaveAsRun, AFailedSaveTakesTheRelocationBack) {
