@@ -227,6 +227,21 @@ TEST_F(SaveAsRun, FramePagesAreCopiedBesideTheFrameset) {
   EXPECT_EQ(xvt_test_boxes_seen(), std::vector<std::string>{});
 }
 
+TEST_F(SaveAsRun, ALinkNamingAFolderIsNeverCopied) {
+  const std::string page = site + "/up.html";
+  Write(page, "<HTML><HEAD><TITLE>Up</TITLE></HEAD><BODY><P><IMG SRC=\"img/..\"><IMG SRC=\".\"></P></BODY></HTML>\n");
+  ASSERT_TRUE(Open({page}, "Up"));
+  DocInfo* doc = Window()->view->doc;
+  const std::string target = out + "/deep/up.html";
+  std::system(("mkdir -p '" + out + "/deep'").c_str());
+  ASSERT_NE(PageSaveWithLinks(doc, target.c_str(), kSaveImagesRelative, false, false, false, doc->views), nullptr);
+  const std::string saved = ReadFileBytes(target);
+  EXPECT_NE(saved.find("<IMG SRC=\"img/..\"><IMG SRC=\".\">"), std::string::npos) << saved;
+  EXPECT_EQ(ReadFileBytes(out + "/deep/site"), "");
+  EXPECT_EQ(ReadFileBytes(out + "/deep/img"), "");
+  EXPECT_EQ(xvt_test_boxes_seen(), std::vector<std::string>{});
+}
+
 TEST_F(SaveAsRun, AFailedSaveTakesTheRelocationBack) {
   PageWindow* pw = OpenLinked();
   ASSERT_NE(pw, nullptr);
