@@ -304,6 +304,7 @@ Prefs& PrefsGet() { return prefs; }
 
 void PrefsReset() {
   prefs = Prefs{};
+  SaveAsFiltersSet({});
   changed = false;
 }
 
