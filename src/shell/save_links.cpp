@@ -155,9 +155,10 @@ int RelocateValue(int code, int kind, std::string* v, LinkRelocation& c) {
   const int m = c.imageMode;
   const bool isUrl = is_url(v->c_str()) != 0;
   const bool copyKind = kind == kLinkImage || kind == kLinkFrame;
+  // An image map file goes with the page that uses it.
+  const char* mime = code == TAG_A && !v->empty() ? mime_type_of(v->c_str()) : nullptr;
   const bool copy = (copyKind && ((m == kSaveImagesRelative && !isUrl && !c.sameFolder) || m == kSaveImagesAll)) ||
-                    (code == TAG_A && !c.sameFolder && !c.writesBase && !v->empty() &&
-                     skip_prefix("application/x-wendmap", mime_type_of(v->c_str()) ? mime_type_of(v->c_str()) : ""));
+                    (mime && !c.sameFolder && !c.writesBase && skip_prefix("application/x-wendmap", mime));
   if (copy) return SaveAsCopyResource(v, c);
   const bool full = (kind == kLinkPage && c.linksFull) || (kind == kLinkImage && m == kSaveImagesNone && c.linksFull) ||
                     (kind == kLinkCode && c.appletsFull);
