@@ -67,7 +67,7 @@ std::string Gif(unsigned char colour) {
 const char* kLinked =
     "<HTML><HEAD><TITLE>Linked</TITLE><LINK REL=\"next\" HREF=\"next.html\"></HEAD><BODY BACKGROUND=\"img/bg.gif\">"
     "<P><A HREF=\"other.html#top\">other</A> <IMG SRC=\"img/pic.gif\" ALT=pic> <A HREF=\"#here\">here</A></P>"
-    "<P><IMG SRC=\"img/pic.gif\" ALT=again><APPLET CODE=\"Clock.class\" WIDTH=8 HEIGHT=8></APPLET></P>"
+    "<P><A HREF=\"maps/nav.wdm\">map</A><IMG SRC=\"img/pic.gif\" ALT=again><APPLET CODE=\"Clock.class\" WIDTH=8 HEIGHT=8></APPLET></P>"
     "</BODY></HTML>\n";
 
 class SaveAsRun : public ShellRun {
@@ -79,6 +79,8 @@ class SaveAsRun : public ShellRun {
     std::system(("mkdir -p '" + site + "/img' '" + out + "'").c_str());
     Write(site + "/img/pic.gif", Gif(0x11));
     Write(site + "/img/bg.gif", Gif(0x22));
+    std::system(("mkdir -p '" + site + "/maps'").c_str());
+    Write(site + "/maps/nav.wdm", "map data");
   }
   // Opens the pages (one window each) and waits for all to show.
   bool Open(const std::vector<std::string>& pages, const char* title) {
@@ -156,12 +158,13 @@ TEST_F(SaveAsRun, OptionsDecideWhatIsRelocatedAndCopied) {
       // A picture used twice is copied once; both name the copy.
       {"relative", "images=1", false,
        {"<BODY BACKGROUND=bg.gif>", "<A HREF=\"other.html#top\">", "<IMG ALT=pic SRC=\"pic.gif\">",
-        "<IMG ALT=again SRC=\"pic.gif\">", "<A HREF=\"#here\">"},
+        "<IMG ALT=again SRC=\"pic.gif\">", "<A HREF=\"#here\">", "<A HREF=\"nav.wdm\">"},
        true},
       // An applet without a code base gets the old folder as its code base.
       {"full", "images=0 full applets", false,
        {"<BODY BACKGROUND=\"@/img/bg.gif\">", "<A HREF=\"@/other.html#top\">",
-        "<IMG ALT=pic SRC=\"@/img/pic.gif\">", "<A HREF=\"#here\">", "CODEBASE=\"@/\"", "HREF=\"@/next.html\">"},
+        "<IMG ALT=pic SRC=\"@/img/pic.gif\">", "<A HREF=\"#here\">", "CODEBASE=\"@/\"", "HREF=\"@/next.html\">",
+        "<A HREF=\"nav.wdm\">"},
        false},
       // In its own folder nothing is relocated, whatever the options say.
       {"same", "images=2 full", true,
@@ -189,6 +192,9 @@ TEST_F(SaveAsRun, OptionsDecideWhatIsRelocatedAndCopied) {
     }
     EXPECT_EQ(ReadFileBytes(folder + "/pic.gif"), c.copied ? Gif(0x11) : "");
     EXPECT_EQ(ReadFileBytes(folder + "/bg.gif"), c.copied ? Gif(0x22) : "");
+    // An image map goes with the page whenever its links are relocated.
+    const bool relocated = std::string(c.name) == "relative" || std::string(c.name) == "full";
+    EXPECT_EQ(ReadFileBytes(folder + "/nav.wdm"), relocated ? "map data" : "");
     EXPECT_EQ(std::string(doc->url), target);
     EXPECT_FALSE(doc->flags & kDocModified);
     EXPECT_EQ(xvt_test_boxes_seen(), std::vector<std::string>{});
@@ -389,6 +395,8 @@ class SaveAsFromServer : public SaveAsRun {
     Write(peer->dir() + "/root/b.html", kLinked);
     Write(peer->dir() + "/root/img/pic.gif", Gif(0x33));
     Write(peer->dir() + "/root/img/bg.gif", Gif(0x44));
+    std::system(("mkdir -p '" + peer->dir() + "/root/maps'").c_str());
+    Write(peer->dir() + "/root/maps/nav.wdm", "served map");
   }
   void TearDown() override {
     SaveAsRun::TearDown();
