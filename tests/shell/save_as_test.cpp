@@ -420,7 +420,8 @@ TEST_F(SaveAsFromServer, AServedPageSavedLocallyKeepsItsLinksWorking) {
       // The images are fetched from the server and put beside the page;
       // the other links name the server.
       {"copied", "images=1 full",
-       {"<A HREF=\"@/other.html#top\">", "<IMG ALT=pic SRC=\"pic.gif\">", "<BODY BACKGROUND=bg.gif>"},
+       {"<A HREF=\"@/other.html#top\">", "<IMG ALT=pic SRC=\"pic.gif\">", "<BODY BACKGROUND=bg.gif>",
+        "<A HREF=\"nav.wdm\">"},
        true},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -439,6 +440,7 @@ TEST_F(SaveAsFromServer, AServedPageSavedLocallyKeepsItsLinksWorking) {
     }
     EXPECT_EQ(ReadFileBytes(folder + "/pic.gif"), c.copied ? Gif(0x33) : "");
     EXPECT_EQ(ReadFileBytes(folder + "/bg.gif"), c.copied ? Gif(0x44) : "");
+    EXPECT_EQ(ReadFileBytes(folder + "/nav.wdm"), c.copied ? "served map" : "");
     EXPECT_EQ(xvt_test_boxes_seen(), std::vector<std::string>{});
   }
 }
