@@ -17,6 +17,7 @@
 #include "shell/pagewin.h"
 #include "resources/res.h"
 #include "shell/messages.h"
+#include "shell/save_cmds.h"
 #include "shell/toolbar.h"
 #include "view/style.h"
 #include "view/view.h"
@@ -303,6 +304,7 @@ Prefs& PrefsGet() { return prefs; }
 
 void PrefsReset() {
   prefs = Prefs{};
+  SaveAsFiltersSet({});
   changed = false;
 }
 
@@ -464,6 +466,9 @@ void PrefsApply() {
   sock_set_mail_address(prefs.mailAddress.empty() ? nullptr : prefs.mailAddress.c_str());
   ViewShowFramesPref = prefs.showFrames != 0;
   ToolbarApplyPrefs();
+  std::vector<SaveAsFilter> filters;
+  for (const auto& e : prefs.tables[kTableSaveFilters]) filters.push_back({e.first, e.second});
+  SaveAsFiltersSet(std::move(filters));
   if (prefs.fontsRead) {
     StylePrefs().normalFamily = prefs.normalFont;
     StylePrefs().normalSize = prefs.normalSize;
@@ -501,6 +506,9 @@ void PrefsWriteFile() {
       prefs.showState != readShow)
     changed = true;
   if (!changed) return;
+  auto& filters = prefs.tables[kTableSaveFilters];
+  filters.clear();
+  for (const SaveAsFilter& f : SaveAsFiltersGet()) filters.emplace_back(f.name, f.filter);
   const std::string text = PrefsFormat(prefs);
   xvt_fsys_mkdir_all(UserDirFolder().c_str());
   if (!xvt_fsys_write_file_atomic(PrefsPath().c_str(), text.data(), text.size())) {

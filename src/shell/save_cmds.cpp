@@ -1,61 +1,118 @@
 #include "shell/save_cmds.h"
 
 #include <cctype>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/internal_error.h"
+#include "base/path.h"
+#include "base/url.h"
+#include "crud/credential.h"
+#include "crud/mime.h"
 #include "document/filenames.h"
 #include "document/page.h"
+#include "document/services.h"
 #include "platform/sys/xvt_fsys.h"
 #include "platform/toolkit/xvt_dm.h"
-#include "platform/toolkit/xvt_dm_choose.h"
+#include "platform/toolkit/xvt_ctl.h"
+#include "platform/toolkit/xvt_win.h"
+#include "shell/messages.h"
 #include "shell/pagewin.h"
+#include "shell/prefs.h"
+#include "shell/save_links.h"
 #include "transfer/page_save.h"
 #include "view/view.h"
 
 namespace {
 
-// The folder part of a local page's path ("" for other URLs).
-std::string FolderOf(const char* url) {
-  std::string u = url ? url : "";
-  if (u.empty() || u.find("://") != std::string::npos) return "";
+// The folder part of a local path ("" for URLs and bare names).
+std::string FolderOf(const std::string& u) {
+  if (u.empty() || is_url(u.c_str())) return "";
   const size_t slash = u.rfind('/');
   return slash == std::string::npos ? "" : u.substr(0, slash);
 }
 
-std::string NameOf(const char* url) {
-  std::string u = url ? url : "";
+std::string NameOf(const std::string& u) {
   const size_t slash = u.rfind('/');
   return slash == std::string::npos ? u : u.substr(slash + 1);
 }
 
-// The chooser's format row, in the order of the save formats.
+// The built-in rows of the chooser, in the order of the save formats.
 struct SaveAsRow {
   const char* name;
   const char* patterns;
-  int format;
 };
-constexpr SaveAsRow kSaveAsRows[] = {
-    {"HTML page", "*.html *.htm", 0},  {"Formatted text", "*.txt", 1}, {"Plain text", "*.txt", 2},
-    {"Java source", "*.java", 3},      {"Rich Text Format", "*.rtf", 4},
+constexpr SaveAsRow kSaveAsRows[kSaveAsBuiltInRows] = {
+    {"HTML", "*.html *.htm"},
+    {"Text without linebreaks", "*.txt"},
+    {"Text", "*.txt"},
+    {"Java", "*.java"},
+    {"Rich Text Format", "*.rtf"},
 };
 
-std::string SaveAsRowName(int format) {
-  for (const SaveAsRow& r : kSaveAsRows)
-    if (r.format == format) return r.name;
-  return "this format";
+std::vector<SaveAsFilter> gFilters;  // empty at start: no filters built in
+
+// The Save As options as the last Save As left them (the image mode also
+// lives in the preferences).
+struct RememberedOptions {
+  bool set = false;
+  bool linksFull = false;
+  bool useBase = false;
+};
+RememberedOptions gRemembered;
+
+XvtSaveOptions DefaultOptions(const DocInfo* doc) {
+  XvtSaveOptions o;
+  o.images = PrefsGet().saveImages >= 0 && PrefsGet().saveImages <= 2 ? PrefsGet().saveImages : kSaveImagesRelative;
+  o.appletsFull = true;
+  // A page on a server keeps working links when saved elsewhere; a local
+  // page or one of a MiniWeb keeps its relative links.
+  o.linksFull = doc->url && is_url(doc->url) && !doc->miniWeb;
+  if (gRemembered.set) {
+    o.linksFull = gRemembered.linksFull;
+    o.useBase = gRemembered.useBase;
+  }
+  return o;
+}
+
+void RememberOptions(const XvtSaveOptions& o) {
+  gRemembered = {true, o.linksFull, o.useBase};
+  if (PrefsGet().saveImages != o.images) {
+    PrefsGet().saveImages = o.images;
+    PrefsChanged();
+  }
+}
+
+bool FileExists(const char* path) {
+  XvtFileAttr attr;
+  return !is_url(path) && xvt_fsys_get_file_attr(path, &attr) && attr.exists;
 }
 
 }  // namespace
 
-int SaveAsFormatOf(const char* path) {
+const std::vector<SaveAsFilter>& SaveAsFiltersGet() { return gFilters; }
+
+void SaveAsFiltersSet(std::vector<SaveAsFilter> table) {
+  // A table other than the preferences' is written back with them.
+  const auto& stored = PrefsGet().tables[kTableSaveFilters];
+  bool same = stored.size() == table.size();
+  for (size_t i = 0; same && i < table.size(); ++i)
+    same = stored[i].first == table[i].name && stored[i].second == table[i].filter;
+  if (!same) PrefsChanged();
+  gFilters = std::move(table);
+}
+
+int SaveAsFormatOf(const char* path, const DocInfo* doc) {
   std::string ext = path ? path : "";
   const size_t dot = ext.rfind('.');
   if (dot == std::string::npos || ext.find('/', dot) != std::string::npos) return 0;
   ext = ext.substr(dot + 1);
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (ext == "rtf") return 4;
-  if (ext == "txt" || ext == "text") return 1;
+  if (ext == "java") return 3;
+  if (ext == "txt" || ext == "text") return doc && (doc->flags2 & kDoc2PlainText) ? 1 : 2;
   return 0;
 }
 
@@ -63,56 +120,140 @@ int SaveService(DocInfo* doc, const char* url, int wait, View* view, int format)
   return PageSaveToURL(doc, url, 0, wait, view, format);
 }
 
-bool PageSaveAsPath(DocInfo* doc, View* view, const char* path, int format) {
-  if (!doc || !path || !*path) return false;
-  if (format < 0) format = SaveAsFormatOf(path);
-  if (!SaveFormatType(format)) {
-    xvt_dm_post_error("Saving as %s is not available in this version", SaveAsRowName(format).c_str());
-    return false;
+std::string SaveAsProposedName(DocInfo* doc, View* view) {
+  if (!doc) return "";
+  std::string name = doc->url ? doc->url : "";
+  PageWindow* pw = view ? PageWindowOfView(view) : nullptr;
+  if (pw && pw->view == view && view->doc == doc) {
+    // What the location field shows, edited or not.
+    char text[768] = {};
+    if (XvtWindow loc = xvt_win_get_ctl(pw->bar, kBarLocationList)) xvt_vobj_get_title(loc, text, sizeof text);
+    if (char* nl = std::strpbrk(text, "\r\n")) *nl = 0;
+    if (text[0]) name = text;
   }
-  // A copy in another format never replaces a file without asking.
-  XvtFileAttr attr;
-  if (format != 0 && xvt_fsys_get_file_attr(path, &attr) && attr.exists &&
-      xvt_dm_post_ask("Save", "Cancel", nullptr, "File %.100s already exists, save anyway?", path) != 1)
-    return false;
-  PageSaveToURL(doc, path, 0, 1, view, format);
-  return true;
+  if (!name.empty() && (url_is_folder(name.c_str()) || path_is_folder(name.c_str()))) {
+    char buf[768];
+    const char* file = url_html_name(name.c_str(), buf, sizeof buf, 0);
+    if (!path_is_folder(name.c_str())) name += '/';
+    name += file ? file : "";
+  }
+  const char* mime = name.empty() ? nullptr : mime_type_of(name.c_str());
+  const bool keep = (mime && skip_prefix("text/java", mime)) || (doc->flags2 & kDoc2PlainText);
+  if (!name.empty() && !keep && !(mime && skip_prefix("text/html", mime))) {
+    const size_t slash = name.rfind('/');
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.resize(dot);
+    name += ".html";
+  }
+  const bool miniWebNew = (doc->flags & (kDocNewPage | kDocUntitled)) && doc->miniWeb;
+  if (doc->url && name == doc->url && !miniWebNew) return "";
+  return name;
 }
 
-int SaveAsService(DocInfo* doc, XvtWindowRec*) {
+int PageSaveAsChosen(View* view, const char* path, const SaveAsRequest& request, std::string* retry) {
+  if (!view || !view->doc || !path || !*path) return 1;
+  DocInfo* doc = view->doc;
+  DocServices& s = DocServicesGet();
+  *retry = path;
+  const bool mailto = skip_prefix("mailto:", path) != nullptr;
+  if (!mailto) {
+    MiniWebDoc* mw = s.miniWebContaining ? s.miniWebContaining(path) : nullptr;
+    if (mw && FileNameInvalid(path, mw, nullptr, 0)) {
+      MiniWebBadNameMsg(path, mw);
+      char fixed[1024];
+      std::snprintf(fixed, sizeof fixed, "%s", path);
+      *retry = FileNameFix(fixed, sizeof fixed, mw, nullptr, 0);
+      return 0;
+    }
+    if (request.format != 0 && FileExists(path) && AskFileExists(path) != 1) return 0;
+  }
+  if (!doc->url || url_compare(path, doc->url) != 0) version_set(path, nullptr);
+  const int format = request.format;
+  if (format == 0) {
+    if (doc->flags & kDocLoading) {
+      MsgLockedNoSaveAs();
+      return 0;
+    }
+    if (!mailto) doc->flags2 |= kDoc2SaveWithLinks;
+    const XvtSaveOptions& o = request.options;
+    DocInfo* saving = PageSaveWithLinks(doc, path, o.images, o.linksFull, o.appletsFull, o.useBase, view);
+    doc->flags2 &= ~kDoc2SaveWithLinks;
+    if (!saving) return 0;
+    doc->flags2 &= ~kDoc2PlainText;  // written as HTML, it is an HTML page now
+    return 1;
+  }
+  if (format < kSaveAsBuiltInRows) {
+    if (!SaveFormatType(format)) {
+      xvt_dm_post_error("Saving as %s is not available in this version", kSaveAsRows[format].name);
+      return 0;
+    }
+    // A save that fails once started says so itself; the chooser closes.
+    PageSaveToURL(doc, path, 0, 1, view, format);
+    return 1;
+  }
+  // A filter the user named: the system has nothing behind it yet.
+  ReportInternalError("Filtered SaveAs NotYetImplemented");
+  return 1;
+}
+
+int PageSaveAs(DocInfo* doc, View* view) {
   if (!doc) return 0;
-  std::string dir = FolderOf(doc->url);
-  if (dir.empty()) dir = xvt_fsys_get_dir();
-  char path[1024] = {};
+  if (!view) view = doc->views;
+  if (!view) {
+    ReportInternalError("No view in PageSaveAs");
+    return 0;
+  }
+  if (doc->url && skip_prefix("mailto:", doc->url)) {
+    MsgMayNotSave();
+    return 0;
+  }
   std::vector<std::string> labels;
-  for (const SaveAsRow& r : kSaveAsRows)
-    labels.push_back(std::string(r.name) + " (" + r.patterns + ")" +
-                     (SaveFormatType(r.format) ? "" : " - not available in this version"));
+  for (int i = 0; i < kSaveAsBuiltInRows; ++i)
+    labels.push_back(std::string(kSaveAsRows[i].name) + " (" + kSaveAsRows[i].patterns + ")" +
+                     (SaveFormatType(i) ? "" : " - not available in this version"));
+  for (const SaveAsFilter& f : gFilters) labels.push_back(f.name);
   std::vector<const char*> rows;
   for (const std::string& l : labels) rows.push_back(l.c_str());
-  // The row shown first: the page's own format; -1 back means "by the name".
-  int row = -1;
-  if (xvt_dm_post_file_save_format("Save As", dir.c_str(), NameOf(doc->url).c_str(), rows.data(),
-                                   static_cast<int>(rows.size()), &row, path, sizeof path) != 1 ||
-      !path[0])
-    return 0;
-  View* view = doc->views;
-  return PageSaveAsPath(doc, view, path, row >= 0 ? kSaveAsRows[row].format : -1) ? 1 : 0;
+  std::string name = SaveAsProposedName(doc, view);
+  XvtSaveOptions options = DefaultOptions(doc);
+  for (;;) {
+    std::string dir = FolderOf(name.empty() ? (doc->url ? doc->url : "") : name);
+    if (dir.empty()) dir = xvt_fsys_get_dir();
+    char path[1024] = {};
+    // -1 back means no row was chosen: the name's extension decides.
+    int row = -1;
+    if (xvt_dm_post_file_save_options("Save As", dir.c_str(), NameOf(name).c_str(), rows.data(),
+                                      static_cast<int>(rows.size()), &row, &options, path, sizeof path) != XVT_FL_OK ||
+        !path[0])
+      return 0;
+    SaveAsRequest request;
+    request.format = row >= 0 ? row : SaveAsFormatOf(path, doc);
+    request.options = options;
+    if (request.format == 0) RememberOptions(options);
+    if (PageSaveAsChosen(view, path, request, &name)) return 1;
+  }
 }
+
+int SaveAsService(DocInfo* doc, XvtWindowRec*) { return PageSaveAs(doc, nullptr); }
 
 void CmdSaveEntry(PageWindow* pw) {
   View* v = pw ? pw->view : nullptr;
   if (!v || !v->doc) return;
   DocInfo* doc = v->doc;
-  if ((doc->flags & (kDocUntitled | kDocNewPage)) || !doc->url || !*doc->url) {
+  if ((doc->flags & (kDocUntitled | kDocNewPage | kDocLoadFailed | kDocNotEditable)) || !doc->url || !*doc->url) {
     CmdSaveAsEntry(pw);
     return;
   }
-  PageSaveToURL(doc, doc->url, 0, 1, v, 0);
+  // A page is written back in its own form (Java source, plain text, HTML).
+  PageSaveToURL(doc, doc->url, 0, 1, v, PageSaveFormat(doc));
 }
 
 void CmdSaveAsEntry(PageWindow* pw) {
   View* v = pw ? pw->view : nullptr;
   if (!v || !v->doc) return;
-  SaveAsService(v->doc, nullptr);
+  if (v->doc->flags & kDocLoading) {
+    MsgLockedNoSaveAs();
+    return;
+  }
+  PageSaveAs(v->doc, v);
 }

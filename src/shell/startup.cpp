@@ -1,6 +1,7 @@
 #include "shell/autosave.h"
 #include "shell/edit_hooks.h"
 #include "shell/save_cmds.h"
+#include "shell/save_links.h"
 #include "shell/startup.h"
 
 #include <algorithm>
@@ -183,6 +184,7 @@ void InstallShellHooks() {
   ds.pageFetch = PageFetchService;
   ds.pageSaveToUrl = SaveService;
   ds.pageSaveAs = SaveAsService;
+  ds.undoSaveAsTop = UndoSaveAsTop;
   ds.pageEnsureFetch = PageEnsureFetch;
   ds.winRegistryReleaseDoc = WinRegistryReleaseDoc;
   ds.crudFlushUrl = [](const char* url) { crud_flush_url(url); };

@@ -27,7 +27,7 @@ struct SaveJob {
   DocStream* body = nullptr;
   int32_t status = 1401;   // no answer yet
   bool committed = true;   // the body is the page's own text form
-  bool exported = false;   // a copy in another format: the page stays as it was
+  bool exported = false;   // a copy in another format or a mail: the page stays as it was
 };
 
 void SetStatus(View* v, const char* text) {
@@ -114,6 +114,7 @@ const char* SaveFormatType(int format) {
     case 0: return "text/html";
     case 1:
     case 2: return "text/plain";
+    case 3: return "text/java";
     case 4: return "text/rtf";
     default: return nullptr;
   }
@@ -138,7 +139,9 @@ int PageSaveToURL(DocInfo* doc, const char* url, int writeBase, int wait, View* 
   job->window = window;
   // A text or RTF copy elsewhere leaves the page unsaved; a plain-text page
   // saved in place in its own format is saved.
-  job->exported = format != 0 && !(doc->url && url_compare(job->url.c_str(), doc->url) == 0);
+  // A page mailed away stays where it was too.
+  job->exported = (format != 0 || skip_prefix("mailto:", job->url.c_str())) &&
+                  !(doc->url && url_compare(job->url.c_str(), doc->url) == 0);
   doc->saveMessage[0] = 0;
   // A local file gets CR LF line ends, a web target LF.
   const bool crlf = !is_url(job->url.c_str());
@@ -149,8 +152,9 @@ int PageSaveToURL(DocInfo* doc, const char* url, int writeBase, int wait, View* 
     PageWriteHtml(doc, writeBase, 1, crlf ? 0 : 1,
                   [](void* d, int c) { return PutHtml(static_cast<DocWriter*>(d), c); }, w);
   } else {
+    // Java source is the page's plain text under its own type.
     const int ok = format == 4   ? RtfWritePage(doc, crlf, PutExport, w, view)
-                   : format == 1 ? TextWriteFormatted(doc, crlf, PutExport, w, view)
+                   : format == 2 ? TextWriteFormatted(doc, crlf, PutExport, w, view)
                                  : TextWritePlain(doc, crlf, PutExport, w);
     if (!ok) {
       crud_discard(w);

@@ -10,8 +10,9 @@ struct DocInfo;
 struct View;
 struct DocStream;
 
-// Formats: 0 HTML (the one this version writes; the others answer that
-// they are not available and send nothing).
+// Formats: 0 HTML, 1 plain text (one line per paragraph), 2 formatted
+// text (the view's layout on 80 columns), 3 Java source (plain text as
+// "text/java"), 4 RTF; any other is refused with a message.
 // With `wait` the result is whether the request completed, else 0.
 // The body's MIME type for a save format; null for a format with no writer.
 const char* SaveFormatType(int format);

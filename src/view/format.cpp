@@ -810,7 +810,12 @@ void ViewRelayout(View* view) {
   const uint32_t oldLoading = doc->flags & kDocLoading;
   doc->flags |= kDocLoading;
   const InlineObjectHooks& objHooks = InlineObjectHooksGet();
-  if (doc->background && objHooks.imageEntryLoad) objHooks.imageEntryLoad(doc->background, view);
+  // A background already loaded is not loaded again: its arrival lays the
+  // view out, which would load it once more.
+  const uint32_t bgFlags =
+      doc->background && objHooks.imageEntryFlags ? objHooks.imageEntryFlags(doc->background) : 0;
+  if (doc->background && objHooks.imageEntryLoad && !(bgFlags & (kImageLoaded | kImageQueued)))
+    objHooks.imageEntryLoad(doc->background, view);
   view->textColour = doc->textColor & 0xFFFFFF;
   view->linkText = doc->linkText;
   view->vlinkText = doc->vlinkText;

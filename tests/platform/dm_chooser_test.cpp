@@ -135,4 +135,40 @@ TEST(ChooserQueue, SaveWithAFormatRow) {
   xvt_dm_set_chooser_script(nullptr);
 }
 
+// The save chooser's HTML options: the words after the path replace all
+// four; without them the options stay as they came in; an unknown word
+// fails the chooser.
+TEST(ChooserQueue, SaveOptionsFromTheAnswer) {
+  xvt_test_app();
+  const char* const rows[] = {"HTML (*.html)", "Text (*.txt)"};
+  struct Case {
+    const char* answer;
+    int result;
+    XvtSaveOptions want;
+  } cases[] = {
+      {"0\t/tmp/a.html\timages=2 full applets base", XVT_FL_OK, {2, true, true, true}},
+      {"0\t/tmp/a.html\tbase", XVT_FL_OK, {0, false, false, true}},
+      {"0\t/tmp/a.html\t", XVT_FL_OK, {0, false, false, false}},
+      {"0\t/tmp/a.html", XVT_FL_OK, {1, false, true, false}},  // as it came in
+      {"0\t/tmp/a.html\timages=3", XVT_FL_FAILED, {1, false, true, false}},
+      {"0\t/tmp/a.html\tfull relative", XVT_FL_FAILED, {1, false, true, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    xvt_test_push_chooser(c.answer);
+    int row = 1;
+    XvtSaveOptions o;
+    o.images = 1;
+    o.appletsFull = true;
+    char buf[64] = "junk";
+    EXPECT_EQ(xvt_dm_post_file_save_options("Save As", nullptr, "x", rows, 2, &row, &o, buf, sizeof buf), c.result);
+    EXPECT_EQ(o.images, c.want.images);
+    EXPECT_EQ(o.linksFull, c.want.linksFull);
+    EXPECT_EQ(o.appletsFull, c.want.appletsFull);
+    EXPECT_EQ(o.useBase, c.want.useBase);
+    if (c.result == XVT_FL_OK) EXPECT_STREQ(buf, "/tmp/a.html");
+  }
+  xvt_dm_set_chooser_script(nullptr);
+}
+
 }  // namespace

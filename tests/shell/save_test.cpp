@@ -7,10 +7,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "../net/peers.h"
 #include "platform/net/sock.h"
 #include "platform/testing/xvt_test_dlg.h"
 #include "platform/toolkit/xvt_win.h"
+#include "save_support.h"
 #include "shell_harness.h"
 #include "tools/export.h"
 #include "transfer/page_save.h"
@@ -19,19 +19,6 @@
 #include "view/vpara.h"
 
 namespace {
-
-uint32_t RealTicks() {
-  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count());
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void Command(PageWindow* pw, long tag) {
   XvtEvent ev{};
@@ -99,12 +86,12 @@ TEST_F(LocalSave, ALocalSaveThatFailsNamesTheTargetAndKeepsThePageModified) {
   EXPECT_NE(xvt_test_boxes_seen().back().find("Save of " + target + " failed"), std::string::npos)
       << xvt_test_boxes_seen().back();
   EXPECT_TRUE(pw->view->doc->flags & kDocModified);
-  EXPECT_EQ(ReadAll(page), kPage);
+  EXPECT_EQ(ReadFileBytes(page), kPage);
   // Save to its own file works and clears the modified state.
   Command(pw, 1073);
   TickUntil([&] { return !(pw->view->doc->flags & kDocModified); }, 200);
   EXPECT_FALSE(pw->view->doc->flags & kDocModified);
-  EXPECT_NE(ReadAll(page).find("new text"), std::string::npos) << ReadAll(page);
+  EXPECT_NE(ReadFileBytes(page).find("new text"), std::string::npos) << ReadFileBytes(page);
 }
 
 TEST_F(LocalSave, SaveAsRtfOrTextWritesTheExportAndLeavesThePageAsItWas) {
@@ -121,7 +108,9 @@ TEST_F(LocalSave, SaveAsRtfOrTextWritesTheExportAndLeavesThePageAsItWas) {
   } cases[] = {
       {"", "/copy.rtf", [](DocInfo* d, View* v) { return RtfString(d, true, v); }},
       {"", "/copy.TXT", [](DocInfo* d, View* v) { return TextFormattedString(d, true, v); }},
-      {"2\t", "/plain.txt", [](DocInfo* d, View*) { return TextPlainString(d, true); }},
+      {"1\t", "/plain.txt", [](DocInfo* d, View*) { return TextPlainString(d, true); }},
+      {"2\t", "/shown.txt", [](DocInfo* d, View* v) { return TextFormattedString(d, true, v); }},
+      {"3\t", "/Page.java", [](DocInfo* d, View*) { return TextPlainString(d, true); }},
       {"4\t", "/rich", [](DocInfo* d, View* v) { return RtfString(d, true, v); }},
   };
   for (const Case& c : cases) {
@@ -131,7 +120,7 @@ TEST_F(LocalSave, SaveAsRtfOrTextWritesTheExportAndLeavesThePageAsItWas) {
     xvt_test_reset_boxes();
     Command(pw, 1074);  // Save As...
     const std::string want = c.expected(doc, pw->view);
-    ASSERT_TRUE(TickUntil([&] { return ReadAll(target) == want; }, 200)) << ReadAll(target);
+    ASSERT_TRUE(TickUntil([&] { return ReadFileBytes(target) == want; }, 200)) << ReadFileBytes(target);
     EXPECT_NE(want.find("new text"), std::string::npos) << want;
     EXPECT_NE(want.find("\r\n"), std::string::npos);
     // A copy: the page keeps its name, its edits and its modified state.
@@ -145,19 +134,12 @@ TEST_F(LocalSave, SaveAsRtfOrTextWritesTheExportAndLeavesThePageAsItWas) {
   xvt_test_push_chooser(target.c_str());
   xvt_test_reset_boxes();
   xvt_test_push_answer(2);  // Cancel
+  xvt_test_push_chooser(nullptr);  // the chooser opens again; cancelled
   Command(pw, 1074);
   ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
   EXPECT_NE(xvt_test_boxes_seen()[0].find("already exists, save anyway?"), std::string::npos);
-  EXPECT_EQ(ReadAll(target), "old");
-  EXPECT_EQ(ReadAll(page), kPage);
-  // A format whose writer this version lacks says so and writes nothing.
-  const std::string java = userDir + "/Page.java";
-  xvt_test_push_chooser(("3\t" + java).c_str());
-  xvt_test_reset_boxes();
-  xvt_test_push_answer(1);
-  Command(pw, 1074);
-  EXPECT_EQ(xvt_test_boxes_seen(), std::vector<std::string>{"Error: Saving as Java source is not available in this version"});
-  EXPECT_EQ(ReadAll(java), "");
+  EXPECT_EQ(ReadFileBytes(target), "old");
+  EXPECT_EQ(ReadFileBytes(page), kPage);
   EXPECT_TRUE(doc->flags & kDocModified);
 }
 
@@ -166,9 +148,7 @@ class PublishRun : public ShellRun {
   void SetUp() override {
     ShellRun::SetUp();
     std::string error;
-    const TickSource old = net_set_tick_source(RealTicks);
-    peer = TestPeer::Start("grisby", "127.0.0.1", PickFreePort(), {}, &error);
-    net_set_tick_source(old);
+    peer = StartPublishingServer(&error);
     ASSERT_NE(peer, nullptr) << error;
     std::system(("mkdir -p '" + peer->dir() + "/root/adir'").c_str());
     std::ofstream(peer->dir() + "/root/page.html", std::ios::binary) << kPage;
@@ -177,7 +157,7 @@ class PublishRun : public ShellRun {
     ShellRun::TearDown();
     peer.reset();
   }
-  std::string Server() { return ReadAll(peer->dir() + "/root/page.html"); }
+  std::string Server() { return ReadFileBytes(peer->dir() + "/root/page.html"); }
   // Waits for the save to end: the page clean, or a box shown.
   bool SaveEnds(PageWindow* pw) {
     return TickUntil([&] { return !(pw->view->doc->flags & kDocModified) || !xvt_test_boxes_seen().empty(); });
@@ -195,14 +175,7 @@ TEST_F(PublishRun, SavesToTheServerAndAsksWhenItsCopyChanged) {
   ASSERT_TRUE(SaveEnds(pw));
   EXPECT_TRUE(xvt_test_boxes_seen().empty());
   EXPECT_FALSE(pw->view->doc->flags & kDocModified);
-  std::string written;
-  PageWriteHtml(pw->view->doc, 0, 1, 1,
-                [](void* d, int c) {
-                  static_cast<std::string*>(d)->push_back(static_cast<char>(c));
-                  return 0;
-                },
-                &written);
-  EXPECT_EQ(Server(), written);
+  EXPECT_EQ(Server(), PageHtml(pw->view->doc, 1));
   EXPECT_EQ(std::string(pw->statusText), "Saved");
 
   // Another client changes the server's copy; our next save asks, and

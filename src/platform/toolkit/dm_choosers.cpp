@@ -1,9 +1,13 @@
 // The file, colour and font choosers.
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QRadioButton>
 #include <QStringList>
 
 #include <cstdlib>
@@ -91,6 +95,77 @@ int xvt_dm_post_file_save(const char* type, const char* prompt, const char* dir,
 
 int xvt_dm_post_file_save_format(const char* prompt, const char* dir, const char* name, const char* const* formats,
                                  int count, int* format, char* buf, int size) {
+  return xvt_dm_post_file_save_options(prompt, dir, name, formats, count, format, nullptr, buf, size);
+}
+
+namespace {
+
+// "images=N full applets base" as options; false for a word it does not know.
+bool parseSaveOptions(const std::string& words, XvtSaveOptions* o) {
+  XvtSaveOptions r;
+  size_t i = 0;
+  while (i < words.size()) {
+    size_t j = words.find(' ', i);
+    if (j == std::string::npos) j = words.size();
+    const std::string w = words.substr(i, j - i);
+    i = j + 1;
+    if (w.empty()) continue;
+    if (w == "full") r.linksFull = true;
+    else if (w == "applets") r.appletsFull = true;
+    else if (w == "base") r.useBase = true;
+    else if (w.size() == 8 && w.compare(0, 7, "images=") == 0 && w[7] >= '0' && w[7] <= '2') r.images = w[7] - '0';
+    else return false;
+  }
+  *o = r;
+  return true;
+}
+
+// The options group under the file list of a (non-native) save dialog.
+struct SaveOptionsBox {
+  QGroupBox* box = nullptr;
+  QRadioButton* mode[3] = {};
+  QCheckBox* full = nullptr;
+  QCheckBox* applets = nullptr;
+  QCheckBox* base = nullptr;
+
+  void build(QFileDialog* dlg, const XvtSaveOptions& o) {
+    box = new QGroupBox(QString::fromLatin1("Save Images / Frames"), dlg);
+    auto* lay = new QGridLayout(box);
+    const char* names[3] = {"&None", "&Relative", "&All "};
+    for (int i = 0; i < 3; ++i) {
+      mode[i] = new QRadioButton(QString::fromLatin1(names[i]), box);
+      mode[i]->setChecked(o.images == i);
+      lay->addWidget(mode[i], 0, i);
+    }
+    full = new QCheckBox(QString::fromLatin1("Relative Links to &Full URL"), box);
+    applets = new QCheckBox(QString::fromLatin1("Relative &Java Applets to Full URL"), box);
+    base = new QCheckBox(QString::fromLatin1("Use &Base when possible"), box);
+    full->setChecked(o.linksFull);
+    applets->setChecked(o.appletsFull);
+    base->setChecked(o.useBase);
+    lay->addWidget(full, 1, 0, 1, 3);
+    lay->addWidget(applets, 2, 0, 1, 3);
+    lay->addWidget(base, 3, 0, 1, 3);
+    if (auto* grid = qobject_cast<QGridLayout*>(dlg->layout())) {
+      grid->addWidget(box, grid->rowCount(), 0, 1, grid->columnCount());
+    } else if (dlg->layout()) {
+      dlg->layout()->addWidget(box);
+    }
+  }
+  void read(XvtSaveOptions* o) const {
+    for (int i = 0; i < 3; ++i)
+      if (mode[i]->isChecked()) o->images = i;
+    o->linksFull = full->isChecked();
+    o->appletsFull = applets->isChecked();
+    o->useBase = base->isChecked();
+  }
+};
+
+}  // namespace
+
+int xvt_dm_post_file_save_options(const char* prompt, const char* dir, const char* name,
+                                  const char* const* formats, int count, int* format, XvtSaveOptions* options,
+                                  char* buf, int size) {
   if (!format) return XVT_FL_FAILED;
   std::string answer;
   bool handled = false;
@@ -106,23 +181,40 @@ int xvt_dm_post_file_save_format(const char* prompt, const char* dir, const char
       if (row >= count) return XVT_FL_FAILED;
       *format = row;
       answer = answer.substr(tab + 1);
+      const size_t opts = answer.find('\t');
+      if (opts != std::string::npos) {
+        if (!options || !parseSaveOptions(answer.substr(opts + 1), options)) return XVT_FL_FAILED;
+        answer.resize(opts);
+      }
     }
     return putPath(answer, buf, size);
   }
   QStringList filters;
   for (int i = 0; i < count; ++i) filters << cp1252::ToQString(formats[i] ? formats[i] : "");
-  QString selected = *format >= 0 && *format < count ? filters[*format] : QString();
   QString start = dir ? cp1252::ToQString(dir) : QDir::currentPath();
   if (name && *name) start = QDir(start).filePath(cp1252::ToQString(name));
-  const QString chosen = QFileDialog::getSaveFileName(nullptr, cp1252::ToQString(prompt ? prompt : ""), start,
-                                                      filters.join(";;"), &selected);
-  if (chosen.isEmpty()) {
+  QFileDialog dlg(nullptr, cp1252::ToQString(prompt ? prompt : ""), start);
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
+  dlg.setNameFilters(filters);
+  if (*format >= 0 && *format < count) dlg.selectNameFilter(filters[*format]);
+  if (name && *name) dlg.selectFile(start);
+  SaveOptionsBox extra;
+  if (options) {
+    // The options only make sense for the first row (HTML).
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    extra.build(&dlg, *options);
+    extra.box->setVisible(filters.indexOf(dlg.selectedNameFilter()) <= 0);
+    QObject::connect(&dlg, &QFileDialog::filterSelected,
+                     [&](const QString& f) { extra.box->setVisible(filters.indexOf(f) <= 0); });
+  }
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) {
     if (buf && size > 0) buf[0] = '\0';
     return XVT_FL_CANCEL;
   }
-  const int row = static_cast<int>(filters.indexOf(selected));
+  const int row = static_cast<int>(filters.indexOf(dlg.selectedNameFilter()));
   if (row >= 0) *format = row;
-  return putPath(cp1252::FromQString(QFileInfo(chosen).absoluteFilePath()), buf, size);
+  if (options) extra.read(options);
+  return putPath(cp1252::FromQString(QFileInfo(dlg.selectedFiles().first()).absoluteFilePath()), buf, size);
 }
 
 bool xvt_dm_post_color_sel(XvtColor* color) {

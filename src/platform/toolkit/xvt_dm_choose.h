@@ -23,6 +23,24 @@ int xvt_dm_post_file_save(const char* type, const char* prompt, const char* dir,
 // "row<TAB>path" to choose a row, or a bare path to leave *format as it was.
 int xvt_dm_post_file_save_format(const char* prompt, const char* dir, const char* name, const char* const* formats,
                                  int count, int* format, char* buf, int size);
+// The HTML row's options of a page Save As: how linked images and frames
+// are saved beside the page (0 none, 1 those named by relative links, 2
+// all), relative links and applet code bases made full URLs, and a BASE of
+// the old place written.
+struct XvtSaveOptions {
+  int images = 0;
+  bool linksFull = false;
+  bool appletsFull = false;
+  bool useBase = false;
+};
+// The save chooser with a row of formats and, while row 0 is chosen, the
+// options above (they come in as shown first and go out as chosen). A test
+// script answers as for the chooser above, optionally followed by a tab and
+// the options as words: "images=N", "full", "applets", "base" (the words
+// given replace all four; an empty field turns them all off).
+int xvt_dm_post_file_save_options(const char* prompt, const char* dir, const char* name,
+                                  const char* const* formats, int count, int* format, XvtSaveOptions* options,
+                                  char* buf, int size);
 // True when the user chose; the colour (0x00RRGGBB) or the font is changed.
 bool xvt_dm_post_color_sel(XvtColor* color);
 bool xvt_dm_post_font_sel(XvtFont font);
