@@ -45,10 +45,10 @@ void EditImage(View* v, const SelRun& image) {
 
 }  // namespace
 
-void CmdGetAttribute(PageWindow* pw) {
-  View* v = pw ? pw->view : nullptr;
-  if (!v || !v->doc || ViewEditRefused(v)) return;
-  SelElements e;
+void SelectedElements(View* v, SelElements* out) {
+  SelElements& e = *out;
+  e = SelElements();
+  if (!v || !v->doc) return;
   SelGetElements(v, &e);
   if (!SelectionIsCaret(v->selection)) {
     // Elements around the selection that end before it are not selected.
@@ -57,10 +57,17 @@ void CmdGetAttribute(PageWindow* pw) {
     for (SelRun* r : {&e.image, &e.anchor, &e.link, &e.applet})
       if (r->vp && r->vp == a.vp && r->end <= a.offset) *r = SelRun();
   } else if (SelRun link; SelFindElement(v, TAG_A, &link)) {
-    // A caret inside a link edits that link.
+    // A caret inside a link stands for that link.
     if (!RunAttr(link, "HREF").empty()) e.link = link;
     else e.anchor = link;
   }
+}
+
+void CmdGetAttribute(PageWindow* pw) {
+  View* v = pw ? pw->view : nullptr;
+  if (!v || !v->doc || ViewEditRefused(v)) return;
+  SelElements e;
+  SelectedElements(v, &e);
   if (e.image.vp && e.link.vp && !RunAttr(e.link, "HREF").empty()) return EditLink(v, e.link);
   if (e.image.vp && e.anchor.vp) {
     SelSelectRun(v, e.anchor);

@@ -12,6 +12,7 @@
 #include "html/para.h"
 #include "platform/toolkit/xvt_menu.h"
 #include "resources/res.h"
+#include "shell/menu_rules.h"
 #include "shell/pagewin.h"
 #include "shell/toolbar.h"
 #include "view/position.h"
@@ -112,6 +113,10 @@ void PageWinUpdateMenus(PageWindow* pw) {
   SelRun link;
   xvt_menu_set_item_enabled(pw->win, 1113, editable && SelFindElement(v, TAG_A, &link) != nullptr);
   xvt_menu_set_item_enabled(pw->win, 1094, ViewHasContent(v));
+  // What may be inserted and formatted where the selection stands; a page
+  // that may not be edited has its editing menus off as a whole.
+  for (long menu : {1101L, 1116L, 1201L}) xvt_menu_set_item_enabled(pw->win, menu, editable);
+  if (editable) PageWinApplyMenuRules(pw);
   // Show Border names what it will do next.
   SetTitle(pw->win, 1193, nullptr, v->viewFlags & kViewFlagStructure ? 629 : 627);
   ToolbarSync(pw);  // the buttons follow their items
