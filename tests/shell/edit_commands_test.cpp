@@ -413,15 +413,18 @@ TEST_F(EditRun, ImportImageExitFormatAndBorderFromTheMenu) {
   Command(pw, 1117);  // Exit Format: a paragraph after the list
   Tick();
   ViewTypeChar(v, 'z');
+  xvt_test_push_answer(3);  // Browse...
   xvt_test_push_chooser((userDir + "/other/part.html").c_str());
   Command(pw, 1076);  // Import a page: its body after the paragraph, links still reaching
   Tick();
-  xvt_test_push_chooser((userDir + "/notes.txt").c_str());
-  Command(pw, 1076);  // Import text: a paragraph per line
+  xvt_test_push_prompt_text((userDir + "/notes.txt").c_str());
+  xvt_test_push_answer(1);
+  Command(pw, 1076);  // Import text, the name typed: a paragraph per line
   Tick();
   const std::string rose = std::string(BRELVO_FIXTURES) + "/images/page/rose.gif";
   xvt_test_push_prompt_text(rose.c_str());
   xvt_test_push_answer(1);
+  xvt_test_push_answer(2);  // the picture stays where it is
   Command(pw, 1110);  // Image, with its size
   Tick();
   EXPECT_EQ(UndoCount(v->doc->undoList), 5);  // Exit Format, z, two imports, the image

@@ -1,12 +1,18 @@
 // Pictures in the page window: Get Attribute on a picture with a map, the
 // picture placer's options, importing from a web server, and URLs dropped
 // on a page.
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
+#include "../net/peers.h"
+#include "platform/net/sock.h"
+
 #include "html/lhtml.h"
 #include "platform/testing/xvt_test_dlg.h"
+#include "platform/sys/xvt_fsys.h"
 #include "platform/toolkit/xvt_win.h"
+#include "shell/image_place.h"
 #include "shell_harness.h"
 #include "view/position.h"
 #include "view/selection_view.h"
@@ -32,6 +38,26 @@ std::string Written(View* v) {
                 &out);
   return out;
 }
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void CopyFile(const std::string& from, const std::string& to) { std::ofstream(to, std::ios::binary) << ReadAll(from); }
+
+// The page without line ends and blanks (the writer breaks long lines).
+std::string Flat(const std::string& html) {
+  std::string out;
+  for (char c : html)
+    if (c != '\r' && c != '\n' && c != ' ') out += c;
+  return out;
+}
+
+const std::string kRose = std::string(BRELVO_FIXTURES) + "/images/page/rose.gif";  // 48 x 32
+const std::string kTile = std::string(BRELVO_FIXTURES) + "/images/page/tile.gif";  // 12 x 8
 
 class ImageRun : public ShellRun {
  protected:
@@ -87,6 +113,146 @@ TEST_F(ImageRun, GetAttributeOnAPictureWithAMap) {
     }
     vp = VparaNextLeaf(vp);
   }
+}
+
+// The Image command: a picture from another folder is offered to be copied
+// beside the page (the last answer the next default), a picture read again
+// from its file when it changed, and a different file of the same name
+// beside the page replaced only when the user says so.
+TEST_F(ImageRun, PlacingAPictureCopiesAndReadsItAgain) {
+  xvt_fsys_mkdir_all((userDir + "/pics").c_str());
+  const std::string pic = userDir + "/pics/pic.gif";
+  CopyFile(kRose, pic);
+  ImageImportRemember(true);  // as the user last chose
+  PageWindow* pw = OpenPage("<P>x");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  auto place = [&](std::initializer_list<int> answers) {
+    vpara* vp = VparaFirstLeaf(v->vparaRoot);
+    ViewSelectRange(v, vp->para->id, vp->para->length, vp->para->id, vp->para->length);
+    xvt_test_reset_boxes();
+    xvt_test_push_prompt_text("pics/pic.gif");
+    xvt_test_push_answer(1);
+    for (int a : answers) xvt_test_push_answer(a);
+    Command(pw, 1110);
+    Tick();
+  };
+  // Offered with Copy first; answered Don't Copy.
+  place({2});
+  ASSERT_GE(xvt_test_boxes_seen().size(), 2u);
+  EXPECT_NE(xvt_test_boxes_seen()[1].find("Copy pics/pic.gif into the page's folder?"), std::string::npos);
+  EXPECT_NE(Flat(Written(v)).find("<IMGSRC=\"pics/pic.gif\"WIDTH=48HEIGHT=32>"), std::string::npos) << Written(v);
+  // The file changed: its new size, though the old picture is cached and shown.
+  CopyFile(kTile, pic);
+  place({1});  // Don't Copy is first now
+  EXPECT_NE(Flat(Written(v)).find("<IMGSRC=\"pics/pic.gif\"WIDTH=12HEIGHT=8>"), std::string::npos) << Written(v);
+  EXPECT_FALSE(std::ifstream(userDir + "/pic.gif").good());
+  // Copied: SRC names the copy beside the page.
+  place({2});
+  EXPECT_TRUE(ReadAll(userDir + "/pic.gif") == ReadAll(kTile));
+  EXPECT_NE(Flat(Written(v)).find("<IMGSRC=\"pic.gif\"WIDTH=12HEIGHT=8>"), std::string::npos) << Written(v);
+  // Another picture of that name: kept when the user says so.
+  CopyFile(kRose, pic);
+  place({1, 2});  // Copy (first again), then Keep
+  bool asked = false;
+  for (const std::string& b : xvt_test_boxes_seen()) asked |= b.find("pic.gif is already in the page's folder") != std::string::npos;
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(ReadAll(userDir + "/pic.gif") == ReadAll(kTile));
+}
+
+uint32_t WallTicks() {
+  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+}
+
+class ServerImageRun : public ImageRun {
+ protected:
+  void SetUp() override {
+    ImageRun::SetUp();
+    ImageImportRemember(false);  // Don't Copy offered first
+    std::string error;
+    const TickSource old = net_set_tick_source(WallTicks);
+    peer = TestPeer::Start("grisby", "127.0.0.1", PickFreePort(), {}, &error);
+    net_set_tick_source(old);
+    ASSERT_NE(peer, nullptr) << error;
+    root = peer->dir() + "/root";
+    std::ofstream(root + "/part.html", std::ios::binary)
+        << "<HTML><BODY><H2>in</H2><P><A HREF=\"x.html\">x</A></BODY></HTML>";
+    std::ofstream(root + "/notes.txt", std::ios::binary) << "first\nsecond\n";
+    std::ofstream(root + "/data.bin", std::ios::binary) << "raw";
+    CopyFile(kRose, root + "/pic.gif");
+  }
+  void TearDown() override {
+    ImageRun::TearDown();
+    peer.reset();
+  }
+  void Import(PageWindow* pw, const std::string& url, std::initializer_list<int> more = {}) {
+    xvt_test_push_prompt_text(url.c_str());
+    xvt_test_push_answer(1);
+    for (int a : more) xvt_test_push_answer(a);
+    Command(pw, 1076);
+    Tick();
+  }
+  std::unique_ptr<TestPeer> peer;
+  std::string root;
+};
+
+// Import from a server: a page's body with its links reaching there, text
+// a paragraph per line, a missing file said so, another type only when the
+// user agrees; a picture there copied beside the page.
+TEST_F(ServerImageRun, ImportsFromTheServerAndCopiesItsPictures) {
+  PageWindow* pw = OpenPage("<P>x");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  const std::string base = peer->base();
+  vpara* first = VparaFirstLeaf(v->vparaRoot);
+  ViewSelectRange(v, first->para->id, first->para->length, first->para->id, first->para->length);
+  Import(pw, base + "/part.html");
+  Import(pw, base + "/notes.txt");
+  xvt_test_reset_boxes();
+  Import(pw, base + "/missing.html", {1});
+  ASSERT_FALSE(xvt_test_boxes_seen().empty());
+  EXPECT_NE(xvt_test_boxes_seen().back().find("Cannot read " + base + "/missing.html"), std::string::npos)
+      << xvt_test_boxes_seen().back();
+  xvt_test_reset_boxes();
+  Import(pw, base + "/data.bin", {2});  // Cancel
+  ASSERT_FALSE(xvt_test_boxes_seen().empty());
+  EXPECT_NE(xvt_test_boxes_seen().back().find("Import it as text?"), std::string::npos);
+  // A picture on the server, copied here (offered, Don't Copy first).
+  vpara* last = VparaFirstLeaf(v->vparaRoot);
+  while (VparaNextLeaf(last)) last = VparaNextLeaf(last);
+  ViewSelectRange(v, last->para->id, last->para->length, last->para->id, last->para->length);
+  xvt_test_push_prompt_text((base + "/pic.gif").c_str());
+  xvt_test_push_answer(1);
+  xvt_test_push_answer(2);
+  Command(pw, 1110);
+  Tick();
+  EXPECT_TRUE(ReadAll(userDir + "/pic.gif") == ReadAll(kRose));
+  const std::string out = Flat(Written(v));
+  const std::string want =
+      "<P>x<H2>in</H2><P><AHREF=\"" + base + "/x.html\">x</A><P>first<P>second<IMGSRC=\"pic.gif\"WIDTH=48HEIGHT=32>";
+  EXPECT_NE(out.find(want), std::string::npos) << out;
+  EXPECT_EQ(out.find("raw"), std::string::npos);
+}
+
+// A local picture placed in a page on the server is put there beside it.
+TEST_F(ServerImageRun, ALocalPictureGoesToThePagesServer) {
+  std::ofstream(root + "/page.html", std::ios::binary) << "<HTML><HEAD><TITLE>I</TITLE></HEAD><BODY><P>x</BODY></HTML>";
+  Start({peer->base() + "/page.html"});
+  ASSERT_TRUE(TickUntil([&] { return Shows("I"); }));
+  PageWindow* pw = Window();
+  View* v = pw->view;
+  vpara* vp = VparaFirstLeaf(v->vparaRoot);
+  ViewSelectRange(v, vp->para->id, vp->para->length, vp->para->id, vp->para->length);
+  xvt_test_reset_boxes();
+  xvt_test_push_prompt_text(kRose.c_str());
+  xvt_test_push_answer(1);
+  Command(pw, 1110);
+  Tick();
+  EXPECT_EQ(xvt_test_boxes_seen().size(), 1u);  // no question: a server's page cannot show a local file
+  EXPECT_TRUE(ReadAll(root + "/rose.gif") == ReadAll(kRose));
+  EXPECT_NE(Flat(Written(v)).find("<IMGSRC=\"rose.gif\"WIDTH=48HEIGHT=32>"), std::string::npos) << Written(v);
 }
 
 }  // namespace
