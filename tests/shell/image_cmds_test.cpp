@@ -256,3 +256,51 @@ TEST_F(ServerImageRun, ALocalPictureGoesToThePagesServer) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pane point of a character of a leaf.
+XvtPoint CharPoint(View* v, vpara* vp, int32_t offset) {
+  ViewPosition pos;
+  ViewGetPosition(v, nullptr, vp->para->id, offset, &pos);
+  pos.flags = kPosText;
+  ViewCompletePosition(v, &pos);
+  return XvtPoint{static_cast<short>(pos.y + pos.lineAscent / 2 + 1 - v->scrollY),
+                  static_cast<short>(pos.x + 1 - v->scrollX)};
+}
+
+// URLs dropped from another program: a link where they land (the selected
+// text made the link when they land on it), a picture as an IMG; Java
+// classes and MiniWebs are answered; text that is no URL is not taken.
+TEST_F(ImageRun, DroppedUrlsBecomeLinksAndPictures) {
+  PageWindow* pw = OpenPage("<P>Hello world");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  vpara* vp = VparaFirstLeaf(v->vparaRoot);
+  const int32_t end = vp->para->length;
+  EXPECT_TRUE(xvt_test_drop_text(pw->pane, CharPoint(v, vp, end), "http://example.org/a.html"));
+  ViewSelectRange(v, vp->para->id, 0, vp->para->id, 5);
+  EXPECT_TRUE(xvt_test_drop_urls(pw->pane, CharPoint(v, vp, 2), {"http://example.org/b.html"}));
+  vp = VparaFirstLeaf(v->vparaRoot);
+  EXPECT_TRUE(xvt_test_drop_urls(pw->pane, CharPoint(v, vp, vp->para->length), {"http://example.org/p.gif"}));
+  const std::string before = Written(v);
+  xvt_test_reset_boxes();
+  xvt_test_push_answer(1);
+  xvt_test_push_answer(1);
+  EXPECT_TRUE(xvt_test_drop_urls(pw->pane, CharPoint(v, vp, 1), {"http://example.org/Clock.class"}));
+  EXPECT_TRUE(xvt_test_drop_urls(pw->pane, CharPoint(v, vp, 1), {"http://example.org/site.wdd"}));
+  EXPECT_FALSE(xvt_test_drop_text(pw->pane, CharPoint(v, vp, 1), "just some words"));
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 2u);
+  EXPECT_NE(xvt_test_boxes_seen()[0].find("Java Applet is not available in this version"), std::string::npos)
+      << xvt_test_boxes_seen()[0];
+  EXPECT_NE(xvt_test_boxes_seen()[1].find("MiniWebs are not available in this version"), std::string::npos);
+  EXPECT_EQ(Written(v), before);
+  const std::string out = Flat(before);
+  EXPECT_NE(out.find("<P><AHREF=\"http://example.org/b.html\">Hello</A>world"
+                     "<AHREF=\"http://example.org/a.html\">http://example.org/a.html</A>"
+                     "<IMGSRC=\"http://example.org/p.gif\"></BODY>"),
+            std::string::npos)
+      << before;
+}
+
+}  // namespace
