@@ -13,6 +13,7 @@
 #include "shell/messages.h"
 #include "shell/pagewin.h"
 #include "shell/prefs.h"
+#include "view/view.h"
 
 namespace {
 
@@ -120,6 +121,7 @@ bool Apply(XvtWindow dlg) {
     MsgErrorFormat("You must restart %s for changes to Image Display Method to take effect", AppName());
   p.miniWebOpen = On(dlg, kMwHome) ? 0 : On(dlg, kMwWeb) ? 1 : 2;
   ConformSetInEffect(p.conform);
+  ViewShowFramesPref = p.showFrames != 0;
   char home[501] = {};
   xvt_vobj_get_title(Ctl(dlg, kHomePage), home, sizeof home);
   p.homePage = home;

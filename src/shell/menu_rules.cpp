@@ -144,6 +144,10 @@ void PageWinApplyMenuRules(PageWindow* pw) {
   Enable(win, 1221, r.cellVAlign >= 0);
   for (int i = 0; i < 4; ++i) xvt_menu_set_item_checked(win, 1217 + i, r.rowVAlign == i);
   for (int i = 0; i < 3; ++i) xvt_menu_set_item_checked(win, 1222 + i, r.cellVAlign == i);
+  // Inside a superscript there is no subscript to start, and the reverse.
+  const bool sub = xvt_menu_is_item_checked(win, 1130), sup = xvt_menu_is_item_checked(win, 1131);
+  Enable(win, 1130, !sup);
+  Enable(win, 1131, !sub);
   // The element items follow what is selected.
   SelElements e;
   SelectedElements(v, &e);

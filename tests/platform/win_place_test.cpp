@@ -106,9 +106,7 @@ TEST_F(WinPlace, DroppedFilesReachTheHandler) {
 TEST_F(WinPlace, DroppedUrlsReachTheirHandler) {
   static std::vector<std::string> urls;
   urls.clear();
-  XvtPoint at;
-  at.v = 5;
-  at.h = 6;
+  const XvtPoint at{5, 6};
   EXPECT_FALSE(xvt_test_drop_urls(win_, at, {"http://example.org/a.html"}));  // no handler: not taken
   xvt_win_set_url_drop_handler(win_, [](XvtWindow, XvtPoint where, const char* const* got, int n) {
     droppedAt = where;

@@ -41,14 +41,7 @@ void Collect(const std::vector<XvtMenuItem>& items, std::vector<long>* out) {
   }
 }
 
-void Command(PageWindow* pw, long tag, bool shift = false) {
-  XvtEvent ev{};
-  ev.type = E_COMMAND;
-  ev.v.cmd.tag = tag;
-  ev.v.cmd.shift = shift;
-  xvt_win_dispatch_event(pw->win, &ev);
-  xvt_test_step();
-}
+void Command(PageWindow* pw, long tag, bool shift = false) { MenuCommand(pw, tag, shift); }
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -102,16 +95,7 @@ class EditRun : public ShellRun {
 };
 
 // The page as the writer gives it.
-std::string Written(View* v) {
-  std::string out;
-  PageWriteHtml(v->doc, 0, 0, 0,
-                [](void* d, int c) {
-                  static_cast<std::string*>(d)->push_back(static_cast<char>(c));
-                  return 0;
-                },
-                &out);
-  return out;
-}
+std::string Written(View* v) { return PageHtml(v); }
 
 TEST_F(EditRun, EveryPageMenuCommandReachesItsEntry) {
   PageWindow* pw = OpenPage("<HTML><HEAD><TITLE>T</TITLE></HEAD><BODY><P>x</P></BODY></HTML>", "T");
@@ -207,13 +191,7 @@ TEST_F(EditRun, ClickSelectTypeFormatUndoAndSave) {
   xvt_test_push_answer(1);
   Command(pw, 1107);
   Tick();
-  std::string linked;
-  PageWriteHtml(v->doc, 0, 0, 0,
-                [](void* d, int c) {
-                  static_cast<std::string*>(d)->push_back(static_cast<char>(c));
-                  return 0;
-                },
-                &linked);
+  const std::string linked = PageHtml(v);
   EXPECT_NE(linked.find("<A HREF=\"a.html\">Hello</A>"), std::string::npos) << linked;
   Command(pw, 32026);  // Undo: the link
   Command(pw, 32026);  // Undo: the heading
@@ -535,25 +513,13 @@ TEST_F(EditRun, RuleAndLineBreaksFromTheMenu) {
   Command(pw, 1105, true);  // with Shift: CLEAR=ALL
   Command(pw, 1104);        // Horizontal Rule
   Tick();
-  std::string out;
-  PageWriteHtml(v->doc, 0, 0, 0,
-                [](void* d, int c) {
-                  static_cast<std::string*>(d)->push_back(static_cast<char>(c));
-                  return 0;
-                },
-                &out);
+  std::string out = PageHtml(v);
   EXPECT_NE(out.find("a<BR><BR CLEAR=ALL><HR>"), std::string::npos) << out;
   Command(pw, 32026);
   Command(pw, 32026);
   Command(pw, 32026);
   Tick();
-  out.clear();
-  PageWriteHtml(v->doc, 0, 0, 0,
-                [](void* d, int c) {
-                  static_cast<std::string*>(d)->push_back(static_cast<char>(c));
-                  return 0;
-                },
-                &out);
+  out = PageHtml(v);
   EXPECT_NE(out.find("<P>ab"), std::string::npos) << out;
 }
 

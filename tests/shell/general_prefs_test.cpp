@@ -3,7 +3,6 @@
 // HTML dialect switched to strict takes effect at once: the parser and
 // writer follow it and every page window lays its page out again.
 #include <fstream>
-#include <sstream>
 
 #include "html/lhtml.h"
 #include "platform/toolkit/xvt_ctl.h"
@@ -30,12 +29,6 @@ class GeneralPrefsRun : public ShellRun {
     Start({page});
     EXPECT_TRUE(TickUntil([&] { return Shows("G"); }));
     return Window();
-  }
-  std::string PrefsFile() {
-    std::ifstream in(PrefsPath(), std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
   }
 };
 
@@ -67,11 +60,7 @@ TEST_F(GeneralPrefsRun, StrictHtmlFromTheDialogTakesEffectAndIsKept) {
     seen.relayout = PageWindows()[0]->view->needsFormat;
   });
   pw->view->needsFormat = false;
-  XvtEvent ev{};
-  ev.type = E_COMMAND;
-  ev.v.cmd.tag = 1243;
-  xvt_win_dispatch_event(pw->win, &ev);
-  xvt_test_step();
+  MenuCommand(pw, 1243);
   EXPECT_FALSE(seen.strictShown);
   EXPECT_EQ(seen.autosave, "30");
   EXPECT_FALSE(seen.homeEnabled);
@@ -83,7 +72,7 @@ TEST_F(GeneralPrefsRun, StrictHtmlFromTheDialogTakesEffectAndIsKept) {
   EXPECT_EQ(p.deleteMode, 0);
   EXPECT_EQ(htmlConform, 1);
   EXPECT_TRUE(seen.relayout);  // the page is laid out again
-  const std::string file = PrefsFile();
+  const std::string file = FileBytes(PrefsPath());
   EXPECT_NE(file.find("Conform: 1\r\n"), std::string::npos) << file;
   EXPECT_NE(file.find("AutoSaveFrequency: 12\r\n"), std::string::npos) << file;
   // Read back at the next start, the value is in effect again; reading the

@@ -1,9 +1,7 @@
 // Pictures in the page window: Get Attribute on a picture with a map, the
 // picture placer's options, importing from a web server, and URLs dropped
 // on a page.
-#include <chrono>
 #include <fstream>
-#include <sstream>
 
 #include "../net/peers.h"
 #include "platform/net/sock.h"
@@ -20,33 +18,7 @@
 
 namespace {
 
-void Command(PageWindow* pw, long tag) {
-  XvtEvent ev{};
-  ev.type = E_COMMAND;
-  ev.v.cmd.tag = tag;
-  xvt_win_dispatch_event(pw->win, &ev);
-  xvt_test_step();
-}
-
-std::string Written(View* v) {
-  std::string out;
-  PageWriteHtml(v->doc, 0, 0, 0,
-                [](void* d, int c) {
-                  static_cast<std::string*>(d)->push_back(static_cast<char>(c));
-                  return 0;
-                },
-                &out);
-  return out;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void CopyFile(const std::string& from, const std::string& to) { std::ofstream(to, std::ios::binary) << ReadAll(from); }
+void CopyFile(const std::string& from, const std::string& to) { std::ofstream(to, std::ios::binary) << FileBytes(from); }
 
 // The page without line ends and blanks (the writer breaks long lines).
 std::string Flat(const std::string& html) {
@@ -98,7 +70,7 @@ TEST_F(ImageRun, GetAttributeOnAPictureWithAMap) {
     xvt_test_reset_boxes();
     if (!c.map) xvt_test_push_prompt_text("y.html");
     xvt_test_push_answer(1);
-    Command(pw, 1102);
+    MenuCommand(pw, 1102);
     if (c.map) {
       ASSERT_FALSE(xvt_test_boxes_seen().empty());
       EXPECT_NE(xvt_test_boxes_seen().back().find("Image Map is not available in this version"), std::string::npos)
@@ -109,7 +81,7 @@ TEST_F(ImageRun, GetAttributeOnAPictureWithAMap) {
       EXPECT_EQ(a.offset, img);
       EXPECT_EQ(b.offset, img + html_item_len(vp->para->text + img));
     } else {
-      EXPECT_NE(Written(v).find("<A HREF=\"y.html\">"), std::string::npos) << Written(v);
+      EXPECT_NE(PageHtml(v).find("<A HREF=\"y.html\">"), std::string::npos) << PageHtml(v);
     }
     vp = VparaNextLeaf(vp);
   }
@@ -134,36 +106,30 @@ TEST_F(ImageRun, PlacingAPictureCopiesAndReadsItAgain) {
     xvt_test_push_prompt_text("pics/pic.gif");
     xvt_test_push_answer(1);
     for (int a : answers) xvt_test_push_answer(a);
-    Command(pw, 1110);
+    MenuCommand(pw, 1110);
     Tick();
   };
   // Offered with Copy first; answered Don't Copy.
   place({2});
   ASSERT_GE(xvt_test_boxes_seen().size(), 2u);
   EXPECT_NE(xvt_test_boxes_seen()[1].find("Copy pics/pic.gif into the page's folder?"), std::string::npos);
-  EXPECT_NE(Flat(Written(v)).find("<IMGSRC=\"pics/pic.gif\"WIDTH=48HEIGHT=32>"), std::string::npos) << Written(v);
+  EXPECT_NE(Flat(PageHtml(v)).find("<IMGSRC=\"pics/pic.gif\"WIDTH=48HEIGHT=32>"), std::string::npos) << PageHtml(v);
   // The file changed: its new size, though the old picture is cached and shown.
   CopyFile(kTile, pic);
   place({1});  // Don't Copy is first now
-  EXPECT_NE(Flat(Written(v)).find("<IMGSRC=\"pics/pic.gif\"WIDTH=12HEIGHT=8>"), std::string::npos) << Written(v);
+  EXPECT_NE(Flat(PageHtml(v)).find("<IMGSRC=\"pics/pic.gif\"WIDTH=12HEIGHT=8>"), std::string::npos) << PageHtml(v);
   EXPECT_FALSE(std::ifstream(userDir + "/pic.gif").good());
   // Copied: SRC names the copy beside the page.
   place({2});
-  EXPECT_TRUE(ReadAll(userDir + "/pic.gif") == ReadAll(kTile));
-  EXPECT_NE(Flat(Written(v)).find("<IMGSRC=\"pic.gif\"WIDTH=12HEIGHT=8>"), std::string::npos) << Written(v);
+  EXPECT_TRUE(FileBytes(userDir + "/pic.gif") == FileBytes(kTile));
+  EXPECT_NE(Flat(PageHtml(v)).find("<IMGSRC=\"pic.gif\"WIDTH=12HEIGHT=8>"), std::string::npos) << PageHtml(v);
   // Another picture of that name: kept when the user says so.
   CopyFile(kRose, pic);
   place({1, 2});  // Copy (first again), then Keep
   bool asked = false;
   for (const std::string& b : xvt_test_boxes_seen()) asked |= b.find("pic.gif is already in the page's folder") != std::string::npos;
   EXPECT_TRUE(asked);
-  EXPECT_TRUE(ReadAll(userDir + "/pic.gif") == ReadAll(kTile));
-}
-
-uint32_t WallTicks() {
-  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count());
+  EXPECT_TRUE(FileBytes(userDir + "/pic.gif") == FileBytes(kTile));
 }
 
 class ServerImageRun : public ImageRun {
@@ -172,7 +138,7 @@ class ServerImageRun : public ImageRun {
     ImageRun::SetUp();
     ImageImportRemember(false);  // Don't Copy offered first
     std::string error;
-    const TickSource old = net_set_tick_source(WallTicks);
+    const TickSource old = net_set_tick_source(WallClockTicks);
     peer = TestPeer::Start("grisby", "127.0.0.1", PickFreePort(), {}, &error);
     net_set_tick_source(old);
     ASSERT_NE(peer, nullptr) << error;
@@ -191,7 +157,7 @@ class ServerImageRun : public ImageRun {
     xvt_test_push_prompt_text(url.c_str());
     xvt_test_push_answer(1);
     for (int a : more) xvt_test_push_answer(a);
-    Command(pw, 1076);
+    MenuCommand(pw, 1076);
     Tick();
   }
   std::unique_ptr<TestPeer> peer;
@@ -226,10 +192,10 @@ TEST_F(ServerImageRun, ImportsFromTheServerAndCopiesItsPictures) {
   xvt_test_push_prompt_text((base + "/pic.gif").c_str());
   xvt_test_push_answer(1);
   xvt_test_push_answer(2);
-  Command(pw, 1110);
+  MenuCommand(pw, 1110);
   Tick();
-  EXPECT_TRUE(ReadAll(userDir + "/pic.gif") == ReadAll(kRose));
-  const std::string out = Flat(Written(v));
+  EXPECT_TRUE(FileBytes(userDir + "/pic.gif") == FileBytes(kRose));
+  const std::string out = Flat(PageHtml(v));
   const std::string want =
       "<P>x<H2>in</H2><P><AHREF=\"" + base + "/x.html\">x</A><P>first<P>second<IMGSRC=\"pic.gif\"WIDTH=48HEIGHT=32>";
   EXPECT_NE(out.find(want), std::string::npos) << out;
@@ -248,11 +214,11 @@ TEST_F(ServerImageRun, ALocalPictureGoesToThePagesServer) {
   xvt_test_reset_boxes();
   xvt_test_push_prompt_text(kRose.c_str());
   xvt_test_push_answer(1);
-  Command(pw, 1110);
+  MenuCommand(pw, 1110);
   Tick();
   EXPECT_EQ(xvt_test_boxes_seen().size(), 1u);  // no question: a server's page cannot show a local file
-  EXPECT_TRUE(ReadAll(root + "/rose.gif") == ReadAll(kRose));
-  EXPECT_NE(Flat(Written(v)).find("<IMGSRC=\"rose.gif\"WIDTH=48HEIGHT=32>"), std::string::npos) << Written(v);
+  EXPECT_TRUE(FileBytes(root + "/rose.gif") == FileBytes(kRose));
+  EXPECT_NE(Flat(PageHtml(v)).find("<IMGSRC=\"rose.gif\"WIDTH=48HEIGHT=32>"), std::string::npos) << PageHtml(v);
 }
 
 }  // namespace
@@ -283,7 +249,7 @@ TEST_F(ImageRun, DroppedUrlsBecomeLinksAndPictures) {
   EXPECT_TRUE(xvt_test_drop_urls(pw->pane, CharPoint(v, vp, 2), {"http://example.org/b.html"}));
   vp = VparaFirstLeaf(v->vparaRoot);
   EXPECT_TRUE(xvt_test_drop_urls(pw->pane, CharPoint(v, vp, vp->para->length), {"http://example.org/p.gif"}));
-  const std::string before = Written(v);
+  const std::string before = PageHtml(v);
   xvt_test_reset_boxes();
   xvt_test_push_answer(1);
   xvt_test_push_answer(1);
@@ -294,7 +260,7 @@ TEST_F(ImageRun, DroppedUrlsBecomeLinksAndPictures) {
   EXPECT_NE(xvt_test_boxes_seen()[0].find("Java Applet is not available in this version"), std::string::npos)
       << xvt_test_boxes_seen()[0];
   EXPECT_NE(xvt_test_boxes_seen()[1].find("MiniWebs are not available in this version"), std::string::npos);
-  EXPECT_EQ(Written(v), before);
+  EXPECT_EQ(PageHtml(v), before);
   const std::string out = Flat(before);
   EXPECT_NE(out.find("<P><AHREF=\"http://example.org/b.html\">Hello</A>world"
                      "<AHREF=\"http://example.org/a.html\">http://example.org/a.html</A>"

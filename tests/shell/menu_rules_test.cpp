@@ -24,6 +24,7 @@ const char* const kPage =
     "<TABLE ALIGN=center><TR VALIGN=bottom><TD ROWSPAN=2 VALIGN=top>cell<TH>head</TABLE>"  // 6, 7
     "<TABLE><TR><TD>plain</TABLE>"                      // 8
     "<P><IMG SRC=\"a.gif\"> and <A HREF=\"x.html\">link</A></P>"  // 9
+    "<P>x<SUP>up</SUP>y<SUB>dn</SUB>"                     // 10
     "</BODY></HTML>";
 
 class MenuRulesRun : public ShellRun {
@@ -122,6 +123,22 @@ TEST_F(MenuRulesRun, ElementItemsFollowWhatIsSelected) {
     Select(pw, 9, c.a, 9, c.b);
     EXPECT_EQ(States(pw, {1111, 1102, 1113}), c.states) << c.what;
     EXPECT_EQ(Title(pw, 1096), c.copyUrl) << c.what;
+  }
+}
+
+// A caret in a superscript leaves no subscript to start, and the reverse.
+TEST_F(MenuRulesRun, SubscriptAndSuperscriptExcludeEachOther) {
+  PageWindow* pw = Open();
+  ASSERT_NE(pw, nullptr);
+  const std::string text(Leaf(pw->view, 10)->para->text, Leaf(pw->view, 10)->para->length);
+  struct Case {
+    const char* at;
+    const char* states;  // Subscript, Superscript
+  } cases[] = {{"up", "-x"}, {"dn", "x-"}, {"x", "ee"}};
+  for (const Case& c : cases) {
+    const int32_t o = static_cast<int32_t>(text.find(c.at)) + 1;
+    Select(pw, 10, o, 10, o);
+    EXPECT_EQ(States(pw, {1130, 1131}), c.states) << c.at;
   }
 }
 
