@@ -70,16 +70,18 @@ void PageWinUpdateMenus(PageWindow* pw) {
   for (int level = 1; level <= 6; ++level)
     xvt_menu_set_item_checked(pw->win, 1165 + level, h && h->code == TAG_H1 + level - 1);
   // Paragraph kinds and lists around the selection start.
+  // Of each group the innermost one around the selection is ticked.
   constexpr struct {
     long item;
     int code;
-  } kKinds[] = {{1173, TAG_BLOCKQUOTE}, {1174, TAG_PRE}, {1175, TAG_ADDRESS}, {1186, TAG_UL},
-                {1187, TAG_OL},         {1188, TAG_DL},  {1190, TAG_DT},      {1191, TAG_DD}};
-  for (const auto& k : kKinds) {
-    bool on = false;
-    for (const Para* p = para; p && !on; p = p->parent) on = p->code == k.code;
-    xvt_menu_set_item_checked(pw->win, k.item, on);
-  }
+    int group;
+  } kKinds[] = {{1173, TAG_BLOCKQUOTE, 0}, {1174, TAG_PRE, 0}, {1175, TAG_ADDRESS, 0}, {1186, TAG_UL, 1},
+                {1187, TAG_OL, 1},         {1188, TAG_DL, 1},  {1190, TAG_DT, 2},      {1191, TAG_DD, 2}};
+  int innermost[3] = {0, 0, 0};
+  for (const Para* p = para; p; p = p->parent)
+    for (const auto& k : kKinds)
+      if (p->code == k.code && !innermost[k.group]) innermost[k.group] = k.code;
+  for (const auto& k : kKinds) xvt_menu_set_item_checked(pw->win, k.item, innermost[k.group] == k.code);
   char align[16] = {};
   const Para* target = h ? h : para;
   if (target && target->Attrs()) html_attr(target->Attrs(), target->code, align, sizeof align, "ALIGN");

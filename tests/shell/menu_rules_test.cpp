@@ -25,6 +25,7 @@ const char* const kPage =
     "<TABLE><TR><TD>plain</TABLE>"                      // 8
     "<P><IMG SRC=\"a.gif\"> and <A HREF=\"x.html\">link</A></P>"  // 9
     "<P>x<SUP>up</SUP>y<SUB>dn</SUB>"                     // 10
+    "<OL><LI><UL><LI>in</UL></OL>"                        // 11
     "</BODY></HTML>";
 
 class MenuRulesRun : public ShellRun {
@@ -89,6 +90,7 @@ TEST_F(MenuRulesRun, ParagraphAndTableItemsFollowTheSelection) {
       {"caret in a TH", 7, 1, 7, 1, "eeeeeee-", "eeee-exee", "eexeexe", "Uncente&r Table"},
       {"caret in a plain table", 8, 1, 8, 1, "eeeeeee-", "eeee-xeee", "exeeexe", "Cente&r Table"},
       {"a range from a P into a heading", 0, 1, 1, 2, "eeeeeee-", "---------", "", "Cente&r Table"},
+      {"caret in a list inside a list", 11, 1, 11, 1, "eeexeee-", "---------", "", "Cente&r Table"},
   };
   for (const Case& c : cases) {
     Select(pw, c.la, c.a, c.lb, c.b);
@@ -98,6 +100,7 @@ TEST_F(MenuRulesRun, ParagraphAndTableItemsFollowTheSelection) {
       EXPECT_EQ(States(pw, {1217, 1218, 1219, 1220, 1222, 1223, 1224}), c.rowCell) << c.where;
     }
     EXPECT_EQ(Title(pw, 1483), c.center) << c.where;
+    EXPECT_FALSE(xvt_menu_is_item_checked(pw->win, 1187)) << c.where;  // only the innermost list
   }
 }
 
