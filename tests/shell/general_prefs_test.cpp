@@ -5,10 +5,12 @@
 #include <fstream>
 
 #include "html/lhtml.h"
+#include "platform/toolkit/xvt_app.h"
 #include "platform/toolkit/xvt_ctl.h"
 #include "platform/toolkit/xvt_dlg.h"
 #include "platform/toolkit/xvt_win.h"
 #include "platform/testing/xvt_test_dlg.h"
+#include "shell/app.h"
 #include "shell/general_prefs.h"
 #include "shell_harness.h"
 
@@ -37,6 +39,7 @@ struct Seen {
   std::string autosave;
 };
 Seen seen;
+bool seenCancelled = false;
 
 TEST_F(GeneralPrefsRun, StrictHtmlFromTheDialogTakesEffectAndIsKept) {
   PageWindow* pw = Open();
@@ -89,13 +92,19 @@ TEST_F(GeneralPrefsRun, CancelKeepsEverySetting) {
   PageWindow* pw = Open();
   ASSERT_NE(pw, nullptr);
   const std::string before = PrefsFormat(PrefsGet());
+  seenCancelled = false;
   xvt_dlg_set_modal_script([](XvtWindow dlg) {
     xvt_test_ctl_click(Ctl(dlg, 11));
     xvt_test_ctl_click(Ctl(dlg, 4));
     xvt_test_ctl_click(Ctl(dlg, 2));  // Cancel
+    seenCancelled = true;  // the dialog was up
   });
-  GeneralPrefsDialog();
+  XvtEvent ev{};  // from the main window's menu
+  ev.type = E_COMMAND;
+  ev.v.cmd.tag = 1030;
+  TaskWinEvent(xvt_app_get_task_win(), &ev);
   xvt_test_step();
+  EXPECT_TRUE(seenCancelled);
   EXPECT_EQ(PrefsFormat(PrefsGet()), before);
   EXPECT_EQ(htmlConform, 0);
 }
