@@ -6,6 +6,7 @@
 #include "html/lhtml.h"
 #include "platform/toolkit/xvt_menu.h"
 #include "shell/menu_state.h"
+#include "shell/toolbar.h"
 #include "shell_harness.h"
 #include "view/position.h"
 #include "view/selection_view.h"
@@ -173,6 +174,9 @@ TEST_F(MenuRulesRun, AReadOnlyPageHasNoEditingMenus) {
   for (long item : {1104L, 1122L, 1166L, 1202L, 1102L})
     EXPECT_FALSE(xvt_menu_choose(pw->win, item)) << item;  // their menus are off
   EXPECT_TRUE(xvt_menu_choose(pw->win, 32028));            // Copy still is not
+  xvt_test_step();                                          // the tool bar follows
+  EXPECT_FALSE(ToolbarButtonEnabled(pw, 70));               // Image
+  EXPECT_TRUE(ToolbarButtonEnabled(pw, 2));                 // Copy
   pw->view->doc->flags &= ~kDocNotEditable;
   Select(pw, 0, 1, 0, 1);
   EXPECT_TRUE(xvt_menu_is_item_enabled(pw->win, 1101));
