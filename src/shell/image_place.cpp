@@ -2,17 +2,23 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/mem.h"
 #include "base/encoding.h"
 #include "base/url.h"
 #include "crud/store.h"
 #include "document/page.h"
+#include "document/undo.h"
 #include "edit/format.h"
+#include "edit/text_edit.h"
+#include "html/lhtml.h"
+#include "html/para.h"
 #include "images/cache.h"
 #include "images/image.h"
 #include "platform/sys/xvt_fsys.h"
 #include "platform/toolkit/xvt_dm.h"
+#include "platform/toolkit/xvt_win.h"
 #include "shell/url_copy.h"
 #include "transfer/fetch.h"
 #include "view/edit.h"
@@ -100,6 +106,117 @@ void CopyBesidePage(const DocInfo* doc, std::string* full, std::string* src) {
   *src = file;
 }
 
+// Pictures placed before their size was known: the page and the SRC as
+// written. When such a picture arrives its size goes into the IMG items
+// of that page that have none.
+struct PendingSize {
+  DocInfo* doc;
+  std::string url;  // the picture's full URL
+  std::string src;  // SRC as written in the page
+};
+std::vector<PendingSize> pending;
+void (*arrivedBefore)(ImageEntry* entry, bool changed) = nullptr;
+
+bool DocOpen(const DocInfo* doc) {
+  for (DocInfo* d = PageListHead(); d; d = d->next)
+    if (d == doc) return true;
+  return false;
+}
+
+// Moves the positions behind `offset` of the paragraph by `delta` bytes.
+void ShiftPositions(DocInfo* doc, const Para* para, int32_t offset, int32_t delta) {
+  for (View* v = doc->views; v; v = v->nextView)
+    for (ViewPosition* p : {&v->selection.anchor, &v->selection.end, &v->caretPos})
+      if (p->vp && p->vp->para == para && p->offset > offset) p->offset += delta;
+}
+
+// Writes WIDTH and HEIGHT into the page's IMG items of `src` that have
+// neither; whether any changed.
+bool WriteSizes(DocInfo* doc, const std::string& src, int w, int h) {
+  bool any = false;
+  for (Para* p = doc->root; p;) {
+    if (p->text && p->length) {
+      std::string text(p->text, p->length);
+      bool changed = false;
+      for (size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) != kTagByte) {
+          ++i;
+          continue;
+        }
+        const size_t len = static_cast<size_t>(html_item_len(text.c_str() + i));
+        char value[501] = {};
+        const char* item = text.c_str() + i;
+        if (html_item_code(item) == TAG_IMG && html_item_attr(item, value, sizeof value, "SRC") && src == value &&
+            !html_item_attr(item, nullptr, 0, "WIDTH") && !html_item_attr(item, nullptr, 0, "HEIGHT")) {
+          std::string attrs(item + 4, static_cast<size_t>(html_item_attr_len(item)));
+          attrs = edit_text::AttrsWith(TAG_IMG, attrs.c_str(), "WIDTH", std::to_string(w).c_str());
+          attrs = edit_text::AttrsWith(TAG_IMG, attrs.c_str(), "HEIGHT", std::to_string(h).c_str());
+          const std::string sized = edit_text::StartItem(TAG_IMG, attrs.c_str());
+          text.replace(i, len, sized);
+          ShiftPositions(doc, p, static_cast<int32_t>(i), static_cast<int32_t>(sized.size()) - static_cast<int32_t>(len));
+          changed = true;
+          i += sized.size();
+          continue;
+        }
+        i += len ? len : 1;
+      }
+      if (changed) {
+        // A step of its own, apart from any typing going on.
+        UndoBreakTyping(doc);
+        ParaSetTextRecorded(doc, p, text, false);
+        UndoBreakTyping(doc);
+        any = true;
+      }
+    }
+    // The next node in document order.
+    if (p->child) {
+      p = p->child;
+    } else {
+      while (p && !p->next) p = p->parent;
+      if (p) p = p->next;
+    }
+  }
+  return any;
+}
+
+void SizeArrived(ImageEntry* e, bool changed) {
+  if (arrivedBefore) arrivedBefore(e, changed);
+  if (!e || !(e->flags & kEntryStoreSize)) return;
+  short w = 0, h = 0;
+  if (e->image && !(e->flags & kEntryBroken) && !ImageIsPlaceholder(e->image)) ImageGetSize(e->image, &w, &h);
+  if (w <= 0 || h <= 0) return;  // not there yet
+  e->flags &= ~kEntryStoreSize;
+  for (size_t i = 0; i < pending.size();) {
+    const PendingSize q = pending[i];
+    if (q.url != (e->url ? e->url : "")) {
+      ++i;
+      continue;
+    }
+    pending.erase(pending.begin() + static_cast<long>(i));
+    if (!DocOpen(q.doc) || !WriteSizes(q.doc, q.src, w, h)) continue;
+    PageSetModified(q.doc, true);
+    for (View* v = q.doc->views; v; v = v->nextView) {
+      v->needsFormat = true;
+      if (v->win) xvt_dwin_invalidate_rect(v->win, nullptr);
+    }
+  }
+}
+
+// The picture's size is written into the page when it arrives.
+void StoreSizeOnArrival(View* view, const std::string& full, const std::string& src) {
+  // In front of the views' own arrival step (installed again at each start).
+  ImageCacheHooks hooks = ImageCacheHooksGet();
+  if (hooks.arrived != SizeArrived) {
+    arrivedBefore = hooks.arrived;
+    hooks.arrived = SizeArrived;
+    ImageCacheHooksInstall(hooks);
+  }
+  ImageEntry* e = ImageCacheLookup(nullptr, full.c_str(), nullptr);
+  if (!e) return;
+  e->flags |= kEntryStoreSize;
+  pending.push_back(PendingSize{view->doc, e->url ? e->url : full, src});
+}
+
 }  // namespace
 
 ImageCopyChoice ImageImportDefault(View* view, const char* src) {
@@ -143,6 +260,12 @@ bool ViewPlaceImage(View* view, const char* src, const char* alt, bool reload, b
   int w = 0, h = 0;
   const bool known = KnownSize(view, full, local, &w, &h);
   if (copy && doc->url) CopyBesidePage(doc, &full, &name);
-  if (!known) KnownSize(view, full, IsLocal(full.c_str()), &w, &h);
-  return ViewInsertImageSized(view, name.c_str(), alt, w, h);
+  const bool remote = !IsLocal(full.c_str());
+  // A remote picture not in the cache is asked for now (it may already be
+  // in the document store).
+  if (!known && remote) ImageGet(nullptr, full.c_str(), nullptr, view);
+  if (!known && !KnownSize(view, full, !remote, &w, &h)) w = h = 0;
+  if (!ViewInsertImageSized(view, name.c_str(), alt, w, h)) return false;
+  if (w <= 0 && remote) StoreSizeOnArrival(view, full, name);
+  return true;
 }

@@ -22,6 +22,7 @@ void ImageImportRemember(bool on);
 // An IMG of `src` (and ALT when given) at the selection, one undo step.
 // `reload`: a local picture is read from its file again. `copy`: the
 // picture is copied into the page's folder first and SRC names the copy
-// (a failed copy is said and SRC still names it). False when nothing was
-// inserted.
+// (a failed copy is said and SRC still names it). A remote picture not in
+// the cache yet gets its WIDTH and HEIGHT written when it arrives (a step
+// of its own). False when nothing was inserted.
 bool ViewPlaceImage(View* view, const char* src, const char* alt, bool reload, bool copy);

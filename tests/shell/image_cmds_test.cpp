@@ -12,6 +12,7 @@
 #include "platform/toolkit/xvt_win.h"
 #include "shell/image_place.h"
 #include "shell_harness.h"
+#include "view/edit.h"
 #include "view/position.h"
 #include "view/selection_view.h"
 #include "view/vpara.h"
@@ -202,6 +203,26 @@ TEST_F(ServerImageRun, ImportsFromTheServerAndCopiesItsPictures) {
   EXPECT_EQ(out.find("raw"), std::string::npos);
 }
 
+// A picture from a server that is not here yet gets its size written into
+// the page when it arrives; the caret behind it stays behind it.
+TEST_F(ServerImageRun, APicturesSizeIsWrittenWhenItArrives) {
+  PageWindow* pw = OpenPage("<P>x");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  vpara* vp = VparaFirstLeaf(v->vparaRoot);
+  ViewSelectRange(v, vp->para->id, vp->para->length, vp->para->id, vp->para->length);
+  const std::string url = peer->base() + "/pic.gif";
+  xvt_test_push_prompt_text(url.c_str());
+  xvt_test_push_answer(1);
+  xvt_test_push_answer(1);  // Don't Copy
+  MenuCommand(pw, 1110);
+  EXPECT_NE(Flat(PageHtml(v)).find("<IMGSRC=\"" + url + "\">"), std::string::npos) << PageHtml(v);
+  const std::string sized = "<IMGSRC=\"" + url + "\"WIDTH=48HEIGHT=32>";
+  ASSERT_TRUE(TickUntil([&] { return Flat(PageHtml(v)).find(sized) != std::string::npos; })) << PageHtml(v);
+  ViewTypeChar(v, 'z');
+  EXPECT_NE(Flat(PageHtml(v)).find("<P>x" + sized + "z"), std::string::npos) << PageHtml(v);
+}
+
 // A local picture placed in a page on the server is put there beside it.
 TEST_F(ServerImageRun, ALocalPictureGoesToThePagesServer) {
   std::ofstream(root + "/page.html", std::ios::binary) << "<HTML><HEAD><TITLE>I</TITLE></HEAD><BODY><P>x</BODY></HTML>";
@@ -248,7 +269,8 @@ TEST_F(ImageRun, DroppedUrlsBecomeLinksAndPictures) {
   ViewSelectRange(v, vp->para->id, 0, vp->para->id, 5);
   EXPECT_TRUE(xvt_test_drop_urls(pw->pane, CharPoint(v, vp, 2), {"http://example.org/b.html"}));
   vp = VparaFirstLeaf(v->vparaRoot);
-  EXPECT_TRUE(xvt_test_drop_urls(pw->pane, CharPoint(v, vp, vp->para->length), {"http://example.org/p.gif"}));
+  // (a picture on a port where nothing answers: its fetch fails at once)
+  EXPECT_TRUE(xvt_test_drop_urls(pw->pane, CharPoint(v, vp, vp->para->length), {"http://127.0.0.1:1/p.gif"}));
   const std::string before = PageHtml(v);
   xvt_test_reset_boxes();
   xvt_test_push_answer(1);
@@ -264,7 +286,7 @@ TEST_F(ImageRun, DroppedUrlsBecomeLinksAndPictures) {
   const std::string out = Flat(before);
   EXPECT_NE(out.find("<P><AHREF=\"http://example.org/b.html\">Hello</A>world"
                      "<AHREF=\"http://example.org/a.html\">http://example.org/a.html</A>"
-                     "<IMGSRC=\"http://example.org/p.gif\"></BODY>"),
+                     "<IMGSRC=\"http://127.0.0.1:1/p.gif\"></BODY>"),
             std::string::npos)
       << before;
 }
