@@ -61,12 +61,17 @@ bool ImageMeasure(View* view, const char* src, int* width, int* height) {
 }
 
 bool ViewInsertImage(View* view, const char* src, const char* alt) {
+  int w = 0, h = 0;
+  if (!ImageMeasure(view, src, &w, &h)) w = h = 0;
+  return ViewInsertImageSized(view, src, alt, w, h);
+}
+
+bool ViewInsertImageSized(View* view, const char* src, const char* alt, int w, int h) {
   if (!view || !view->doc || !src || !*src || ViewEditRefused(view)) return false;
   const char* escaped = url_escape_8bit(src);
   if (!escaped) return false;
   std::string attrs = AttrsWith(TAG_IMG, nullptr, "SRC", escaped);
-  int w = 0, h = 0;
-  if (ImageMeasure(view, src, &w, &h)) {
+  if (w > 0 && h > 0) {
     attrs = AttrsWith(TAG_IMG, attrs.c_str(), "WIDTH", std::to_string(w).c_str());
     attrs = AttrsWith(TAG_IMG, attrs.c_str(), "HEIGHT", std::to_string(h).c_str());
   }

@@ -12,10 +12,12 @@
 #include "shell/prefs.h"
 #include "shell/quit.h"
 #include "shell/splash.h"
+#include "shell/general_prefs.h"
 #include "shell/startup.h"
 
 namespace {
 constexpr long kTickInterval = 50;
+constexpr long kCmdGeneralPrefs = 1030;  // the main window's Preferences > General
 long taskTimer = 0;
 void (*tickHook)() = nullptr;
 
@@ -30,6 +32,7 @@ void TaskWinCommand(XvtWindow win, long command) {
     case kCmdOpen: CmdOpenFile(); break;
     case kCmdExit: CmdQuit(); break;
     case kCmdAbout: SplashOpen(win); break;
+    case kCmdGeneralPrefs: GeneralPrefsDialog(); break;
     default: CmdNotAvailable(win, command); break;
   }
 }

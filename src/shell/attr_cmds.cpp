@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <string>
+#include <strings.h>
 
+#include "crud/mime.h"
 #include "edit/format.h"
 #include "edit/inspect.h"
 #include "html/lhtml.h"
@@ -43,12 +45,26 @@ void EditImage(View* v, const SelRun& image) {
   ViewInsertImage(v, src, alt.c_str());
 }
 
+// A link's target is a map file by its type (a prefix test, any case).
+bool IsMapFile(const std::string& href) {
+  const char* type = mime_type_of(href.c_str());
+  static const char kMap[] = "application/x-wendmap";
+  return type && strncasecmp(type, kMap, sizeof kMap - 1) == 0;
+}
+
+// The map editor is not in this version: the picture is selected and the
+// Image Map command gives its answer.
+void EditImageMap(PageWindow* pw, const SelRun& image) {
+  SelSelectRun(pw->view, image);
+  CmdNotAvailable(pw->win, 1111);
+}
+
 }  // namespace
 
-void CmdGetAttribute(PageWindow* pw) {
-  View* v = pw ? pw->view : nullptr;
-  if (!v || !v->doc || ViewEditRefused(v)) return;
-  SelElements e;
+void SelectedElements(View* v, SelElements* out) {
+  SelElements& e = *out;
+  e = SelElements();
+  if (!v || !v->doc) return;
   SelGetElements(v, &e);
   if (!SelectionIsCaret(v->selection)) {
     // Elements around the selection that end before it are not selected.
@@ -57,15 +73,29 @@ void CmdGetAttribute(PageWindow* pw) {
     for (SelRun* r : {&e.image, &e.anchor, &e.link, &e.applet})
       if (r->vp && r->vp == a.vp && r->end <= a.offset) *r = SelRun();
   } else if (SelRun link; SelFindElement(v, TAG_A, &link)) {
-    // A caret inside a link edits that link.
+    // A caret inside a link stands for that link.
     if (!RunAttr(link, "HREF").empty()) e.link = link;
     else e.anchor = link;
   }
-  if (e.image.vp && e.link.vp && !RunAttr(e.link, "HREF").empty()) return EditLink(v, e.link);
+}
+
+void CmdGetAttribute(PageWindow* pw) {
+  View* v = pw ? pw->view : nullptr;
+  if (!v || !v->doc || ViewEditRefused(v)) return;
+  SelElements e;
+  SelectedElements(v, &e);
+  if (e.image.vp && e.link.vp) {
+    // A picture linked to a client-side map file is edited as a map.
+    const std::string href = RunAttr(e.link, "HREF");
+    if (href.empty()) return EditImage(v, e.image);
+    if (IsMapFile(href)) return EditImageMap(pw, e.image);
+    return EditLink(v, e.link);
+  }
   if (e.image.vp && e.anchor.vp) {
     SelSelectRun(v, e.anchor);
     return CmdAnchor(pw);
   }
+  if (e.image.vp && !RunAttr(e.image, "USEMAP").empty()) return EditImageMap(pw, e.image);
   if (e.image.vp) return EditImage(v, e.image);
   if (e.link.vp) return EditLink(v, e.link);
   if (e.anchor.vp) {

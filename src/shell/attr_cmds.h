@@ -3,5 +3,10 @@
 #pragma once
 
 struct PageWindow;
+struct SelElements;
+struct View;
 
 void CmdGetAttribute(PageWindow* pw);
+// The elements the selection stands for: those in a range (not the ones
+// around it that end before it), or the link or anchor around a caret.
+void SelectedElements(View* view, SelElements* out);

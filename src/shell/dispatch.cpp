@@ -13,6 +13,7 @@
 #include "shell/refresh.h"
 #include "shell/clipboard_cmds.h"
 #include "shell/attr_cmds.h"
+#include "shell/general_prefs.h"
 #include "shell/import_cmds.h"
 #include "shell/save_cmds.h"
 #include "shell/splash.h"
@@ -161,7 +162,7 @@ const std::vector<PageCommand> kTable = {
     {1240, 1240, "ServerPermissionsCommand", NotHere, -2, N},
     {1241, 1241, "ServerVersionsCommand", NotHere, 0, N},
     {1488, 1488, "ServerHelpersAdminCommand", NotHere, 0, N},
-    {1243, 1243, "GeneralPrefsDialog", NotHere, 135, N},
+    {1243, 1243, "GeneralPrefsDialog", RUN(GeneralPrefsDialog()), 135, Y},
     {1244, 1244, "NetworkPrefsDialog", NotHere, 134, N},
     {1245, 1245, "FontPrefsDialog", NotHere, 142, N},
     {1246, 1250, "MimePrefsDialog", NotHere, 0, N},

@@ -2,8 +2,10 @@
 
 #include <cstring>
 #include <string>
+#include <strings.h>
 
 #include "base/mem.h"
+#include "base/url.h"
 #include "document/page.h"
 #include "document/urls.h"
 #include "edit/format.h"
@@ -14,6 +16,8 @@
 #include "platform/toolkit/xvt_dm_choose.h"
 #include "shell/alert.h"
 #include "shell/clipboard_cmds.h"
+#include "shell/image_place.h"
+#include "shell/url_copy.h"
 #include "shell/pagewin.h"
 #include "view/edit.h"
 #include "view/view.h"
@@ -47,38 +51,75 @@ bool ImportIsImageName(const char* path) {
   return false;
 }
 
-bool ViewImportPath(View* view, const char* path) {
-  if (!view || !view->doc || !path || !*path || ViewEditRefused(view)) return false;
-  const std::string ext = Extension(path);
-  if (ImportIsImageName(path)) return ViewInsertImage(view, NameFromPage(view->doc, path).c_str(), nullptr);
-  std::string bytes;
-  if (!xvt_fsys_read_file(path, &bytes)) {
-    xvt_dm_post_error("Cannot read the file %.200s", path);
-    return false;
-  }
-  std::string blocks;
-  if (ext == "htm" || ext == "html" || ext == "shtml") {
-    // Its links still reach their targets from this page.
-    blocks = RewriteLinks(HtmlBodyTagged(bytes), path, nullptr, view->doc->url, view->doc->baseHref);
-  } else {
-    const std::string text = PlainToTagged(bytes);
-    if (!text.empty()) blocks = edit_text::StartItem(TAG_P) + text + edit_text::EndItem(TAG_P);
-  }
+namespace {
+
+// The blocks an imported file's bytes make: a page's body with its links
+// reaching from this page, other text a paragraph per line.
+std::string ImportBlocks(View* view, const char* from, const std::string& bytes, bool html) {
+  if (html) return RewriteLinks(HtmlBodyTagged(bytes), from, nullptr, view->doc->url, view->doc->baseHref);
+  const std::string text = PlainToTagged(bytes);
+  return text.empty() ? std::string() : edit_text::StartItem(TAG_P) + text + edit_text::EndItem(TAG_P);
+}
+
+bool InsertBlocks(View* view, const char* from, const std::string& blocks) {
   if (blocks.empty()) {
-    xvt_dm_post_error("There is nothing to import in %.200s", path);
+    xvt_dm_post_error("There is nothing to import in %.200s", from);
     return false;
   }
   ViewInsertBlocksAfter(view, blocks);
   return true;
 }
 
+// A page or text on a server, fetched now; a picture there is only named.
+bool ImportUrl(View* view, const char* url) {
+  if (ImportIsImageName(url)) return ViewPlaceImage(view, NameFromPage(view->doc, url).c_str(), nullptr, false, false);
+  const UrlAnswer a = UrlFetchWait(url);
+  if (!a.Ok()) {
+    AlertBox("Cannot read", "OK", nullptr, nullptr, nullptr, nullptr, "Cannot read %.100s", url);
+    return false;
+  }
+  const bool html = strncasecmp(a.type.c_str(), "text/html", 9) == 0;
+  if (!html && strncasecmp(a.type.c_str(), "text", 4) != 0 &&
+      AlertBox("Unknown file type", "Yes", "Cancel", nullptr, nullptr, nullptr,
+               "Don't know how to import %.80s.  Import it as text?", url) != 1)
+    return false;
+  return InsertBlocks(view, url, ImportBlocks(view, url, a.bytes, html));
+}
+
+}  // namespace
+
+bool ViewImportPath(View* view, const char* path) {
+  if (!view || !view->doc || !path || !*path || ViewEditRefused(view)) return false;
+  if (is_url(path) && std::strncmp(path, "file:", 5) != 0) return ImportUrl(view, path);
+  const std::string ext = Extension(path);
+  if (ImportIsImageName(path)) {
+    // A picture from another folder is brought beside the page.
+    const bool outside = view->doc->url && !path_same_dir_strict(path, view->doc->url);
+    return ViewPlaceImage(view, NameFromPage(view->doc, path).c_str(), nullptr, true, outside);
+  }
+  std::string bytes;
+  if (!xvt_fsys_read_file(path, &bytes)) {
+    xvt_dm_post_error("Cannot read the file %.200s", path);
+    return false;
+  }
+  return InsertBlocks(view, path, ImportBlocks(view, path, bytes, ext == "htm" || ext == "html" || ext == "shtml"));
+}
+
 void CmdImport(PageWindow* pw) {
   View* v = pw ? pw->view : nullptr;
   if (!v || ViewEditRefused(v)) return;
+  // The file or URL, typed or chosen with Browse.
   char path[1024] = {};
-  const std::string dir = xvt_fsys_get_dir();
-  if (xvt_dm_post_file_open(nullptr, "Import", dir.c_str(), path, sizeof path) != 1 || !path[0]) return;
-  ViewImportPath(v, path);
+  const char* const captions[5] = {"OK", "Cancel", "Browse...", nullptr, nullptr};
+  const int answer = MessageBoxBuild("Import", captions, "File or URL to import:", path, sizeof path);
+  if (answer == 3) {
+    path[0] = 0;
+    const std::string dir = xvt_fsys_get_dir();
+    if (xvt_dm_post_file_open(nullptr, "Import", dir.c_str(), path, sizeof path) != 1) return;
+  } else if (answer != 1) {
+    return;
+  }
+  if (path[0]) ViewImportPath(v, path);
 }
 
 void CmdImage(PageWindow* pw) {
@@ -86,5 +127,16 @@ void CmdImage(PageWindow* pw) {
   if (!v || ViewEditRefused(v)) return;
   char src[501] = {};
   if (!PromptBox("Image", "Image file or URL:", src, sizeof src) || !src[0]) return;
-  ViewInsertImage(v, src, nullptr);
+  // Copying the picture beside the page, when it is a choice, is asked.
+  const ImageCopyChoice c = ImageImportDefault(v, src);
+  bool copy = c.on;
+  if (c.offered) {
+    const char* yes = "Copy";
+    const char* no = "Don't Copy";
+    const int a = AlertBox("Image", c.on ? yes : no, c.on ? no : yes, nullptr, nullptr, nullptr,
+                           "Copy %.200s into the page's folder?", src);
+    copy = (a == 1) == c.on;
+    ImageImportRemember(copy);
+  }
+  ViewPlaceImage(v, src, nullptr, !is_url(src), copy);
 }

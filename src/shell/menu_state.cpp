@@ -12,6 +12,7 @@
 #include "html/para.h"
 #include "platform/toolkit/xvt_menu.h"
 #include "resources/res.h"
+#include "shell/menu_rules.h"
 #include "shell/pagewin.h"
 #include "shell/toolbar.h"
 #include "view/position.h"
@@ -69,16 +70,18 @@ void PageWinUpdateMenus(PageWindow* pw) {
   for (int level = 1; level <= 6; ++level)
     xvt_menu_set_item_checked(pw->win, 1165 + level, h && h->code == TAG_H1 + level - 1);
   // Paragraph kinds and lists around the selection start.
+  // Of each group the innermost one around the selection is ticked.
   constexpr struct {
     long item;
     int code;
-  } kKinds[] = {{1173, TAG_BLOCKQUOTE}, {1174, TAG_PRE}, {1175, TAG_ADDRESS}, {1186, TAG_UL},
-                {1187, TAG_OL},         {1188, TAG_DL},  {1190, TAG_DT},      {1191, TAG_DD}};
-  for (const auto& k : kKinds) {
-    bool on = false;
-    for (const Para* p = para; p && !on; p = p->parent) on = p->code == k.code;
-    xvt_menu_set_item_checked(pw->win, k.item, on);
-  }
+    int group;
+  } kKinds[] = {{1173, TAG_BLOCKQUOTE, 0}, {1174, TAG_PRE, 0}, {1175, TAG_ADDRESS, 0}, {1186, TAG_UL, 1},
+                {1187, TAG_OL, 1},         {1188, TAG_DL, 1},  {1190, TAG_DT, 2},      {1191, TAG_DD, 2}};
+  int innermost[3] = {0, 0, 0};
+  for (const Para* p = para; p; p = p->parent)
+    for (const auto& k : kKinds)
+      if (p->code == k.code && !innermost[k.group]) innermost[k.group] = k.code;
+  for (const auto& k : kKinds) xvt_menu_set_item_checked(pw->win, k.item, innermost[k.group] == k.code);
   char align[16] = {};
   const Para* target = h ? h : para;
   if (target && target->Attrs()) html_attr(target->Attrs(), target->code, align, sizeof align, "ALIGN");
@@ -112,6 +115,10 @@ void PageWinUpdateMenus(PageWindow* pw) {
   SelRun link;
   xvt_menu_set_item_enabled(pw->win, 1113, editable && SelFindElement(v, TAG_A, &link) != nullptr);
   xvt_menu_set_item_enabled(pw->win, 1094, ViewHasContent(v));
+  // What may be inserted and formatted where the selection stands; a page
+  // that may not be edited has its editing menus off as a whole.
+  for (long menu : {1101L, 1116L, 1201L}) xvt_menu_set_item_enabled(pw->win, menu, editable);
+  if (editable) PageWinApplyMenuRules(pw);
   // Show Border names what it will do next.
   SetTitle(pw->win, 1193, nullptr, v->viewFlags & kViewFlagStructure ? 629 : 627);
   ToolbarSync(pw);  // the buttons follow their items

@@ -761,6 +761,14 @@ void RecentMenusRefill() {
   for (PageWindow* pw : registry) RecentMenuFill(pw->win);
 }
 
+void WinRegistryFlagAllNeedFormat() {
+  for (PageWindow* pw : registry)
+    if (pw->view) {
+      pw->view->needsFormat = true;
+      xvt_dwin_invalidate_rect(pw->pane, nullptr);
+    }
+}
+
 void CmdNotAvailable(XvtWindow win, long command) {
   const std::string text = CommandName(win, command) + " is not available in this version";
   MsgError(text.c_str());

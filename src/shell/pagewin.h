@@ -107,6 +107,8 @@ void CmdQuit();
 void RecentMenusRefill();
 // What a command this version does not have yet says.
 void CmdNotAvailable(XvtWindow win, long command);
+// Every page window's page lays out again (a setting that changes layout).
+void WinRegistryFlagAllNeedFormat();
 // Closes every page window; false when one stayed open.
 bool WinRegistryCloseAll();
 // Destroys whatever windows remain (the last step of quitting).

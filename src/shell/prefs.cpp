@@ -14,6 +14,8 @@
 #include "platform/toolkit/xvt_app.h"
 #include "platform/toolkit/xvt_place.h"
 #include "platform/toolkit/xvt_win.h"
+#include "html/lhtml.h"
+#include "shell/general_prefs.h"
 #include "shell/pagewin.h"
 #include "resources/res.h"
 #include "shell/messages.h"
@@ -465,6 +467,8 @@ void PrefsApply() {
   sock_set_timeout(prefs.sockTimeout > 0 ? prefs.sockTimeout : 60000);
   sock_set_mail_address(prefs.mailAddress.empty() ? nullptr : prefs.mailAddress.c_str());
   ViewShowFramesPref = prefs.showFrames != 0;
+  htmlNoTrans = prefs.noTrans;
+  ConformSetInEffect(prefs.conform);
   ToolbarApplyPrefs();
   std::vector<SaveAsFilter> filters;
   for (const auto& e : prefs.tables[kTableSaveFilters]) filters.push_back({e.first, e.second});

@@ -17,6 +17,7 @@
 #include "platform/toolkit/xvt_win.h"
 #include "shell/alert.h"
 #include "shell/pagewin.h"
+#include "shell/url_drops.h"
 #include "transfer/fetch.h"
 #include "view/view.h"
 
@@ -98,7 +99,10 @@ void DropFilesOpen(const char* const* paths, int count, View* view) {
   if (opened) xvt_sound_play((ProgramDirFolder() + "/drop.wav").c_str());
 }
 
-void PaneAcceptDrops(XvtWindow pane) { xvt_win_set_drop_handler(pane, PaneDropped); }
+void PaneAcceptDrops(XvtWindow pane) {
+  xvt_win_set_drop_handler(pane, PaneDropped);
+  xvt_win_set_url_drop_handler(pane, PaneUrlsDropped);
+}
 
 void TaskWindowInstall() {
   XvtWindow task = xvt_app_get_task_win();

@@ -213,8 +213,9 @@ void DrawButton(XvtWindow w, int row, short left, bool enabled, bool pressed) {
   xvt_dwin_draw_image(w, im, &dest, nullptr);
 }
 
+// A button is as usable as its menu item (inside menus that are on).
 bool CommandEnabled(const PageWindow* pw, const ToolbarButton& b) {
-  return xvt_menu_is_item_enabled(pw->win, b.command);
+  return xvt_menu_is_item_choosable(pw->win, b.command);
 }
 
 void ToolbarDraw(PageWindow* pw) {

@@ -101,4 +101,33 @@ TEST_F(WinPlace, DroppedFilesReachTheHandler) {
   EXPECT_TRUE(dropped.empty());
 }
 
+// Other URLs, and a text that is one URL, go to the URL handler; local
+// files stay with the file handler; other text is not taken.
+TEST_F(WinPlace, DroppedUrlsReachTheirHandler) {
+  static std::vector<std::string> urls;
+  urls.clear();
+  const XvtPoint at{5, 6};
+  EXPECT_FALSE(xvt_test_drop_urls(win_, at, {"http://example.org/a.html"}));  // no handler: not taken
+  xvt_win_set_url_drop_handler(win_, [](XvtWindow, XvtPoint where, const char* const* got, int n) {
+    droppedAt = where;
+    for (int k = 0; k < n; ++k) urls.push_back(got[k]);
+  });
+  EXPECT_FALSE(xvt_test_drop_files(win_, at, {"/tmp/a.html"}));  // files have no handler here
+  EXPECT_TRUE(xvt_test_drop_urls(win_, at, {"http://example.org/a.html", "ftp://h/f.txt"}));
+  EXPECT_TRUE(xvt_test_drop_text(win_, at, "  http://example.org/b.html\n"));
+  EXPECT_FALSE(xvt_test_drop_text(win_, at, "two words"));
+  EXPECT_FALSE(xvt_test_drop_text(win_, at, "no-scheme.example.org/x"));
+  EXPECT_EQ(urls, (std::vector<std::string>{"http://example.org/a.html", "ftp://h/f.txt", "http://example.org/b.html"}));
+  EXPECT_EQ(droppedAt.h, 6);
+  xvt_win_set_drop_handler(win_, [](XvtWindow, XvtPoint, const char* const* paths, int n) {
+    for (int k = 0; k < n; ++k) dropped.push_back(paths[k]);
+  });
+  EXPECT_TRUE(xvt_test_drop_files(win_, at, {"/tmp/c.gif"}));
+  EXPECT_EQ(dropped, (std::vector<std::string>{"/tmp/c.gif"}));
+  EXPECT_EQ(urls.size(), 3u);
+  xvt_win_set_drop_handler(win_, nullptr);
+  xvt_win_set_url_drop_handler(win_, nullptr);
+  EXPECT_FALSE(xvt_test_drop_urls(win_, at, {"http://example.org/a.html"}));
+}
+
 }  // namespace

@@ -98,7 +98,10 @@ TEST_F(MenuWindow, GreyedItemsAndMenusSendNothing) {
   xvt_test_char(page, 'l', XVT_TEST_CONTROL);  // Link...'s key
   EXPECT_FALSE(xvt_menu_choose(page, 1107));
   EXPECT_TRUE(Commands().empty());
+  EXPECT_TRUE(xvt_menu_is_item_enabled(page, 1107));     // the item itself is on
+  EXPECT_FALSE(xvt_menu_is_item_choosable(page, 1107));  // but cannot be chosen
   xvt_menu_set_item_enabled(page, 1101, true);
+  EXPECT_TRUE(xvt_menu_is_item_choosable(page, 1107));
   xvt_test_char(page, 'l', XVT_TEST_CONTROL);
   ASSERT_EQ(Commands().size(), 1u);
   EXPECT_EQ(Commands()[0].tag, 1107);

@@ -41,14 +41,7 @@ void Collect(const std::vector<XvtMenuItem>& items, std::vector<long>* out) {
   }
 }
 
-void Command(PageWindow* pw, long tag, bool shift = false) {
-  XvtEvent ev{};
-  ev.type = E_COMMAND;
-  ev.v.cmd.tag = tag;
-  ev.v.cmd.shift = shift;
-  xvt_win_dispatch_event(pw->win, &ev);
-  xvt_test_step();
-}
+void Command(PageWindow* pw, long tag, bool shift = false) { MenuCommand(pw, tag, shift); }
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -102,16 +95,7 @@ class EditRun : public ShellRun {
 };
 
 // The page as the writer gives it.
-std::string Written(View* v) {
-  std::string out;
-  PageWriteHtml(v->doc, 0, 0, 0,
-                [](void* d, int c) {
-                  static_cast<std::string*>(d)->push_back(static_cast<char>(c));
-                  return 0;
-                },
-                &out);
-  return out;
-}
+std::string Written(View* v) { return PageHtml(v); }
 
 TEST_F(EditRun, EveryPageMenuCommandReachesItsEntry) {
   PageWindow* pw = OpenPage("<HTML><HEAD><TITLE>T</TITLE></HEAD><BODY><P>x</P></BODY></HTML>", "T");
@@ -167,7 +151,7 @@ TEST_F(EditRun, EveryPageMenuCommandReachesItsEntry) {
       1307, 1056, 1077, 1078, 1080, 1081, 1099, 1100, 1484, 1111, 1115,
       1146, 1192, 1195, 1197, 1198, 1489,
       1505, 1200, 1202, 1204, 1205, 1206, 1207, 1208, 1210, 1211, 1483, 1523, 1213, 1214, 1217, 1218, 1219,
-      1220, 1222, 1223, 1224, 1226, 1228, 1230, 1231, 1233, 1235, 1237, 1238, 1240, 1241, 1488, 1243, 1244,
+      1220, 1222, 1223, 1224, 1226, 1228, 1230, 1231, 1233, 1235, 1237, 1238, 1240, 1241, 1488, 1244,
       1245, 1246, 1247, 1248, 1249, 1250, 1251, 1252, 1261, 1262, 1263, 32452, 1266, 1268, 1269, 1270, 1271,
       1273, 1485};
   EXPECT_EQ(notAvailable, expected);
@@ -207,13 +191,7 @@ TEST_F(EditRun, ClickSelectTypeFormatUndoAndSave) {
   xvt_test_push_answer(1);
   Command(pw, 1107);
   Tick();
-  std::string linked;
-  PageWriteHtml(v->doc, 0, 0, 0,
-                [](void* d, int c) {
-                  static_cast<std::string*>(d)->push_back(static_cast<char>(c));
-                  return 0;
-                },
-                &linked);
+  const std::string linked = PageHtml(v);
   EXPECT_NE(linked.find("<A HREF=\"a.html\">Hello</A>"), std::string::npos) << linked;
   Command(pw, 32026);  // Undo: the link
   Command(pw, 32026);  // Undo: the heading
@@ -413,15 +391,18 @@ TEST_F(EditRun, ImportImageExitFormatAndBorderFromTheMenu) {
   Command(pw, 1117);  // Exit Format: a paragraph after the list
   Tick();
   ViewTypeChar(v, 'z');
+  xvt_test_push_answer(3);  // Browse...
   xvt_test_push_chooser((userDir + "/other/part.html").c_str());
   Command(pw, 1076);  // Import a page: its body after the paragraph, links still reaching
   Tick();
-  xvt_test_push_chooser((userDir + "/notes.txt").c_str());
-  Command(pw, 1076);  // Import text: a paragraph per line
+  xvt_test_push_prompt_text((userDir + "/notes.txt").c_str());
+  xvt_test_push_answer(1);
+  Command(pw, 1076);  // Import text, the name typed: a paragraph per line
   Tick();
   const std::string rose = std::string(BRELVO_FIXTURES) + "/images/page/rose.gif";
   xvt_test_push_prompt_text(rose.c_str());
   xvt_test_push_answer(1);
+  xvt_test_push_answer(2);  // the picture stays where it is
   Command(pw, 1110);  // Image, with its size
   Tick();
   EXPECT_EQ(UndoCount(v->doc->undoList), 5);  // Exit Format, z, two imports, the image
@@ -532,25 +513,13 @@ TEST_F(EditRun, RuleAndLineBreaksFromTheMenu) {
   Command(pw, 1105, true);  // with Shift: CLEAR=ALL
   Command(pw, 1104);        // Horizontal Rule
   Tick();
-  std::string out;
-  PageWriteHtml(v->doc, 0, 0, 0,
-                [](void* d, int c) {
-                  static_cast<std::string*>(d)->push_back(static_cast<char>(c));
-                  return 0;
-                },
-                &out);
+  std::string out = PageHtml(v);
   EXPECT_NE(out.find("a<BR><BR CLEAR=ALL><HR>"), std::string::npos) << out;
   Command(pw, 32026);
   Command(pw, 32026);
   Command(pw, 32026);
   Tick();
-  out.clear();
-  PageWriteHtml(v->doc, 0, 0, 0,
-                [](void* d, int c) {
-                  static_cast<std::string*>(d)->push_back(static_cast<char>(c));
-                  return 0;
-                },
-                &out);
+  out = PageHtml(v);
   EXPECT_NE(out.find("<P>ab"), std::string::npos) << out;
 }
 

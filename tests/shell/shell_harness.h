@@ -21,6 +21,7 @@
 #include "document/page.h"
 #include "platform/sys/xvt_fsys.h"
 #include "platform/testing/xvt_test.h"
+#include "platform/toolkit/xvt_win.h"
 #include "shell/pagewin.h"
 #include "shell/prefs.h"
 #include "shell/quit.h"
@@ -42,6 +43,42 @@ inline bool LinkPoint(View* v, const char* url, XvtPoint* at) {
     }
   }
   return false;
+}
+
+// A menu command sent to a page window, as its menu bar sends it.
+inline void MenuCommand(PageWindow* pw, long tag, bool shift = false) {
+  XvtEvent ev{};
+  ev.type = E_COMMAND;
+  ev.v.cmd.tag = tag;
+  ev.v.cmd.shift = shift;
+  xvt_win_dispatch_event(pw->win, &ev);
+  xvt_test_step();
+}
+
+// The view's page as the writer gives it.
+inline std::string PageHtml(View* v) {
+  std::string out;
+  PageWriteHtml(v->doc, 0, 0, 0,
+                [](void* d, int c) {
+                  static_cast<std::string*>(d)->push_back(static_cast<char>(c));
+                  return 0;
+                },
+                &out);
+  return out;
+}
+
+// A whole file ("" when it cannot be read).
+inline std::string FileBytes(const std::string& path) {
+  std::string out;
+  xvt_fsys_read_file(path.c_str(), &out);
+  return out;
+}
+
+// Milliseconds of real time, for waiting on a server that runs in real time.
+inline uint32_t WallClockTicks() {
+  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
 }
 
 // A loopback server that accepts connections and never answers.

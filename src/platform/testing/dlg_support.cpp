@@ -92,19 +92,41 @@ bool xvt_test_ctl_key(XvtWindow ctl, XvtTestDlgKey key, bool shift) {
 
 XvtWindow xvt_test_focus_ctl() { return ctl_from_widget(QApplication::focusWidget()); }
 
-bool xvt_test_drop_files(XvtWindow win, XvtPoint where, const std::vector<std::string>& paths) {
+namespace {
+
+bool Drop(XvtWindow win, XvtPoint where, QMimeData& mime) {
   QWidget* canvas = window_client_widget(win);
   if (!canvas) return false;
-  QMimeData mime;
-  QList<QUrl> urls;
-  for (const std::string& p : paths) urls << QUrl::fromLocalFile(QString::fromLocal8Bit(p.c_str()));
-  mime.setUrls(urls);
   const QPointF at(where.h, where.v);
   QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(canvas, &enter);
   QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(canvas, &drop);
   return drop.isAccepted();
+}
+
+}  // namespace
+
+bool xvt_test_drop_files(XvtWindow win, XvtPoint where, const std::vector<std::string>& paths) {
+  QMimeData mime;
+  QList<QUrl> urls;
+  for (const std::string& p : paths) urls << QUrl::fromLocalFile(QString::fromLocal8Bit(p.c_str()));
+  mime.setUrls(urls);
+  return Drop(win, where, mime);
+}
+
+bool xvt_test_drop_urls(XvtWindow win, XvtPoint where, const std::vector<std::string>& urls) {
+  QMimeData mime;
+  QList<QUrl> list;
+  for (const std::string& u : urls) list << QUrl(QString::fromUtf8(u.c_str()));
+  mime.setUrls(list);
+  return Drop(win, where, mime);
+}
+
+bool xvt_test_drop_text(XvtWindow win, XvtPoint where, const char* text) {
+  QMimeData mime;
+  mime.setText(QString::fromUtf8(text ? text : ""));
+  return Drop(win, where, mime);
 }
 
 namespace {

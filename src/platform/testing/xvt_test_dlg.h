@@ -25,6 +25,10 @@ XvtWindow xvt_test_focus_ctl();
 
 // Drops local files on a window at a client point, as the desktop does.
 bool xvt_test_drop_files(XvtWindow win, XvtPoint where, const std::vector<std::string>& paths);
+// Drops URLs (as a link dragged from another program carries them), or a
+// plain text, on a window at a client point; whether the drop was taken.
+bool xvt_test_drop_urls(XvtWindow win, XvtPoint where, const std::vector<std::string>& urls);
+bool xvt_test_drop_text(XvtWindow win, XvtPoint where, const char* text);
 
 // Queues the answer of the next chooser (file, colour or font): the text
 // it returns (a path, "#RRGGBB", "family size"), or null for Cancel. From

@@ -347,6 +347,11 @@ bool xvt_menu_is_item_enabled(XvtWindow win, long tag) {
   return it && it->enabled;
 }
 
+bool xvt_menu_is_item_choosable(XvtWindow win, long tag) {
+  MenuState* st = stateFor(win, true);
+  return st && itemChoosable(st, tag);
+}
+
 void xvt_menu_set_item_checked(XvtWindow win, long tag, bool checked) {
   MenuState* st = stateFor(win, true);
   if (!st) return;

@@ -3,6 +3,7 @@
 #include <QDropEvent>
 #include <QMdiSubWindow>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QWidget>
 
@@ -32,7 +33,16 @@ XvtRect toRect(const QRect& r) {
 struct DropTarget {
   uint64_t serial;
   XvtDropHandler handler;
+  XvtUrlDropHandler urlHandler;
 };
+
+// A dropped text that is one URL ("scheme://..." without blanks).
+bool TextIsUrl(const QString& text) {
+  const QString t = text.trimmed();
+  if (t.isEmpty() || t.contains(QRegularExpression("\\s"))) return false;
+  const QUrl u(t, QUrl::StrictMode);
+  return u.isValid() && !u.scheme().isEmpty() && !u.host().isEmpty();
+}
 std::unordered_map<const XvtWindowRec*, DropTarget> drops;
 
 class DropFilter : public QObject {
@@ -41,25 +51,37 @@ class DropFilter : public QObject {
     if (e->type() != QEvent::DragEnter && e->type() != QEvent::DragMove && e->type() != QEvent::Drop) return false;
     XvtWindowRec* w = window_from_widget(qobject_cast<QWidget*>(obj));
     auto it = w ? drops.find(w) : drops.end();
-    if (it == drops.end() || it->second.serial != window_serial(w) || !it->second.handler) return false;
+    if (it == drops.end() || it->second.serial != window_serial(w)) return false;
     auto* d = static_cast<QDropEvent*>(e);
     const QMimeData* mime = d->mimeData();
-    if (!mime || !mime->hasUrls()) return false;
-    std::vector<std::string> paths;
-    for (const QUrl& u : mime->urls())
+    if (!mime) return false;
+    // Local files go to the file handler, other URLs to the URL handler.
+    std::vector<std::string> paths, urls;
+    for (const QUrl& u : mime->urls()) {
       if (u.isLocalFile() && paths.size() < 256) paths.push_back(cp1252::FromQString(u.toLocalFile()));
-    if (paths.empty()) return false;
+      else if (!u.isLocalFile() && urls.size() < 256) urls.push_back(cp1252::FromQString(u.toString()));
+    }
+    if (!mime->hasUrls() && mime->hasText() && TextIsUrl(mime->text()))
+      urls.push_back(cp1252::FromQString(mime->text().trimmed()));
+    const DropTarget target = it->second;
+    if (!target.handler) paths.clear();
+    if (!target.urlHandler) urls.clear();
+    if (paths.empty() && urls.empty()) return false;
     d->acceptProposedAction();
     if (e->type() != QEvent::Drop) return true;
-    std::vector<const char*> ptrs;
-    for (const std::string& p : paths) ptrs.push_back(p.c_str());
     QWidget* canvas = window_client_widget(w);
     const QPoint at = canvas ? canvas->mapFrom(static_cast<QWidget*>(obj), d->position().toPoint()) : QPoint();
     XvtPoint where;
     where.v = static_cast<short>(at.y());
     where.h = static_cast<short>(at.x());
-    XvtDropHandler handler = it->second.handler;
-    handler(w, where, ptrs.data(), static_cast<int>(ptrs.size()));
+    auto pointers = [](const std::vector<std::string>& texts) {
+      std::vector<const char*> out;
+      for (const std::string& t : texts) out.push_back(t.c_str());
+      return out;
+    };
+    if (!paths.empty()) target.handler(w, where, pointers(paths).data(), static_cast<int>(paths.size()));
+    if (!urls.empty() && window_serial(w) == target.serial)
+      target.urlHandler(w, where, pointers(urls).data(), static_cast<int>(urls.size()));
     return true;
   }
 };
@@ -143,15 +165,30 @@ XvtWindow xvt_win_at_point(XvtPoint p) {
   return window_from_widget(w);
 }
 
-void xvt_win_set_drop_handler(XvtWindow win, XvtDropHandler handler) {
+namespace {
+
+void SetDropTarget(XvtWindow win, XvtDropHandler files, XvtUrlDropHandler urls, bool setFiles) {
   QWidget* canvas = window_client_widget(win);
   if (!canvas) return;
-  if (!handler) {
+  DropTarget t{window_serial(win), nullptr, nullptr};
+  auto it = drops.find(win);
+  if (it != drops.end() && it->second.serial == t.serial) t = it->second;
+  if (setFiles) t.handler = files;
+  else t.urlHandler = urls;
+  if (!t.handler && !t.urlHandler) {
     drops.erase(win);
     canvas->setAcceptDrops(false);
     return;
   }
-  drops[win] = DropTarget{window_serial(win), handler};
+  drops[win] = t;
   canvas->setAcceptDrops(true);
   canvas->installEventFilter(dropFilter());
+}
+
+}  // namespace
+
+void xvt_win_set_drop_handler(XvtWindow win, XvtDropHandler handler) { SetDropTarget(win, handler, nullptr, true); }
+
+void xvt_win_set_url_drop_handler(XvtWindow win, XvtUrlDropHandler handler) {
+  SetDropTarget(win, nullptr, handler, false);
 }

@@ -31,6 +31,8 @@ void xvt_menu_set_tree(XvtWindow win, const XvtMenuBar* bar);
 // read as disabled, unticked and untitled (getters).
 void xvt_menu_set_item_enabled(XvtWindow win, long tag, bool enabled);
 bool xvt_menu_is_item_enabled(XvtWindow win, long tag);
+// The item and every menu above it are enabled: the user can choose it.
+bool xvt_menu_is_item_choosable(XvtWindow win, long tag);
 void xvt_menu_set_item_checked(XvtWindow win, long tag, bool checked);
 bool xvt_menu_is_item_checked(XvtWindow win, long tag);
 void xvt_menu_set_item_title(XvtWindow win, long tag, const char* title);

@@ -27,3 +27,9 @@ XvtWindow xvt_win_at_point(XvtPoint screen_point);
 // A null handler stops the window taking drops.
 using XvtDropHandler = void (*)(XvtWindow win, XvtPoint where, const char* const* paths, int count);
 void xvt_win_set_drop_handler(XvtWindow win, XvtDropHandler handler);
+// URLs other than local files dropped on the window (a link dragged from
+// another program, or a URL dropped as plain text): the handler gets the
+// point (client coordinates) and the URLs, at most 256. A null handler
+// stops the window taking them.
+using XvtUrlDropHandler = void (*)(XvtWindow win, XvtPoint where, const char* const* urls, int count);
+void xvt_win_set_url_drop_handler(XvtWindow win, XvtUrlDropHandler handler);

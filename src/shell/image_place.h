@@ -1,0 +1,28 @@
+// Placing a picture in a page: the image cache consulted (a cached copy no
+// page shows is checked with its server again, a local file read again when
+// asked), the picture optionally copied beside the page first, and the IMG
+// written with the picture's size when it is known.
+#pragma once
+
+struct View;
+
+// Whether copying the picture beside the page is offered for `src`, and
+// whether it is on: not offered (and off) for a picture already in the
+// page's folder or named without a folder; for a local picture in a page
+// on a server, on without a choice; otherwise offered, on for a local
+// picture unless the last choice said otherwise.
+struct ImageCopyChoice {
+  bool offered = false;
+  bool on = false;
+};
+ImageCopyChoice ImageImportDefault(View* view, const char* src);
+// The user's last choice, the default of later ones.
+void ImageImportRemember(bool on);
+
+// An IMG of `src` (and ALT when given) at the selection, one undo step.
+// `reload`: a local picture is read from its file again. `copy`: the
+// picture is copied into the page's folder first and SRC names the copy
+// (a failed copy is said and SRC still names it). A remote picture not in
+// the cache yet gets its WIDTH and HEIGHT written when it arrives (a step
+// of its own). False when nothing was inserted.
+bool ViewPlaceImage(View* view, const char* src, const char* alt, bool reload, bool copy);

@@ -1,0 +1,62 @@
+#include "shell/url_drops.h"
+
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+#include "base/mem.h"
+#include "crud/mime.h"
+#include "document/page.h"
+#include "document/urls.h"
+#include "edit/format.h"
+#include "platform/toolkit/xvt_win.h"
+#include "shell/image_place.h"
+#include "shell/menu_state.h"
+#include "shell/messages.h"
+#include "shell/pagewin.h"
+#include "view/edit.h"
+#include "view/view.h"
+
+namespace {
+
+bool TypeIs(const char* type, const char* prefix) {
+  return type && strncasecmp(type, prefix, std::strlen(prefix)) == 0;
+}
+
+bool EndsWith(const char* text, const char* tail) {
+  const size_t n = std::strlen(text), m = std::strlen(tail);
+  return n >= m && std::strcmp(text + n - m, tail) == 0;
+}
+
+}  // namespace
+
+bool ViewDropUrl(View* view, int32_t x, int32_t y, const char* url) {
+  if (!view || !view->doc || !url || !*url) return false;
+  PageWindow* pw = PageWindowOfView(view);
+  const char* type = mime_type_of(url);
+  if (TypeIs(type, "application/java") || EndsWith(url, ".class")) {
+    if (ViewCaretAtPoint(view, x, y) && pw) CmdNotAvailable(pw->win, 1115);  // the applet dialog
+    return false;
+  }
+  if (TypeIs(type, "application/x-wenddoc")) {
+    MsgError("MiniWebs are not available in this version");
+    return false;
+  }
+  if (TypeIs(type, "image")) {
+    if (!ViewCaretAtPoint(view, x, y)) return false;
+    char* relative = UrlMakeRelative(url, view->doc->url ? view->doc->url : "", view->doc->baseHref);
+    const bool placed = ViewPlaceImage(view, relative && *relative ? relative : url, nullptr, false, false);
+    myfree(relative);
+    return placed;
+  }
+  return ViewDropLink(view, x, y, url, nullptr);
+}
+
+void PaneUrlsDropped(XvtWindow pane, XvtPoint where, const char* const* urls, int count) {
+  auto* view = PointerOf<View>(xvt_vobj_get_data(pane));
+  if (!view || count < 1) return;
+  // The first URL of the drop: more would land on each other.
+  if (ViewDropUrl(view, where.h + view->scrollX, where.v + view->scrollY, urls[0])) {
+    if (PageWindow* pw = PageWindowOfView(view)) PageWinUpdateMenus(pw);
+  }
+}
