@@ -60,6 +60,8 @@ void ReplayGroup(View* view, UndoRecord* g, bool redo) {
     eOff = view->selection.end.offset;
   }
   ViewHideSelection(view, &view->selection);
+  // A group of many runs (a long paste) defers the views' layout to its end.
+  const bool deferred = (g->flags & kUndoChunkyReplay) && ChunkyEnter(doc) == 0;
   nestingReportsOff = true;
   UndoRecord* r = g->group;
   g->group = nullptr;
@@ -76,6 +78,10 @@ void ReplayGroup(View* view, UndoRecord* g, bool redo) {
     UndoGroupSinceSel(doc, redo, since, sId, sOff, eId, eOff);
     UndoRecord* folded = redo ? doc->redoList : doc->undoList;
     if (folded && folded->kind == kUndoGroup) folded->flags |= g->flags & kUndoChunkyReplay;
+  }
+  if (deferred) {
+    ChunkyLeave(doc);
+    DocFormatPendingViews(doc);
   }
   if (g->startOffset != -1) ViewSelectRange(view, g->startId, g->startOffset, g->endId, g->endOffset);
 }

@@ -92,13 +92,19 @@ TEST_F(LongInsertTest, ManyParagraphsAreOneEditUndoneAndRedoneExactly) {
     EXPECT_GT(UndoCount(v->doc->undoList->group), 2) << c.name << ": recorded in runs";
     const std::string pasted = edit_check::Written(v->doc);
     EXPECT_NE(pasted.find("Pasted line 0 "), std::string::npos) << c.name;
+    // Undo and redo lay the page out once, not once per run.
+    int64_t mark = ViewFullLayoutCount();
     ViewUndo(v);
     Idle(v);
+    EXPECT_LE(ViewFullLayoutCount() - mark, 1) << c.name << ": layouts of the undo";
     EXPECT_EQ(edit_check::Written(v->doc), before) << c.name;
     EXPECT_EQ(edit_check::AllChecks(v), "") << c.name;
+    mark = ViewFullLayoutCount();
     ViewRedo(v);
     Idle(v);
+    EXPECT_LE(ViewFullLayoutCount() - mark, 1) << c.name << ": layouts of the redo";
     EXPECT_EQ(edit_check::Written(v->doc), pasted) << c.name;
+    EXPECT_EQ(edit_check::AllChecks(v), "") << c.name;
     ViewUndo(v);
     Idle(v);
     EXPECT_EQ(edit_check::Written(v->doc), before) << c.name;
