@@ -27,6 +27,7 @@
 #include "view/draw.h"
 #include "view/history.h"
 #include "view/layout.h"
+#include "view/lazy_layout.h"
 #include "view/view.h"
 
 namespace {
@@ -342,6 +343,13 @@ bool ViewFormatIdle(View* view) {
   if (view->needsFormat || (!view->vparaRoot && view->doc->root)) {
     ViewEnsureLayout(view);
     ViewRedrawAll(view);
+    laid = true;
+  } else if (ViewLazyLayoutPending(view)) {
+    // A slice of what a long insertion left without lines; drawn when it
+    // is in the window.
+    const bool shown = ViewLazyLayoutWithin(view, view->scrollY, view->scrollY + view->windowHeight);
+    ViewLazyLayoutSlice(view, kLazyLayoutSlice);
+    if (shown) ViewRedrawAll(view);
     laid = true;
   } else if (view->pendingFragment) {
     ViewGoToPendingAnchor(view);

@@ -23,6 +23,7 @@
 #include "view/embed.h"
 #include "view/floats.h"
 #include "view/inline_object.h"
+#include "view/lazy_layout.h"
 #include "view/line_state.h"
 #include "view/stacks.h"
 #include "view/style.h"
@@ -782,6 +783,7 @@ int64_t ViewFullLayoutCount() { return fullLayouts; }
 void ViewRelayout(View* view) {
   if (!view) return;
   ++fullLayouts;
+  ViewLazyLayoutForget(view);
   if (layoutHooks.layoutBegin) layoutHooks.layoutBegin(view);
   DocInfo* doc = view->doc;
   ViewLineStateForgetView(view);
@@ -1005,6 +1007,7 @@ void VparaFreeList(View* view, vpara* first) {
 
 void ViewFreeLayout(View* view) {
   if (!view) return;
+  ViewLazyLayoutForget(view);
   // The page's chains go with the whole tree; emptied first, nothing walks them.
   view->leftFloats = view->rightFloats = nullptr;
   view->marquees = nullptr;

@@ -16,6 +16,7 @@
 #include "view/caret.h"
 #include "view/edit.h"
 #include "view/edit_internal.h"
+#include "view/lazy_layout.h"
 #include "view/position.h"
 #include "view/selection_view.h"
 #include "view/vpara.h"
@@ -198,6 +199,7 @@ uint32_t ViewInsertTextCore(View* view, const char* text, int len, bool redo, bo
                             bool record) {
   DocInfo* doc = view ? view->doc : nullptr;
   if (!doc) return 0;
+  DocLazyLayoutFinish(doc);
   UndoRecord* since = redo ? doc->redoList : doc->undoList;
   if (len < 0) len = 0;
   // The range to replace: a caret is an empty range at the caret.

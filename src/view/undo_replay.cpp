@@ -12,6 +12,7 @@
 #include "document/para_code.h"
 #include "view/edit.h"
 #include "view/layout.h"
+#include "view/lazy_layout.h"
 #include "view/position.h"
 #include "view/selection_view.h"
 #include "view/vpara.h"
@@ -153,6 +154,7 @@ void ViewUndoRedo(View* view, bool undo) {
   DocInfo* doc = view->doc;
   UndoRecord* r = undo ? doc->undoList : doc->redoList;
   if (r && ViewEditRefused(view)) return;
+  DocLazyLayoutFinish(doc);
   if (!r) {
     xvt_scr_beep();
     return;

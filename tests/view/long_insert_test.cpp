@@ -1,5 +1,6 @@
 // A long insertion of many paragraphs (a big paste) is one edit: laid out
-// as a full layout would, one undo step that gives the page back byte for
+// as a full layout would (what lies far above the window once the idle
+// pass has been through it), one undo step that gives the page back byte for
 // byte, and a redo that gives the pasted page again, with no question on
 // the way; and Enter under chunky mode leaves the caret where a full layout
 // puts it.
@@ -15,6 +16,8 @@
 #include "layout_test_util.h"
 #include "platform/toolkit/xvt_dm.h"
 #include "view/caret.h"
+#include "view/lazy_layout.h"
+#include "view/scroll.h"
 #include "view/selection_view.h"
 
 namespace {
@@ -41,6 +44,16 @@ class LongInsertTest : public LayoutTest {
   static void Idle(View* v) {
     ChunkyIdleReset();
     DocFormatPendingViews(v->doc);
+  }
+  // The idle pass's slices of what a long insertion left without lines;
+  // how many it took.
+  static int IdleSlices(View* v, int count = kLazyLayoutSlice) {
+    int slices = 0;
+    while (ViewLazyLayoutPending(v) && slices < 10000) {
+      ViewLazyLayoutSlice(v, count);
+      ++slices;
+    }
+    return slices;
   }
   static inline std::vector<std::string> boxes;
 };
@@ -82,6 +95,7 @@ TEST_F(LongInsertTest, ManyParagraphsAreOneEditUndoneAndRedoneExactly) {
     if (c.alone) {
       EXPECT_EQ(ViewFullLayoutCount(), layouts) << c.name;
     }
+    IdleSlices(v);
     ASSERT_EQ(edit_check::AllChecks(v), "") << c.name;
     // The window went to the caret, after the pasted text.
     ViewCompletePosition(v, &v->caretPos);
@@ -110,6 +124,71 @@ TEST_F(LongInsertTest, ManyParagraphsAreOneEditUndoneAndRedoneExactly) {
     EXPECT_EQ(edit_check::Written(v->doc), before) << c.name;
     EXPECT_TRUE(boxes.empty()) << c.name << ": " << (boxes.empty() ? "" : boxes.front());
     boxes.clear();
+  }
+}
+
+// Paragraphs of uneven length, so that those left for the idle pass get
+// heights that differ from their own: before the idle pass the window
+// shows the caret, each slice keeps what the window shows where it is, and
+// afterwards the layout, the page's height and the scroll extent are a full
+// layout's. Whatever works from the lines has them laid out first.
+TEST_F(LongInsertTest, ParagraphsLeftToTheIdlePassEndAsAFullLayout) {
+  const std::string split = EndItem(TAG_P) + StartItem(TAG_P);
+  std::string text;
+  for (int line = 0; text.size() < 60000; ++line) {
+    if (line) text += split;
+    text += "Line " + std::to_string(line);
+    for (int w = 0; w < (line * 7) % 23; ++w) text += " word";
+  }
+  std::string html;
+  for (int i = 0; i < 40; ++i) html += "<P>paragraph " + std::to_string(i) + " of the page</P>";
+  enum { kSlices, kSelect, kFinish } const ends[] = {kSlices, kSelect, kFinish};
+  for (const auto end : ends) {
+    View* v = Layout(html, 300, 400);
+    ViewSetFocus(v);
+    const int32_t at = Leaves(v)[20]->para->id;
+    ViewSelectRange(v, at, 4, at, 4);
+    const int64_t layouts = ViewFullLayoutCount();
+    ViewInsertText(v, text.data(), static_cast<int>(text.size()), false, false);
+    EXPECT_EQ(ViewFullLayoutCount(), layouts);
+    ASSERT_TRUE(ViewLazyLayoutPending(v)) << "a long paste leaves the paragraphs far above the window";
+    ViewCompletePosition(v, &v->caretPos);
+    const int32_t caretInWindow = v->caretPos.y - v->scrollY;
+    EXPECT_GE(caretInWindow, 0);
+    EXPECT_LT(caretInWindow, v->paneHeight);
+    EXPECT_FALSE(ViewLazyLayoutWithin(v, v->scrollY, v->scrollY + v->windowHeight));
+    const vpara* caretVp = v->caretPos.vp;
+    const int32_t caretOff = v->caretPos.offset;
+    if (end == kSlices) {
+      int slices = 0;
+      while (ViewLazyLayoutPending(v) && slices < 1000) {
+        ViewLazyLayoutSlice(v, 50);
+        ++slices;
+        ViewCompletePosition(v, &v->caretPos);
+        ASSERT_EQ(v->caretPos.y - v->scrollY, caretInWindow) << "slice " << slices << " moved the window";
+      }
+      EXPECT_GT(slices, 2);
+      EXPECT_EQ(v->caretPos.vp, caretVp);
+      EXPECT_EQ(v->caretPos.offset, caretOff);
+    } else if (end == kSelect) {
+      // A selection by id far above: laid out first.
+      const std::vector<vpara*> leaves = Leaves(v);
+      vpara* far = leaves[leaves.size() / 3];
+      ViewSelectRange(v, far->para->id, 1, far->para->id, 3);
+      EXPECT_FALSE(ViewLazyLayoutPending(v));
+      EXPECT_GT(far->lineCount, 0);
+    } else {
+      DocFormatPendingViews(v->doc);
+      EXPECT_FALSE(ViewLazyLayoutPending(v));
+    }
+    EXPECT_EQ(ViewFullLayoutCount(), layouts) << "no full layout on the way";
+    EXPECT_EQ(edit_check::AllChecks(v), "") << end;
+    const int32_t extent = ViewScrollExtentV(v);
+    const int32_t height = v->layoutHeight;
+    ViewFreeLayout(v);
+    ViewRelayout(v);
+    EXPECT_EQ(v->layoutHeight, height) << end;
+    EXPECT_EQ(ViewScrollExtentV(v), extent) << end;
   }
 }
 
