@@ -10,6 +10,8 @@
 #include "platform/toolkit/xvt_win.h"
 #include "resources/res.h"
 #include "edit/format.h"
+#include "edit/text_edit.h"
+#include "html/lhtml.h"
 #include "shell/clipboard_cmds.h"
 #include "shell/dispatch.h"
 #include "shell/menu_state.h"
@@ -279,6 +281,23 @@ TEST_F(EditRun, PlainLinesPasteAsParagraphsInOneUndo) {
   Command(pw, 32028);
   EXPECT_EQ(xvt_test_clipboard_text_utf8(), "start");
   EXPECT_GE(xvt_test_clipboard_types().size(), 2u);
+}
+
+// Plain text to tagged paragraphs: each line break (CR LF, CR or LF) is a
+// paragraph break except a last one, a tab is a blank, the tag byte and
+// NUL go.
+TEST(PlainText, LinesBecomeParagraphs) {
+  const std::string p = edit_text::EndItem(TAG_P) + edit_text::StartItem(TAG_P);
+  const struct {
+    std::string plain, tagged;
+  } cases[] = {
+      {"one\r\ntwo\nthree\rfour", "one" + p + "two" + p + "three" + p + "four"},
+      {"a\tb", "a b"},
+      {"last line\r\n", "last line"},
+      {"\r\n\r\nx", p + p + "x"},
+      {std::string("k\x7F" "e\0y", 5) + "\n", "key"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PlainToTagged(c.plain), c.tagged) << c.plain;
 }
 
 TEST_F(EditRun, ABoldRunPastedIntoAnotherFolderKeepsItsFormatAndLinks) {
