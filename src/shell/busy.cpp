@@ -10,6 +10,7 @@
 #include "crud/queries.h"
 #include "crud/task.h"
 #include "document/page.h"
+#include "document/deferred_ids.h"
 #include "document/paras.h"
 #include "images/image.h"
 #include "images/readers.h"
@@ -339,6 +340,7 @@ void ViewAnimTick(View* view, uint32_t nowMs) {
 
 bool ViewFormatIdle(View* view) {
   if (!view || !view->win || !view->doc) return false;
+  DocRenumberDeferred(view->doc);
   bool laid = false;
   if (view->needsFormat || (!view->vparaRoot && view->doc->root)) {
     ViewEnsureLayout(view);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "document/page.h"
+#include "document/deferred_ids.h"
 #include "edit/format.h"
 #include "edit/text_edit.h"
 #include "html/lhtml.h"
@@ -22,7 +23,7 @@ namespace {
 // go on without it; what works from the laid-out lines (moving, deleting,
 // a click) has it finished first, which ends the burst.
 void FinishPendingLayout(View* view) {
-  bool pending = ChunkyIsOn() || DocLazyLayoutPending(view->doc);
+  bool pending = ChunkyIsOn() || DocLazyLayoutPending(view->doc) || DocIdsDeferred(view->doc);
   for (View* v = view->doc->views; v; v = v->nextView) pending = pending || v->needsFormat;
   if (!pending) return;
   ChunkyIdleReset();

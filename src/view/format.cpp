@@ -13,6 +13,7 @@
 #include "base/mem.h"
 #include "document/colour.h"
 #include "document/page.h"
+#include "document/deferred_ids.h"
 #include "document/paras.h"
 #include "html/lhtml.h"
 #include "html/para.h"
@@ -784,6 +785,7 @@ void ViewRelayout(View* view) {
   if (!view) return;
   ++fullLayouts;
   ViewLazyLayoutForget(view);
+  DocRenumberDeferred(view->doc);
   if (layoutHooks.layoutBegin) layoutHooks.layoutBegin(view);
   DocInfo* doc = view->doc;
   ViewLineStateForgetView(view);

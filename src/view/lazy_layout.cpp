@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "document/page.h"
+#include "document/deferred_ids.h"
 #include "html/lhtml.h"
 #include "html/para.h"
 #include "view/edit_internal.h"
@@ -109,6 +110,7 @@ bool ViewLazyLayoutWithin(const View* view, int32_t top, int32_t bottom) {
 }
 
 bool ViewLazyLayoutSlice(View* view, int count) {
+  DocRenumberDeferred(view ? view->doc : nullptr);
   LazyRun* r = RunOf(view);
   if (!r) return false;
   const size_t from = r->next;
@@ -141,6 +143,7 @@ bool ViewLazyLayoutSlice(View* view, int count) {
 }
 
 void DocLazyLayoutFinish(DocInfo* doc) {
+  DocRenumberDeferred(doc);
   if (!DocLazyLayoutPending(doc)) return;
   for (View* v = doc->views; v; v = v->nextView)
     while (ViewLazyLayoutSlice(v, 1 << 30)) {

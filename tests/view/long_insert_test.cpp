@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "document/deferred_ids.h"
 #include "document/undo.h"
 #include "edit_test_util.h"
 #include "html/lhtml.h"
@@ -190,6 +191,67 @@ TEST_F(LongInsertTest, ParagraphsLeftToTheIdlePassEndAsAFullLayout) {
     EXPECT_EQ(v->layoutHeight, height) << end;
     EXPECT_EQ(ViewScrollExtentV(v), extent) << end;
   }
+}
+
+// Ids after long pastes: the rest of the page is renumbered when an id is
+// next needed, never read stale. Pastes long and short, each at a place
+// named by its vpara (no id), give the same page and the same ids as the
+// same pastes with the renumbering done at once after each; an undo right
+// after a long paste, before any idle pass, gives the page back; and the
+// undo of every paste gives the first page.
+TEST_F(LongInsertTest, IdsStayInOrderAfterManyPastes) {
+  const std::string longText = ManyParagraphs(20000);
+  const std::string split = EndItem(TAG_P) + StartItem(TAG_P);
+  const std::string shortText = "short" + split + "paste";
+  std::string html;
+  for (int i = 0; i < 30; ++i) html += "<P>paragraph " + std::to_string(i) + " of the page</P>";
+  struct Step {
+    double where;  // how far down the page's leaves
+    bool isLong;
+  } const steps[] = {{0.5, true}, {0.9, true}, {0.95, false}, {0.1, true}, {0.7, false}, {0.3, true}};
+  auto run = [&](View* v, bool settle) {
+    std::vector<std::string> pages;
+    for (const Step& st : steps) {
+      const std::vector<vpara*> leaves = Leaves(v);
+      vpara* at = leaves[static_cast<size_t>(st.where * static_cast<double>(leaves.size() - 1))];
+      ViewCaretAt(v, at, 3);
+      const std::string& t = st.isLong ? longText : shortText;
+      ViewInsertText(v, t.data(), static_cast<int>(t.size()), false, false);
+      if (st.isLong && !settle) EXPECT_TRUE(DocIdsDeferred(v->doc)) << "the rest of the page waits";
+      if (settle) DocRenumberDeferred(v->doc);
+      pages.push_back(edit_check::Written(v->doc));
+    }
+    return pages;
+  };
+  View* ref = Layout(html, 300, 400);
+  ViewSetFocus(ref);
+  const std::string original = edit_check::Written(ref->doc);
+  const std::vector<std::string> want = run(ref, true);
+  Idle(ref);
+  ASSERT_EQ(edit_check::AllChecks(ref), "");
+
+  View* v = Layout(html, 300, 400);
+  ViewSetFocus(v);
+  EXPECT_EQ(run(v, false), want);
+  // Undo before any idle pass: the last paste (a long one) goes.
+  ViewUndo(v);
+  EXPECT_EQ(edit_check::Written(v->doc), want[want.size() - 2]);
+  Idle(v);
+  EXPECT_EQ(edit_check::AllChecks(v), "");
+  for (size_t k = 1; k < std::size(steps); ++k) ViewUndo(v);
+  Idle(v);
+  EXPECT_EQ(edit_check::Written(v->doc), original);
+  EXPECT_EQ(edit_check::AllChecks(v), "");
+  // The reference's ids are those of a page renumbered whole.
+  std::vector<int32_t> ids;
+  for (vpara* l : Leaves(ref)) ids.push_back(l->para->id);
+  ViewUndo(ref);
+  ViewRedo(ref);
+  Idle(ref);
+  std::vector<int32_t> again;
+  for (vpara* l : Leaves(ref)) again.push_back(l->para->id);
+  EXPECT_EQ(again, ids);
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes.front());
 }
 
 // Enter (and typing after it) while a burst of edits has turned chunky mode
