@@ -84,9 +84,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   edit_check::editLog.clear();
   int edits = 0;
   while (in.n > 0 && edits < 40) {
-    const int kind = in(11);
+    const int kind = in(12);
     if (kind < 8) {
       edit_check::RandomEdit(v, in);
+    } else if (kind == 11) {
+      // A paste of many paragraphs leaves some of their layout and the
+      // page's renumbering for later; the next edit comes before that.
+      vpara* a = nullptr;
+      int32_t off = 0;
+      if (edit_check::RandomPlace(v, in, &a, &off)) {
+        ViewSelectRange(v, a->para->id, off, a->para->id, off);
+        const std::string split = edit_check::EndItem(TAG_P) + edit_check::StartItem(TAG_P);
+        std::string text = "p";
+        for (int k = 70 + in(40); k > 0; --k) text += split + std::string(1 + in(30), 'w') + " x";
+        ViewInsertText(v, text.data(), static_cast<int>(text.size()), false, false);
+        edit_check::RandomEdit(v, in);
+      }
     } else if (kind == 10) {
       // A burst of Enter and typed keys faster than the idle pass: chunky
       // mode comes on and the caret must still name a paragraph of the tree.
