@@ -51,7 +51,7 @@ double MsSince(Clock::time_point t) {
 
 // Per paste: the idle pass after it and the undo of it, timed apart.
 struct PasteAfter {
-  double idleMs = 0, slices = 0, undoMs = 0, undoLayouts = 0;
+  double idleMs = 0, slices = 0, undoMs = 0, undoLayouts = 0, redoMs = 0, redoLayouts = 0;
 } pasteIdle;
 
 const std::string& Page(int megabytes) { return BenchGeneratedPageMB(megabytes); }
@@ -106,8 +106,8 @@ void BM_Paste100KB(benchmark::State& st) {
   std::string text;
   for (int line = 0; text.size() < 100000; ++line)
     text += "Pasted line " + std::to_string(line) + " of plain text that goes on for a while.\r\n";
-  int64_t layouts = 0, undoLayouts = 0, slices = 0;
-  double idleMs = 0, undoMs = 0;
+  int64_t layouts = 0, undoLayouts = 0, redoLayouts = 0, slices = 0;
+  double idleMs = 0, undoMs = 0, redoMs = 0;
   for (auto _ : st) {
     st.PauseTiming();
     xvtk_cb_open(true);
@@ -133,11 +133,23 @@ void BM_Paste100KB(benchmark::State& st) {
     ChunkyIdleReset();
     undoMs += MsSince(undo);
     undoLayouts += ViewFullLayoutCount() - beforeUndo;
+    // Redone and undone again, so that the next paste finds the same page.
+    const int64_t beforeRedo = ViewFullLayoutCount();
+    const auto redo = Clock::now();
+    ViewRedo(page.view);
+    DocFormatPendingViews(page.doc);
+    ChunkyIdleReset();
+    redoMs += MsSince(redo);
+    redoLayouts += ViewFullLayoutCount() - beforeRedo;
+    ViewUndo(page.view);
+    DocFormatPendingViews(page.doc);
+    ChunkyIdleReset();
     st.ResumeTiming();
   }
   st.counters["full_layouts"] = benchmark::Counter(static_cast<double>(layouts), benchmark::Counter::kAvgIterations);
   const double n = static_cast<double>(st.iterations());
-  pasteIdle = {idleMs / n, static_cast<double>(slices) / n, undoMs / n, static_cast<double>(undoLayouts) / n};
+  pasteIdle = {idleMs / n, static_cast<double>(slices) / n, undoMs / n, static_cast<double>(undoLayouts) / n,
+               redoMs / n, static_cast<double>(redoLayouts) / n};
 }
 
 BENCHMARK(BM_FullLayout)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -177,8 +189,10 @@ int main(int argc, char** argv) {
     if (t / full > 0.05) met = false;
   }
   if (msPerIteration.count("BM_Paste100KB"))
-    std::printf("after the paste (not judged): idle pass %.2f ms in %.0f slices; undo %.2f ms with %.1f full layouts\n",
-                pasteIdle.idleMs, pasteIdle.slices, pasteIdle.undoMs, pasteIdle.undoLayouts);
+    std::printf("after the paste (not judged): idle pass %.2f ms in %.0f slices; undo %.2f ms with %.1f full "
+                "layouts; redo %.2f ms with %.1f\n",
+                pasteIdle.idleMs, pasteIdle.slices, pasteIdle.undoMs, pasteIdle.undoLayouts, pasteIdle.redoMs,
+                pasteIdle.redoLayouts);
   std::printf("%s\n", met ? "goal met" : "goal missed: Bold over ten paragraphs and a 100 KB paste must each cost "
                                          "at most 5 % of a full layout of the 1 MB page");
   benchmark::Shutdown();
