@@ -2,7 +2,8 @@
 // refresh, against a full layout of the same page in the same run: Bold
 // over a selection of ten paragraphs, and a paste of 100 KB of plain text
 // (one paragraph per line, one undo step). The goal: each costs at most
-// 5 % of a full layout.
+// 5 % of a full layout. What the paste leaves to the idle pass, and the
+// undo and redo of the paste, are timed apart and printed, not judged.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
