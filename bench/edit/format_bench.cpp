@@ -101,6 +101,17 @@ void BM_BoldTenParagraphs(benchmark::State& st) {
       benchmark::Counter(static_cast<double>(ViewFullLayoutCount() - layouts), benchmark::Counter::kAvgIterations);
 }
 
+// Undo or redo with its layout; adds its time and full layouts when asked.
+void Step(Shown& page, void (*step)(View*), double* ms, int64_t* layouts) {
+  const int64_t before = ViewFullLayoutCount();
+  const auto start = Clock::now();
+  step(page.view);
+  DocFormatPendingViews(page.doc);
+  ChunkyIdleReset();
+  if (ms) *ms += MsSince(start);
+  if (layouts) *layouts += ViewFullLayoutCount() - before;
+}
+
 void BM_Paste100KB(benchmark::State& st) {
   Shown page(Page(1));
   page.CaretInTheMiddle();
@@ -127,24 +138,11 @@ void BM_Paste100KB(benchmark::State& st) {
       ++slices;
     }
     idleMs += MsSince(idle);
-    const int64_t beforeUndo = ViewFullLayoutCount();
-    const auto undo = Clock::now();
-    ViewUndo(page.view);
-    DocFormatPendingViews(page.doc);
-    ChunkyIdleReset();
-    undoMs += MsSince(undo);
-    undoLayouts += ViewFullLayoutCount() - beforeUndo;
-    // Redone and undone again, so that the next paste finds the same page.
-    const int64_t beforeRedo = ViewFullLayoutCount();
-    const auto redo = Clock::now();
-    ViewRedo(page.view);
-    DocFormatPendingViews(page.doc);
-    ChunkyIdleReset();
-    redoMs += MsSince(redo);
-    redoLayouts += ViewFullLayoutCount() - beforeRedo;
-    ViewUndo(page.view);
-    DocFormatPendingViews(page.doc);
-    ChunkyIdleReset();
+    // Undone, redone and undone again, so that the next paste finds the
+    // same page; the first two timed.
+    Step(page, ViewUndo, &undoMs, &undoLayouts);
+    Step(page, ViewRedo, &redoMs, &redoLayouts);
+    Step(page, ViewUndo, nullptr, nullptr);
     st.ResumeTiming();
   }
   st.counters["full_layouts"] = benchmark::Counter(static_cast<double>(layouts), benchmark::Counter::kAvgIterations);
