@@ -2,10 +2,12 @@
 // refresh, against a full layout of the same page in the same run: Bold
 // over a selection of ten paragraphs, and a paste of 100 KB of plain text
 // (one paragraph per line, one undo step). The goal: each costs at most
-// 5 % of a full layout.
+// 5 % of a full layout. What the paste leaves to the idle pass, and the
+// undo and redo of the paste, are timed apart and printed, not judged.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +33,7 @@
 #include "view/draw.h"
 #include "view/edit.h"
 #include "view/layout.h"
+#include "view/lazy_layout.h"
 #include "view/position.h"
 #include "view/selection_view.h"
 #include "view/style.h"
@@ -41,6 +44,16 @@
 namespace {
 
 std::map<std::string, double> msPerIteration;
+
+using Clock = std::chrono::steady_clock;
+double MsSince(Clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+// Per paste: the idle pass after it and the undo of it, timed apart.
+struct PasteAfter {
+  double idleMs = 0, slices = 0, undoMs = 0, undoLayouts = 0, redoMs = 0, redoLayouts = 0;
+} pasteIdle;
 
 const std::string& Page(int megabytes) { return BenchGeneratedPageMB(megabytes); }
 
@@ -88,13 +101,25 @@ void BM_BoldTenParagraphs(benchmark::State& st) {
       benchmark::Counter(static_cast<double>(ViewFullLayoutCount() - layouts), benchmark::Counter::kAvgIterations);
 }
 
+// Undo or redo with its layout; adds its time and full layouts when asked.
+void Step(Shown& page, void (*step)(View*), double* ms, int64_t* layouts) {
+  const int64_t before = ViewFullLayoutCount();
+  const auto start = Clock::now();
+  step(page.view);
+  DocFormatPendingViews(page.doc);
+  ChunkyIdleReset();
+  if (ms) *ms += MsSince(start);
+  if (layouts) *layouts += ViewFullLayoutCount() - before;
+}
+
 void BM_Paste100KB(benchmark::State& st) {
   Shown page(Page(1));
   page.CaretInTheMiddle();
   std::string text;
   for (int line = 0; text.size() < 100000; ++line)
     text += "Pasted line " + std::to_string(line) + " of plain text that goes on for a while.\r\n";
-  int64_t layouts = 0;
+  int64_t layouts = 0, undoLayouts = 0, redoLayouts = 0, slices = 0;
+  double idleMs = 0, undoMs = 0, redoMs = 0;
   for (auto _ : st) {
     st.PauseTiming();
     xvtk_cb_open(true);
@@ -106,12 +131,24 @@ void BM_Paste100KB(benchmark::State& st) {
     ChunkyIdleReset();
     st.PauseTiming();
     layouts += ViewFullLayoutCount() - before;
-    ViewUndo(page.view);
-    DocFormatPendingViews(page.doc);
-    ChunkyIdleReset();
+    // What the paste left to the idle pass, slice by slice (not judged).
+    const auto idle = Clock::now();
+    while (ViewLazyLayoutPending(page.view)) {
+      ViewLazyLayoutSlice(page.view, kLazyLayoutSlice);
+      ++slices;
+    }
+    idleMs += MsSince(idle);
+    // Undone, redone and undone again, so that the next paste finds the
+    // same page; the first two timed.
+    Step(page, ViewUndo, &undoMs, &undoLayouts);
+    Step(page, ViewRedo, &redoMs, &redoLayouts);
+    Step(page, ViewUndo, nullptr, nullptr);
     st.ResumeTiming();
   }
   st.counters["full_layouts"] = benchmark::Counter(static_cast<double>(layouts), benchmark::Counter::kAvgIterations);
+  const double n = static_cast<double>(st.iterations());
+  pasteIdle = {idleMs / n, static_cast<double>(slices) / n, undoMs / n, static_cast<double>(undoLayouts) / n,
+               redoMs / n, static_cast<double>(redoLayouts) / n};
 }
 
 BENCHMARK(BM_FullLayout)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -150,6 +187,11 @@ int main(int argc, char** argv) {
     std::printf("%s: %.2f ms, full layout %.1f ms, ratio %.4f (goal at most 0.05)\n", what, t, full, t / full);
     if (t / full > 0.05) met = false;
   }
+  if (msPerIteration.count("BM_Paste100KB"))
+    std::printf("after the paste (not judged): idle pass %.2f ms in %.0f slices; undo %.2f ms with %.1f full "
+                "layouts; redo %.2f ms with %.1f\n",
+                pasteIdle.idleMs, pasteIdle.slices, pasteIdle.undoMs, pasteIdle.undoLayouts, pasteIdle.redoMs,
+                pasteIdle.redoLayouts);
   std::printf("%s\n", met ? "goal met" : "goal missed: Bold over ten paragraphs and a 100 KB paste must each cost "
                                          "at most 5 % of a full layout of the 1 MB page");
   benchmark::Shutdown();

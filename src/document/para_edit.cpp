@@ -9,6 +9,7 @@
 #include "base/internal_error.h"
 #include "base/mem.h"
 #include "document/page.h"
+#include "document/deferred_ids.h"
 #include "document/paras.h"
 #include "document/undo.h"
 #include "html/lhtml.h"
@@ -474,6 +475,7 @@ void SqueezeOutNoOps(DocInfo* doc, Para* para, bool redo, int32_t* offset) {
 
 Para* DocFindPara(DocInfo* doc, int32_t id) {
   if (!doc) return nullptr;
+  DocRenumberDeferred(doc);
   Para* p = doc->root;
   while (p) {
     if (p->id >= id) return p;
@@ -518,6 +520,7 @@ void ParaRemoveBetween(DocInfo* doc, Para* first, Para* second) {
 }
 
 int ParaInsertTagged(DocInfo* doc, ParaEdit* e, const char* text, int len, bool typing) {
+  DocRenumberDeferred(doc);
   doc->flags &= ~kDocSingleParagraphEdit;
   e->refused = false;
   e->structural = false;
@@ -662,7 +665,7 @@ int ParaInsertTagged(DocInfo* doc, ParaEdit* e, const char* text, int len, bool 
   }
   e->endOffset += static_cast<int32_t>(prefix);
   // Only nodes from the first one on were made or removed.
-  ParaRenumberFrom(first, first->id);
+  ParaRenumberInsertion(doc, first, endNode);
   e->endPara = endNode;
   return made;
 }

@@ -192,28 +192,36 @@ bool is_block_item(const char* p) {
   if (code == TAG_END) return html_item_attr_len(p) >= 1 && html_is_block(static_cast<unsigned char>(p[4]));
   return html_is_block(code);
 }
+
+// The next item at or after p, or the terminating NUL: the plain bytes
+// between items are passed in one scan (long pasted texts are mostly
+// plain).
+const char* next_item(const char* p) {
+  static const char kTag[] = {static_cast<char>(kTagByte), 0};
+  return p + std::strcspn(p, kTag);
+}
 }  // namespace
 
 int TaggedFirstBlockItem(const char* text) {
   if (!text) return -1;
-  for (const char* p = text; *p; p += html_item_len(p))
-    if (static_cast<unsigned char>(*p) == kTagByte && is_block_item(p)) return static_cast<int>(p - text);
+  for (const char* p = next_item(text); *p; p = next_item(p + html_item_len(p)))
+    if (is_block_item(p)) return static_cast<int>(p - text);
   return -1;
 }
 
 const char* TaggedAfterLastBlockItem(const char* text) {
   if (!text) return text;
   const char* after = text;
-  for (const char* p = text; *p; p += html_item_len(p))
-    if (static_cast<unsigned char>(*p) == kTagByte && is_block_item(p)) after = p + html_item_len(p);
+  for (const char* p = next_item(text); *p; p = next_item(p + html_item_len(p)))
+    if (is_block_item(p)) after = p + html_item_len(p);
   return after;
 }
 
 int TaggedLastBlockItem(const char* text) {
   if (!text) return 0;
   int last = 0;
-  for (const char* p = text; *p; p += html_item_len(p))
-    if (static_cast<unsigned char>(*p) == kTagByte && is_block_item(p)) last = static_cast<int>(p - text);
+  for (const char* p = next_item(text); *p; p = next_item(p + html_item_len(p)))
+    if (is_block_item(p)) last = static_cast<int>(p - text);
   return last;
 }
 

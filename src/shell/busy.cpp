@@ -10,6 +10,7 @@
 #include "crud/queries.h"
 #include "crud/task.h"
 #include "document/page.h"
+#include "document/deferred_ids.h"
 #include "document/paras.h"
 #include "images/image.h"
 #include "images/readers.h"
@@ -27,6 +28,7 @@
 #include "view/draw.h"
 #include "view/history.h"
 #include "view/layout.h"
+#include "view/lazy_layout.h"
 #include "view/view.h"
 
 namespace {
@@ -338,10 +340,18 @@ void ViewAnimTick(View* view, uint32_t nowMs) {
 
 bool ViewFormatIdle(View* view) {
   if (!view || !view->win || !view->doc) return false;
+  DocRenumberDeferred(view->doc);
   bool laid = false;
   if (view->needsFormat || (!view->vparaRoot && view->doc->root)) {
     ViewEnsureLayout(view);
     ViewRedrawAll(view);
+    laid = true;
+  } else if (ViewLazyLayoutPending(view)) {
+    // A slice of what a long insertion left without lines; drawn when it
+    // is in the window.
+    const bool shown = ViewLazyLayoutWithin(view, view->scrollY, view->scrollY + view->windowHeight);
+    ViewLazyLayoutSlice(view, kLazyLayoutSlice);
+    if (shown) ViewRedrawAll(view);
     laid = true;
   } else if (view->pendingFragment) {
     ViewGoToPendingAnchor(view);

@@ -54,14 +54,23 @@ std::string PlainToTagged(const std::string& text) {
   std::string out;
   out.reserve(text.size() + text.size() / 8);
   for (size_t i = 0; i < text.size(); ++i) {
+    // Plain bytes up to the next one that needs a look go whole.
+    size_t run = i;
+    while (run < text.size()) {
+      const unsigned char c = static_cast<unsigned char>(text[run]);
+      if (c == '\r' || c == '\n' || c == '\t' || c == kTagByte || c == 0) break;
+      ++run;
+    }
+    out.append(text, i, run - i);
+    if (run == text.size()) break;
+    i = run;
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c == '\r' || c == '\n') {
       if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
       if (i + 1 < text.size()) out += split;
       continue;
     }
-    if (c == kTagByte || c == 0) continue;
-    out += static_cast<char>(c == '\t' ? ' ' : c);
+    if (c == '\t') out += ' ';
   }
   return out;
 }

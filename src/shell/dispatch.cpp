@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "crud/store.h"
+#include "document/deferred_ids.h"
 #include "document/page.h"
 #include "platform/toolkit/xvt_app.h"
 #include "platform/toolkit/xvt_win.h"
@@ -221,6 +222,9 @@ void PageWinDispatch(PageWindow* pw, long command, bool shift) {
     recorder(c->available ? c->entry : "not available", arg, shift);
     return;
   }
+  // Commands read paragraph ids from the selection and the tree: a long
+  // paste's deferred renumbering is done first.
+  if (pw->view) DocRenumberDeferred(pw->view->doc);
   c->run(pw, c->available ? arg : command, shift);
   // The command may have closed the window.
   if (std::find(PageWindows().begin(), PageWindows().end(), pw) != PageWindows().end()) PageWinUpdateMenus(pw);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "document/page.h"
+#include "document/deferred_ids.h"
 #include "edit/format.h"
 #include "edit/text_edit.h"
 #include "html/lhtml.h"
@@ -12,6 +13,7 @@
 #include "shell/pane.h"
 #include "view/cursor_keys.h"
 #include "view/edit.h"
+#include "view/lazy_layout.h"
 #include "view/selection_view.h"
 #include "view/view.h"
 
@@ -21,7 +23,7 @@ namespace {
 // go on without it; what works from the laid-out lines (moving, deleting,
 // a click) has it finished first, which ends the burst.
 void FinishPendingLayout(View* view) {
-  bool pending = ChunkyIsOn();
+  bool pending = ChunkyIsOn() || DocLazyLayoutPending(view->doc) || DocIdsDeferred(view->doc);
   for (View* v = view->doc->views; v; v = v->nextView) pending = pending || v->needsFormat;
   if (!pending) return;
   ChunkyIdleReset();

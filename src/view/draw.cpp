@@ -17,6 +17,7 @@
 #include "view/floats.h"
 #include "view/inline_object.h"
 #include "view/layout.h"
+#include "view/lazy_layout.h"
 #include "view/line_state.h"
 #include "view/stacks.h"
 #include "view/style.h"
@@ -413,6 +414,12 @@ void ViewDrawRect(View* view, const XvtRect* rect, bool offscreen) {
     return;
   }
   if (view->needsFormat) return;  // the deferred layout redraws it
+  if (!redrawRunning && ViewLazyLayoutWithin(view, view->scrollY + r.top, view->scrollY + r.bottom)) {
+    // Paragraphs still without lines are laid out before they show; what
+    // lies below them moved, so the window is drawn whole.
+    DocLazyLayoutFinish(doc);
+    r = XvtRect{0, 0, Clamp16(view->windowHeight), Clamp16(view->windowWidth)};
+  }
   const bool wasRunning = redrawRunning;
   redrawRunning = true;
   DrawTarget t;

@@ -22,6 +22,7 @@
 #include "view/edit_internal.h"
 #include "view/floats.h"
 #include "view/inline_object.h"
+#include "view/lazy_layout.h"
 #include "view/layout.h"
 #include "view/line_state.h"
 #include "view/position.h"
@@ -320,7 +321,10 @@ bool RelayoutInsertedParas(View* v, Note* n) {
     vp->lineStart[static_cast<size_t>(k)] =
         first->text + std::min<int32_t>(n->lineOffsets[static_cast<size_t>(k)], first->length);
   FormatLeaf(v, vp);
-  vpara* prev = VparasLinkAfter(v, vp, made, FormatLeaf);
+  // In the edit's own view, which goes to the caret after them, those far
+  // above the window are left to the idle pass.
+  vpara* prev = v == editInfo.view ? ViewLinkInsertedLazily(v, vp, made, FormatLeaf)
+                                   : VparasLinkAfter(v, vp, made, FormatLeaf);
   const int64_t bottom = static_cast<int64_t>(prev->y) + prev->height;
   n->delta = static_cast<int32_t>(bottom - oldBottom);
   ViewShiftFollowing(v, prev, n->delta);
@@ -409,6 +413,7 @@ ChunkyHold::~ChunkyHold() {
 
 void DocFormatPendingViews(DocInfo* doc) {
   if (!doc) return;
+  DocLazyLayoutFinish(doc);
   bool pending = false;
   for (View* v = doc->views; v; v = v->nextView) pending |= v->needsFormat && IsLive(v);
   if (!pending) return;
@@ -485,6 +490,7 @@ void ViewsNoteEdit(DocInfo* doc, ViewSelection* range) {
   // Notes belong to one edit: one the burst skips must not find those of
   // an earlier edit, whose views and vparas may be gone.
   notes.clear();
+  DocLazyLayoutFinish(doc);
   if (!doc || ChunkyCheck(doc)) return;
   const int32_t startId = range ? PositionParaId(range->anchor) : -1;
   for (View* v = doc->views; v; v = v->nextView) {

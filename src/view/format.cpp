@@ -14,6 +14,7 @@
 #include "base/mem.h"
 #include "document/colour.h"
 #include "document/page.h"
+#include "document/deferred_ids.h"
 #include "document/paras.h"
 #include "html/lhtml.h"
 #include "html/para.h"
@@ -24,6 +25,7 @@
 #include "view/embed.h"
 #include "view/floats.h"
 #include "view/inline_object.h"
+#include "view/lazy_layout.h"
 #include "view/line_state.h"
 #include "view/stacks.h"
 #include "view/style.h"
@@ -797,6 +799,8 @@ int64_t ViewFullLayoutCount() { return fullLayouts; }
 void ViewRelayout(View* view) {
   if (!view) return;
   ++fullLayouts;
+  ViewLazyLayoutForget(view);
+  DocRenumberDeferred(view->doc);
   if (layoutHooks.layoutBegin) layoutHooks.layoutBegin(view);
   DocInfo* doc = view->doc;
   ViewLineStateForgetView(view);
@@ -1026,6 +1030,7 @@ void VparaFreeList(View* view, vpara* first) {
 
 void ViewFreeLayout(View* view) {
   if (!view) return;
+  ViewLazyLayoutForget(view);
   // The page's chains go with the whole tree; emptied first, nothing walks them.
   view->leftFloats = view->rightFloats = nullptr;
   view->marquees = nullptr;

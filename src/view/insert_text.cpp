@@ -16,6 +16,7 @@
 #include "view/caret.h"
 #include "view/edit.h"
 #include "view/edit_internal.h"
+#include "view/lazy_layout.h"
 #include "view/position.h"
 #include "view/selection_view.h"
 #include "view/vpara.h"
@@ -138,7 +139,8 @@ constexpr int32_t kUndoRunParaBytes = 32;
 // joining the paragraph it starts at with the one after the run; then one
 // record takes back the rest with what the insertion replaced. Every state
 // on the way is a sound page. The caller folds the records into one step.
-void RecordInsertion(DocInfo* doc, bool redo, Para* first, int32_t firstOffset, Para* last, int32_t endOffset,
+// Whether it went by runs.
+bool RecordInsertion(DocInfo* doc, bool redo, Para* first, int32_t firstOffset, Para* last, int32_t endOffset,
                      char* saved) {
   // The starts of the runs, then the last paragraph; only plain siblings,
   // so that a run's removal touches nothing else.
@@ -158,12 +160,13 @@ void RecordInsertion(DocInfo* doc, bool redo, Para* first, int32_t firstOffset, 
   }
   if (bounds.empty()) {
     UndoRecordTagEdit(doc, redo, first ? first->id : -1, firstOffset, last ? last->id : -1, endOffset, saved);
-    return;
+    return false;
   }
   // Replayed last: by then the paragraph after the first holds the last one's text.
   UndoRecordTagEdit(doc, redo, first->id, firstOffset, bounds.front()->id, endOffset, saved);
   for (size_t i = 0; i + 1 < bounds.size(); ++i)
     UndoRecordTagEdit(doc, redo, bounds[i]->id, 0, bounds[i + 1]->id, 0, nullptr);
+  return true;
 }
 
 ParaRange RangeOf(const ViewPosition& first, const ViewPosition& second) {
@@ -196,6 +199,7 @@ uint32_t ViewInsertTextCore(View* view, const char* text, int len, bool redo, bo
                             bool record) {
   DocInfo* doc = view ? view->doc : nullptr;
   if (!doc) return 0;
+  DocLazyLayoutFinish(doc);
   UndoRecord* since = redo ? doc->redoList : doc->undoList;
   if (len < 0) len = 0;
   // The range to replace: a caret is an empty range at the caret.
@@ -278,10 +282,11 @@ uint32_t ViewInsertTextCore(View* view, const char* text, int len, bool redo, bo
     // The node made for an empty page goes again when this step is undone,
     // after its text.
     if (made) UndoRecordInsert(doc, redo);
+    bool runs = false;
     if (typing && !redo)
       UndoRecordTyping(doc, redo, startId, e.firstOffset, endParaId, e.endOffset, saved);
     else
-      RecordInsertion(doc, redo, e.first, e.firstOffset, e.endPara ? e.endPara : e.first, e.endOffset, saved);
+      runs = RecordInsertion(doc, redo, e.first, e.firstOffset, e.endPara ? e.endPara : e.first, e.endOffset, saved);
     saved = nullptr;
     // Tag pairs the edit left without effect go, at both ends.
     if (!(doc->flags & kDocSingleParagraphEdit) && e.first && e.endPara) {
@@ -298,6 +303,10 @@ uint32_t ViewInsertTextCore(View* view, const char* text, int len, bool redo, bo
       endParaId = e.endPara ? e.endPara->id : -1;  // renumbered
     }
     UndoGroupSince(doc, redo, since);
+    // Its replay makes and removes many paragraphs run by run: the views
+    // are laid out once, after the last run.
+    UndoRecord* group = redo ? doc->redoList : doc->undoList;
+    if (runs && group && group != since && group->kind == kUndoGroup) group->flags |= kUndoChunkyReplay;
   }
   delete[] saved;
   editInfo.firstPara = e.refused || made ? nullptr : e.first;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/internal_error.h"
+#include "document/deferred_ids.h"
 #include "document/paras.h"
 #include "html/lhtml.h"
 #include "html/para.h"
@@ -346,6 +347,9 @@ int32_t VparaTextLength(const vpara* vp) {
 vpara* ViewFindVpara(View* view, vpara* hint, int32_t id) {
   if (!view || id < 0) return nullptr;
   if (hint && (!hint->para || hint->para->id > id)) hint = nullptr;
+  // From a hint the walk meets the paragraphs after it in order; from the
+  // top it skips by ids, which must all be right.
+  if (!hint) DocRenumberDeferred(view->doc);
   vpara* vp = hint ? hint : view->vparaRoot;
   while (vp) {
     if (vp->para && vp->para->id == id) return vp;

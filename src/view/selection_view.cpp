@@ -12,6 +12,7 @@
 #include "view/draw.h"
 #include "view/floats.h"
 #include "view/layout.h"
+#include "view/lazy_layout.h"
 #include "view/position.h"
 #include "view/vpara.h"
 
@@ -347,6 +348,7 @@ void ViewSelectNoneQuiet(View* view) {
 
 void ViewSelectRange(View* view, int32_t startId, int32_t startOffset, int32_t endId, int32_t endOffset) {
   if (!view) return;
+  DocLazyLayoutFinish(view->doc);
   ViewSelection s;
   ViewMakeSelection(view, &s, startId, startOffset, endId, endOffset);
   view->caretPos = s.anchor;

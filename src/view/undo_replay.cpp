@@ -12,6 +12,7 @@
 #include "document/para_code.h"
 #include "view/edit.h"
 #include "view/layout.h"
+#include "view/lazy_layout.h"
 #include "view/position.h"
 #include "view/selection_view.h"
 #include "view/vpara.h"
@@ -60,6 +61,8 @@ void ReplayGroup(View* view, UndoRecord* g, bool redo) {
     eOff = view->selection.end.offset;
   }
   ViewHideSelection(view, &view->selection);
+  // A group of many runs (a long paste) defers the views' layout to its end.
+  const bool deferred = (g->flags & kUndoChunkyReplay) && ChunkyEnter(doc) == 0;
   nestingReportsOff = true;
   UndoRecord* r = g->group;
   g->group = nullptr;
@@ -76,6 +79,10 @@ void ReplayGroup(View* view, UndoRecord* g, bool redo) {
     UndoGroupSinceSel(doc, redo, since, sId, sOff, eId, eOff);
     UndoRecord* folded = redo ? doc->redoList : doc->undoList;
     if (folded && folded->kind == kUndoGroup) folded->flags |= g->flags & kUndoChunkyReplay;
+  }
+  if (deferred) {
+    ChunkyLeave(doc);
+    DocFormatPendingViews(doc);
   }
   if (g->startOffset != -1) ViewSelectRange(view, g->startId, g->startOffset, g->endId, g->endOffset);
 }
@@ -147,6 +154,7 @@ void ViewUndoRedo(View* view, bool undo) {
   DocInfo* doc = view->doc;
   UndoRecord* r = undo ? doc->undoList : doc->redoList;
   if (r && ViewEditRefused(view)) return;
+  DocLazyLayoutFinish(doc);
   if (!r) {
     xvt_scr_beep();
     return;

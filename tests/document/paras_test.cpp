@@ -206,6 +206,14 @@ TEST_F(Paras, BlockItemScans) {
   EXPECT_EQ(TaggedFirstBlockItem(inline_only.c_str()), -1);
   EXPECT_EQ(TaggedAfterLastBlockItem(inline_only.c_str()), inline_only.c_str());
   EXPECT_EQ(TaggedLastBlockItem(inline_only.c_str()), 0);
+  // Items are passed whole: a zero byte in an item's length (256 bytes of
+  // attributes) or a tag byte inside its attributes starts nothing.
+  const std::string longAttrs = Item(TAG_P, " TITLE=\"" + std::string(246, 'a') + "\x7F\"");
+  ASSERT_EQ(longAttrs[1], 1);
+  ASSERT_EQ(longAttrs[2], 0);
+  const std::string after = std::string(5000, 'w') + longAttrs + "z" + Item(TAG_H1 + 1) + "q";
+  EXPECT_EQ(TaggedFirstBlockItem(after.c_str()), 5000);
+  EXPECT_EQ(TaggedLastBlockItem(after.c_str()), static_cast<int>(5000 + longAttrs.size() + 1));
 }
 
 TEST_F(Paras, ItemTests) {

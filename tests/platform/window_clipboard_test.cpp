@@ -48,6 +48,9 @@ TEST_F(Clipboard, TextRoundTripsInWindows1252WithUnicodeAndLfOutside) {
   // Text another program put there: LF becomes CR LF, what 1252 lacks "?".
   xvt_test_clipboard_set_system("text/plain", "a\nb \xE2\x98\x83");
   EXPECT_EQ(Get(CB_TEXT, nullptr), "a\r\nb ?");
+  // CR LF stays as it is; a character beyond the 16-bit range is one "?".
+  xvt_test_clipboard_set_system("text/plain", "x\r\ny\n\nz\xF0\x9F\x98\x80!\n");
+  EXPECT_EQ(Get(CB_TEXT, nullptr), "x\r\ny\r\n\r\nz?!\r\n");
   // A trailing NUL given with the text is not part of it.
   Put(CB_TEXT, nullptr, std::string("abc\0", 4));
   EXPECT_EQ(xvt_test_clipboard_text_utf8(), "abc");

@@ -10,15 +10,21 @@
 #include "platform/toolkit/xvt_win.h"
 #include "resources/res.h"
 #include "edit/format.h"
+#include "edit/text_edit.h"
+#include "html/lhtml.h"
+#include "shell/busy.h"
 #include "shell/clipboard_cmds.h"
 #include "shell/dispatch.h"
 #include "shell/menu_state.h"
 #include "shell_harness.h"
+#include "document/deferred_ids.h"
+#include "document/para_check.h"
 #include "document/paras.h"
 #include "document/undo.h"
 #include "view/cursor_keys.h"
 #include "view/edit.h"
 #include "view/layout.h"
+#include "view/lazy_layout.h"
 #include "view/position.h"
 #include "view/selection_view.h"
 #include "view/vpara.h"
@@ -257,6 +263,62 @@ TEST_F(EditRun, PlainLinesPasteAsParagraphsInOneUndo) {
   Command(pw, 32028);
   EXPECT_EQ(xvt_test_clipboard_text_utf8(), "start");
   EXPECT_GE(xvt_test_clipboard_types().size(), 2u);
+}
+
+// A long paste through the Paste command: what it left far above the
+// window is laid out by the program's idle pass, the page's ids put right
+// on the way, and the window keeps showing the caret where it did.
+TEST_F(EditRun, ALongPasteIsFinishedByTheIdlePass) {
+  std::string html = "<HTML><HEAD><TITLE>L</TITLE></HEAD><BODY>";
+  for (int i = 0; i < 40; ++i) html += "<P>paragraph " + std::to_string(i) + "</P>";
+  PageWindow* pw = OpenPage(html + "</BODY></HTML>", "L");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  vpara* vp = VparaFirstLeaf(v->vparaRoot);
+  for (int i = 0; i < 20 && VparaNextLeaf(vp); ++i) vp = VparaNextLeaf(vp);
+  ViewCaretAt(v, vp, 3);
+  std::string lines;
+  for (int i = 0; i < 1500; ++i) lines += "pasted line " + std::to_string(i) + (i % 3 ? " with more words" : "") + "\r\n";
+  ASSERT_TRUE(xvtk_cb_open(true));
+  xvtk_cb_put_data(CB_TEXT, nullptr, static_cast<long>(lines.size()), lines.data());
+  xvtk_cb_close();
+  const int64_t layouts = ViewFullLayoutCount();
+  Command(pw, 32029);
+  ViewCompletePosition(v, &v->caretPos);
+  const int32_t caretInWindow = v->caretPos.y - v->scrollY;
+  EXPECT_GE(caretInWindow, 0);
+  EXPECT_LT(caretInWindow, v->paneHeight);
+  for (int i = 0; i < 100 && (ViewLazyLayoutPending(v) || DocIdsDeferred(v->doc)); ++i) WinStatusIdle(nullptr);
+  EXPECT_FALSE(ViewLazyLayoutPending(v));
+  EXPECT_FALSE(DocIdsDeferred(v->doc));
+  EXPECT_EQ(ViewFullLayoutCount(), layouts);
+  EXPECT_EQ(ParaTreeCheck(v->doc->root), "");
+  ViewCompletePosition(v, &v->caretPos);
+  EXPECT_EQ(v->caretPos.y - v->scrollY, caretInWindow);
+  int leaves = 0;
+  for (vpara* l = VparaFirstLeaf(v->vparaRoot); l; l = VparaNextLeaf(l)) {
+    ++leaves;
+    EXPECT_GT(l->lineCount, 0) << "leaf " << leaves << " has no lines";
+    if (l->lineCount == 0) break;
+  }
+  EXPECT_EQ(leaves, 40 + 1499);  // the first line joins the paragraph pasted into
+}
+
+// Plain text to tagged paragraphs: each line break (CR LF, CR or LF) is a
+// paragraph break except a last one, a tab is a blank, the tag byte and
+// NUL go.
+TEST(PlainText, LinesBecomeParagraphs) {
+  const std::string p = edit_text::EndItem(TAG_P) + edit_text::StartItem(TAG_P);
+  const struct {
+    std::string plain, tagged;
+  } cases[] = {
+      {"one\r\ntwo\nthree\rfour", "one" + p + "two" + p + "three" + p + "four"},
+      {"a\tb", "a b"},
+      {"last line\r\n", "last line"},
+      {"\r\n\r\nx", p + p + "x"},
+      {std::string("k\x7F" "e\0y", 5) + "\n", "key"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PlainToTagged(c.plain), c.tagged) << c.plain;
 }
 
 TEST_F(EditRun, ABoldRunPastedIntoAnotherFolderKeepsItsFormatAndLinks) {

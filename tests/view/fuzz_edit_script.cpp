@@ -55,6 +55,15 @@ struct Bytes {
   }
 };
 
+// A caret at a place the script picks; false when it picked none.
+bool CaretAtRandomPlace(View* v, Bytes& in) {
+  vpara* a = nullptr;
+  int32_t off = 0;
+  if (!edit_check::RandomPlace(v, in, &a, &off)) return false;
+  ViewSelectRange(v, a->para->id, off, a->para->id, off);
+  return true;
+}
+
 bool InTree(const Para* p, const Para* want) {
   for (; p; p = p->next)
     if (p == want || InTree(p->child, want)) return true;
@@ -82,19 +91,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string original = edit_check::Written(doc);
   Bytes in{data + 1, size - 1};
   edit_check::editLog.clear();
-  int edits = 0;
+  const std::string split = edit_check::EndItem(TAG_P) + edit_check::StartItem(TAG_P);
+  int edits = 0, longPastes = 0;
   while (in.n > 0 && edits < 40) {
-    const int kind = in(11);
+    const int kind = in(12);
     if (kind < 8) {
       edit_check::RandomEdit(v, in);
+    } else if (kind == 11) {
+      // A paste of many paragraphs leaves some of their layout and the
+      // page's renumbering for later; the next edit comes before that.
+      // Two at most, so that the checks after each edit stay quick.
+      if (longPastes < 2 && CaretAtRandomPlace(v, in)) {
+        ++longPastes;
+        std::string text = "p";
+        for (int k = 70 + in(40); k > 0; --k) text += split + std::string(1 + in(30), 'w') + " x";
+        ViewInsertText(v, text.data(), static_cast<int>(text.size()), false, false);
+        edit_check::RandomEdit(v, in);
+      }
     } else if (kind == 10) {
       // A burst of Enter and typed keys faster than the idle pass: chunky
       // mode comes on and the caret must still name a paragraph of the tree.
-      vpara* a = nullptr;
-      int32_t off = 0;
-      if (edit_check::RandomPlace(v, in, &a, &off)) {
-        ViewSelectRange(v, a->para->id, off, a->para->id, off);
-        const std::string split = edit_check::EndItem(TAG_P) + edit_check::StartItem(TAG_P);
+      if (CaretAtRandomPlace(v, in)) {
         for (int k = 22 + in(12); k > 0; --k) {
           Check(v->caretPos.vp && InTree(doc->root, v->caretPos.vp->para));
           if (in(3) == 0) ViewInsertText(v, split.data(), static_cast<int>(split.size()), false, false);
@@ -102,10 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
       }
     } else {
-      vpara* a = nullptr;
-      int32_t off = 0;
-      if (edit_check::RandomPlace(v, in, &a, &off)) {
-        ViewSelectRange(v, a->para->id, off, a->para->id, off);
+      if (CaretAtRandomPlace(v, in)) {
         if (kind == 8) ViewDeleteBackward(v);
         else ViewDeleteForward(v);
       }

@@ -54,10 +54,14 @@ std::string TextFromSystem(const QString& text) {
   const std::string bytes = cp1252::FromQString(text);
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 16);
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) out.push_back('\r');
-    out.push_back(bytes[i]);
+  // Runs up to each line feed go whole; a bare line feed gets its return.
+  size_t from = 0;
+  for (size_t nl = bytes.find('\n'); nl != std::string::npos; nl = bytes.find('\n', nl + 1)) {
+    out.append(bytes, from, nl - from);
+    if (nl == 0 || bytes[nl - 1] != '\r') out.push_back('\r');
+    from = nl;
   }
+  out.append(bytes, from, std::string::npos);
   return out;
 }
 

@@ -49,17 +49,23 @@ inline QString ToQString(const char* text, ptrdiff_t len = -1) {
 // A QString to bytes; characters outside Windows-1252 become `fallback`.
 // Surrogate pairs count as one character.
 inline std::string FromQString(const QString& s, char fallback = '?') {
-  std::string out;
-  out.reserve(static_cast<size_t>(s.size()));
   const qsizetype n = s.size();
+  std::string out(static_cast<size_t>(n), '\0');
+  const QChar* in = s.constData();
+  size_t o = 0;
   for (qsizetype i = 0; i < n; ++i) {
-    char32_t c = s[i].unicode();
-    if (QChar::isHighSurrogate(c) && i + 1 < n && s[i + 1].isLowSurrogate()) {
-      c = QChar::surrogateToUcs4(s[i], s[i + 1]);
+    char32_t c = in[i].unicode();
+    if (c < 0x80) {
+      out[o++] = static_cast<char>(c);
+      continue;
+    }
+    if (QChar::isHighSurrogate(c) && i + 1 < n && in[i + 1].isLowSurrogate()) {
+      c = QChar::surrogateToUcs4(in[i], in[i + 1]);
       ++i;
     }
-    out.push_back(static_cast<char>(FromUnicode(c, static_cast<unsigned char>(fallback))));
+    out[o++] = static_cast<char>(FromUnicode(c, static_cast<unsigned char>(fallback)));
   }
+  out.resize(o);
   return out;
 }
 

@@ -56,6 +56,9 @@ int FaceTextWidth(const FontFace& face, const char* text, long len);
 XvtSurface* DrawSurface(XvtWindow win);
 // The surface area drawing may touch: the clip within the image.
 QRect DrawClipRect(const XvtSurface& s);
+// Ends the painter that text drawing keeps open on the surface's image,
+// before that image is replaced or freed.
+void DrawTextRelease(XvtSurface& s);
 // 0xFFRRGGBB of a colour word as stored in backing images.
 inline uint32_t DrawPixelOf(XvtColor c) { return 0xFF000000u | xvt_color_get_rgb(c); }
 

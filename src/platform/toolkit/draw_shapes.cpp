@@ -168,8 +168,13 @@ void FillDirect(XvtWindow win, XvtSurface& s, const QRect& r, XvtColor color) {
   const QRect a = r & DrawClipRect(s);
   if (a.isEmpty()) return;
   const uint32_t px = DrawPixelOf(color);
-  for (int y = a.top(); y <= a.bottom(); ++y)
-    std::fill_n(reinterpret_cast<uint32_t*>(s.image.scanLine(y)) + a.left(), a.width(), px);
+  // One row is filled pixel by pixel, the others are copies of it: a
+  // window-sized clear is one of the costs of every full redraw.
+  const size_t bytes = static_cast<size_t>(a.width()) * sizeof(uint32_t);
+  uint32_t* first = reinterpret_cast<uint32_t*>(s.image.scanLine(a.top())) + a.left();
+  std::fill_n(first, a.width(), px);
+  for (int y = a.top() + 1; y <= a.bottom(); ++y)
+    std::memcpy(reinterpret_cast<uint32_t*>(s.image.scanLine(y)) + a.left(), first, bytes);
   DrawTouched(win, a);
 }
 

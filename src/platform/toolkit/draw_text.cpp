@@ -78,22 +78,67 @@ void RenderGlyphs(DrawMask& m, const FontFace& face, int x, int y, const unsigne
   }
 }
 
+// The painter of the last image text went into, kept open from one run to
+// the next: a window's redraw draws hundreds of runs, and opening a painter
+// for each cost more than drawing their glyphs. Direct pixel writes in
+// between are fine (the raster painter works on the image's own bits); a
+// change of bits (the image replaced or detached) opens a new one.
+struct GlyphPainter {
+  QImage* image = nullptr;
+  const uchar* bits = nullptr;
+  QPainter painter;
+  QRect clip;
+  uint32_t rgb = 0xFFFFFFFFu;
+};
+
+GlyphPainter& Kept() {
+  static GlyphPainter* kept = new GlyphPainter;  // never destroyed: it may outlive the images
+  return *kept;
+}
+
+QPainter& PainterFor(XvtSurface& s, const QRect& clip, uint32_t rgb) {
+  GlyphPainter& g = Kept();
+  if (g.image != &s.image || g.bits != s.image.constBits() || !g.painter.isActive()) {
+    if (g.painter.isActive()) g.painter.end();
+    g.painter.begin(&s.image);
+    g.painter.setRenderHint(QPainter::TextAntialiasing, true);
+    g.image = &s.image;
+    g.bits = s.image.constBits();
+    g.clip = QRect();
+    g.rgb = 0xFFFFFFFFu;
+  }
+  if (clip != g.clip) {
+    g.painter.setClipRect(clip);
+    g.clip = clip;
+  }
+  if (rgb != g.rgb) {
+    g.painter.setPen(QColor(static_cast<int>(rgb >> 16) & 0xFF, static_cast<int>(rgb >> 8) & 0xFF,
+                            static_cast<int>(rgb) & 0xFF));
+    g.rgb = rgb;
+  }
+  return g.painter;
+}
+
 // Copy mode with an installed face: Qt blends the glyphs straight into the
-// backing image, each at its summed position.
+// backing image, each at its summed position. The glyphs' ink stays within
+// `box` but for the clip, so the painter clips to the surface's clip.
 void PaintGlyphs(XvtSurface& s, const FontFace& face, int x, int y, const unsigned char* text, long len,
                  const QRect& box, XvtColor color) {
   const QGlyphRun run = GlyphRunFor(face, x, text, len, box, QPoint(0, 0));
   if (run.glyphIndexes().isEmpty()) return;
-  QPainter p(&s.image);
-  p.setClipRect(box);
-  p.setRenderHint(QPainter::TextAntialiasing, true);
-  const uint32_t rgb = xvt_color_get_rgb(color);
-  p.setPen(QColor(static_cast<int>(rgb >> 16) & 0xFF, static_cast<int>(rgb >> 8) & 0xFF,
-                  static_cast<int>(rgb) & 0xFF));
+  QPainter& p = PainterFor(s, DrawClipRect(s), xvt_color_get_rgb(color));
   p.drawGlyphRun(QPointF(0.0, static_cast<double>(y)), run);
 }
 
 }  // namespace
+
+void DrawTextRelease(XvtSurface& s) {
+  GlyphPainter& g = Kept();
+  if (g.image != &s.image) return;
+  if (g.painter.isActive()) g.painter.end();
+  g.image = nullptr;
+  g.bits = nullptr;
+}
 
 void xvt_dwin_draw_text(XvtWindow win, int x, int y, const char* text, int len) {
   XvtSurface* s = DrawSurface(win);

@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_set>
 #include <vector>
 
@@ -60,10 +61,15 @@ void xvt_dwin_draw_pmap(XvtWindow dest, XvtWindow pixmap, const XvtRect* dest_re
     if (area.isEmpty()) return;
     const int dx = src.left() - dst.left(), dy = src.top() - dst.top();
     const int n = area.width();
+    // Pixels of a backing image already carry an opaque alpha: whole rows
+    // are copied as they are.
+    const bool opaque = img.format() == QImage::Format_RGB32;
     for (int y = area.top(); y <= area.bottom(); ++y) {
       const uint32_t* in = reinterpret_cast<const uint32_t*>(img.constScanLine(y + dy)) + area.left() + dx;
       uint32_t* out = reinterpret_cast<uint32_t*>(d->image.scanLine(y)) + area.left();
-      for (int i = 0; i < n; ++i) out[i] = 0xFF000000u | (in[i] & 0xFFFFFFu);
+      if (opaque) std::memcpy(out, in, static_cast<size_t>(n) * sizeof(uint32_t));
+      else
+        for (int i = 0; i < n; ++i) out[i] = 0xFF000000u | (in[i] & 0xFFFFFFu);
     }
     DrawTouched(dest, area);
     return;

@@ -21,12 +21,14 @@ QImage NewBackingImage(int width, int height) {
 }  // namespace
 
 void surface_init(XvtSurface& s, int width, int height) {
+  DrawTextRelease(s);
   s.image = NewBackingImage(width, height);
   delete s.state;
   s.state = new XvtDrawState;
 }
 
 void surface_free(XvtSurface& s) {
+  DrawTextRelease(s);
   delete s.state;
   s.state = nullptr;
   s.image = QImage();
@@ -34,6 +36,7 @@ void surface_free(XvtSurface& s) {
 
 void surface_resize(XvtSurface& s, int width, int height) {
   if (s.image.width() == width && s.image.height() == height) return;
+  DrawTextRelease(s);
   QImage img = NewBackingImage(width, height);
   if (!img.isNull() && !s.image.isNull()) {
     const int w = std::min(width, s.image.width());
