@@ -91,7 +91,7 @@ void CopyBesidePage(const DocInfo* doc, std::string* full, std::string* src) {
   const std::string dest = folder + (is_url(base.c_str()) ? file : local);
   if (dest == *full) return;
   const UrlAnswer got = UrlFetchWait(full->c_str());
-  if (!got.Ok()) {
+  if (!got.Fetched()) {
     xvt_dm_post_error("Cannot read %.200s", full->c_str());
     return;
   }

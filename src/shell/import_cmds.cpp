@@ -74,7 +74,7 @@ bool InsertBlocks(View* view, const char* from, const std::string& blocks) {
 bool ImportUrl(View* view, const char* url) {
   if (ImportIsImageName(url)) return ViewPlaceImage(view, NameFromPage(view->doc, url).c_str(), nullptr, false, false);
   const UrlAnswer a = UrlFetchWait(url);
-  if (!a.Ok()) {
+  if (!a.Fetched()) {
     AlertBox("Cannot read", "OK", nullptr, nullptr, nullptr, nullptr, "Cannot read %.100s", url);
     return false;
   }

@@ -24,6 +24,7 @@
 #include "platform/sys/xvt_fsys.h"
 #include "platform/toolkit/xvt_dm.h"
 #include "shell/messages.h"
+#include "shell/url_copy.h"
 #include "transfer/page_save.h"
 #include "view/edit.h"
 #include "view/view.h"
@@ -130,7 +131,7 @@ int SaveAsCopyResource(std::string* value, LinkRelocation& c) {
   std::string name;
   const int r = SaveAsLocalName(resolved, c, &name);
   if (r <= 0) return r;
-  if (name != resolved && !CopyURL(resolved.c_str(), name.c_str(), c.window)) {
+  if (name != resolved && !CopyURL(resolved.c_str(), name.c_str(), c.window).Ok()) {
     // A copy that failed keeps the link to the original, which still works.
     xvt_dm_post_error("Can't copy %.80s to %.80s", resolved.c_str(), name.c_str());
     return 0;
@@ -404,72 +405,7 @@ void RevertRecord(DocInfo* doc, UndoRecord* r) {
   }
 }
 
-struct CopyJob {
-  int32_t status = 1401;
-  DocStream* body = nullptr;  // holds the fetched bytes while they are put
-  int32_t key = 0;
-  bool abandoned = false;
-};
-
-void CopyDone(void* user, int32_t key) {
-  auto* job = static_cast<CopyJob*>(user);
-  CrudDocInfo info{};
-  DocStream* s = crud_open(key, &info);
-  job->status = s ? info.status : 1401;
-  if (job->abandoned) {
-    if (s) crud_close(s);
-    delete job;
-    return;
-  }
-  if (job->body) crud_close(job->body);
-  job->body = s;
-  job->key = key;
-}
-
-void CopyCleanup(void* user) {
-  auto* job = static_cast<CopyJob*>(user);
-  if (job->abandoned) {
-    if (job->body) crud_close(job->body);
-    delete job;
-  }
-}
-
-// Runs one request to its end; the job's status, or 1401 when it did not end.
-CopyJob* RunCopyStep(CrudRequest* r, View* window) {
-  auto* job = new CopyJob;
-  if (!r) {
-    job->status = 1401;
-    return job;
-  }
-  crud_submit(r, CopyDone, CopyCleanup, job, window);
-  if (!SyncLoop(r)) {
-    job->abandoned = true;
-    return nullptr;
-  }
-  return job;
-}
-
-void CopyJobFree(CopyJob* job) {
-  if (!job) return;
-  if (job->body) crud_close(job->body);
-  delete job;
-}
-
 }  // namespace
-
-bool CopyURL(const char* from, const char* to, View* window) {
-  if (!from || !to || !*from || !*to) return false;
-  CopyJob* got = RunCopyStep(crud_get(from, nullptr), window);
-  if (!got || got->status < 200 || got->status >= 300 || !got->body) {
-    CopyJobFree(got);
-    return false;
-  }
-  CopyJob* put = RunCopyStep(crud_put(to, nullptr, nullptr, got->key), window);
-  const bool ok = put && put->status >= 200 && put->status < 300;
-  CopyJobFree(put);
-  CopyJobFree(got);
-  return ok;
-}
 
 void UndoSaveAsTop(DocInfo* page) {
   if (!page || !page->undoList) return;

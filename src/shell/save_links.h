@@ -21,6 +21,3 @@ DocInfo* PageSaveWithLinks(DocInfo* page, const char* newUrl, int imageMode, boo
 // Takes the newest record off the page's undo list and reverts it without
 // recording: the link rewrites of a Save As whose save failed.
 void UndoSaveAsTop(DocInfo* page);
-// Copies a resource to another URL or path through the request path (a
-// GET, then a PUT of the same bytes); true when both succeeded.
-bool CopyURL(const char* from, const char* to, View* window);

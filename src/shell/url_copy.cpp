@@ -7,28 +7,80 @@
 
 namespace {
 
+// One request waited for. The job lives on the heap: a wait that ends
+// without the answer (the window closed, the user stopped it) leaves the
+// job to the request, which frees it when it ends.
+struct UrlJob {
+  UrlAnswer answer;
+  bool keep = false;          // keep the answer open (for a PUT of it) instead of reading it
+  DocStream* body = nullptr;  // the kept answer
+  int32_t key = 0;
+  bool abandoned = false;
+};
+
+void JobFree(UrlJob* job) {
+  if (!job) return;
+  if (job->body) crud_close(job->body);
+  delete job;
+}
+
 void Done(void* user, int32_t key) {
-  auto* out = static_cast<UrlAnswer*>(user);
+  auto* job = static_cast<UrlJob*>(user);
   CrudDocInfo info{};
   DocStream* s = crud_open(key, &info);
-  if (!s) {
-    out->status = 1401;  // the answer could not be read
+  if (job->abandoned) {
+    if (s) crud_close(s);
+    delete job;
     return;
   }
-  out->status = info.status;
-  out->type = info.mime_type ? info.mime_type : "";
+  if (!s) {
+    job->answer.status = 1401;  // the answer could not be read
+    return;
+  }
+  job->answer.status = info.status;
+  job->answer.type = info.mime_type ? info.mime_type : "";
+  if (job->keep) {
+    if (job->body) crud_close(job->body);
+    job->body = s;
+    job->key = key;
+    return;
+  }
   char buf[8192];
-  for (int32_t n; (n = crud_read(s, buf, sizeof buf)) > 0;) out->bytes.append(buf, static_cast<size_t>(n));
+  for (int32_t n; (n = crud_read(s, buf, sizeof buf)) > 0;) job->answer.bytes.append(buf, static_cast<size_t>(n));
   crud_close(s);
 }
 
-// Submits the request and waits for its answer.
-UrlAnswer Wait(CrudRequest* r) {
-  UrlAnswer out;
-  if (!r) return out;
-  out.status = 1401;  // stays so when the request ends without an answer
-  r = crud_submit(r, Done, nullptr, &out, nullptr);
-  if (r) SyncLoop(r);
+void Cleanup(void* user) {
+  auto* job = static_cast<UrlJob*>(user);
+  if (job->abandoned) JobFree(job);
+}
+
+// Submits the request and waits for its answer; null when the wait ended
+// without one (the job then belongs to the request).
+UrlJob* Run(CrudRequest* r, View* window, bool keep) {
+  auto* job = new UrlJob;
+  job->keep = keep;
+  if (!r) return job;
+  job->answer.status = 1401;  // stays so when the request ends without an answer
+  r = crud_submit(r, Done, Cleanup, job, window);
+  if (r && !SyncLoop(r)) {
+    job->abandoned = true;
+    return nullptr;
+  }
+  return job;
+}
+
+UrlAnswer Abandoned() {
+  UrlAnswer none;
+  none.status = 1401;
+  return none;
+}
+
+UrlAnswer Wait(CrudRequest* r, View* window = nullptr) {
+  UrlJob* job = Run(r, window, false);
+  if (!job) return Abandoned();
+  UrlAnswer out = std::move(job->answer);
+  JobFree(job);
   return out;
 }
 
@@ -52,8 +104,16 @@ UrlAnswer UrlPutWait(const char* url, const std::string& bytes, const char* type
   return out;
 }
 
-UrlAnswer CopyURL(const char* from, const char* to) {
-  UrlAnswer got = UrlFetchWait(from);
-  if (!got.Ok()) return got;
-  return UrlPutWait(to, got.bytes, got.type.c_str());
+UrlAnswer CopyURL(const char* from, const char* to, View* window) {
+  if (!from || !to || !*from || !*to) return UrlAnswer();
+  UrlJob* got = Run(crud_get(from, nullptr), window, true);
+  if (!got) return Abandoned();
+  if (!got->answer.Fetched() || !got->body) {
+    UrlAnswer failed = got->answer;
+    JobFree(got);
+    return failed;
+  }
+  UrlAnswer out = Wait(crud_put(to, nullptr, nullptr, got->key), window);
+  JobFree(got);
+  return out;
 }
