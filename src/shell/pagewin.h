@@ -58,7 +58,7 @@ struct PageWindow {
   bool closing = false;
   bool filling = false;            // the location list is being refilled
   XvtWindow toolbar = NULL_WIN;    // the tool bar strip (in the bar, or docked)
-  std::vector<char> toolEnabled;   // per placed button: enabled when last drawn
+  std::vector<char> toolEnabled;   // per placed button when last drawn: bit 0 enabled, bit 1 ticked (down)
   int toolPressed = -1;            // the placed button held down, -1 none
 };
 

@@ -218,6 +218,12 @@ bool CommandEnabled(const PageWindow* pw, const ToolbarButton& b) {
   return xvt_menu_is_item_choosable(pw->win, b.command);
 }
 
+// What a button shows of its item: bit 0 usable, bit 1 ticked (the button
+// stays down, as a ticked style or heading does, whether usable or not).
+char ButtonState(const PageWindow* pw, const ToolbarButton& b) {
+  return static_cast<char>((CommandEnabled(pw, b) ? 1 : 0) | (xvt_menu_is_item_checked(pw->win, b.command) ? 2 : 0));
+}
+
 void ToolbarDraw(PageWindow* pw) {
   XvtWindow w = pw->toolbar;
   xvt_dwin_clear(w, kFace);
@@ -227,9 +233,10 @@ void ToolbarDraw(PageWindow* pw) {
   for (size_t i = 0; i < places.size(); ++i) {
     const ToolbarButton& b = table[places[i].row];
     if (IsSeparator(b)) continue;
-    const bool on = CommandEnabled(pw, b);
-    pw->toolEnabled[i] = on;
-    DrawButton(w, places[i].row, places[i].left, on, static_cast<int>(i) == pw->toolPressed && on);
+    const char state = ButtonState(pw, b);
+    const bool on = state & 1;
+    pw->toolEnabled[i] = state;
+    DrawButton(w, places[i].row, places[i].left, on, (state & 2) || (static_cast<int>(i) == pw->toolPressed && on));
   }
 }
 
@@ -406,7 +413,7 @@ void ToolbarSync(PageWindow* pw) {
   }
   for (size_t i = 0; i < places.size(); ++i) {
     const ToolbarButton& b = table[places[i].row];
-    if (IsSeparator(b) || (CommandEnabled(pw, b) ? 1 : 0) == pw->toolEnabled[i]) continue;
+    if (IsSeparator(b) || ButtonState(pw, b) == pw->toolEnabled[i]) continue;
     XvtRect r = ButtonBox(places[i].left);
     xvt_dwin_invalidate_rect(pw->toolbar, &r);
   }
@@ -426,6 +433,6 @@ bool ToolbarButtonEnabled(PageWindow* pw, int id) {
   int width = 0;
   const std::vector<ToolbarPlace> places = ToolbarLayout(&width);
   for (size_t i = 0; i < places.size() && i < pw->toolEnabled.size(); ++i)
-    if (table[places[i].row].id == id) return pw->toolEnabled[i] != 0;
+    if (table[places[i].row].id == id) return (pw->toolEnabled[i] & 1) != 0;
   return false;
 }

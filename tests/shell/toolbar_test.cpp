@@ -19,6 +19,7 @@
 namespace {
 
 constexpr int kReload = 23, kStop = 22, kBackward = 20, kCheckLinks = 76, kBold = 11;
+constexpr long kCmdBold = 1122;  // the Bold item, ticked and enabled by the selection
 
 class Toolbar : public ShellRun {
  protected:
@@ -34,15 +35,17 @@ class Toolbar : public ShellRun {
     return XvtPoint{static_cast<short>((r.top + r.bottom) / 2), static_cast<short>((r.left + r.right) / 2)};
   }
   // Pixels of the button's picture area that differ from the picture, drawn
-  // as it is (ink) or greyed (every ink pixel `greyInk`).
-  static int PictureDiffers(XvtWindow strip, int id, long picture, bool greyed) {
+  // as it is (ink) or greyed (every ink pixel `greyInk`), moved by `down`
+  // pixels right and down when the button is drawn pressed.
+  static int PictureDiffers(XvtWindow strip, int id, long picture, bool greyed, int down = 0) {
     XvtTestImage shown;
     EXPECT_TRUE(xvt_test_window_image(strip, &shown));
     ResPicture pic;
     EXPECT_TRUE(ResPictureGet(picture, &pic));
     XvtRect r{};
     EXPECT_TRUE(ToolbarButtonRect(id, &r));
-    const int x0 = r.left + (kToolbarButtonSize - pic.width) / 2, y0 = r.top + (kToolbarButtonSize - pic.height) / 2;
+    const int x0 = r.left + (kToolbarButtonSize - pic.width) / 2 + down,
+              y0 = r.top + (kToolbarButtonSize - pic.height) / 2 + down;
     int differ = 0, ink = 0;
     for (int y = 0; y < pic.height; ++y)
       for (int x = 0; x < pic.width; ++x) {
@@ -145,6 +148,31 @@ TEST_F(Toolbar, AClickSendsTheButtonsCommandAndDisabledButtonsDoNothing) {
   // The pointer over a button shows its name in the status line.
   xvt_test_mouse_move(pw->toolbar, Middle(kReload));
   EXPECT_STREQ(pw->statusText, "Reload Page");
+}
+
+TEST_F(Toolbar, ATickedItemKeepsItsButtonDown) {
+  OpenFirst();
+  PageWindow* pw = Window();
+  ASSERT_TRUE(ToolbarSetShown("Bold", true));
+  xvt_test_step();
+  ASSERT_EQ(PictureDiffers(pw->toolbar, kBold, 4010, false), 0);
+  // Ticked (a bold run at the caret): down, usable or not.
+  xvt_menu_set_item_checked(pw->win, kCmdBold, true);
+  ToolbarSync(pw);
+  xvt_test_step();
+  EXPECT_EQ(PictureDiffers(pw->toolbar, kBold, 4010, false, 1), 0);
+  EXPECT_TRUE(ToolbarButtonEnabled(pw, kBold));
+  xvt_menu_set_item_enabled(pw->win, kCmdBold, false);
+  ToolbarSync(pw);
+  xvt_test_step();
+  EXPECT_EQ(PictureDiffers(pw->toolbar, kBold, 4010, true, 1), 0);
+  EXPECT_FALSE(ToolbarButtonEnabled(pw, kBold));
+  // Unticked and usable again: up.
+  xvt_menu_set_item_checked(pw->win, kCmdBold, false);
+  xvt_menu_set_item_enabled(pw->win, kCmdBold, true);
+  ToolbarSync(pw);
+  xvt_test_step();
+  EXPECT_EQ(PictureDiffers(pw->toolbar, kBold, 4010, false), 0);
 }
 
 TEST_F(Toolbar, ShownRowsAreSavedAndReadBack) {
