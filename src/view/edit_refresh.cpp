@@ -58,8 +58,13 @@ struct Note {
   bool own = false;                // the view the edit was made in
   bool keep = false;               // a selection kept by ids and offsets
   bool caret = true;
+  // The page had floats before the edit (their records may go before the
+  // layout step, with the text that anchored them).
+  bool floats = false;
   int32_t sId = -1, sOff = 0, eId = -1, eOff = 0;
 };
+
+bool HasFloats(const View* v) { return v->leftFloats || v->rightFloats; }
 std::vector<Note> notes;
 
 bool IsLive(View* view) { return EditViewIsLive(view); }
@@ -223,7 +228,7 @@ bool RelayoutInsertedParas(View* v, Note* n) {
   Para* first = editInfo.firstPara;
   Para* last = editInfo.endPara;
   if (!vp || vp->firstChild || !first || !last || vp->para != first || editInfo.oldEndOffset < 0) return false;
-  if (v->needsFormat || v->leftFloats || v->rightFloats || InTable(vp) || (v->layoutFlags & kLayoutPrintMode))
+  if (v->needsFormat || n->floats || HasFloats(v) || InTable(vp) || (v->layoutFlags & kLayoutPrintMode))
     return false;
   // Objects of the text after the split now belong to the last paragraph.
   if (vp->objectCount > 0 || static_cast<int>(n->lineOffsets.size()) != vp->lineCount) return false;
@@ -415,6 +420,7 @@ void ViewsNoteEdit(DocInfo* doc, ViewSelection* range) {
     if (!IsLive(v)) continue;
     Note n;
     n.view = v;
+    n.floats = HasFloats(v);
     n.own = range == &v->selection || v == editInfo.view;
     // Highlights come off before pixels change; they are drawn again after.
     ViewHideSelection(v, &v->selection);
@@ -449,7 +455,7 @@ void ViewsRelayoutEdit(DocInfo* doc, ViewSelection* range) {
     // out whole.
     const bool single = !editInfo.structural && vp && !vp->firstChild && vp->para && vp->para->text &&
                         vp->para->id == editInfo.startId && !InTable(vp) && !v->needsFormat &&
-                        !v->leftFloats && !v->rightFloats &&
+                        !n.floats && !HasFloats(v) &&
                         static_cast<int>(n.lineOffsets.size()) == vp->lineCount;
     if (!single && editInfo.structural && vp && vp->para == editInfo.firstPara) {
       v->sparePos = ViewPosition();
@@ -462,17 +468,21 @@ void ViewsRelayoutEdit(DocInfo* doc, ViewSelection* range) {
         continue;
       }
     }
-    if (!single) {
-      // Vparas would be reused for other paragraphs, with objects of the
-      // old ones: the layout is built afresh.
+    auto rebuild = [&] {
       ViewFreeLayout(v);
       v->sparePos = ViewPosition();
       v->caretPos.vp = nullptr;
       v->selection.anchor.vp = v->selection.end.vp = nullptr;
       ViewRelayout(v);
       n.full = true;
+      n.quick = false;
       if (v == editInfo.view) editInfo.rebuilt = editInfo.redrawnWhole = true;
       RestoreKept(v, n);
+    };
+    if (!single) {
+      // Vparas would be reused for other paragraphs, with objects of the
+      // old ones: the layout is built afresh.
+      rebuild();
       continue;
     }
     // The line starts point into the text as it is now.
@@ -497,7 +507,7 @@ void ViewsRelayoutEdit(DocInfo* doc, ViewSelection* range) {
       break;
     }
     if ((doc->flags & kDocSingleParagraphEdit) && editInfo.oldEndOffset == editInfo.startOffset &&
-        !v->leftFloats && !v->rightFloats && !leadingBlanks && !html_in_pre(vp->para))
+        !leadingBlanks && !html_in_pre(vp->para))
       quick = ViewTryQuickRewrap(v, vp, vp->para, editInfo.startOffset, editInfo.newEndOffset) != 0;
     if (quick) {
       n.quick = true;
@@ -506,6 +516,12 @@ void ViewsRelayoutEdit(DocInfo* doc, ViewSelection* range) {
       FormatLeaf(v, vp);
       n.delta = vp->height - n.oldHeight;
       ViewShiftFollowing(v, vp, n.delta);
+    }
+    // The edit put a float in (an undone deletion of one): it may stand
+    // beside the paragraphs below, so the page is laid out whole after all.
+    if (HasFloats(v)) {
+      rebuild();
+      continue;
     }
     RestoreKept(v, n);
   }

@@ -1,0 +1,73 @@
+// Edits that take a float out of the page, or put one back, change the
+// lines of the paragraphs it stands beside: the refresh lays such pages out
+// whole, as it does every page with floats, even where the float's record
+// went with its text before the layout step.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "edit_test_util.h"
+#include "layout_test_util.h"
+#include "platform/testing/xvt_test.h"
+#include "view/caret.h"
+
+namespace {
+
+class EditFloatRefreshTest : public LayoutTest {
+ protected:
+  void SetUp() override {
+    LayoutTest::SetUp();
+    edit_check::InstallUndoServices();
+    ChunkyIdleReset();
+  }
+  static void Idle(View* v) {
+    ChunkyIdleReset();
+    DocFormatPendingViews(v->doc);
+  }
+};
+
+TEST_F(EditFloatRefreshTest, RemovedFloatFreesTheLinesBesideIt) {
+  const std::string next = "<P>A short line that goes on and on beside the float, with more words to wrap it.</P>";
+  struct Case {
+    const char* what;
+    std::string page;
+    int32_t from;       // the deleted range in the first paragraph
+    int32_t extra;      // bytes after the float's item
+    const char* typed;  // typed instead, or ""
+  } cases[] = {
+      {"a left float with the text after it", "<P><IMG SRC=\"a.gif\" ALIGN=LEFT WIDTH=60 HEIGHT=50>This text</P>" + next,
+       0, 2, ""},
+      {"a right float alone", "<P><IMG SRC=\"a.gif\" ALIGN=RIGHT WIDTH=60 HEIGHT=50>This text</P>" + next, 0, 0, ""},
+      {"a left float replaced by typing", "<P><IMG SRC=\"a.gif\" ALIGN=LEFT WIDTH=60 HEIGHT=50>This text</P>" + next,
+       0, 0, "x"},
+      {"a float after words", "<P>Some <IMG SRC=\"a.gif\" ALIGN=LEFT WIDTH=60 HEIGHT=50>words</P>" + next, 5, 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    View* v = Layout(c.page, 400, 600);
+    ViewSetFocus(v);
+    vpara* first = Leaves(v)[0];
+    ASSERT_TRUE(v->leftFloats || v->rightFloats);
+    const std::string before = edit_check::Written(v->doc);
+    const int32_t to = c.from + html_item_len(first->para->text + c.from) + c.extra;
+    ViewSelectRange(v, first->para->id, c.from, first->para->id, to);
+    if (*c.typed) ViewTypeChar(v, *c.typed);
+    else ViewInsertText(v, "", 0, false, false);
+    Idle(v);
+    EXPECT_FALSE(v->leftFloats || v->rightFloats);
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+    const std::string after = edit_check::Written(v->doc);
+    // Undone, the float is back and stands beside the next paragraph again.
+    ViewUndo(v);
+    Idle(v);
+    EXPECT_EQ(edit_check::Written(v->doc), before);
+    EXPECT_TRUE(v->leftFloats || v->rightFloats);
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+    ViewRedo(v);
+    Idle(v);
+    EXPECT_EQ(edit_check::Written(v->doc), after);
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+  }
+}
+
+}  // namespace
