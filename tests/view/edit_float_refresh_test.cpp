@@ -6,25 +6,13 @@
 
 #include <string>
 
-#include "edit_test_util.h"
-#include "layout_test_util.h"
+#include "edit_fixture.h"
 #include "platform/testing/xvt_test.h"
 #include "view/caret.h"
 
 namespace {
 
-class EditFloatRefreshTest : public LayoutTest {
- protected:
-  void SetUp() override {
-    LayoutTest::SetUp();
-    edit_check::InstallUndoServices();
-    ChunkyIdleReset();
-  }
-  static void Idle(View* v) {
-    ChunkyIdleReset();
-    DocFormatPendingViews(v->doc);
-  }
-};
+class EditFloatRefreshTest : public EditFixture {};
 
 TEST_F(EditFloatRefreshTest, RemovedFloatFreesTheLinesBesideIt) {
   const std::string next = "<P>A short line that goes on and on beside the float, with more words to wrap it.</P>";

@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "edit_test_util.h"
-#include "layout_test_util.h"
+#include "edit_fixture.h"
 #include "platform/testing/xvt_test.h"
 #include "view/caret.h"
 
@@ -27,17 +26,8 @@ struct Step {
   int toChars = 0;
 };
 
-class EditNestingTest : public LayoutTest {
+class EditNestingTest : public EditFixture {
  protected:
-  void SetUp() override {
-    LayoutTest::SetUp();
-    edit_check::InstallUndoServices();
-    ChunkyIdleReset();
-  }
-  static void Idle(View* v) {
-    ChunkyIdleReset();
-    DocFormatPendingViews(v->doc);
-  }
   static vpara* Leaf(View* v, int i) { return Leaves(v)[static_cast<size_t>(i)]; }
   static int32_t At(vpara* vp, int chars) {
     const char* t = vp->para->text;
