@@ -335,9 +335,7 @@ TEST_P(EditProperty, RandomEditsUndoAndRedoExactly) {
   const std::string page = name == "shift"    ? std::string(kShiftPage)
                            : name == "tables" ? std::string(kTablesPage)
                                               : ReadPage(GetParam());
-  // As many seeds as keep the sanitizer build's run of this binary within
-  // about a minute.
-  for (uint32_t seed = 1; seed <= 18; seed++) {
+  for (uint32_t seed = 1; seed <= 30; seed++) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     View* v = Page(page, 400, 600);
     ViewRedrawAll(v);
