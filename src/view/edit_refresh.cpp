@@ -457,17 +457,6 @@ void ViewsRelayoutEdit(DocInfo* doc, ViewSelection* range) {
                         vp->para->id == editInfo.startId && !InTable(vp) && !v->needsFormat &&
                         !n.floats && !HasFloats(v) &&
                         static_cast<int>(n.lineOffsets.size()) == vp->lineCount;
-    if (!single && editInfo.structural && vp && vp->para == editInfo.firstPara) {
-      v->sparePos = ViewPosition();
-      ViewLineStateForget(v, vp);
-      v->measuredLine = nullptr;
-      lineMeasureCache.view = nullptr;
-      if (RelayoutInsertedParas(v, &n)) {
-        if (v == editInfo.view) editInfo.redrawnWhole = true;
-        RestoreKept(v, n);
-        continue;
-      }
-    }
     auto rebuild = [&] {
       ViewFreeLayout(v);
       v->sparePos = ViewPosition();
@@ -479,6 +468,22 @@ void ViewsRelayoutEdit(DocInfo* doc, ViewSelection* range) {
       if (v == editInfo.view) editInfo.rebuilt = editInfo.redrawnWhole = true;
       RestoreKept(v, n);
     };
+    if (!single && editInfo.structural && vp && vp->para == editInfo.firstPara) {
+      v->sparePos = ViewPosition();
+      ViewLineStateForget(v, vp);
+      v->measuredLine = nullptr;
+      lineMeasureCache.view = nullptr;
+      if (RelayoutInsertedParas(v, &n)) {
+        // A float came in with them (an undone deletion of one).
+        if (HasFloats(v)) {
+          rebuild();
+          continue;
+        }
+        if (v == editInfo.view) editInfo.redrawnWhole = true;
+        RestoreKept(v, n);
+        continue;
+      }
+    }
     if (!single) {
       // Vparas would be reused for other paragraphs, with objects of the
       // old ones: the layout is built afresh.
@@ -517,8 +522,8 @@ void ViewsRelayoutEdit(DocInfo* doc, ViewSelection* range) {
       n.delta = vp->height - n.oldHeight;
       ViewShiftFollowing(v, vp, n.delta);
     }
-    // The edit put a float in (an undone deletion of one): it may stand
-    // beside the paragraphs below, so the page is laid out whole after all.
+    // The edit put a float in: it may stand beside the paragraphs below, so
+    // the page is laid out whole after all.
     if (HasFloats(v)) {
       rebuild();
       continue;

@@ -58,4 +58,35 @@ TEST_F(EditFloatRefreshTest, RemovedFloatFreesTheLinesBesideIt) {
   }
 }
 
+// Paragraphs inserted at the caret are laid out alone, unless one of them
+// brings a float: then the paragraphs below it are laid out again too.
+TEST_F(EditFloatRefreshTest, InsertedParagraphWithAFloatRelaysWhatFollows) {
+  for (int width : {160, 400}) {
+    SCOPED_TRACE(width);
+    View* v = Layout("<P>sh</P><P>ort q r sliq lear, with more words to wrap it round.</P>", width, 600);
+    ViewSetFocus(v);
+    ASSERT_FALSE(v->leftFloats || v->rightFloats);
+    const std::string before = edit_check::Written(v->doc);
+    char img[96];
+    html_make_tag_attrs(img, TAG_IMG, " SRC=\"a.gif\" ALIGN=LEFT WIDTH=60 HEIGHT=50");
+    const std::string text = edit_check::EndItem(TAG_P) + edit_check::StartItem(TAG_P) +
+                             std::string(img, static_cast<size_t>(html_item_len(img)));
+    vpara* first = Leaves(v)[0];
+    ViewSelectRange(v, first->para->id, 0, first->para->id, 0);
+    ViewInsertText(v, text.data(), static_cast<int>(text.size()), false, false);
+    Idle(v);
+    EXPECT_TRUE(v->leftFloats);
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+    const std::string after = edit_check::Written(v->doc);
+    ViewUndo(v);
+    Idle(v);
+    EXPECT_EQ(edit_check::Written(v->doc), before);
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+    ViewRedo(v);
+    Idle(v);
+    EXPECT_EQ(edit_check::Written(v->doc), after);
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+  }
+}
+
 }  // namespace
