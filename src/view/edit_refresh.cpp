@@ -193,7 +193,10 @@ LineResync FindLineResync(const vpara* vp, const Note& n) {
 void RedrawRelaidLeaf(View* v, const Note& n) {
   vpara* vp = n.vp;
   const int32_t delta = n.delta;
-  const LineResync sync = FindLineResync(vp, n);
+  LineResync sync = FindLineResync(vp, n);
+  // Drawing places the leaf's objects: lines with objects that only move
+  // are drawn again too, not moved as pixels.
+  if (vp->objectCount > 0) sync.found = false;
   const int64_t top = sync.changedTop - v->scrollY;
   // Where unchanged content begins, after the edit and before it.
   const int64_t bottom = (sync.found ? sync.newTop : static_cast<int64_t>(vp->y) + vp->height) - v->scrollY;
