@@ -395,23 +395,41 @@ void ParaReplaceText(DocInfo* doc, ParaEdit* e, const char* text, int len, bool 
   e->endOffset = static_cast<int32_t>(endOff);
 }
 
-void RemoveAt(DocInfo* doc, Para* para, int32_t at, int32_t len, bool redo, int32_t* offset) {
+namespace {
+
+// Takes `len` bytes at `at` out of the paragraph but for the `keep` bytes
+// starting `keepAt` into them, as one undo step: its replay puts back the
+// whole run at once, so that no state on the way has an end item without
+// its start (or the other way round).
+void RemoveAround(DocInfo* doc, Para* para, int32_t at, int32_t len, int32_t keepAt, int32_t keep, bool redo,
+                  int32_t* offset) {
   if (!para || !para->text || len <= 0 || at < 0) return;
   if (at + len > para->length) {
     ReportInternalError("tlen negative in RemoveAt");
     len = std::max<int32_t>(0, para->length - at);
+    keep = 0;
     if (len == 0) return;
   }
+  keepAt = std::clamp<int32_t>(keepAt, 0, len);
+  keep = std::clamp<int32_t>(keep, 0, len - keepAt);
   char* saved = new char[static_cast<size_t>(len) + 1];
   std::memcpy(saved, para->text + at, static_cast<size_t>(len));
   saved[len] = 0;
-  std::memmove(para->text + at, para->text + at + len, static_cast<size_t>(para->length - at - len) + 1);
-  para->length = static_cast<uint16_t>(para->length - len);
+  if (keep) std::memmove(para->text + at, saved + keepAt, static_cast<size_t>(keep));
+  std::memmove(para->text + at + keep, para->text + at + len, static_cast<size_t>(para->length - at - len) + 1);
+  const int32_t gone = len - keep;
+  para->length = static_cast<uint16_t>(para->length - gone);
   if (offset) {
-    if (*offset >= at + len) *offset -= len;
+    if (*offset >= at + len) *offset -= gone;
     else if (*offset > at) *offset = at;
   }
-  UndoRecordTagEdit(doc, redo, para->id, at, para->id, at, saved);
+  UndoRecordTagEdit(doc, redo, para->id, at, para->id, at + keep, saved);
+}
+
+}  // namespace
+
+void RemoveAt(DocInfo* doc, Para* para, int32_t at, int32_t len, bool redo, int32_t* offset) {
+  RemoveAround(doc, para, at, len, 0, 0, redo, offset);
 }
 
 void SqueezeOutNoOps(DocInfo* doc, Para* para, bool redo, int32_t* offset) {
@@ -461,8 +479,9 @@ void SqueezeOutNoOps(DocInfo* doc, Para* para, bool redo, int32_t* offset) {
       if (!keep && next < para->length && IsItem(para->text + next) &&
           html_item_code(para->text + next) == openCode && ItemLen(para->text + next) == openLen &&
           std::memcmp(para->text + next, para->text + open, static_cast<size_t>(openLen)) == 0) {
-        RemoveAt(doc, para, next, openLen, redo, offset);
-        RemoveAt(doc, para, i, n, redo, offset);
+        // The end item, the comments between and the start item as one
+        // step; the comments stay.
+        RemoveAround(doc, para, i, next + openLen - i, n, next - i - n, redo, offset);
         stack.push_back(open);  // the element stays open
         changed = true;
         continue;

@@ -65,8 +65,13 @@ struct Note {
   bool own = false;                // the view the edit was made in
   bool keep = false;               // a selection kept by ids and offsets
   bool caret = true;
+  // The page had floats before the edit (their records may go before the
+  // layout step, with the text that anchored them).
+  bool floats = false;
   int32_t sId = -1, sOff = 0, eId = -1, eOff = 0;
 };
+
+bool HasFloats(const View* v) { return v->leftFloats || v->rightFloats; }
 std::vector<Note> notes;
 
 bool IsLive(View* view) { return EditViewIsLive(view); }
@@ -219,7 +224,10 @@ void RedrawMovedBand(View* v, int64_t changedTop, int64_t bottomY, int64_t oldBo
 // down to where they line up with the noted ones again are drawn anew.
 void RedrawRelaidLeaf(View* v, const Note& n) {
   vpara* vp = n.vp;
-  const LineResync sync = FindLineResync(vp, n);
+  LineResync sync = FindLineResync(vp, n);
+  // Drawing places the leaf's objects: lines with objects that only move
+  // are drawn again too, not moved as pixels.
+  if (vp->objectCount > 0) sync.found = false;
   // Where unchanged content begins, after the edit and before it.
   const int64_t bottom = sync.found ? sync.newTop : static_cast<int64_t>(vp->y) + vp->height;
   const int64_t oldBottom = sync.found ? sync.oldTop : static_cast<int64_t>(n.oldY) + n.oldHeight;
@@ -300,7 +308,7 @@ bool RelayoutInsertedParas(View* v, Note* n) {
   Para* first = editInfo.firstPara;
   Para* last = editInfo.endPara;
   if (!vp || vp->firstChild || !first || !last || vp->para != first || editInfo.oldEndOffset < 0) return false;
-  if (v->needsFormat || v->leftFloats || v->rightFloats || InTable(vp) || (v->layoutFlags & kLayoutPrintMode))
+  if (v->needsFormat || n->floats || HasFloats(v) || InTable(vp) || (v->layoutFlags & kLayoutPrintMode))
     return false;
   // Objects of the text after the split now belong to the last paragraph.
   if (vp->objectCount > 0 || static_cast<int>(n->lineOffsets.size()) != vp->lineCount) return false;
@@ -497,6 +505,7 @@ void ViewsNoteEdit(DocInfo* doc, ViewSelection* range) {
     if (!IsLive(v)) continue;
     Note n;
     n.view = v;
+    n.floats = HasFloats(v);
     n.own = range == &v->selection || v == editInfo.view;
     // Highlights come off before pixels change; they are drawn again after.
     ViewHideSelection(v, &v->selection);
@@ -531,14 +540,30 @@ void ViewsRelayoutEdit(DocInfo* doc, ViewSelection* range) {
     // out whole.
     const bool single = !editInfo.structural && vp && !vp->firstChild && vp->para && vp->para->text &&
                         vp->para->id == editInfo.startId && !InTable(vp) && !v->needsFormat &&
-                        !v->leftFloats && !v->rightFloats &&
+                        !n.floats && !HasFloats(v) &&
                         static_cast<int>(n.lineOffsets.size()) == vp->lineCount;
+    auto rebuild = [&] {
+      ViewFreeLayout(v);
+      v->sparePos = ViewPosition();
+      v->caretPos.vp = nullptr;
+      v->selection.anchor.vp = v->selection.end.vp = nullptr;
+      ViewRelayout(v);
+      n.full = true;
+      n.quick = false;
+      if (v == editInfo.view) editInfo.rebuilt = editInfo.redrawnWhole = true;
+      RestoreKept(v, n);
+    };
     if (!single && editInfo.structural && vp && vp->para == editInfo.firstPara) {
       v->sparePos = ViewPosition();
       ViewLineStateForget(v, vp);
       v->measuredLine = nullptr;
       lineMeasureCache.view = nullptr;
       if (RelayoutInsertedParas(v, &n)) {
+        // A float came in with them (an undone deletion of one).
+        if (HasFloats(v)) {
+          rebuild();
+          continue;
+        }
         if (v == editInfo.view) editInfo.redrawnWhole = true;
         RestoreKept(v, n);
         continue;
@@ -553,14 +578,7 @@ void ViewsRelayoutEdit(DocInfo* doc, ViewSelection* range) {
     if (!single) {
       // Vparas would be reused for other paragraphs, with objects of the
       // old ones: the layout is built afresh.
-      ViewFreeLayout(v);
-      v->sparePos = ViewPosition();
-      v->caretPos.vp = nullptr;
-      v->selection.anchor.vp = v->selection.end.vp = nullptr;
-      ViewRelayout(v);
-      n.full = true;
-      if (v == editInfo.view) editInfo.rebuilt = editInfo.redrawnWhole = true;
-      RestoreKept(v, n);
+      rebuild();
       continue;
     }
     // The line starts point into the text as it is now.
@@ -585,7 +603,7 @@ void ViewsRelayoutEdit(DocInfo* doc, ViewSelection* range) {
       break;
     }
     if ((doc->flags & kDocSingleParagraphEdit) && editInfo.oldEndOffset == editInfo.startOffset &&
-        !v->leftFloats && !v->rightFloats && !leadingBlanks && !html_in_pre(vp->para))
+        !leadingBlanks && !html_in_pre(vp->para))
       quick = ViewTryQuickRewrap(v, vp, vp->para, editInfo.startOffset, editInfo.newEndOffset) != 0;
     if (quick) {
       n.quick = true;
@@ -594,6 +612,12 @@ void ViewsRelayoutEdit(DocInfo* doc, ViewSelection* range) {
       FormatLeaf(v, vp);
       n.delta = vp->height - n.oldHeight;
       ViewShiftFollowing(v, vp, n.delta);
+    }
+    // The edit put a float in: it may stand beside the paragraphs below, so
+    // the page is laid out whole after all.
+    if (HasFloats(v)) {
+      rebuild();
+      continue;
     }
     RestoreKept(v, n);
   }

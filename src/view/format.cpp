@@ -907,8 +907,15 @@ int ViewTryQuickRewrap(View* view, vpara* vp, Para* para, int32_t from, int32_t 
     bool insertedBlank = false, blankBefore = false;
     for (const char* s = change; s < text + to; s++)
       if (LineCharClass(static_cast<unsigned char>(*s)) == 1) insertedBlank = true;
-    for (const char* s = start; s < change; s++)
+    // Blanks in the attributes of items (FONT SIZE=5) are no places to break.
+    for (const char* s = start; s < change;) {
+      if (static_cast<unsigned char>(*s) == kTagByte) {
+        s += std::max(1, html_item_len(s));
+        continue;
+      }
       if (LineCharClass(static_cast<unsigned char>(*s)) == 1) blankBefore = true;
+      ++s;
+    }
     if (insertedBlank && !blankBefore) return fail();
   }
 

@@ -168,7 +168,8 @@ TEST_F(ParaEditTest, SqueezeRemovesPairsWithoutEffect) {
     int records;
   } cases[] = {
       {"a" + b + eb + "b", "ab", 1},
-      {b + "a" + eb + b + "b" + eb, b + "ab" + eb, 2},
+      // Closed and opened again: one record, whose replay puts both back.
+      {b + "a" + eb + b + "b" + eb, b + "ab" + eb, 1},
       {b + "a" + eb + bx + "b" + eb, b + "a" + eb + bx + "b" + eb, 0},
       {"a" + applet + eapplet + "b", "a" + applet + eapplet + "b", 0},
   };

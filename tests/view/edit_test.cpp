@@ -11,6 +11,7 @@
 
 #include "document/services.h"
 #include "document/undo.h"
+#include "edit_fixture.h"
 #include "edit_test_util.h"
 #include "html/lhtml.h"
 #include "layout_test_util.h"
@@ -26,18 +27,8 @@ using edit_check::StartItem;
 using edit_check::editLog;
 using edit_check::Dump;
 
-class EditTest : public LayoutTest {
+class EditTest : public EditFixture {
  protected:
-  void SetUp() override {
-    LayoutTest::SetUp();
-    edit_check::InstallUndoServices();
-    ChunkyIdleReset();
-  }
-  // What the page window's idle pass does between user actions.
-  static void Idle(View* v) {
-    ChunkyIdleReset();
-    DocFormatPendingViews(v->doc);
-  }
   View* Page(const std::string& html, int width = 300, int height = 400) {
     View* v = Layout(html, width, height);
     ViewSetFocus(v);
@@ -344,7 +335,7 @@ TEST_P(EditProperty, RandomEditsUndoAndRedoExactly) {
   const std::string page = name == "shift"    ? std::string(kShiftPage)
                            : name == "tables" ? std::string(kTablesPage)
                                               : ReadPage(GetParam());
-  for (uint32_t seed = 1; seed <= 6; seed++) {
+  for (uint32_t seed = 1; seed <= 30; seed++) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     View* v = Page(page, 400, 600);
     ViewRedrawAll(v);

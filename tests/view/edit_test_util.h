@@ -90,6 +90,12 @@ inline void PlacedObjects(const vpara* a, const vpara* b, std::string* outA, std
   }
 }
 
+inline bool HoldsObjects(const vpara* vp) {
+  for (; vp; vp = vp->next)
+    if (vp->objectCount > 0 || HoldsObjects(vp->firstChild)) return true;
+  return false;
+}
+
 // The view's geometry against a fresh view of the same document laid out whole.
 inline std::string LayoutMismatch(View* v) {
   DocInfo* doc = v->doc;
@@ -99,9 +105,23 @@ inline std::string LayoutMismatch(View* v) {
   page_render::UsePane(fresh, pane, v->windowWidth, v->windowHeight);
   ViewRelayout(fresh);
   // Drawn where the view is, so that the objects it drew are placed (the
-  // view's own stay where its edits moved them).
+  // view's own stay where its edits moved them); without objects drawing
+  // places nothing.
   ViewScrollTo(fresh, v->scrollX, v->scrollY);
-  ViewRedrawAll(fresh);
+  if (HoldsObjects(fresh->vparaRoot)) {
+    // One off-screen pixmap of the window's size serves every comparison.
+    static XvtWindow offscreen = NULL_WIN;
+    static int offscreenWidth = 0, offscreenHeight = 0;
+    if (!offscreen || offscreenWidth != v->windowWidth || offscreenHeight != v->windowHeight) {
+      if (offscreen) xvt_vobj_destroy(offscreen);
+      offscreen = xvtk_pmap_create(NULL_WIN, 1, v->windowWidth, v->windowHeight, 0);
+      offscreenWidth = v->windowWidth;
+      offscreenHeight = v->windowHeight;
+    }
+    fresh->topState->offscreen = offscreen;
+    ViewRedrawAll(fresh);
+    fresh->topState->offscreen = NULL_WIN;
+  }
   std::string a, b;
   Geometry(v->vparaRoot, &a);
   Geometry(fresh->vparaRoot, &b);

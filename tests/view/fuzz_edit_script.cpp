@@ -15,6 +15,7 @@
 #include "document/services.h"
 #include "document/undo.h"
 #include "edit_test_util.h"
+#include "platform/toolkit/xvt_dm.h"
 #include "view/cursor_keys.h"
 #include "view/edit.h"
 #include "view/layout.h"
@@ -74,6 +75,17 @@ bool InTree(const Para* p, const Para* want) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   page_render::OpenForFuzzing(true);
+  // An internal error the editing core reports is a fault like a failed check.
+  static bool script = (xvt_dm_set_script([](const XvtModalBox& box) {
+                          const char* text = box.text ? box.text : "";
+                          if (std::strstr(text, "Internal Error")) {
+                            std::fprintf(stderr, "%s\n%s", text, edit_check::editLog.c_str());
+                            __builtin_trap();
+                          }
+                          return 1;
+                        }),
+                        true);
+  (void)script;
   static bool services = (edit_check::InstallUndoServices(), true);
   (void)services;
   if (size < 1 || size > 600) return 0;
