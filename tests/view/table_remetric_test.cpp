@@ -279,6 +279,29 @@ TEST_F(TableRemetricTest, EditInACellSpanningColumnsMatchesAFullLayout) {
   }
 }
 
+// Column groups covering every column need not fix the widths: an edit in
+// a cell of such a table that widens its column (words no wider than
+// before, so only the cell's widest line grows) matches a full layout.
+TEST_F(TableRemetricTest, ColumnGroupsThatLeaveWidthsOpenMatchAFullLayout) {
+  struct Case {
+    const char* page;
+    const char* from;
+    const char* to;
+  } cases[] = {
+      {"<p>x</p><table><colgroup><tr><td>o</table><p>after</p>", "o", "o x"},
+      {"<p>x</p><table border=1><colgroup span=2><tr><td>a<td>b</table><p>after</p>", "a", "a a a a a"},
+      {"<p>x</p><table border=1><colgroup><col><col></colgroup><tr><td>a<td>b</table><p>after</p>", "b",
+       "b b b"},
+      // A word wider than its column's WIDTH widens the column all the same.
+      {"<p>x</p><table border=1><colgroup><col width=30><col width=30></colgroup><tr><td>a<td>b</table><p>after</p>",
+       "a", "awordwiderthanthirty"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    EditAndCompare(c.page, c.from, c.to);
+  }
+}
+
 // A child the row pass does not place (a column group holding text, a
 // second caption, past the rows) keeps where the measuring pass stacked it, below the measured
 // rows before it: an edit above it that changes their measured height (a
