@@ -15,6 +15,7 @@
 #include "html/lhtml.h"
 #include "html/para.h"
 #include "platform/toolkit/xvt_win.h"
+#include "view/inline_object.h"
 #include "view/layout.h"
 #include "view/table.h"
 #include "view/table_remetric.h"
@@ -28,7 +29,7 @@ void Check(bool ok) {
   if (!ok) __builtin_trap();
 }
 
-// Every vpara's place and lines, and every table's grid geometry.
+// Every vpara's place, lines and objects, and every table's grid geometry.
 void Geometry(const vpara* vp, std::string* out) {
   for (; vp; vp = vp->next) {
     *out += std::to_string(vp->y) + "+" + std::to_string(vp->height) + "[";
@@ -38,6 +39,12 @@ void Geometry(const vpara* vp, std::string* out) {
               std::to_string(vp->lineLeft[l]) + "/" + std::to_string(vp->lineWidth[l]) + " ";
     }
     *out += "]";
+    // Object boxes: a float's border shows in no line.
+    for (int i = 0; i < vp->objectCount; i++) {
+      const InlineObject& o = vp->objects[i];
+      *out += "o" + std::to_string(o.offset) + ":" + std::to_string(o.width) + "x" + std::to_string(o.height) + "b" +
+              std::to_string(o.border) + " ";
+    }
     if (const TableMetrics* m = vp->Table()) {
       *out += "x" + std::to_string(m->x) + "w" + std::to_string(m->width);
       for (int32_t j = 0; j < m->columns; j++)
