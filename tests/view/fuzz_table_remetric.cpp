@@ -5,12 +5,11 @@
 // result must equal a full layout of the edited page.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "../tools/page_snapshot/page_render.h"
-#include "base/mem.h"
+#include "para_text_util.h"
 #include "document/page.h"
 #include "html/lhtml.h"
 #include "html/para.h"
@@ -114,15 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // A letter typed at the end of the cell's text.
       std::string text(p->text, static_cast<size_t>(p->length));
       text += 'x';
-      // The text holds tag items, NUL bytes included: copied by length.
-      char* copy = static_cast<char*>(myalloc(text.size() + 1));
-      if (!copy) break;
-      std::memcpy(copy, text.data(), text.size());
-      copy[text.size()] = 0;
-      myfree(p->text);
-      p->text = copy;
-      p->length = static_cast<uint16_t>(text.size());
-      p->capacity = p->length;
+      if (!SetParaText(p, text)) break;
       vpara* cell = p->code == TAG_P ? leaf->parent : leaf;
       ViewRemetricTable(edited.v, cell, cell);
       Check(edited.v->fontDepth == 0 && edited.v->styleDepth == 0);

@@ -9,9 +9,9 @@
 #include <ostream>
 #include <string>
 
-#include "base/mem.h"
 #include "edit_test_util.h"
 #include "layout_test_util.h"
+#include "para_text_util.h"
 #include "view/caret.h"
 #include "view/edit.h"
 #include "view/inline_object.h"
@@ -111,15 +111,7 @@ TEST_P(Relayout, EqualsAFreshLayout) {
       removed = "x";
       text.erase(0, 1);
     }
-    // The text holds tag items (NUL bytes included): copied by length.
-    char* copy = static_cast<char*>(myalloc(text.size() + 1));
-    ASSERT_NE(copy, nullptr);
-    std::memcpy(copy, text.data(), text.size());
-    copy[text.size()] = 0;
-    myfree(p->text);
-    p->text = copy;
-    p->length = static_cast<uint16_t>(text.size());
-    p->capacity = p->length;
+    ASSERT_TRUE(SetParaText(p, text));
     // The objects after the change move with their items, as after every edit.
     ViewsShiftObjectOffsets(v->doc, p->id, start, end, removed);
     ViewRelayout(v);

@@ -10,6 +10,7 @@
 
 #include "base/mem.h"
 #include "layout_test_util.h"
+#include "para_text_util.h"
 #include "view/draw.h"
 #include "view/table.h"
 #include "view/top_state.h"
@@ -326,15 +327,7 @@ TEST_F(TableRemetricTest, ChildrenPastTheRowsMatchAFullLayout) {
     ASSERT_EQ(mine.size(), theirs.size());
     const Para* typed = theirs[static_cast<size_t>(std::find(mine.begin(), mine.end(), leaf) - mine.begin())]->para;
     ASSERT_GT(typed->length, 1);
-    Para* p = leaf->para;
-    char* copy = static_cast<char*>(myalloc(typed->length + 1u));
-    ASSERT_NE(copy, nullptr);
-    std::memcpy(copy, typed->text, typed->length);
-    copy[typed->length] = 0;
-    myfree(p->text);
-    p->text = copy;
-    p->length = typed->length;
-    p->capacity = p->length;
+    ASSERT_TRUE(SetParaText(leaf->para, std::string(typed->text, typed->length)));
     ViewRemetricTable(v, leaf->parent, leaf->parent);
     EXPECT_EQ(Dump(v), Dump(full));
   }
