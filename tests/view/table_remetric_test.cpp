@@ -303,6 +303,18 @@ TEST_F(TableRemetricTest, ColumnGroupsThatLeaveWidthsOpenMatchAFullLayout) {
   }
 }
 
+// A table in a column group is measured but never placed: its rows read
+// the same after an edit above it moved it as in a layout of the edited page.
+TEST_F(TableRemetricTest, TableNeverPlacedMovesWithAnEditAbove) {
+  const char* page =
+      "<table border=1><tr><td width=100>a<td>b</table>"
+      "<table><colgroup><table border=1><tr><td>inner<tr><td>rows</table></colgroup><tr><td>c</table><p>after</p>";
+  for (const char* to : {"a grown over two lines at a hundred", "a"}) {
+    SCOPED_TRACE(to);
+    EditAndCompare(page, "a", to);
+  }
+}
+
 // A child the row pass does not place (a column group holding text, a
 // second caption, past the rows) keeps where the measuring pass stacked it, below the measured
 // rows before it: an edit above it that changes their measured height (a
