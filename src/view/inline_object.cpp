@@ -146,6 +146,12 @@ bool InTable(const vpara* vp) {
   return false;
 }
 
+// Whether the item is all its paragraph's text: such an object has no
+// border unless the page gives one.
+bool LoneItem(const vpara* tagVp, const char* item) {
+  return tagVp && tagVp->para && tagVp->para->text == item && !item[html_item_len(item)];
+}
+
 bool IsImageKind(InlineObjectKind k) { return k == kObjImage || k == kObjImageInput; }
 
 uint32_t EntryFlags(const ImageEntry* entry) {
@@ -445,7 +451,9 @@ void InlineObjectSetBox(vpara* tagVp, InlineObject* obj, const char* item, View*
   if (usemap) obj->flags |= kObjUsemap;
   else obj->flags &= ~kObjUsemap;
   int64_t vspace = floats ? 4 : 0, hspace = floats ? 4 : 0, border = 2;
-  if (tagVp && tagVp->para && tagVp->para->text == item && !item[html_item_len(item)] && !usemap) border = 0;
+  const bool lone = LoneItem(tagVp, item) && !usemap;
+  if (lone) border = 0;
+  obj->flags = (obj->flags & ~kObjLoneItem) | kObjBoxed | (lone ? kObjLoneItem : 0);
   // 7. VSPACE, HSPACE and BORDER; a border widens the spaces of an inline object.
   IntAttr(item, "VSPACE", 0, kMaxObjectSpace, &vspace);
   IntAttr(item, "HSPACE", 0, kMaxObjectSpace, &hspace);
@@ -730,6 +738,12 @@ int InlineObjectMeasure(View* view, vpara* vp, const char* item, int mode, int x
       // 8. Nothing else is an object.
       return 0;
   }
+  // A box kept from an earlier layout is made again when the text around
+  // its item changed whether the item stands alone (that decides its
+  // border), so a re-layout gives what a fresh layout gives.
+  if (obj && (mode == kInlineRelayout || mode == kInlineMeasure) && (obj->flags & kObjBoxed) &&
+      ((obj->flags & kObjLoneItem) != 0) != (LoneItem(vp, item) && !(obj->flags & kObjUsemap)))
+    InlineObjectSetBox(vp, obj, item, view);
   if (!obj || (obj->flags & kObjFloats)) return 0;
   // 9. A new image is sized again in this line's font.
   if (IsImageKind(obj->kind)) {

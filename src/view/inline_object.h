@@ -94,6 +94,8 @@ constexpr uint32_t kObjBothSizes = 1u << 8;
 constexpr uint32_t kObjInMarquee = 1u << 9;
 constexpr uint32_t kObjDirectionRight = 1u << 10;
 constexpr uint32_t kObjMovingRight = 1u << 11;
+constexpr uint32_t kObjBoxed = 1u << 12;     // the box came from InlineObjectSetBox
+constexpr uint32_t kObjLoneItem = 1u << 13;  // boxed as the only item of its paragraph
 constexpr uint32_t kObjFloats = kObjLeftFloat | kObjRightFloat;
 
 constexpr int32_t kNoColour = 0x7000000;

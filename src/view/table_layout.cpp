@@ -1032,8 +1032,13 @@ bool TableLayout(View* view, vpara* vp, Para* para, int32_t y, int mode) {
     TableRows(view, vp, y);
     view->layoutFlags = (view->layoutFlags & ~kLayoutPlacingTables) | old;
   } else {
-    // Measured only: the enclosing table places it later.
+    // Measured only: the enclosing table places it later. Its rows start
+    // at its top until then, whatever an earlier layout left in them, so
+    // a table that is never placed (one in a column group) reads the same
+    // after moves and re-layouts as in a fresh layout.
     vp->height = vp->spaceBefore;
+    const int32_t top = vp->y;
+    for (PageY& t : vp->Table()->rowY) t = top;
   }
   if (incremental) view->layoutFlags |= kLayoutIncrementalTables | kLayoutPlacingTables;
   else view->layoutFlags = (view->layoutFlags & ~kLayoutIncrementalTables) | (entry & kLayoutIncrementalTables);

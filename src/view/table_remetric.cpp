@@ -279,7 +279,11 @@ vpara* RemetricTable(View* view, vpara* e, const vpara* edited) {
   const int16_t oldMin = e->minWidth, oldMax = e->maxWidth;
   const int16_t oldIndent = t->leftIndent;
   const uint32_t flags = view->layoutFlags;
-  if (m->specCount != m->columns) view->layoutFlags |= kLayoutMeasuringTables;
+  // Measured at no width limit even where column groups cover every
+  // column: they need not fix the widths (a group without WIDTH, a word
+  // wider than a COL's), so widths measured at the old column width could
+  // hide a column that must widen.
+  view->layoutFlags |= kLayoutMeasuringTables;
   PushStylesAbove(view, e);
   metricTableCell(view, e, e->y, 1);
   view->layoutFlags = flags;
@@ -314,10 +318,9 @@ vpara* RemetricTable(View* view, vpara* e, const vpara* edited) {
     TableColumnWidths(view, t);
     if (m->columnWidth != m->prevColumnWidth || m->x != oldX) return TableRelayoutUp(view, t, nullptr);
     TableMoveColumns(m, oldX, oldColumnX);
-    e->flags |= kVparaRemeasure;
-  } else if (m->specCount != m->columns) {
-    e->flags |= kVparaRemeasure;
   }
+  // Measured, not placed: the row pass lays it out at its column's width.
+  e->flags |= kVparaRemeasure;
   std::swap(m->rowHeight, m->prevRowHeight);
   // Unless new widths moved other cells, only the edited cell's rows can
   // change: the re-flow steps over the rest while they stay in place.

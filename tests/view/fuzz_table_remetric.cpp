@@ -5,16 +5,16 @@
 // result must equal a full layout of the edited page.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "../tools/page_snapshot/page_render.h"
-#include "base/mem.h"
+#include "para_text_util.h"
 #include "document/page.h"
 #include "html/lhtml.h"
 #include "html/para.h"
 #include "platform/toolkit/xvt_win.h"
+#include "view/inline_object.h"
 #include "view/layout.h"
 #include "view/table.h"
 #include "view/table_remetric.h"
@@ -28,7 +28,7 @@ void Check(bool ok) {
   if (!ok) __builtin_trap();
 }
 
-// Every vpara's place and lines, and every table's grid geometry.
+// Every vpara's place, lines and objects, and every table's grid geometry.
 void Geometry(const vpara* vp, std::string* out) {
   for (; vp; vp = vp->next) {
     *out += std::to_string(vp->y) + "+" + std::to_string(vp->height) + "[";
@@ -38,6 +38,12 @@ void Geometry(const vpara* vp, std::string* out) {
               std::to_string(vp->lineLeft[l]) + "/" + std::to_string(vp->lineWidth[l]) + " ";
     }
     *out += "]";
+    // Object boxes: a float's border shows in no line.
+    for (int i = 0; i < vp->objectCount; i++) {
+      const InlineObject& o = vp->objects[i];
+      *out += "o" + std::to_string(o.offset) + ":" + std::to_string(o.width) + "x" + std::to_string(o.height) + "b" +
+              std::to_string(o.border) + " ";
+    }
     if (const TableMetrics* m = vp->Table()) {
       *out += "x" + std::to_string(m->x) + "w" + std::to_string(m->width);
       for (int32_t j = 0; j < m->columns; j++)
@@ -107,15 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // A letter typed at the end of the cell's text.
       std::string text(p->text, static_cast<size_t>(p->length));
       text += 'x';
-      // The text holds tag items, NUL bytes included: copied by length.
-      char* copy = static_cast<char*>(myalloc(text.size() + 1));
-      if (!copy) break;
-      std::memcpy(copy, text.data(), text.size());
-      copy[text.size()] = 0;
-      myfree(p->text);
-      p->text = copy;
-      p->length = static_cast<uint16_t>(text.size());
-      p->capacity = p->length;
+      if (!SetParaText(p, text)) break;
       vpara* cell = p->code == TAG_P ? leaf->parent : leaf;
       ViewRemetricTable(edited.v, cell, cell);
       Check(edited.v->fontDepth == 0 && edited.v->styleDepth == 0);

@@ -10,6 +10,7 @@
 
 #include "base/mem.h"
 #include "layout_test_util.h"
+#include "para_text_util.h"
 #include "view/draw.h"
 #include "view/table.h"
 #include "view/top_state.h"
@@ -279,6 +280,41 @@ TEST_F(TableRemetricTest, EditInACellSpanningColumnsMatchesAFullLayout) {
   }
 }
 
+// Column groups covering every column need not fix the widths: an edit in
+// a cell of such a table that widens its column (words no wider than
+// before, so only the cell's widest line grows) matches a full layout.
+TEST_F(TableRemetricTest, ColumnGroupsThatLeaveWidthsOpenMatchAFullLayout) {
+  struct Case {
+    const char* page;
+    const char* from;
+    const char* to;
+  } cases[] = {
+      {"<p>x</p><table><colgroup><tr><td>o</table><p>after</p>", "o", "o x"},
+      {"<p>x</p><table border=1><colgroup span=2><tr><td>a<td>b</table><p>after</p>", "a", "a a a a a"},
+      {"<p>x</p><table border=1><colgroup><col><col></colgroup><tr><td>a<td>b</table><p>after</p>", "b",
+       "b b b"},
+      // A word wider than its column's WIDTH widens the column all the same.
+      {"<p>x</p><table border=1><colgroup><col width=30><col width=30></colgroup><tr><td>a<td>b</table><p>after</p>",
+       "a", "awordwiderthanthirty"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    EditAndCompare(c.page, c.from, c.to);
+  }
+}
+
+// A table in a column group is measured but never placed: its rows read
+// the same after an edit above it moved it as in a layout of the edited page.
+TEST_F(TableRemetricTest, TableNeverPlacedMovesWithAnEditAbove) {
+  const char* page =
+      "<table border=1><tr><td width=100>a<td>b</table>"
+      "<table><colgroup><table border=1><tr><td>inner<tr><td>rows</table></colgroup><tr><td>c</table><p>after</p>";
+  for (const char* to : {"a grown over two lines at a hundred", "a"}) {
+    SCOPED_TRACE(to);
+    EditAndCompare(page, "a", to);
+  }
+}
+
 // A child the row pass does not place (a column group holding text, a
 // second caption, past the rows) keeps where the measuring pass stacked it, below the measured
 // rows before it: an edit above it that changes their measured height (a
@@ -303,15 +339,7 @@ TEST_F(TableRemetricTest, ChildrenPastTheRowsMatchAFullLayout) {
     ASSERT_EQ(mine.size(), theirs.size());
     const Para* typed = theirs[static_cast<size_t>(std::find(mine.begin(), mine.end(), leaf) - mine.begin())]->para;
     ASSERT_GT(typed->length, 1);
-    Para* p = leaf->para;
-    char* copy = static_cast<char*>(myalloc(typed->length + 1u));
-    ASSERT_NE(copy, nullptr);
-    std::memcpy(copy, typed->text, typed->length);
-    copy[typed->length] = 0;
-    myfree(p->text);
-    p->text = copy;
-    p->length = typed->length;
-    p->capacity = p->length;
+    ASSERT_TRUE(SetParaText(leaf->para, std::string(typed->text, typed->length)));
     ViewRemetricTable(v, leaf->parent, leaf->parent);
     EXPECT_EQ(Dump(v), Dump(full));
   }
