@@ -602,7 +602,12 @@ void TableColumnLimits(View* view, vpara* vp, bool measureCells) {
   std::fill(m->columnMax.begin(), m->columnMax.end(), 0);
   bool relative = false;
   const int64_t floor = std::max<int32_t>(m->requestedWidth, 0);
-  for (int32_t j = 0; j < std::min(m->specCount, C); j++) {
+  // The limits know only COLSPEC widths: a COL's WIDTH is read when the
+  // table is placed (it may be relative to the width there) and counts in
+  // the column widths alone. A table laid out again from its records holds
+  // those readings already, so they are left out here, as when measuring.
+  const int32_t specs = m->groupCount > 0 ? 0 : std::min(m->specCount, C);
+  for (int32_t j = 0; j < specs; j++) {
     const int32_t w = m->specWidth[static_cast<size_t>(j)];
     if (w >= 0) m->columnMin[static_cast<size_t>(j)] = m->columnMax[static_cast<size_t>(j)] = Clamp16(w);
   }
@@ -663,7 +668,7 @@ void TableColumnLimits(View* view, vpara* vp, bool measureCells) {
       T += m->columnMax[j] - before;
     }
   }
-  for (int32_t j = 0; j < std::min(m->specCount, C); j++)
+  for (int32_t j = 0; j < specs; j++)
     if (m->specWidth[static_cast<size_t>(j)] > 0) m->columnMax[static_cast<size_t>(j)] = m->columnMin[static_cast<size_t>(j)];
 
   const int64_t overhead = Overhead(m);
