@@ -601,7 +601,6 @@ void TableColumnLimits(View* view, vpara* vp, bool measureCells) {
   std::fill(m->columnMin.begin(), m->columnMin.end(), 0);
   std::fill(m->columnMax.begin(), m->columnMax.end(), 0);
   bool relative = false;
-  const int64_t floor = std::max<int32_t>(m->requestedWidth, 0);
   // The limits know only COLSPEC widths: a COL's WIDTH is read when the
   // table is placed (it may be relative to the width there) and counts in
   // the column widths alone. A table laid out again from its records holds
@@ -673,8 +672,10 @@ void TableColumnLimits(View* view, vpara* vp, bool measureCells) {
 
   const int64_t overhead = Overhead(m);
   m->overhead = Clamp32(overhead);
-  int64_t tmin = std::max(SumOf(m->columnMin, C) + overhead, floor);
-  int64_t tmax = std::max(SumOf(m->columnMax, C) + overhead, floor);
+  // The table's WIDTH counts in its column widths, not here: it is read
+  // when the table is placed, after measuring.
+  int64_t tmin = SumOf(m->columnMin, C) + overhead;
+  int64_t tmax = SumOf(m->columnMax, C) + overhead;
   if (m->caption) {
     tmin = std::max<int64_t>(tmin, m->caption->minWidth);
     tmax = std::max<int64_t>(tmax, m->caption->maxWidth);
@@ -743,7 +744,7 @@ void TableColumnWidths(View* view, vpara* vp) {
   for (int32_t j = 0; j < m->specCount && allRelative; j++) allRelative = m->specWidth[static_cast<size_t>(j)] < 0;
   m->flags &= ~(kTableWidest | kTableTooNarrow);
   std::vector<int16_t>& cw = m->columnWidth;
-  int64_t atLeast = 0;  // what the caption or the table's floor asks beyond the columns
+  int64_t atLeast = 0;  // what the caption asks beyond the columns
   if (m->minWidth > W) {
     for (int32_t j = 0; j < C; j++) cw[static_cast<size_t>(j)] = Clamp16(m->columnMin[static_cast<size_t>(j)] + 1);
     atLeast = m->minWidth;

@@ -303,11 +303,12 @@ TEST_F(TableRemetricTest, ColumnGroupsThatLeaveWidthsOpenMatchAFullLayout) {
   }
 }
 
-// A COL's WIDTH counts only in the column widths, not in the limits: an
-// edit in a cell spanning that column and another shares the cell's
-// widths among them as a fresh layout does, and the other column widens
-// (not the one whose WIDTH holds it).
-TEST_F(TableRemetricTest, SpanOverAColWithWidthMatchesAFullLayout) {
+// A COL's or the table's WIDTH counts only in the column widths, not in
+// the limits measured before it is read: an edit in a cell spanning that
+// column and another shares the cell's widths among them as a fresh layout
+// does, and the other column widens (not the one whose WIDTH holds it); a
+// table narrower than its WIDTH spreads the rest over its columns.
+TEST_F(TableRemetricTest, WidthsReadWhenPlacedMatchAFullLayout) {
   struct Case {
     const char* page;
     const char* from;
@@ -317,6 +318,7 @@ TEST_F(TableRemetricTest, SpanOverAColWithWidthMatchesAFullLayout) {
       {"<table cellpadding=3><col span=2 width=40><tr><td colspan=2>a<td>b</table>", "a", "ax a"},
       {"<table border=1 cellpadding=3><colgroup><col width=40><col></colgroup><tr><td colspan=2>a<td>b</table>", "a",
        "ax"},
+      {"<table border=1 width=160><tr><td>a<td>bbbbbbb bb</table>", "a", "a a"},
       // A cell spanning far past the table's columns, rows spanned too.
       {"<table border=2 cellpadding=3 width=90%><caption>c</caption><col span=2 width=40><tr>"
        "<td rowspan=3 colspan=2>a<td valign=bottom>b<tr><td><tr><td colspan=9999 width=30 height=40></table>",
