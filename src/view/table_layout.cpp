@@ -601,8 +601,12 @@ void TableColumnLimits(View* view, vpara* vp, bool measureCells) {
   std::fill(m->columnMin.begin(), m->columnMin.end(), 0);
   std::fill(m->columnMax.begin(), m->columnMax.end(), 0);
   bool relative = false;
-  const int64_t floor = std::max<int32_t>(m->requestedWidth, 0);
-  for (int32_t j = 0; j < std::min(m->specCount, C); j++) {
+  // The limits know only COLSPEC widths: a COL's WIDTH is read when the
+  // table is placed (it may be relative to the width there) and counts in
+  // the column widths alone. A table laid out again from its records holds
+  // those readings already, so they are left out here, as when measuring.
+  const int32_t specs = m->groupCount > 0 ? 0 : std::min(m->specCount, C);
+  for (int32_t j = 0; j < specs; j++) {
     const int32_t w = m->specWidth[static_cast<size_t>(j)];
     if (w >= 0) m->columnMin[static_cast<size_t>(j)] = m->columnMax[static_cast<size_t>(j)] = Clamp16(w);
   }
@@ -663,13 +667,15 @@ void TableColumnLimits(View* view, vpara* vp, bool measureCells) {
       T += m->columnMax[j] - before;
     }
   }
-  for (int32_t j = 0; j < std::min(m->specCount, C); j++)
+  for (int32_t j = 0; j < specs; j++)
     if (m->specWidth[static_cast<size_t>(j)] > 0) m->columnMax[static_cast<size_t>(j)] = m->columnMin[static_cast<size_t>(j)];
 
   const int64_t overhead = Overhead(m);
   m->overhead = Clamp32(overhead);
-  int64_t tmin = std::max(SumOf(m->columnMin, C) + overhead, floor);
-  int64_t tmax = std::max(SumOf(m->columnMax, C) + overhead, floor);
+  // The table's WIDTH counts in its column widths, not here: it is read
+  // when the table is placed, after measuring.
+  int64_t tmin = SumOf(m->columnMin, C) + overhead;
+  int64_t tmax = SumOf(m->columnMax, C) + overhead;
   if (m->caption) {
     tmin = std::max<int64_t>(tmin, m->caption->minWidth);
     tmax = std::max<int64_t>(tmax, m->caption->maxWidth);
@@ -738,7 +744,7 @@ void TableColumnWidths(View* view, vpara* vp) {
   for (int32_t j = 0; j < m->specCount && allRelative; j++) allRelative = m->specWidth[static_cast<size_t>(j)] < 0;
   m->flags &= ~(kTableWidest | kTableTooNarrow);
   std::vector<int16_t>& cw = m->columnWidth;
-  int64_t atLeast = 0;  // what the caption or the table's floor asks beyond the columns
+  int64_t atLeast = 0;  // what the caption asks beyond the columns
   if (m->minWidth > W) {
     for (int32_t j = 0; j < C; j++) cw[static_cast<size_t>(j)] = Clamp16(m->columnMin[static_cast<size_t>(j)] + 1);
     atLeast = m->minWidth;

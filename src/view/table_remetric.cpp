@@ -305,7 +305,12 @@ vpara* RemetricTable(View* view, vpara* e, const vpara* edited) {
   if (e->minWidth != oldMin || e->maxWidth != oldMax) TableColumnLimits(view, t, false);
   const bool minChanged = m->columnMin != colMin, maxChanged = m->columnMax != colMax;
   bool redo = false;
-  if (m->flags & kTableWidest) redo = maxChanged;
+  // A column a COL's WIDTH holds takes the larger of that and its minimum,
+  // whatever else the widths go by.
+  bool fixedColumn = false;
+  for (int32_t j = 0; j < std::min(m->specCount, m->columns) && !fixedColumn; j++)
+    fixedColumn = m->specWidth[static_cast<size_t>(j)] > 0;
+  if (m->flags & kTableWidest) redo = maxChanged || (fixedColumn && minChanged);
   else if (m->flags & kTableTooNarrow) redo = minChanged;
   else redo = minChanged || maxChanged;
   if (redo) {

@@ -303,6 +303,37 @@ TEST_F(TableRemetricTest, ColumnGroupsThatLeaveWidthsOpenMatchAFullLayout) {
   }
 }
 
+// A COL's or the table's WIDTH counts only in the column widths, not in
+// the limits measured before it is read: an edit in a cell spanning that
+// column and another shares the cell's widths among them as a fresh layout
+// does, and the other column widens (not the one whose WIDTH holds it); a
+// table narrower than its WIDTH spreads the rest over its columns; a
+// column a COL's WIDTH holds grows with its minimum.
+TEST_F(TableRemetricTest, WidthsReadWhenPlacedMatchAFullLayout) {
+  struct Case {
+    const char* page;
+    const char* from;
+    const char* to;
+  } cases[] = {
+      {"<table cellpadding=3><col span=2 width=40><tr><td colspan=2>a<td>b</table>", "a", "ax"},
+      {"<table cellpadding=3><col span=2 width=40><tr><td colspan=2>a<td>b</table>", "a", "ax a"},
+      {"<table border=1 cellpadding=3><colgroup><col width=40><col></colgroup><tr><td colspan=2>a<td>b</table>", "a",
+       "ax"},
+      {"<table border=1 width=160><tr><td>a<td>bbbbbbb bb</table>", "a", "a a"},
+      // A word wider than the COL's WIDTH widens its column though no
+      // cell's widest line grows.
+      {"<table><col width=40><tr><td>a bc de fg hi jk<tr><td>word</table>", "word", "wordwordx"},
+      // A cell spanning far past the table's columns, rows spanned too.
+      {"<table border=2 cellpadding=3 width=90%><caption>c</caption><col span=2 width=40><tr>"
+       "<td rowspan=3 colspan=2>a<td valign=bottom>b<tr><td><tr><td colspan=9999 width=30 height=40></table>",
+       "a", "ax"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    EditAndCompare(c.page, c.from, c.to);
+  }
+}
+
 // A table in a column group is measured but never placed: its rows read
 // the same after an edit above it moved it as in a layout of the edited page.
 TEST_F(TableRemetricTest, TableNeverPlacedMovesWithAnEditAbove) {
