@@ -383,14 +383,12 @@ TEST_F(SaveAsRun, TheProposedNameFollowsTheLocationField) {
   pw->view->doc->flags2 &= ~kDoc2PlainText;
 }
 
-class SaveAsFromServer : public SaveAsRun {
+class SaveAsFromServer : public WithPublishingServer<SaveAsRun> {
  protected:
   void SetUp() override {
     SaveAsRun::SetUp();
-    std::string error;
-    peer = StartPublishingServer(&error);
-    ASSERT_NE(peer, nullptr) << error;
-    std::system(("mkdir -p '" + peer->dir() + "/root/img'").c_str());
+    StartServer("img");
+    if (HasFatalFailure()) return;
     Write(peer->dir() + "/root/a.html", kLinked);
     Write(peer->dir() + "/root/b.html", kLinked);
     Write(peer->dir() + "/root/img/pic.gif", Gif(0x33));
@@ -398,11 +396,6 @@ class SaveAsFromServer : public SaveAsRun {
     std::system(("mkdir -p '" + peer->dir() + "/root/maps'").c_str());
     Write(peer->dir() + "/root/maps/nav.wdm", "served map");
   }
-  void TearDown() override {
-    SaveAsRun::TearDown();
-    peer.reset();
-  }
-  std::unique_ptr<TestPeer> peer;
 };
 
 TEST_F(SaveAsFromServer, AServedPageSavedLocallyKeepsItsLinksWorking) {

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "../net/peers.h"
 #include "document/page.h"
 #include "platform/net/sock.h"
@@ -43,3 +45,21 @@ inline std::string PageHtml(DocInfo* doc, int lineEnd = 0) {
                 &out);
   return out;
 }
+
+// A test fixture `Base` with the publishing server started for each test,
+// its root holding the folder `Folder` (empty: none).
+template <class Base>
+class WithPublishingServer : public Base {
+ protected:
+  void StartServer(const char* folder) {
+    std::string error;
+    peer = StartPublishingServer(&error);
+    ASSERT_NE(peer, nullptr) << error;
+    if (*folder) std::system(("mkdir -p '" + peer->dir() + "/root/" + folder + "'").c_str());
+  }
+  void TearDown() override {
+    Base::TearDown();
+    peer.reset();
+  }
+  std::unique_ptr<TestPeer> peer;
+};

@@ -143,26 +143,19 @@ TEST_F(LocalSave, SaveAsRtfOrTextWritesTheExportAndLeavesThePageAsItWas) {
   EXPECT_TRUE(doc->flags & kDocModified);
 }
 
-class PublishRun : public ShellRun {
+class PublishRun : public WithPublishingServer<ShellRun> {
  protected:
   void SetUp() override {
     ShellRun::SetUp();
-    std::string error;
-    peer = StartPublishingServer(&error);
-    ASSERT_NE(peer, nullptr) << error;
-    std::system(("mkdir -p '" + peer->dir() + "/root/adir'").c_str());
+    StartServer("adir");
+    if (HasFatalFailure()) return;
     std::ofstream(peer->dir() + "/root/page.html", std::ios::binary) << kPage;
-  }
-  void TearDown() override {
-    ShellRun::TearDown();
-    peer.reset();
   }
   std::string Server() { return ReadFileBytes(peer->dir() + "/root/page.html"); }
   // Waits for the save to end: the page clean, or a box shown.
   bool SaveEnds(PageWindow* pw) {
     return TickUntil([&] { return !(pw->view->doc->flags & kDocModified) || !xvt_test_boxes_seen().empty(); });
   }
-  std::unique_ptr<TestPeer> peer;
 };
 
 TEST_F(PublishRun, SavesToTheServerAndAsksWhenItsCopyChanged) {
