@@ -45,10 +45,11 @@ inline void ShownEditingSetUp() {
 }
 
 // Sets a paragraph's text outright, as an edit would leave it, for
-// benchmarks that time the re-layout alone.
+// benchmarks that time the re-layout alone. The text is copied by its
+// length: an item's length bytes can be zero, so it is no C string.
 inline void BenchSetParaText(Para* p, const std::string& text) {
   myfree(p->text);
-  p->text = mystrdup(text.c_str());
+  p->text = mystrndup(text.data(), text.size());
   p->length = static_cast<uint16_t>(text.size());
   p->capacity = p->length;
 }
