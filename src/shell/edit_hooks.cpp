@@ -4,6 +4,7 @@
 
 #include "document/page.h"
 #include "document/deferred_ids.h"
+#include "edit/form_paste.h"
 #include "edit/format.h"
 #include "edit/text_edit.h"
 #include "html/lhtml.h"
@@ -106,4 +107,5 @@ void EditHooksInstall() {
   h.key = EditKey;
   h.mouse = EditMouse;
   PaneEditHooksInstall(h);
+  ViewSetFormsCheckHook(FormPasteCheck);
 }

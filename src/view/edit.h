@@ -68,6 +68,13 @@ void ViewTypeChar(View* view, int ch);
 bool ViewEditRefused(View* view);
 using ViewEditRefusedHook = bool (*)(View* view);
 void ViewSetEditRefusedHook(ViewEditRefusedHook hook);
+// The forms rules of text about to replace the selection (fields only in
+// a form, no form in a form, distinct field names): false refuses the
+// insertion after telling the user; it may rename fields in the text
+// (keeping its length). Installed by the editing commands' layer; unset,
+// text goes in unchecked.
+using ViewFormsCheckHook = bool (*)(View* view, char* text, int length);
+void ViewSetFormsCheckHook(ViewFormsCheckHook hook);
 
 // ---- Undo and redo ----------------------------------------------------------------
 void ViewUndo(View* view);

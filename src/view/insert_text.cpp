@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/mem.h"
 #include "document/page.h"
 #include "document/para_edit.h"
 #include "document/paras.h"
@@ -24,6 +25,21 @@
 namespace {
 
 ViewEditRefusedHook editRefusedHook = nullptr;
+ViewFormsCheckHook formsCheckHook = nullptr;
+
+// The forms rules, unless an undo or redo puts back what was there; the
+// text to insert after the check (fields it renamed), or null to refuse.
+const char* FormsChecked(View* view, const char* text, int len, std::string* checked) {
+  if (view->doc->flags & kDocReplaying) return text;
+  if (!formsCheckHook) {
+    static bool told = false;
+    if (!told) DebugLog("no forms check installed: inserted text goes in unchecked\n");
+    told = true;
+    return text;
+  }
+  checked->assign(text ? text : "", static_cast<size_t>(len));
+  return formsCheckHook(view, checked->data(), len) ? checked->data() : nullptr;
+}
 
 char* Copy(const char* s) {
   const size_t n = s ? static_cast<size_t>(html_text_len(s)) : 0;
@@ -183,6 +199,8 @@ ParaRange RangeOf(const ViewPosition& first, const ViewPosition& second) {
 
 void ViewSetEditRefusedHook(ViewEditRefusedHook hook) { editRefusedHook = hook; }
 
+void ViewSetFormsCheckHook(ViewFormsCheckHook hook) { formsCheckHook = hook; }
+
 bool ViewEditRefused(View* view) { return editRefusedHook && editRefusedHook(view); }
 
 const char* SelectionCopyTagged(View* view, const ViewSelection* sel, bool reopen) {
@@ -202,6 +220,9 @@ uint32_t ViewInsertTextCore(View* view, const char* text, int len, bool redo, bo
   DocLazyLayoutFinish(doc);
   UndoRecord* since = redo ? doc->redoList : doc->undoList;
   if (len < 0) len = 0;
+  std::string checked;
+  text = FormsChecked(view, text, len, &checked);
+  if (!text) return 0;
   // The range to replace: a caret is an empty range at the caret.
   ViewSelection sel = view->selection;
   if (SelectionIsCaret(sel)) {
