@@ -90,7 +90,18 @@ struct TableMetrics {
   // re-flow finds them where they were.
   int32_t changedFrom = -1;
   int32_t changedTo = -1;
+  // What an edit in one of its cells asks of the table's parts (kParts*
+  // bits), worked out when first asked after the table's parts were built;
+  // 0 while not known.
+  int32_t parts = 0;
 };
+
+// parts bits.
+constexpr int32_t kPartsKnown = 1 << 0;
+constexpr int32_t kPartsTableOrFloat = 1 << 1;       // a table or a floating picture below it
+constexpr int32_t kPartsStray = 1 << 2;              // a child its row pass does not place
+constexpr int32_t kPartsStrayPastFirstRow = 1 << 3;  // such a child past its first row
+constexpr int32_t kPartsNestedStray = 1 << 4;        // such a child in a table below it
 
 // flags bits.
 constexpr int32_t kTableHasBorder = 1 << 0;
@@ -159,6 +170,9 @@ void TableColumnLimits(View* view, vpara* vp, bool measureCells = true);
 void TableColumnWidths(View* view, vpara* vp);
 void TableRows(View* view, vpara* vp, int32_t y);
 void TableCellMeasureFloats(View* view, vpara* cell);
+// Forgets the parts of the tables at and above vp (their children were
+// built again, or a floating picture came into a cell).
+void TablePartsForget(vpara* vp);
 
 // Whether a table or cell of the laid-out tree under root tiles picture e
 // (its arrival then asks for a redraw).

@@ -132,19 +132,49 @@ bool TableHasStray(const vpara* t, bool anyRow) {
   return false;
 }
 
-// t's own children as above; in a table nested in t any such child counts,
-// as the measuring pass stacked it below t's measured rows.
-bool StrayInTable(const vpara* t, bool anyRow) {
-  if (TableHasStray(t, anyRow)) return true;
+// Whether a table holds another table anywhere below it, or a floating
+// picture in a cell (the cell's float lists are not re-measured exactly in
+// place).
+bool HoldsTableOrFloat(const vpara* t) {
   std::vector<const vpara*> stack;
   for (const vpara* c = t->firstChild; c; c = c->next) stack.push_back(c);
   while (!stack.empty()) {
     const vpara* v = stack.back();
     stack.pop_back();
-    if (CodeOf(v) == TAG_TABLE && TableHasStray(v, true)) return true;
+    if (CodeOf(v) == TAG_TABLE) return true;
+    for (int i = 0; i < v->objectCount; ++i)
+      if (v->objects[i].flags & kObjFloats) return true;
     for (const vpara* c = v->firstChild; c; c = c->next) stack.push_back(c);
   }
   return false;
+}
+
+// The kParts* bits of table t, worked out once while its parts stand: each
+// walks the whole table, which an edit in a cell of a long table must not
+// pay for every character.
+int32_t Parts(const vpara* t) {
+  TableMetrics* m = t->Table();
+  if (m && (m->parts & kPartsKnown)) return m->parts;
+  int32_t parts = kPartsKnown;
+  if (HoldsTableOrFloat(t)) parts |= kPartsTableOrFloat;
+  if (TableHasStray(t, true)) parts |= kPartsStray;
+  if (TableHasStray(t, false)) parts |= kPartsStrayPastFirstRow;
+  std::vector<const vpara*> stack;
+  for (const vpara* c = t->firstChild; c; c = c->next) stack.push_back(c);
+  while (!stack.empty() && !(parts & kPartsNestedStray)) {
+    const vpara* v = stack.back();
+    stack.pop_back();
+    if (CodeOf(v) == TAG_TABLE && TableHasStray(v, true)) parts |= kPartsNestedStray;
+    for (const vpara* c = v->firstChild; c; c = c->next) stack.push_back(c);
+  }
+  if (m) m->parts = parts;
+  return parts;
+}
+
+// t's own children as above; in a table nested in t any such child counts,
+// as the measuring pass stacked it below t's measured rows.
+bool StrayInTable(const vpara* t, bool anyRow) {
+  return Parts(t) & ((anyRow ? kPartsStray : kPartsStrayPastFirstRow) | kPartsNestedStray);
 }
 
 // A table's own border colours, which setting up its paragraph style again
@@ -167,23 +197,6 @@ vpara* Outermost(vpara* vp) {
   for (vpara* a = vp; a; a = a->parent)
     if (CodeOf(a) == TAG_TABLE) t = a;
   return t;
-}
-
-// Whether a table holds another table anywhere below it.
-// Whether the table holds another table, or a floating picture in a cell
-// (the cell's float lists are not re-measured exactly in place).
-bool HoldsTableOrFloat(const vpara* t) {
-  std::vector<const vpara*> stack;
-  for (const vpara* c = t->firstChild; c; c = c->next) stack.push_back(c);
-  while (!stack.empty()) {
-    const vpara* v = stack.back();
-    stack.pop_back();
-    if (CodeOf(v) == TAG_TABLE) return true;
-    for (int i = 0; i < v->objectCount; ++i)
-      if (v->objects[i].flags & kObjFloats) return true;
-    for (const vpara* c = v->firstChild; c; c = c->next) stack.push_back(c);
-  }
-  return false;
 }
 
 }  // namespace
@@ -358,7 +371,7 @@ vpara* VparaEditedCell(vpara* vp) {
 
 bool TableEditLaysOutView(vpara* e) {
   vpara* top = Outermost(e);
-  return top && HoldsTableOrFloat(top);
+  return top && (Parts(top) & kPartsTableOrFloat);
 }
 
 vpara* ViewRemetricTable(View* view, vpara* e, const vpara* edited) {

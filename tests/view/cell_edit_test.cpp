@@ -153,6 +153,49 @@ TEST_P(CellEdits, MatchAFullLayout) {
   }
 }
 
+// What a table holds is worked out once and kept while its parts stand: a
+// floating picture that comes into one cell by an edit makes the next edit
+// in another cell lay out the view, and a table laid out afresh without
+// the picture is edited in place again.
+TEST_F(CellEditTest, AFloatComingIntoACellIsSeenByTheNextEdit) {
+  View* v = Layout(std::string("<P>top</P><TABLE BORDER=1><TR><TD WIDTH=140>first cell<TD>second cell</TABLE>") +
+                       kBelow,
+                   300, 400);
+  ViewSetFocus(v);
+  const int32_t a = LeafWith(v, "first cell")->para->id, b = LeafWith(v, "second cell")->para->id;
+  auto typeAtEnd = [&](int32_t id) {
+    const int32_t len = ViewFindVpara(v, nullptr, id)->para->length;
+    ViewSelectRange(v, id, len, id, len);
+    ViewTypeChar(v, 'x');
+    ChunkyIdleReset();
+    DocFormatPendingViews(v->doc);
+  };
+  int64_t layouts = ViewFullLayoutCount();
+  typeAtEnd(a);
+  EXPECT_EQ(ViewFullLayoutCount(), layouts);
+  char img[200];
+  html_make_tag_attrs(img, TAG_IMG, " SRC=\"f.gif\" WIDTH=30 HEIGHT=40 ALIGN=LEFT");
+  ViewSelectRange(v, b, 0, b, 0);
+  ViewInsertText(v, img, html_item_len(img), false, false);
+  ChunkyIdleReset();
+  DocFormatPendingViews(v->doc);
+  ASSERT_EQ(edit_check::AllChecks(v), "");
+  layouts = ViewFullLayoutCount();
+  typeAtEnd(a);
+  EXPECT_GT(ViewFullLayoutCount(), layouts) << "the float in the cell went unseen";
+  ASSERT_EQ(edit_check::AllChecks(v), "");
+  // The picture taken out again and the page laid out afresh: no float.
+  ViewUndo(v);
+  ViewUndo(v);
+  ChunkyIdleReset();
+  ViewFreeLayout(v);
+  ViewRelayout(v);
+  layouts = ViewFullLayoutCount();
+  typeAtEnd(a);
+  EXPECT_EQ(ViewFullLayoutCount(), layouts);
+  ASSERT_EQ(edit_check::AllChecks(v), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, CellEdits, ::testing::ValuesIn(kCases), [](const auto& info) {
   std::string n;
   for (const char* s = info.param.name; *s; s++) n += std::isalnum(static_cast<unsigned char>(*s)) ? *s : '_';
