@@ -116,6 +116,7 @@ constexpr uint32_t kDoc2AskedSave = 1u << 14;
 constexpr uint32_t kDoc2AskedSave2 = 1u << 15;
 constexpr uint32_t kDoc2SaveWithLinks = 1u << 16;
 constexpr uint32_t kDoc2PageBusy = 1u << 17;
+constexpr uint32_t kDoc2ProblemsReported = 1u << 18;  // the parser's mending was told once
 
 // ---- Process-wide settings of page records ----
 

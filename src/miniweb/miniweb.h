@@ -62,6 +62,7 @@ constexpr uint32_t kMwListLinksFrom = 1u << 13;
 constexpr uint32_t kMwListLinksTo = 1u << 14;
 constexpr uint32_t kMwHideExternal = 1u << 15;
 constexpr uint32_t kMwHideGhosts = 1u << 16;
+constexpr uint32_t kMwPagesApproved = 1u << 17;  // its pages may be edited without asking
 constexpr uint32_t kMwPlainFolder = 1u << 18;
 
 struct PartLink {

@@ -1,5 +1,6 @@
 #include "shell/autosave.h"
 #include "shell/edit_hooks.h"
+#include "shell/edit_permission.h"
 #include "shell/save_cmds.h"
 #include "shell/save_links.h"
 #include "shell/startup.h"
@@ -195,6 +196,7 @@ void InstallShellHooks() {
   UndoServicesFill(&ds);
   DocServicesInstall(ds);
   EditHooksInstall();
+  EditPermissionInstall();
 
   LayoutHooks lh;
   lh.viewIsLive = ViewIsLive;

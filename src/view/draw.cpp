@@ -39,19 +39,12 @@ short Clamp16(int64_t v) { return static_cast<short>(std::clamp<int64_t>(v, -kCo
 
 bool PrintMode(const View* view) { return view->layoutFlags & kLayoutPrintMode; }
 
-bool FramesShown(const View* view) {
-  if (view->windowFlags & kViewWinFramesShown) return true;
-  // Without a frame tree builder a frameset page is drawn as an ordinary one.
-  return view->doc && view->doc->framesetText && (view->frameFlags & kViewShowFrames) &&
-         LayoutHooksGet().frameTreeBuild;
-}
-
 // A drawing target must match the view's frame state: a shown frameset
 // draws into the plain pane, a scrolling view into the scrolled one.
 void CheckTarget(View* view) {
   if (!view->scrolledPane && !view->plainPane) return;
   bool ok = true;
-  if (FramesShown(view)) ok = view->screenWindow == view->plainPane;
+  if (ViewShowsFrames(view)) ok = view->screenWindow == view->plainPane;
   else if (view->windowFlags & kViewWinScrolling) ok = view->screenWindow == view->scrolledPane;
   if (!ok) ViewReportLayoutError(view, "Shouldn't get here");
 }
@@ -290,6 +283,13 @@ void DrawTileGrid(View* view, ImageEntry* entry, XvtWindow pixmap, int tileW, in
 
 }  // namespace
 
+bool ViewShowsFrames(const View* view) {
+  if (!view) return false;
+  if (view->windowFlags & kViewWinFramesShown) return true;
+  // Without a frame tree builder a frameset page is drawn as an ordinary one.
+  return view->doc && view->doc->framesetText && (view->frameFlags & kViewShowFrames) &&
+         LayoutHooksGet().frameTreeBuild;
+}
 
 int ViewMakeTilePixmap(View* view) {
   if (!view || !view->doc || !view->topState) return 1;
@@ -424,7 +424,7 @@ void ViewDrawRect(View* view, const XvtRect* rect, bool offscreen) {
   redrawRunning = true;
   DrawTarget t;
   BeginDraw(view, r, offscreen, &t);
-  if (!FramesShown(view)) {
+  if (!ViewShowsFrames(view)) {
     ViewPushDefaultStyle(view);
     const int32_t top = view->scrollY + r.top, bottom = view->scrollY + r.bottom;
     ViewDrawVparas(view, view->vparaRoot, top, bottom);

@@ -11,6 +11,9 @@ struct vpara;
 struct InlineObject;
 struct ImageEntry;
 
+// Whether the view shows its frameset page as frames (their panes in
+// place of a page of its own).
+bool ViewShowsFrames(const View* view);
 void ViewDrawRect(View* view, const XvtRect* rect, bool offscreen);
 void ViewInvalidateRect(View* view, const XvtRect* rect);
 void ViewRedrawAll(View* view);

@@ -232,6 +232,8 @@ TEST_F(ServerImageRun, ALocalPictureGoesToThePagesServer) {
   View* v = pw->view;
   vpara* vp = VparaFirstLeaf(v->vparaRoot);
   ViewSelectRange(v, vp->para->id, vp->para->length, vp->para->id, vp->para->length);
+  xvt_test_push_answer(1);  // the server's copy is protected: "Edit", before the command
+  ASSERT_FALSE(ViewEditRefused(v));
   xvt_test_reset_boxes();
   xvt_test_push_prompt_text(kRose.c_str());
   xvt_test_push_answer(1);

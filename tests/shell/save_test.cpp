@@ -162,6 +162,7 @@ TEST_F(PublishRun, SavesToTheServerAndAsksWhenItsCopyChanged) {
   Start({peer->base() + "/page.html"});
   ASSERT_TRUE(TickUntil([&] { return Shows("Saved"); }));
   PageWindow* pw = Window();
+  xvt_test_push_answer(1);  // the server's copy is protected: "Edit"
   TypeAtStart(pw, "one ");
   xvt_test_reset_boxes();
   Command(pw, 1073);
@@ -196,6 +197,7 @@ TEST_F(PublishRun, ARefusedSaveSaysWhyAndThePageStaysModified) {
   Start({peer->base() + "/page.html"});
   ASSERT_TRUE(TickUntil([&] { return Shows("Saved"); }));
   PageWindow* pw = Window();
+  xvt_test_push_answer(1);  // the server's copy is protected: "Edit"
   TypeAtStart(pw, "x");
   const std::string target = peer->base() + "/adir";
   xvt_test_reset_boxes();
