@@ -295,6 +295,7 @@ bool FormPasteCheck(View* view, char* text, int length) {
       continue;
     }
     const int n = std::max(1, html_item_len(p));
+    if (n > length - i) break;  // an item cut short is no field
     const int code = html_item_code(p);
     if (code == TAG_FORM) {
       if (inForm) {
