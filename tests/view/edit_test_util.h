@@ -47,6 +47,18 @@ inline std::string Written(DocInfo* doc) {
   return out;
 }
 
+// A vpara's objects by their place in the text. Every lookup finds an
+// object by its offset, so the order of the array is no part of the layout:
+// a paragraph laid out again keeps the objects it still has and adds new
+// ones behind them, where a fresh layout makes them in text order.
+inline std::vector<const InlineObject*> ObjectsInTextOrder(const vpara* vp) {
+  std::vector<const InlineObject*> out;
+  for (int i = 0; i < vp->objectCount; i++) out.push_back(&vp->objects[i]);
+  std::stable_sort(out.begin(), out.end(),
+                   [](const InlineObject* a, const InlineObject* b) { return a->offset < b->offset; });
+  return out;
+}
+
 inline void Geometry(const vpara* vp, std::string* out) {
   for (; vp; vp = vp->next) {
     *out += std::to_string(vp->para ? vp->para->id : -1) + "@" + std::to_string(vp->y) + "+" +
@@ -58,8 +70,7 @@ inline void Geometry(const vpara* vp, std::string* out) {
               std::to_string(vp->lineWidth[l]) + " ";
     }
     *out += "]";
-    for (int i = 0; i < vp->objectCount; i++)
-      *out += "o" + std::to_string(vp->objects[i].offset) + " ";
+    for (const InlineObject* o : ObjectsInTextOrder(vp)) *out += "o" + std::to_string(o->offset) + " ";
     const VparaRare& r = vp->rare();
     for (int i = 0; i < r.embedCount; i++) *out += "e@" + std::to_string(r.embeds[i].y) + " ";
     // A table's own border colours, which drawing reads.
@@ -81,10 +92,11 @@ inline void Geometry(const vpara* vp, std::string* out) {
 // the objects placed in both trees of the same shape.
 inline void PlacedObjects(const vpara* a, const vpara* b, std::string* outA, std::string* outB) {
   for (; a && b; a = a->next, b = b->next) {
-    for (int i = 0; i < a->objectCount && i < b->objectCount; i++)
-      if (a->objects[i].x > -1000 && b->objects[i].x > -1000) {
-        *outA += " object " + std::to_string(a->objects[i].offset) + "@" + std::to_string(a->objects[i].y);
-        *outB += " object " + std::to_string(b->objects[i].offset) + "@" + std::to_string(b->objects[i].y);
+    const std::vector<const InlineObject*> oa = ObjectsInTextOrder(a), ob = ObjectsInTextOrder(b);
+    for (size_t i = 0; i < oa.size() && i < ob.size(); i++)
+      if (oa[i]->x > -1000 && ob[i]->x > -1000) {
+        *outA += " object " + std::to_string(oa[i]->offset) + "@" + std::to_string(oa[i]->y);
+        *outB += " object " + std::to_string(ob[i]->offset) + "@" + std::to_string(ob[i]->y);
       }
     PlacedObjects(a->firstChild, b->firstChild, outA, outB);
   }
