@@ -901,23 +901,26 @@ int ViewTryQuickRewrap(View* view, vpara* vp, Para* para, int32_t from, int32_t 
   const char* start = vp->lineStart[ki];
   if (start < text || start > textEnd) return fail();
 
+  // Blanks in the attributes of items (FONT SIZE=5) are no places to break.
+  bool blankBefore = false;
+  for (const char* s = start; s < change;) {
+    if (static_cast<unsigned char>(*s) == kTagByte) {
+      s += std::max(1, html_item_len(s));
+      continue;
+    }
+    if (LineCharClass(static_cast<unsigned char>(*s)) == 1) blankBefore = true;
+    ++s;
+  }
+  // A change in the first word of a line that follows another decides
+  // whether that word, or a part of it, fits at the end of the line before
+  // (a shorter word, or a letter typed in front of a picture): the line
+  // before may change.
+  if (k > 0 && !blankBefore) return fail();
   // The inserted text holds a blank and nothing before it on this line
   // could take the first part: the line before may change.
-  if (delta > 0) {
-    bool insertedBlank = false, blankBefore = false;
+  if (delta > 0 && !blankBefore)
     for (const char* s = change; s < text + to; s++)
-      if (LineCharClass(static_cast<unsigned char>(*s)) == 1) insertedBlank = true;
-    // Blanks in the attributes of items (FONT SIZE=5) are no places to break.
-    for (const char* s = start; s < change;) {
-      if (static_cast<unsigned char>(*s) == kTagByte) {
-        s += std::max(1, html_item_len(s));
-        continue;
-      }
-      if (LineCharClass(static_cast<unsigned char>(*s)) == 1) blankBefore = true;
-      ++s;
-    }
-    if (insertedBlank && !blankBefore) return fail();
-  }
+      if (LineCharClass(static_cast<unsigned char>(*s)) == 1) return fail();
 
   // Keep the lines after the changed one; the breaker writes only line k.
   const int oldCount = vp->lineCount;

@@ -8,6 +8,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "document/services.h"
 #include "document/undo.h"
@@ -16,6 +17,7 @@
 #include "html/lhtml.h"
 #include "layout_test_util.h"
 #include "view/caret.h"
+#include "view/cursor_keys.h"
 #include "view/selection_view.h"
 
 namespace {
@@ -38,6 +40,46 @@ class EditTest : public EditFixture {
   static std::string Text(vpara* vp) { return std::string(vp->para->text, vp->para->length); }
   static void Caret(View* v, vpara* vp, int32_t off) { ViewSelectRange(v, vp->para->id, off, vp->para->id, off); }
 };
+
+// The first word of a line decides where the line before ends: a letter
+// typed in front of a picture that begins a line can stay on the line
+// before (the break moves to the picture), and a first word shortened by
+// Backspace can move up whole. Across widths that put the line start at
+// every place around the picture, each keystroke matches a full layout.
+TEST_F(EditTest, EditsInTheFirstWordOfALineMoveTheBreakBefore) {
+  struct Case {
+    const char* page;
+    const char* find;
+    const char* keys;  // \b is Backspace
+    std::vector<int> at;
+  } cases[] = {
+      {"<UL><LI>one item<LI>twq r so <IMG SRC=\"b.gif\" WIDTH=10 HEIGHT=25> iword tem</UL>", "twq", " two\b\b\b\b",
+       {0, 5, 8, 9}},
+      {"<P>aaaa bbbb cccccccccc dd ee</P>", "aaaa", "\b\b\b\b\b\b", {12, 16, 19}},
+  };
+  for (const Case& c : cases) {
+    for (int width = 100; width <= 200; width += 3) {
+      for (int at : c.at) {
+        SCOPED_TRACE(std::string(c.find) + " width " + std::to_string(width) + " at " + std::to_string(at));
+        View* v = Page(c.page, width, 600);
+        vpara* vp = nullptr;
+        for (vpara* l : Leaves(v))
+          if (l->para && l->para->text && Text(l).find(c.find) != std::string::npos) vp = l;
+        ASSERT_NE(vp, nullptr);
+        Caret(v, vp, at);
+        for (const char* k = c.keys; *k; ++k) {
+          if (*k == '\b')
+            ViewDeleteBackward(v);
+          else
+            ViewTypeChar(v, *k);
+          ChunkyIdleReset();
+          DocFormatPendingViews(v->doc);
+          ASSERT_EQ(edit_check::AllChecks(v), "") << "key " << (k - c.keys);
+        }
+      }
+    }
+  }
+}
 
 TEST_F(EditTest, TypingIsOneUndoStep) {
   View* v = Page("<P>hello world</P>");

@@ -130,6 +130,8 @@ inline std::string LayoutMismatch(View* v) {
       offscreenWidth = v->windowWidth;
       offscreenHeight = v->windowHeight;
     }
+    // The scroll above may have drawn through a pixmap of its own.
+    if (fresh->topState->offscreen) xvt_vobj_destroy(fresh->topState->offscreen);
     fresh->topState->offscreen = offscreen;
     ViewRedrawAll(fresh);
     fresh->topState->offscreen = NULL_WIN;
