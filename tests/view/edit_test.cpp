@@ -8,6 +8,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/services.h"
@@ -377,9 +378,13 @@ TEST_P(EditProperty, RandomEditsUndoAndRedoExactly) {
   const std::string page = name == "shift"    ? std::string(kShiftPage)
                            : name == "tables" ? std::string(kTablesPage)
                                               : ReadPage(GetParam());
-  for (uint32_t seed = 1; seed <= 30; seed++) {
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    View* v = Page(page, 400, 600);
+  // A narrow window too: more lines, so edits meet more line starts.
+  std::vector<std::pair<int, uint32_t>> runs;
+  for (uint32_t seed = 1; seed <= 30; seed++) runs.emplace_back(400, seed);
+  for (uint32_t seed = 1; seed <= 12; seed++) runs.emplace_back(160, seed);
+  for (const auto& [width, seed] : runs) {
+    SCOPED_TRACE("width " + std::to_string(width) + " seed " + std::to_string(seed));
+    View* v = Page(page, width, 600);
     ViewRedrawAll(v);
     const std::string original = edit_check::Written(v->doc);
     Rng rng(seed);
