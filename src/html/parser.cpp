@@ -315,8 +315,17 @@ void ParseDocument(HtmlState* s) {
       html_record(s, 12, 255);
       s->error12 = true;
     }
+    const auto readBefore = s->bytesIn;
+    const size_t pendingBefore = s->pushback.size();
     FramesetCheck(s);
     html_parse_body(s);
+    if (s->bytesIn == readBefore && s->pushback.size() == pendingBefore) {
+      // A "--#" comment right before the end of the input makes no node:
+      // the body gives it back, and this loop would give it to the body
+      // again for ever. It stays an outer comment.
+      CollectComments(s, &doc->outerComments, false);
+      if (s->bytesIn == readBefore && s->pushback.size() == pendingBefore) break;
+    }
   }
   // 6. The end.
   if (stoppedEarly && !s->error12) {

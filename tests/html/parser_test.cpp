@@ -237,3 +237,49 @@ TEST(HtmlParser, OpenColgroupEndsAtTheNext) {
   const std::string after = Tree("<TABLE><TR><TD>a</TD></TR></TBODY><COLGROUP></COLGROUP><TR><TD>b</TABLE>");
   EXPECT_NE(after.find("\n  COLGROUP"), std::string::npos) << after;
 }
+
+// A "--#" comment (a server-side include) after the end of the page is
+// content after the end: with more content behind it, it goes into the
+// body with that content; right before the end of the input it makes no
+// node and stays an outer comment (the parser gave it back for ever).
+TEST(HtmlParser, IncludeCommentAfterTheEndOfThePage) {
+  struct Case {
+    std::string html;
+    const char* tree;
+    size_t outer;       // outer comments
+    const char* kept;   // in the page as written
+  } cases[] = {
+      {"<P>x</HTML><!--#include virtual=\"a.html\" -->", "P \"x\"\n", 1, "<!--#include virtual=\"a.html\" -->"},
+      {"<P>x</HTML>\n<!--#\xbe->\n", "P \"x\"\n", 1, "<!--#"},
+      {"<P>x</HTML><!-- plain --><!--#echo var=\"D\" -->", "P \"x\"\n", 2, "<!--#echo var=\"D\" -->"},
+      {"<P>x</HTML><!--#echo var=\"D\" --><P>more", "P \"x\"\nP \"more\"\n", 0, "<!--#echo var=\"D\" -->"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.html);
+    HtmlDoc* d = Parse(c.html);
+    std::string tree;
+    Dump(d->body, 0, &tree);
+    EXPECT_EQ(tree, c.tree);
+    size_t n = 0;
+    while (d->outerComments && d->outerComments[n]) ++n;
+    EXPECT_EQ(n, c.outer);
+    // Written and read again, the page comes back the same.
+    auto write = [](HtmlDoc* doc) {
+      std::string out;
+      html_write_doc(
+          doc, 0, kHtmlWriteIndent, 0,
+          [](void* data, int ch) {
+            static_cast<std::string*>(data)->push_back(static_cast<char>(ch));
+            return ch;
+          },
+          &out);
+      return out;
+    };
+    const std::string once = write(d);
+    EXPECT_NE(once.find(c.kept), std::string::npos) << once;
+    html_free_doc(d);
+    HtmlDoc* again = Parse(once);
+    EXPECT_EQ(write(again), once);
+    html_free_doc(again);
+  }
+}
