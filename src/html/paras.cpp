@@ -776,10 +776,19 @@ int html_read_frameset(HtmlState* s, int attrLen) {
   html_read_attrs(s, attrLen, &attrs);
   appendItem(TAG_FRAMESET, attrs);
   int nesting = 1;
+  // White space is kept as the indenting writer gives it back: none after
+  // an item (a line end and the indentation follow it there) and one blank
+  // for a run; so the white space of the written text, read again, does
+  // not make the frameset text longer with each save. Script and style
+  // content stays as it is.
+  bool afterItem = true, afterBlank = false, raw = false;
   while (nesting > 0) {
     int t = html_next_token(s);
     if (t < 0) break;
     if (t != kTagByte) {
+      if (!raw && html_isspace(t) && (afterItem || afterBlank)) continue;
+      afterBlank = !raw && html_isspace(t);
+      afterItem = false;
       if (fs.size() + 2 > static_cast<size_t>(kMaxTaggedText)) {
         html_push_token(s, t);
         html_report(s, 17, 255);
@@ -790,10 +799,13 @@ int html_read_frameset(HtmlState* s, int attrLen) {
     }
     int len = 0;
     int code = html_read_header(s, &len);
+    afterItem = true;
+    afterBlank = false;
     if (code == TAG_END) {
       std::string a;
       html_read_attrs(s, len, &a);
       int ended = a.empty() ? -1 : static_cast<unsigned char>(a[0]);
+      if (ended == TAG_SCRIPT || ended == TAG_STYLE) raw = false;
       if (ended != s->top()) {
         // An end tag for an element further down the stack closes the ones
         // above it first, as the tokenizer does when it reads such a tag; one
@@ -863,6 +875,7 @@ int html_read_frameset(HtmlState* s, int attrLen) {
       break;
     }
     if (code == TAG_FRAMESET) ++nesting;
+    if (code == TAG_SCRIPT || code == TAG_STYLE) raw = true;
   }
   // A second FRAMESET after the first is kept behind it.
   std::string whole;

@@ -232,3 +232,30 @@ TEST(HtmlRoundTrip, PositionAwareReader) {
   EXPECT_EQ(l.seen[0].first, nullptr);
   html_free_doc(d);
 }
+
+// The frameset text is written one item a line, indented; read again, that
+// white space must not make it longer, or a frameset near the size limit
+// loses its end to the body on the next save (a page the HTML fuzzer
+// found). Script content in it stays as read.
+TEST(HtmlRoundTrip, FramesetTextDoesNotGrowWhenReadAgain) {
+  std::string big = "<FRAMESET ROWS=\"50%,*\"><FRAME SRC=a.html>";
+  for (int i = 0; i < 9000; ++i) big += "<BR>";
+  big += "</FRAMESET><NOFRAMES><BODY>body text</BODY></NOFRAMES>";
+  auto framesetLength = [](const std::string& in) {
+    HtmlDoc* d = html_parse_bytes(in.data(), in.size(), nullptr, nullptr);
+    const int n = d->frameset ? html_text_len(d->frameset) : 0;
+    html_free_doc(d);
+    return n;
+  };
+  const std::string once = RoundTrip(big);
+  EXPECT_EQ(framesetLength(once), framesetLength(big));
+  EXPECT_EQ(RoundTrip(once), once);
+  EXPECT_EQ(once.find("<P>\n<BR>"), std::string::npos) << "the frameset's end went into the body";
+
+  const std::string spaced =
+      "<FRAMESET ROWS=*>\n  <FRAME SRC=a>  x \n y<SCRIPT>a\n  b</SCRIPT>\n</FRAMESET>";
+  const std::string w = RoundTrip(spaced);
+  EXPECT_NE(w.find("<SCRIPT>a\n  b</SCRIPT>"), std::string::npos) << w;
+  EXPECT_NE(w.find("x y"), std::string::npos) << w;
+  EXPECT_EQ(RoundTrip(w), w);
+}
