@@ -564,21 +564,6 @@ void TableCellMeasureFloats(View* view, vpara* cell) {
   }
 }
 
-namespace {
-// Whether a floating picture stands anywhere in the cell.
-bool HoldsFloat(const vpara* cell) {
-  std::vector<const vpara*> stack{cell};
-  while (!stack.empty()) {
-    const vpara* v = stack.back();
-    stack.pop_back();
-    for (int i = 0; i < v->objectCount; ++i)
-      if (v->objects[i].flags & kObjFloats) return true;
-    for (const vpara* c = v->firstChild; c; c = c->next) stack.push_back(c);
-  }
-  return false;
-}
-}  // namespace
-
 void TablePartsForget(vpara* vp) {
   for (vpara* a = vp; a; a = a->parent)
     if (a->Table()) a->Table()->parts = 0;
@@ -608,7 +593,8 @@ void metricTableCell(View* view, vpara* cell, int32_t y, int mode) {
   cell->next = savedNext;
   cell->para->next = savedParaNext;
   if (got != cell) ViewReportLayoutError(view, "MetricCell didn't");
-  if (HoldsFloat(cell)) TablePartsForget(cell);
+  // Its floats stand in its own lists now.
+  if (cell->rare().leftFloats || cell->rare().rightFloats) TablePartsForget(cell);
   TableCellMeasureFloats(view, cell);
   cell->valignOffset = 0;
 }

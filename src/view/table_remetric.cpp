@@ -132,39 +132,28 @@ bool TableHasStray(const vpara* t, bool anyRow) {
   return false;
 }
 
-// Whether a table holds another table anywhere below it, or a floating
-// picture in a cell (the cell's float lists are not re-measured exactly in
-// place).
-bool HoldsTableOrFloat(const vpara* t) {
+// The kParts* bits of table t, worked out once while its parts stand: each
+// walks the whole table, which an edit in a cell of a long table must not
+// pay for every character. A table below t, or a floating picture in a
+// cell (whose float lists are not re-measured exactly in place), makes an
+// edit lay the view out.
+int32_t Parts(const vpara* t) {
+  TableMetrics* m = t->Table();
+  if (m && (m->parts & kPartsKnown)) return m->parts;
+  int32_t parts = kPartsKnown;
+  if (TableHasStray(t, true)) parts |= kPartsStray;
+  if (TableHasStray(t, false)) parts |= kPartsStrayPastFirstRow;
   std::vector<const vpara*> stack;
   for (const vpara* c = t->firstChild; c; c = c->next) stack.push_back(c);
   while (!stack.empty()) {
     const vpara* v = stack.back();
     stack.pop_back();
-    if (CodeOf(v) == TAG_TABLE) return true;
+    if (CodeOf(v) == TAG_TABLE) {
+      parts |= kPartsTableOrFloat;
+      if (TableHasStray(v, true)) parts |= kPartsNestedStray;
+    }
     for (int i = 0; i < v->objectCount; ++i)
-      if (v->objects[i].flags & kObjFloats) return true;
-    for (const vpara* c = v->firstChild; c; c = c->next) stack.push_back(c);
-  }
-  return false;
-}
-
-// The kParts* bits of table t, worked out once while its parts stand: each
-// walks the whole table, which an edit in a cell of a long table must not
-// pay for every character.
-int32_t Parts(const vpara* t) {
-  TableMetrics* m = t->Table();
-  if (m && (m->parts & kPartsKnown)) return m->parts;
-  int32_t parts = kPartsKnown;
-  if (HoldsTableOrFloat(t)) parts |= kPartsTableOrFloat;
-  if (TableHasStray(t, true)) parts |= kPartsStray;
-  if (TableHasStray(t, false)) parts |= kPartsStrayPastFirstRow;
-  std::vector<const vpara*> stack;
-  for (const vpara* c = t->firstChild; c; c = c->next) stack.push_back(c);
-  while (!stack.empty() && !(parts & kPartsNestedStray)) {
-    const vpara* v = stack.back();
-    stack.pop_back();
-    if (CodeOf(v) == TAG_TABLE && TableHasStray(v, true)) parts |= kPartsNestedStray;
+      if (v->objects[i].flags & kObjFloats) parts |= kPartsTableOrFloat;
     for (const vpara* c = v->firstChild; c; c = c->next) stack.push_back(c);
   }
   if (m) m->parts = parts;
