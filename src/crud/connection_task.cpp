@@ -207,14 +207,7 @@ int ConnectionTask::Step() {
     return 1;
   }
   if (flags & kConnSocksPending) {
-    int saved = want;
-    uint32_t saved_flags = flags;
-    want = 8;
-    flags |= kConnLineMode | kConnBuffered;
-    int ready = conn_ready();
-    want = saved;
-    flags = (flags & ~(kConnLineMode | kConnBuffered)) | (saved_flags & (kConnLineMode | kConnBuffered));
-    if (!ready) {
+    if (!SocksReplyStep()) {
       if (IdleExpired()) {
         flags |= kConnBroken;
         flags &= ~kConnSocksPending;
@@ -223,21 +216,7 @@ int ConnectionTask::Step() {
       }
       return 0;
     }
-    flags &= ~kConnSocksPending;
-    int unread = in_fill - in_pos;
-    if (unread < 8) {
-      flags |= kConnBroken;
-      SetStatus("%s", "couldn't contact socks server");
-      return 1;
-    }
-    memcpy(socks_reply_, in + in_pos, 8);
-    in_pos += 8;
-    if (in_pos == in_fill) in_pos = in_fill = 0;
-    if (socks_reply_[1] != 90) {
-      flags |= kConnBroken;
-      if (status) snprintf(status, kSockStatusSize, "socks error %d", socks_reply_[1]);
-      return 1;
-    }
+    if (flags & kConnBroken) return 1;
   }
   if (conn_ready()) return 1;
   if ((flags & kConnWantWrite) && conn_unsent() < kConnSendQueueMax / 2) return 1;
@@ -246,6 +225,40 @@ int ConnectionTask::Step() {
     return 1;
   }
   return 0;
+}
+
+// Takes the SOCKS server's 8-byte answer off the front of the stream once it
+// has come: 0 while it has not, 1 when it is handled (the connection broken
+// when it refused). Every read goes through it first, so an owner that reads
+// as soon as the socket connects never gets the answer as data.
+int ConnectionTask::SocksReplyStep() {
+  if (!(flags & kConnSocksPending)) return 1;
+  if (!connected_at) return 0;
+  int saved = want;
+  uint32_t saved_flags = flags;
+  want = 8;
+  flags = (flags | kConnLineMode | kConnBuffered) & ~kConnSocksPending;
+  int ready = conn_ready();
+  want = saved;
+  flags = (flags & ~(kConnLineMode | kConnBuffered)) | (saved_flags & (kConnLineMode | kConnBuffered));
+  if (!ready) {
+    flags |= kConnSocksPending;
+    return 0;
+  }
+  int unread = in_fill - in_pos;
+  if (unread < 8) {
+    flags |= kConnBroken;
+    SetStatus("%s", "couldn't contact socks server");
+    return 1;
+  }
+  memcpy(socks_reply_, in + in_pos, 8);
+  in_pos += 8;
+  if (in_pos == in_fill) in_pos = in_fill = 0;
+  if (socks_reply_[1] != 90) {
+    flags |= kConnBroken;
+    if (status) snprintf(status, kSockStatusSize, "socks error %d", socks_reply_[1]);
+  }
+  return 1;
 }
 
 int ConnectionTask::conn_write(const void* bytes, int length) {
@@ -288,6 +301,7 @@ void ConnectionTask::conn_flush() {
 }
 
 int ConnectionTask::conn_readable() {
+  if (!SocksReplyStep()) return 0;
   conn_flush();
   if (flags & kConnBroken) return 1;
   if (in_fill > in_pos) return 1;
@@ -296,6 +310,7 @@ int ConnectionTask::conn_readable() {
 }
 
 int ConnectionTask::conn_ready() {
+  if (!SocksReplyStep()) return 0;
   conn_flush();
   if ((flags & kConnBroken) || socket < 0 || !(flags & kConnBuffered)) return 1;
   if (!(flags & kConnLineMode)) return conn_readable();
@@ -356,6 +371,7 @@ bool ConnectionTask::SourceReadable() { return sock_readable(socket) != 0; }
 long ConnectionTask::SourceReceive(char* buffer, long size) { return sock_recv(socket, buffer, size); }
 
 int ConnectionTask::conn_read(char* buffer, int size) {
+  if (!SocksReplyStep()) return kConnNothing;
   if ((flags & kConnLineMode) && want == 0) return conn_read_line(buffer, size);
   if (flags & kConnBroken) return -1;
   if (size <= 0) return 0;

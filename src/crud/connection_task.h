@@ -103,6 +103,7 @@ class ConnectionTask : public Task {
   bool Wanted() const;
   void SetStatus(const char* fmt, const char* arg);
   bool IdleExpired();
+  int SocksReplyStep();
   int32_t target_port_ = 0;
   uint32_t target_address_ = 0;
   unsigned char socks_reply_[8] = {};

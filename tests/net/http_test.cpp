@@ -335,6 +335,42 @@ TEST_F(HttpTest, SocksErrorNinetyOneFromAScriptedServer) {
   owner->Destroy(1);
 }
 
+TEST_F(HttpTest, TheSocksAnswerIsNeverReadAsDataByAnOwnerThatReadsAtOnce) {
+  // The server grants and sends the first data in the same write, as a busy
+  // relay does; the owner reads as soon as the socket connects, before the
+  // connection's own step has taken the answer (an FTP data connection does).
+  StubServer::Script grant{{std::string("\0\x5a\x81\x6d\x7f\0\0\x01", 8) + "hello"}, 0, true, true, ""};
+  StubServer relay(grant);
+  crud_net_settings()->socks_host = "127.0.0.1:" + std::to_string(relay.port());
+  connection_test_reset();
+  char status[256] = "";
+  class Owner : public Task {
+   public:
+    Owner() : Task(nullptr) {}
+  };
+  Owner* owner = new Owner;
+  auto* c = new ConnectionTask(owner, "127.0.0.1", 80, status, 0);
+  c->flags &= ~(kConnLineMode | kConnBuffered);  // raw bytes, as a binary FTP transfer reads
+  uint32_t start = get_ticks();
+  while (!c->connected_at && get_ticks() - start < 5000) {
+    c->Step();
+    relay.Poll();
+    sock_wait_any(2);
+  }
+  ASSERT_NE(c->connected_at, 0u);
+  std::string got;
+  char buf[64];
+  while (got.size() < 5 && !(c->flags & kConnBroken) && get_ticks() - start < 5000) {
+    relay.Poll();
+    int n = c->conn_read(buf, sizeof buf);
+    if (n > 0) got.append(buf, static_cast<size_t>(n));
+    sock_wait_any(2);
+  }
+  EXPECT_EQ(got, "hello");
+  EXPECT_FALSE(c->flags & kConnBroken) << status;
+  owner->Destroy(1);
+}
+
 TEST_F(HttpTest, BasicAuthenticationAndARedirectChainOnLighttpd) {
   auto web = Peer("http");
   ASSERT_TRUE(web);
