@@ -156,7 +156,9 @@ TEST_F(ImageFetchTest, OnlyGifTakesThePageColourLocalOrFetched) {
     std::ofstream f(gif, std::ios::binary);
     f.write(reinterpret_cast<const char*>(hole), sizeof hole);
   }
-  ASSERT_NE(GifReadMemory(hole, sizeof hole), nullptr);
+  XvtImage check = GifReadMemory(hole, sizeof hole);
+  ASSERT_NE(check, nullptr);
+  xvt_image_destroy(check);
   DocInfo doc{};
   doc.bgColor = 0x00336699;
   View view;
