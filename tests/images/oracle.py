@@ -28,6 +28,19 @@ if len(sys.argv) >= 4 and sys.argv[1] == "decode":
         f.write(img.tobytes())
     sys.exit(0)
 
+if len(sys.argv) >= 5 and sys.argv[1] == "coalesce":
+    # oracle.py coalesce FILE REF FRAME: ImageMagick's coalesced frame of an animation.
+    src, ref, frame = sys.argv[2], sys.argv[3], int(sys.argv[4])
+    sizes = subprocess.run(["/usr/bin/convert", src, "-coalesce", "-format", "%w %h\n", "info:"], check=True,
+                           capture_output=True, text=True).stdout.split("\n")
+    w, h = map(int, sizes[frame].split())
+    data = subprocess.run(["/usr/bin/convert", src, "-coalesce", "-depth", "8", "rgba:-"], check=True,
+                          capture_output=True).stdout
+    with open(ref, "wb") as f:
+        f.write(b"%d %d\n" % (w, h))
+        f.write(data[frame * w * h * 4:(frame + 1) * w * h * 4])
+    sys.exit(0)
+
 OUT = sys.argv[1]
 os.makedirs(OUT, exist_ok=True)
 CONVERT = "/usr/bin/convert"
