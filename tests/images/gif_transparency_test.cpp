@@ -283,6 +283,52 @@ TEST_F(GifTransparency, ThePageShowsThroughWhereThePictureIsTransparent) {
   ImageRelease(obj);
 }
 
+TEST_F(GifTransparency, AWrittenAnimationReadsBackFrameByFrame) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    ImageObject* obj = ObjectOf(MakeGif(c.screenW, c.screenH, c.global, c.frames));
+    ASSERT_NE(obj, nullptr);
+    unsigned char* data = nullptr;
+    size_t size = 0;
+    ASSERT_TRUE(GifEncode(obj, false, false, obj->frames ? obj->delays : nullptr, &data, &size));
+    const std::vector<unsigned char> written(data, data + size);
+    std::free(data);
+    std::vector<XvtImage> back = Frames(written);
+    ASSERT_EQ(back.size(), c.expected.size());
+    for (size_t i = 0; i < back.size(); ++i) EXPECT_EQ(Describe(back[i]), c.expected[i]) << "frame " << i;
+    Destroy(back);
+    ImageRelease(obj);
+  }
+}
+
+// Other programs read what was written the same way: ImageMagick's
+// coalesced frames against the frames decoded here.
+TEST_F(GifTransparency, OtherProgramsReadTheWrittenAnimationAlike) {
+  if (OracleDir().empty()) return;
+  const std::string dir = TempDir();
+  for (const Case& c : Cases()) {
+    if (c.screenW > 1000) continue;  // what other programs do with such screens is their own affair
+    SCOPED_TRACE(c.name);
+    ImageObject* obj = ObjectOf(MakeGif(c.screenW, c.screenH, c.global, c.frames));
+    ASSERT_NE(obj, nullptr);
+    const std::string path = dir + "/written.gif";
+    ASSERT_TRUE(GifWriteFile(obj, path.c_str(), false, false, obj->frames ? obj->delays : nullptr));
+    std::vector<XvtImage> ours = Frames(ReadBytes(path));
+    ASSERT_EQ(ours.size(), c.expected.size());
+    for (size_t i = 0; i < ours.size(); ++i) {
+      Rgba ref;
+      ASSERT_TRUE(MagickCoalesced(path, static_cast<int>(i), &ref)) << "frame " << i;
+      ASSERT_EQ(ref.width * ref.height, static_cast<int>(ref.pixels.size() / 4));
+      const std::string theirs = Describe(ref);
+      EXPECT_EQ(theirs, c.expected[i]) << "frame " << i;
+      EXPECT_EQ(Describe(ours[i]), c.expected[i]) << "frame " << i;
+    }
+    Destroy(ours);
+    ImageRelease(obj);
+  }
+  std::system(("rm -rf " + dir).c_str());
+}
+
 // Saved as PNG, every frame keeps its transparency for other programs:
 // Pillow's decode against the frame.
 TEST_F(GifTransparency, FramesSavedAsPngKeepTheirTransparency) {
