@@ -307,7 +307,6 @@ TEST_F(GifTransparency, OtherProgramsReadTheWrittenAnimationAlike) {
   if (OracleDir().empty()) return;
   const std::string dir = TempDir();
   for (const Case& c : Cases()) {
-    if (c.screenW > 1000) continue;  // what other programs do with such screens is their own affair
     SCOPED_TRACE(c.name);
     ImageObject* obj = ObjectOf(MakeGif(c.screenW, c.screenH, c.global, c.frames));
     ASSERT_NE(obj, nullptr);
