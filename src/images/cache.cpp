@@ -246,10 +246,6 @@ bool ImageLoadLocal(ImageEntry* e, void* window) {
   } else {
     return false;
   }
-  // Transparent GIF pixels take the page's background.
-  const XvtColor saved = ImageBackgroundColour();
-  View* v = AsView(window);
-  if (v && v->doc) ImageSetBackgroundColour(static_cast<XvtColor>(v->doc->bgColor) & 0xFFFFFF);
   unsigned char* data = nullptr;
   size_t size = 0;
   ImageObject* obj = nullptr;
@@ -257,6 +253,11 @@ bool ImageLoadLocal(ImageEntry* e, void* window) {
     const char* mime = ImageSniffMime(data, size);
     if (!mime) mime = ImageMimeForPath(path);
     if (mime && skip_prefix("image/gif", mime)) {
+      // Transparent GIF pixels take the page's background (only GIF's: the
+      // other readers keep the program's colours, as when fetched).
+      const XvtColor saved = ImageBackgroundColour();
+      View* v = AsView(window);
+      if (v && v->doc) ImageSetBackgroundColour(static_cast<XvtColor>(v->doc->bgColor) & 0xFFFFFF);
       MemorySource mem;
       mem.data = data;
       mem.size = size;
@@ -279,6 +280,7 @@ bool ImageLoadLocal(ImageEntry* e, void* window) {
         }
         GifBuilderDelete(b);
       }
+      ImageSetBackgroundColour(saved);
     } else if (ImageMimeIsOrx(mime)) {
       obj = ImageFromOrxBytes(data, size);
     } else if (ImageFileReader reader = ImageReaderForMime(mime)) {
@@ -286,7 +288,6 @@ bool ImageLoadLocal(ImageEntry* e, void* window) {
     }
     delete[] data;
   }
-  ImageSetBackgroundColour(saved);
   const bool broken = !obj || obj == ImageBrokenPlaceholder();
   ImageEntrySetImage(e, obj, broken);
   if (gHooks.arrived) gHooks.arrived(e, true);

@@ -64,6 +64,96 @@ XvtImage ImageDuplicate(XvtImage image) {
     const unsigned char* from = xvt_image_get_scanline(image, y, &bytes);
     std::memcpy(xvt_image_get_scanline(copy, y), from, static_cast<size_t>(bytes));
   }
+  if (xvtk_image_is_masked(image)) {
+    if (!xvtk_image_set_masked(copy, true)) {
+      xvt_image_destroy(copy);
+      return nullptr;
+    }
+    for (short y = 0; y < h; ++y)
+      std::memcpy(xvtk_image_get_mask_row(copy, y), xvtk_image_get_mask_row(image, y), static_cast<size_t>(w));
+  }
+  return copy;
+}
+
+bool ImageHasTransparency(XvtImage image) {
+  return ImageGetTransparent(image) != -1 || xvtk_image_is_masked(image);
+}
+
+bool ImagePixelHidden(XvtImage image, int x, int y) {
+  if (xvtk_image_is_masked(image)) return !xvtk_image_pixel_shown(image, static_cast<short>(x), static_cast<short>(y));
+  const int32_t t = ImageGetTransparent(image);
+  if (t == -1) return false;
+  const long v = xvt_image_get_index(image, static_cast<short>(x), static_cast<short>(y));
+  return xvt_image_get_format(image) == XVT_IMAGE_RGB ? static_cast<int32_t>(v & 0xFFFFFF) == t : v == t;
+}
+
+XvtImage ImageKeyedCopy(XvtImage image) {
+  short w = 0, h = 0;
+  xvt_image_get_dimensions(image, &w, &h);
+  if (w < 1 || h < 1 || !xvtk_image_is_masked(image)) return nullptr;
+  const bool indexed = xvt_image_get_format(image) == XVT_IMAGE_CL8;
+  // The values the shown pixels use: the key must be none of them.
+  std::vector<bool> usedIndex(256, false);
+  std::vector<uint32_t> usedColours;
+  for (short y = 0; y < h; ++y) {
+    const unsigned char* r = xvt_image_get_scanline(image, y);
+    const unsigned char* m = xvtk_image_get_mask_row(image, y);
+    for (short x = 0; x < w; ++x) {
+      if (!m[x]) continue;
+      if (indexed) usedIndex[r[x]] = true;
+      else usedColours.push_back(reinterpret_cast<const uint32_t*>(r)[x] & 0xFFFFFF);
+    }
+  }
+  int32_t key = -1;
+  XvtImage copy = nullptr;
+  if (indexed) {
+    const int n = xvt_image_get_ncolors(image);
+    const int32_t t = ImageGetTransparent(image);
+    if (t >= 0 && t < n && !usedIndex[static_cast<size_t>(t)]) key = t;
+    for (int i = 0; i < n && key < 0; ++i)
+      if (!usedIndex[static_cast<size_t>(i)]) key = i;
+    if (key < 0 && n < 256) key = n;  // a new entry of its own
+    if (key >= 0) {
+      copy = ImageDuplicate(image);
+      if (copy && key >= n) {
+        xvt_image_set_ncolors(copy, key + 1);
+        xvt_image_set_clut_entry(copy, key, 0);
+      }
+    }
+  }
+  if (!copy && key < 0) {
+    // True colour (or an indexed picture using all 256 entries): a colour
+    // no shown pixel has.
+    std::sort(usedColours.begin(), usedColours.end());
+    if (indexed) {
+      usedColours.clear();
+      for (int i = 0; i < 256; ++i) usedColours.push_back(xvt_image_get_clut_entry(image, i) & 0xFFFFFF);
+      std::sort(usedColours.begin(), usedColours.end());
+    }
+    // 0x010203 is odd: the walk meets every colour once.
+    uint32_t c = 0xFF00FF;
+    for (int32_t tries = 0; tries < (1 << 24) && std::binary_search(usedColours.begin(), usedColours.end(), c); ++tries)
+      c = (c + 0x010203) & 0xFFFFFF;
+    key = std::binary_search(usedColours.begin(), usedColours.end(), c) ? -1 : static_cast<int32_t>(c);
+    copy = ImageCreate(32, w, h, false, 0, nullptr);
+    if (copy)
+      for (short y = 0; y < h; ++y) {
+        auto* o = reinterpret_cast<uint32_t*>(xvt_image_get_scanline(copy, y));
+        for (short x = 0; x < w; ++x) o[x] = xvt_image_get_pixel(image, x, y);
+      }
+  }
+  if (!copy) return nullptr;
+  xvtk_image_set_masked(copy, false);
+  for (short y = 0; y < h && key >= 0; ++y) {
+    unsigned char* r = xvt_image_get_scanline(copy, y);
+    const unsigned char* m = xvtk_image_get_mask_row(image, y);
+    for (short x = 0; x < w; ++x)
+      if (!m[x]) {
+        if (xvt_image_get_format(copy) == XVT_IMAGE_CL8) r[x] = static_cast<unsigned char>(key);
+        else reinterpret_cast<uint32_t*>(r)[x] = static_cast<uint32_t>(key);
+      }
+  }
+  ImageSetTransparent(copy, key);
   return copy;
 }
 
@@ -121,11 +211,15 @@ XvtImage ImageToStandardPalette(XvtImage src, bool dither) {
   xvt_image_get_dimensions(src, &w, &h);
   if (w < 1 || h < 1) return nullptr;
   const bool indexed = xvt_image_get_format(src) != XVT_IMAGE_RGB;
-  const int32_t t = ImageGetTransparent(src);
+  // A mask says which pixels are hidden; without one the transparent
+  // colour (or index) does.
+  const bool masked = xvtk_image_is_masked(src);
+  const int32_t t = masked ? -1 : ImageGetTransparent(src);
+  const bool anyHidden = masked || t != -1;
   XvtColor pal[225];
   for (int i = 0; i < kStandardColours; ++i) pal[i] = StandardPaletteColour(i);
   pal[224] = 0;
-  XvtImage out = ImageCreate(8, w, h, false, t != -1 ? 225 : 224, pal);
+  XvtImage out = ImageCreate(8, w, h, false, anyHidden ? 225 : 224, pal);
   if (!out) return nullptr;
   XvtColor clut[256] = {};
   if (indexed) xvt_image_get_clut(src, clut, 256);
@@ -133,6 +227,7 @@ XvtImage ImageToStandardPalette(XvtImage src, bool dither) {
     int er = 0, eg = 0, eb = 0;
     for (int y = 0; y < h; ++y) {
       const unsigned char* in = xvt_image_get_scanline(src, static_cast<short>(y));
+      const unsigned char* shown = masked ? xvtk_image_get_mask_row(src, static_cast<short>(y)) : nullptr;
       unsigned char* o = xvt_image_get_scanline(out, static_cast<short>(y));
       const bool ltr = y % 2 == 0;
       for (int k = 0; k < w; ++k) {
@@ -146,6 +241,7 @@ XvtImage ImageToStandardPalette(XvtImage src, bool dither) {
           c = reinterpret_cast<const uint32_t*>(in)[x] & 0xFFFFFF;
           transparent = t != -1 && c == static_cast<XvtColor>(t);
         }
+        if (shown) transparent = !shown[x];
         if (transparent) {
           o[x] = kStandardTransparent;
           continue;
@@ -169,9 +265,12 @@ XvtImage ImageToStandardPalette(XvtImage src, bool dither) {
                                                                      clut[i] & 0xFF));
     for (int y = 0; y < h; ++y) {
       const unsigned char* in = xvt_image_get_scanline(src, static_cast<short>(y));
+      const unsigned char* shown = masked ? xvtk_image_get_mask_row(src, static_cast<short>(y)) : nullptr;
       unsigned char* o = xvt_image_get_scanline(out, static_cast<short>(y));
       for (int x = 0; x < w; ++x) {
-        if (indexed) {
+        if (shown && !shown[x]) {
+          o[x] = kStandardTransparent;
+        } else if (indexed) {
           o[x] = map[in[x]];
         } else {
           const XvtColor c = reinterpret_cast<const uint32_t*>(in)[x] & 0xFFFFFF;
@@ -182,7 +281,7 @@ XvtImage ImageToStandardPalette(XvtImage src, bool dither) {
       }
     }
   }
-  ImageSetTransparent(out, t != -1 ? kStandardTransparent : -1);
+  ImageSetTransparent(out, anyHidden ? kStandardTransparent : -1);
   return out;
 }
 

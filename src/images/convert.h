@@ -15,7 +15,18 @@ struct ImageObject;
 XvtImage ImageCreate(int depth, int width, int height, bool grey, int ncolours, const XvtColor* colours);
 int32_t ImageGetTransparent(XvtImage image);
 void ImageSetTransparent(XvtImage image, int32_t value);
+// A copy with the same palette, transparent colour, pixels and mask.
 XvtImage ImageDuplicate(XvtImage image);
+// Whether some pixels are transparent: a transparent colour or a mask.
+bool ImageHasTransparency(XvtImage image);
+// Whether one pixel is transparent: hidden by the mask when the image has
+// one, else of the transparent colour (or index).
+bool ImagePixelHidden(XvtImage image, int x, int y);
+// A copy of a masked image whose transparent colour (or index) alone says
+// which pixels are transparent: a value no shown pixel has, given to every
+// hidden one. For writers of formats that key transparency. Null without a
+// mask or when memory runs out.
+XvtImage ImageKeyedCopy(XvtImage image);
 // A new toolkit image made through the object's operations (no transparency).
 XvtImage ImageToXvt(ImageObject* image);
 

@@ -417,6 +417,9 @@ struct GifImageBuilder {
   bool failed = false;
   bool frameStuck = false;
   int canvasW = 0, canvasH = 0;
+  int originX = 0, originY = 0;  // screen position of the canvas's corner
+  int frameX = 0, frameY = 0;    // the frame's corner on the canvas
+  uint32_t hiddenValue = 0;
   int lastRow = -1;
   int frameTransparent = -1;
   bool frameIndexed = true;
@@ -426,6 +429,7 @@ struct GifImageBuilder {
   void WriteRow(int r, int from, int to);
   bool StartFrame();
   void Replicate(int r);
+  void Hide(XvtImage im, const XvtRect& r, bool indexed);
 };
 
 namespace {
@@ -463,9 +467,22 @@ bool GifImageBuilder::StartFrame() {
   Decoder& d = dec;
   const bool firstFrame = frames.empty();
   if (firstFrame) {
-    // The canvas: the logical screen, grown to hold the first frame.
+    // The canvas: the logical screen, grown to hold the first frame. A
+    // screen no picture could have is no reason to refuse the frames: the
+    // canvas is then bounded by the first frame instead.
     canvasW = std::max<int>(d.screenW, d.left + d.width);
     canvasH = std::max<int>(d.screenH, d.top + d.height);
+    originX = originY = 0;
+    if (!ImageSizeAcceptable(canvasW, canvasH)) {
+      canvasW = d.left + d.width;
+      canvasH = d.top + d.height;
+      if (!ImageSizeAcceptable(canvasW, canvasH)) {
+        originX = d.left;
+        originY = d.top;
+        canvasW = d.width;
+        canvasH = d.height;
+      }
+    }
     if (!ImageSizeAcceptable(canvasW, canvasH)) return false;
   }
   // Every frame is a whole canvas: an animation stops growing at a bound.
@@ -495,30 +512,51 @@ bool GifImageBuilder::StartFrame() {
       baseInfo = &infos.back();
     }
   }
+  // Frames stay indexed while they share the colours of what they are
+  // drawn over; transparency is the mask's, whatever the pixels hold.
   info.indexed = firstFrame || (baseInfo->indexed && baseInfo->palette == info.palette &&
-                                baseInfo->transparent == info.transparent &&
-                                (prevDisposal != 2 || info.transparent != -1));
+                                baseInfo->transparent == info.transparent);
   for (int i = 0; i < n; ++i) colours[i] = info.palette[i];
   if (info.transparent >= 0) colours[info.transparent] = bg;
   XvtImage im = ImageCreate(info.indexed ? 8 : 32, canvasW, canvasH, false, n, colours);
   if (!im) return false;
-  const int bgIndex = info.transparent >= 0 ? info.transparent : NearestIndex(colours, n, bg);
+  if (!xvtk_image_set_masked(im, true)) {
+    xvt_image_destroy(im);
+    return false;
+  }
+  // Pixels nobody shows hold the page colour (the transparent index of an
+  // indexed frame when it has one), for whoever ignores the mask.
+  hiddenValue = info.indexed ? static_cast<uint32_t>(info.transparent >= 0 ? info.transparent : NearestIndex(colours, n, bg))
+                             : bg;
   if (!base) {
     XvtRect all{0, 0, static_cast<short>(canvasH), static_cast<short>(canvasW)};
-    FillRect(im, all, info.indexed ? static_cast<uint32_t>(bgIndex) : bg, info.indexed);
-  } else if (info.indexed) {
-    for (int y = 0; y < canvasH; ++y)
-      std::memcpy(xvt_image_get_scanline(im, static_cast<short>(y)), xvt_image_get_scanline(base, static_cast<short>(y)),
-                  static_cast<size_t>(canvasW));
+    Hide(im, all, info.indexed);
   } else {
-    for (int y = 0; y < canvasH; ++y) {
-      auto* out = reinterpret_cast<uint32_t*>(xvt_image_get_scanline(im, static_cast<short>(y)));
-      for (int x = 0; x < canvasW; ++x) out[x] = xvt_image_get_pixel(base, static_cast<short>(x), static_cast<short>(y));
+    if (info.indexed) {
+      for (int y = 0; y < canvasH; ++y)
+        std::memcpy(xvt_image_get_scanline(im, static_cast<short>(y)), xvt_image_get_scanline(base, static_cast<short>(y)),
+                    static_cast<size_t>(canvasW));
+    } else {
+      for (int y = 0; y < canvasH; ++y) {
+        auto* out = reinterpret_cast<uint32_t*>(xvt_image_get_scanline(im, static_cast<short>(y)));
+        for (int x = 0; x < canvasW; ++x) out[x] = xvt_image_get_pixel(base, static_cast<short>(x), static_cast<short>(y));
+      }
     }
+    for (int y = 0; y < canvasH; ++y) {
+      unsigned char* m = xvtk_image_get_mask_row(im, static_cast<short>(y));
+      if (const unsigned char* from = xvtk_image_get_mask_row(base, static_cast<short>(y)))
+        std::memcpy(m, from, static_cast<size_t>(canvasW));
+    }
+    if (!info.indexed)  // the base's hidden pixels hold the page colour here too
+      for (int y = 0; y < canvasH; ++y) {
+        auto* out = reinterpret_cast<uint32_t*>(xvt_image_get_scanline(im, static_cast<short>(y)));
+        const unsigned char* m = xvtk_image_get_mask_row(im, static_cast<short>(y));
+        for (int x = 0; x < canvasW; ++x)
+          if (!m[x]) out[x] = bg;
+      }
   }
-  if (base && prevDisposal == 2) FillRect(im, prevRect, info.indexed ? static_cast<uint32_t>(bgIndex) : bg, info.indexed);
-  if (info.transparent >= 0 || (baseInfo && baseInfo->transparent >= 0))
-    ImageSetTransparent(im, info.indexed ? info.transparent : static_cast<int32_t>(bg));
+  if (base && prevDisposal == 2) Hide(im, prevRect, info.indexed);
+  if (info.indexed && info.transparent >= 0) ImageSetTransparent(im, info.transparent);
 
   // Keep the canvas this frame is drawn over when it disposes to previous.
   if (d.disposal == 3) {
@@ -526,11 +564,14 @@ bool GifImageBuilder::StartFrame() {
     restore = ImageDuplicate(im);
     restoreInfo = info;
   }
+  // The frame's place on the canvas, and the part of it that lies there.
+  frameX = d.left - originX;
+  frameY = d.top - originY;
   XvtRect r;
-  r.left = static_cast<short>(std::min(d.left, canvasW));
-  r.top = static_cast<short>(std::min(d.top, canvasH));
-  r.right = static_cast<short>(std::min(d.left + d.width, canvasW));
-  r.bottom = static_cast<short>(std::min(d.top + d.height, canvasH));
+  r.left = static_cast<short>(std::clamp(frameX, 0, canvasW));
+  r.top = static_cast<short>(std::clamp(frameY, 0, canvasH));
+  r.right = static_cast<short>(std::clamp(frameX + d.width, 0, canvasW));
+  r.bottom = static_cast<short>(std::clamp(frameY + d.height, 0, canvasH));
   image = im;
   frameTransparent = info.transparent;
   frameIndexed = info.indexed;
@@ -544,42 +585,62 @@ bool GifImageBuilder::StartFrame() {
   return true;
 }
 
-// Writes pixels from..to of frame row r into the canvas.
+// Hides a part of the frame image: mask cleared, pixels given the hidden
+// value.
+void GifImageBuilder::Hide(XvtImage im, const XvtRect& r, bool indexed) {
+  FillRect(im, r, hiddenValue, indexed);
+  for (int y = r.top; y < r.bottom; ++y)
+    if (unsigned char* m = xvtk_image_get_mask_row(im, static_cast<short>(y)))
+      std::memset(m + r.left, 0, static_cast<size_t>(std::max(0, r.right - r.left)));
+}
+
+// Writes pixels from..to of frame row r into the canvas: the frame's
+// transparent pixels leave what is under them.
 void GifImageBuilder::WriteRow(int r, int from, int to) {
-  const int y = dec.top + r;
-  if (y >= canvasH || from >= to) return;
+  const int y = frameY + r;
+  if (y < 0 || y >= canvasH || from >= to) return;
   unsigned char* row = xvt_image_get_scanline(image, static_cast<short>(y));
-  if (!row) return;
-  const int end = std::min(to, canvasW - dec.left);
-  const bool keepBase = frames.size() > 1;
+  unsigned char* shown = xvtk_image_get_mask_row(image, static_cast<short>(y));
+  if (!row || !shown) return;
+  const int first = std::max(from, -frameX);
+  const int end = std::min(to, canvasW - frameX);
   const int t = frameTransparent;
-  if (frameIndexed) {
-    unsigned char* out = row + dec.left;
-    for (int x = from; x < end; ++x) {
-      const uint8_t v = rowBuf[x];
-      if (keepBase && v == t) continue;
-      out[x] = v;
-    }
-  } else {
-    auto* out = reinterpret_cast<uint32_t*>(row) + dec.left;
-    for (int x = from; x < end; ++x) {
-      const uint8_t v = rowBuf[x];
-      if (v == t) continue;
-      out[x] = colours[v];
-    }
+  for (int x = first; x < end; ++x) {
+    const uint8_t v = rowBuf[x];
+    if (v == t) continue;
+    const int cx = frameX + x;
+    if (frameIndexed) row[cx] = v;
+    else reinterpret_cast<uint32_t*>(row)[cx] = colours[v];
+    shown[cx] = 1;
   }
 }
 
 void GifImageBuilder::Replicate(int r) {
-  const int y = dec.top + r;
-  if (y >= canvasH) return;
-  const int x0 = dec.left, x1 = std::min(dec.left + dec.width, canvasW);
+  const int y = frameY + r;
+  if (y < 0 || y >= canvasH) return;
+  const int x0 = std::max(frameX, 0), x1 = std::min(frameX + dec.width, canvasW);
   if (x1 <= x0) return;
   const size_t px = frameIndexed ? 1 : 4;
   const unsigned char* from = xvt_image_get_scanline(image, static_cast<short>(y));
-  for (int k = 1; k < 8 && r + k < dec.height && y + k < canvasH; ++k)
+  const unsigned char* mask = xvtk_image_get_mask_row(image, static_cast<short>(y));
+  for (int k = 1; k < 8 && r + k < dec.height && y + k < canvasH; ++k) {
     std::memcpy(xvt_image_get_scanline(image, static_cast<short>(y + k)) + x0 * px, from + x0 * px,
                 static_cast<size_t>(x1 - x0) * px);
+    if (mask) std::memcpy(xvtk_image_get_mask_row(image, static_cast<short>(y + k)) + x0, mask + x0,
+                          static_cast<size_t>(x1 - x0));
+  }
+}
+
+// A frame whose every pixel shows needs no mask.
+static void DropFullMask(XvtImage im) {
+  short w = 0, h = 0;
+  xvt_image_get_dimensions(im, &w, &h);
+  for (short y = 0; y < h; ++y) {
+    const unsigned char* m = xvtk_image_get_mask_row(im, y);
+    if (!m) return;
+    if (std::memchr(m, 0, static_cast<size_t>(w))) return;
+  }
+  xvtk_image_set_masked(im, false);
 }
 
 GifImageBuilder* GifBuilderNew(const ImageSource& source) {
@@ -635,6 +696,7 @@ XvtImage GifBuilderPump(GifImageBuilder* b) {
     if (stalled) break;
     if (!d.FrameEnd()) break;
     // The frame is complete.
+    DropFullMask(b->image);
     b->lastDone = b->image;
     b->image = nullptr;
     delete d.lzw;

@@ -155,7 +155,7 @@ ImageObject* ImageFromXvt(XvtImage image) {
   ImageObject* im = ImageNew(&ImageOpsXvt);
   if (!im) return nullptr;
   im->image = image;
-  if (ImageGetTransparent(image) != -1) im->flags |= kImageTransparent;
+  if (ImageHasTransparency(image)) im->flags |= kImageTransparent;
   return im;
 }
 

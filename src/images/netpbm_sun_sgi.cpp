@@ -180,9 +180,13 @@ XvtImage SunRasterReadMemory(const unsigned char* data, size_t size) {
   }
   if (depth >= 24 && have < total) return nullptr;
   const bool indexed = depth <= 8;
-  XvtImage im = indexed ? (mapLength ? ImageCreate(8, static_cast<int>(w), static_cast<int>(h), false, std::max(entries, 2), clut)
-                                     : ImageCreate(8, static_cast<int>(w), static_cast<int>(h), true, depth == 1 ? 2 : 256, nullptr))
-                        : ImageCreate(32, static_cast<int>(w), static_cast<int>(h), false, 0, nullptr);
+  // A one-bit raster without a colour map is paper and ink: 0 white, 1
+  // black, as every program that writes them has it.
+  static const XvtColor kPaperInk[2] = {0xFFFFFF, 0x000000};
+  XvtImage im = !indexed ? ImageCreate(32, static_cast<int>(w), static_cast<int>(h), false, 0, nullptr)
+                : mapLength ? ImageCreate(8, static_cast<int>(w), static_cast<int>(h), false, std::max(entries, 2), clut)
+                : depth == 1 ? ImageCreate(8, static_cast<int>(w), static_cast<int>(h), false, 2, kPaperInk)
+                             : ImageCreate(8, static_cast<int>(w), static_cast<int>(h), true, 256, nullptr);
   if (!im) return nullptr;
   const bool rgbOrder = type == 3;
   for (uint32_t y = 0; y < h; ++y) {

@@ -267,6 +267,11 @@ bool PngWriteFile(ImageObject* obj, const char* path, bool interlaced) {
   XvtImage im = ImageXvtHandle(obj);
   XvtImage copy = nullptr;
   if (!im && obj) im = copy = ImageToXvt(obj);
+  // Transparency the mask holds is written as a colour key of its own.
+  if (XvtImage keyed = ImageKeyedCopy(im)) {
+    if (copy) xvt_image_destroy(copy);
+    im = copy = keyed;
+  }
   unsigned char* data = nullptr;
   size_t size = 0;
   bool ok = im && path && PngEncode(im, interlaced, &data, &size) && ImageWriteFileAtomic(path, data, size);

@@ -40,6 +40,23 @@ toff_t MemSize(thandle_t h) { return static_cast<TiffMemory*>(h)->size; }
 int MemMap(thandle_t, tdata_t*, toff_t*) { return 0; }
 void MemUnmap(thandle_t, tdata_t, toff_t) {}
 
+// The library's RGBA reader multiplies the colour of a picture with
+// unassociated alpha by that alpha. The alpha is dropped here, so the
+// colour is wanted as stored: the extra sample is declared associated in
+// the directory read (nothing is written), which the reader takes as it is.
+void KeepUnassociatedColour(TIFF* tif) {
+  uint16_t count = 0;
+  uint16_t* kinds = nullptr;
+  if (!TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &count, &kinds) || !kinds || count == 0 || count > 16) return;
+  uint16_t copy[16];
+  bool change = false;
+  for (uint16_t i = 0; i < count; ++i) {
+    copy[i] = kinds[i] == EXTRASAMPLE_UNASSALPHA ? EXTRASAMPLE_ASSOCALPHA : kinds[i];
+    change = change || copy[i] != kinds[i];
+  }
+  if (change) TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, count, copy);
+}
+
 }  // namespace
 
 XvtImage TiffReadMemory(const unsigned char* data, size_t size) {
@@ -54,6 +71,7 @@ XvtImage TiffReadMemory(const unsigned char* data, size_t size) {
   if (!tif) return nullptr;
   uint32_t w = 0, h = 0;
   XvtImage im = nullptr;
+  KeepUnassociatedColour(tif);
   if (TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) && TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) && ImageSizeAcceptable(w, h)) {
     auto* raster = static_cast<uint32_t*>(std::malloc(static_cast<size_t>(w) * h * 4));
     if (raster && TIFFReadRGBAImageOriented(tif, w, h, raster, ORIENTATION_TOPLEFT, 0)) {

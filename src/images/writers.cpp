@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -143,6 +144,134 @@ int cmap_bits(int n) {
   return bits;
 }
 
+namespace {
+
+// The value the packing gives a transparent pixel, beside indices 0..255.
+constexpr int kHidden = 256;
+
+// The pixel values of one row: the index, or kHidden where the picture is
+// transparent (its mask, else its transparent index).
+void RowValues(XvtImage f, short y, short w, std::vector<int>& out) {
+  out.resize(static_cast<size_t>(w));
+  const unsigned char* r = xvt_image_get_scanline(f, y);
+  const unsigned char* shown = xvtk_image_get_mask_row(f, y);
+  const int32_t t = shown ? -1 : ImageGetTransparent(f);
+  for (short x = 0; x < w; ++x)
+    out[static_cast<size_t>(x)] = (shown ? !shown[x] : r[x] == t) ? kHidden : r[x];
+}
+
+// The colour table of a group of frames that share one palette and the
+// map from pixel values into it.
+struct GifPacking {
+  int map[kHidden + 1];
+  XvtColor table[256];
+  int n = 0;
+  int transparent = -1;  // position of transparent pixels, -1 none
+};
+
+// Colours in the order the pixels first use them when few are used; else
+// the whole palette, with a free index for transparent pixels.
+void GifPack(const std::vector<XvtImage>& group, const XvtColor* clut, int count, bool transparency, GifPacking* p) {
+  bool seen[kHidden + 1] = {};
+  int list[kHidden + 1];
+  int met = 0;
+  bool many = false;
+  std::vector<int> values;
+  for (XvtImage f : group) {
+    short w = 0, h = 0;
+    xvt_image_get_dimensions(f, &w, &h);
+    for (short y = 0; y < h; ++y) {
+      RowValues(f, y, w, values);
+      for (int v : values)
+        if (!seen[v]) {
+          seen[v] = true;
+          if (met < 128) list[met] = v;
+          ++met;
+        }
+    }
+  }
+  many = met > 128;
+  transparency = transparency || seen[kHidden];
+  const int32_t t0 = group.empty() ? -1 : ImageGetTransparent(group[0]);
+  for (int& m : p->map) m = 0;
+  if (many) {
+    for (int i = 0; i < 256; ++i) p->map[i] = i;
+    p->n = count;
+    for (int i = 0; i < 256; ++i) p->table[i] = i < count ? clut[i] : 0;
+    if (transparency) {
+      // The transparent index when no shown pixel uses it, else the first
+      // index none uses.
+      int free = t0 >= 0 && t0 < 256 && !seen[t0] ? t0 : -1;
+      for (int i = 0; i < 256 && free < 0; ++i)
+        if (!seen[i]) free = i;
+      p->transparent = free;
+      p->map[kHidden] = free >= 0 ? free : 0;  // all 256 shown: none left for holes
+      if (free >= count) {
+        p->table[free] = 0;
+        p->n = free + 1;
+      }
+    }
+  } else {
+    p->n = met;
+    if (transparency && !seen[kHidden]) list[p->n++] = kHidden;
+    for (int k = 0; k < p->n; ++k) {
+      const int v = list[k];
+      p->map[v] = k;
+      p->table[k] = v == kHidden ? (t0 >= 0 && t0 < count ? clut[t0] : 0) : (v < count ? clut[v] : 0);
+      if (v == kHidden) p->transparent = k;
+    }
+  }
+  if (p->n < 2) {
+    for (int k = p->n; k < 2; ++k) p->table[k] = 0;
+    p->n = 2;
+  }
+}
+
+// A true-colour frame of an animation as an indexed one of exactly its
+// colours, transparent pixels on an index of their own; null when it uses
+// more colours than a table holds.
+XvtImage ExactIndexed(XvtImage f) {
+  short w = 0, h = 0;
+  xvt_image_get_dimensions(f, &w, &h);
+  std::vector<XvtColor> colours;
+  bool hidden = false;
+  for (short y = 0; y < h; ++y) {
+    const auto* r = reinterpret_cast<const uint32_t*>(xvt_image_get_scanline(f, y));
+    for (short x = 0; x < w; ++x) {
+      if (ImagePixelHidden(f, x, y)) {
+        hidden = true;
+        continue;
+      }
+      const XvtColor c = r[x] & 0xFFFFFF;
+      if (std::find(colours.begin(), colours.end(), c) == colours.end()) {
+        colours.push_back(c);
+        if (colours.size() > 256) return nullptr;
+      }
+    }
+  }
+  if (colours.size() + (hidden ? 1 : 0) > 256) return nullptr;
+  const int t = hidden ? static_cast<int>(colours.size()) : -1;
+  const size_t used = colours.size();
+  if (hidden) colours.push_back(0);
+  while (colours.size() < 2) colours.push_back(0);
+  XvtImage out = ImageCreate(8, w, h, false, static_cast<int>(colours.size()), colours.data());
+  if (!out) return nullptr;
+  for (short y = 0; y < h; ++y) {
+    const auto* r = reinterpret_cast<const uint32_t*>(xvt_image_get_scanline(f, y));
+    unsigned char* o = xvt_image_get_scanline(out, y);
+    for (short x = 0; x < w; ++x)
+      o[x] = ImagePixelHidden(f, x, y)
+                 ? static_cast<unsigned char>(t)
+                 : static_cast<unsigned char>(
+                       std::find(colours.begin(), colours.begin() + static_cast<long>(used), r[x] & 0xFFFFFF) -
+                       colours.begin());
+  }
+  ImageSetTransparent(out, t);
+  return out;
+}
+
+}  // namespace
+
 bool GifEncode(ImageObject* obj, bool dither, bool interlaced, const int16_t* delays, unsigned char** data,
                size_t* size) {
   *data = nullptr;
@@ -160,9 +289,13 @@ bool GifEncode(ImageObject* obj, bool dither, bool interlaced, const int16_t* de
     if (im) frames.push_back(im);
   }
   if (frames.empty()) return false;
+  const bool animated = frames.size() > 1;
   for (XvtImage& f : frames)
     if (xvt_image_get_format(f) == XVT_IMAGE_RGB) {
-      XvtImage s = ImageToStandardPalette(f, dither);
+      // An animation's true-colour frames (a GIF's frames over another
+      // palette) keep their exact colours when a table holds them.
+      XvtImage s = animated ? ExactIndexed(f) : nullptr;
+      if (!s) s = ImageToStandardPalette(f, dither);
       if (!s) {
         for (XvtImage o : owned) xvt_image_destroy(o);
         return false;
@@ -173,50 +306,22 @@ bool GifEncode(ImageObject* obj, bool dither, bool interlaced, const int16_t* de
   XvtImage first = frames[0];
   short sw = 0, sh = 0;
   xvt_image_get_dimensions(first, &sw, &sh);
+  // With transparency anywhere, every frame carries a transparent index,
+  // and each frame is cleared away before the next (every frame is a whole
+  // canvas): else the next frame's holes would show this one.
+  bool transparency = false;
+  for (XvtImage f : frames) transparency = transparency || ImageHasTransparency(f);
+  const int disposal = animated && transparency ? 2 : 0;
 
   // Colour packing over the frames that share the first frame's palette.
-  int list[256], map[256];
-  int met = 0;
-  bool seen[256] = {};
-  bool many = false;
-  for (XvtImage f : frames) {
-    if (!SamePalette(f, first) || many) continue;
-    short w = 0, h = 0;
-    xvt_image_get_dimensions(f, &w, &h);
-    for (short y = 0; y < h && !many; ++y) {
-      const unsigned char* r = xvt_image_get_scanline(f, y);
-      for (short x = 0; x < w; ++x)
-        if (!seen[r[x]]) {
-          seen[r[x]] = true;
-          if (met == 128) {
-            many = true;
-            break;
-          }
-          list[met] = r[x];
-          map[r[x]] = met++;
-        }
-    }
-  }
+  std::vector<XvtImage> shared;
+  for (XvtImage f : frames)
+    if (SamePalette(f, first)) shared.push_back(f);
   XvtColor firstClut[256] = {};
   const int firstCount = xvt_image_get_clut(first, firstClut, 256);
-  XvtColor table[256] = {};
-  int n;
-  if (many) {
-    for (int i = 0; i < 256; ++i) map[i] = i;
-    n = firstCount;
-    std::memcpy(table, firstClut, sizeof table);
-  } else {
-    n = met;
-    int k = met;
-    for (int i = 0; i < 256; ++i)
-      if (!seen[i]) {
-        list[k] = i;
-        map[i] = k++;
-      }
-    for (int i = 0; i < n; ++i) table[i] = firstClut[list[i]];
-  }
-  if (n < 2) n = 2;
-  const int bits = cmap_bits(n);
+  auto* global = new GifPacking;
+  GifPack(shared, firstClut, firstCount, transparency, global);
+  const int bits = cmap_bits(global->n);
 
   std::vector<unsigned char> o;
   const char* head = "GIF89a";
@@ -226,25 +331,29 @@ bool GifEncode(ImageObject* obj, bool dither, bool interlaced, const int16_t* de
   o.push_back(static_cast<unsigned char>(0x80 | (bits - 1)));
   o.push_back(0);
   o.push_back(0);
-  PutTable(o, table, n, bits);
-  const bool animated = frames.size() > 1;
+  PutTable(o, global->table, global->n, bits);
   if (animated) {
     const unsigned char app[19] = {0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0xE8, 0x03, 0};
     o.insert(o.end(), app, app + 19);
   }
   auto* coder = new GifCoder;
+  auto* local = new GifPacking;
   coder->out = &o;
+  std::vector<int> values;
   for (size_t i = 0; i < frames.size(); ++i) {
     XvtImage f = frames[i];
-    const bool shared = SamePalette(f, first);
-    int identity[256];
-    for (int k = 0; k < 256; ++k) identity[k] = k;
-    const int* fmap = shared ? map : identity;
-    const int32_t t = ImageGetTransparent(f);
-    const int tm = t >= 0 && t < 256 ? fmap[t] : -1;
+    const bool isShared = SamePalette(f, first);
+    if (!isShared) {
+      XvtColor own[256] = {};
+      const int count = xvt_image_get_clut(f, own, 256);
+      *local = GifPacking{};
+      GifPack({f}, own, count, transparency, local);
+    }
+    const GifPacking& pk = isShared ? *global : *local;
+    const int tm = pk.transparent;
     if (animated || tm >= 0) {
       const int delay = animated ? (delays ? delays[i] : 10) : 0;
-      const unsigned char gce[8] = {0x21, 0xF9, 4, static_cast<unsigned char>(tm >= 0 ? 1 : 0),
+      const unsigned char gce[8] = {0x21, 0xF9, 4, static_cast<unsigned char>((tm >= 0 ? 1 : 0) | disposal << 2),
                                     static_cast<unsigned char>(delay & 0xFF), static_cast<unsigned char>((delay >> 8) & 0xFF),
                                     static_cast<unsigned char>(tm >= 0 ? tm : 0), 0};
       o.insert(o.end(), gce, gce + 8);
@@ -257,21 +366,19 @@ bool GifEncode(ImageObject* obj, bool dither, bool interlaced, const int16_t* de
     Put16(o, w);
     Put16(o, h);
     int blockBits = bits;
-    if (shared) {
+    if (isShared) {
       o.push_back(static_cast<unsigned char>(interlaced ? 0x40 : 0));
     } else {
-      XvtColor own[256] = {};
-      const int count = xvt_image_get_clut(f, own, 256);
-      blockBits = cmap_bits(count < 2 ? 2 : count);
+      blockBits = cmap_bits(pk.n);
       o.push_back(static_cast<unsigned char>((interlaced ? 0x40 : 0) | 0x80 | (blockBits - 1)));
-      PutTable(o, own, count, blockBits);
+      PutTable(o, pk.table, pk.n, blockBits);
     }
     const int mcs = blockBits < 2 ? 2 : blockBits;
     o.push_back(static_cast<unsigned char>(mcs));
     coder->Start(mcs);
     auto row = [&](int y) {
-      const unsigned char* r = xvt_image_get_scanline(f, static_cast<short>(y));
-      for (short x = 0; x < w; ++x) coder->Pixel(fmap[r[x]]);
+      RowValues(f, static_cast<short>(y), w, values);
+      for (int v : values) coder->Pixel(pk.map[v]);
     };
     if (interlaced) {
       static const int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
@@ -283,6 +390,8 @@ bool GifEncode(ImageObject* obj, bool dither, bool interlaced, const int16_t* de
     coder->Finish();
   }
   delete coder;
+  delete local;
+  delete global;
   o.push_back(';');
   for (XvtImage x : owned) xvt_image_destroy(x);
   *data = static_cast<unsigned char*>(std::malloc(o.size()));
@@ -389,7 +498,7 @@ bool ImageSaveAs(ImageObject* obj, const char* path, int format, bool interlaced
     go = ImageConfirm("No animations",
                  "The image format you have selected does not support animations (use GIF for that), if you continue "
                  "only the first image will be saved.  Continue?");
-  if (go && format == kSaveJpeg && ImageGetTransparent(look) != -1)
+  if (go && format == kSaveJpeg && ImageHasTransparency(look))
     go = ImageConfirm("No transparent images",
                  "The JPEG image format does not support transparent images, if you continue the transparent portions "
                  "of the image will be a random color.  Continue?");

@@ -11,6 +11,8 @@
 #include "images/cache.h"
 #include "images/writers.h"
 #include "transfer/image_fetch.h"
+#include "document/page.h"
+#include "view/view.h"
 
 using namespace imgtest;
 
@@ -135,4 +137,48 @@ TEST_F(ImageFetchTest, GifAndJpegDecodeFromAStoreDocumentAsItGrows) {
     xvt_image_destroy(im);
   }
   ImageRelease(obj);
+}
+
+// Only a GIF's transparent pixels take the colour of the page it is read
+// for; an XBM's 0 bits are the program's background colour, whether the
+// picture is a local file or comes through the request layer.
+TEST_F(ImageFetchTest, OnlyGifTakesThePageColourLocalOrFetched) {
+  const std::string dir = TempDir();
+  const std::string xbm = dir + "/paper.xbm", gif = dir + "/hole.gif";
+  {
+    std::ofstream f(xbm);
+    f << "#define paper_width 8\n#define paper_height 1\nstatic char paper_bits[] = {\n 0x02 };\n";
+  }
+  // A 2x1 GIF: pixel 0 transparent (index 0), pixel 1 red.
+  const unsigned char hole[] = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 0xFF, 0, 0,
+                                0x21, 0xF9, 4, 1, 0, 0, 0, 0, ',', 0, 0, 0, 0, 2, 0, 1, 0, 0, 2, 2, 0x44, 0x0A, 0, ';'};
+  {
+    std::ofstream f(gif, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(hole), sizeof hole);
+  }
+  XvtImage check = GifReadMemory(hole, sizeof hole);
+  ASSERT_NE(check, nullptr);
+  xvt_image_destroy(check);
+  DocInfo doc{};
+  doc.bgColor = 0x00336699;
+  View view;
+  view.doc = &doc;
+  ImageSetBackgroundColour(0xC0C0C0);
+  ImageSetForegroundColour(0x000080);
+  for (bool fetched : {false, true}) {
+    SCOPED_TRACE(fetched ? "fetched" : "local");
+    ImageEntry* x = ImageEntryNew(nullptr, xbm.c_str(), nullptr);
+    ImageEntry* g = ImageEntryNew(nullptr, gif.c_str(), nullptr);
+    for (ImageEntry* e : {x, g}) {
+      if (fetched) ImageFetch(e, &view, 1);
+      else ASSERT_TRUE(ImageLoadLocal(e, &view));
+      ASSERT_FALSE(ImageIsPlaceholder(e->image));
+    }
+    EXPECT_EQ(ImageGetPixel(x->image, 0, 0), 0xC0C0C0u);  // a 0 bit
+    EXPECT_EQ(ImageGetPixel(x->image, 1, 0), 0x000080u);  // a 1 bit
+    EXPECT_EQ(ImageGetPixel(g->image, 0, 0), 0x336699u);
+    EXPECT_EQ(ImageGetPixel(g->image, 1, 0), 0xFF0000u);
+  }
+  EXPECT_EQ(ImageBackgroundColour(), 0xC0C0C0u);
+  std::system(("rm -rf " + dir).c_str());
 }

@@ -144,6 +144,15 @@ inline bool PillowDecode(const std::string& file, Rgba* out, int frame = -1) {
   return std::system(cmd.c_str()) == 0 && ReadRef(ref, out);
 }
 
+// ImageMagick's coalesced frame `frame` of an animation (every frame on the
+// whole canvas, transparent where nothing shows).
+inline bool MagickCoalesced(const std::string& file, int frame, Rgba* out) {
+  const std::string ref = file + ".coalesced";
+  const std::string cmd =
+      Python() + " " + BRELVO_IMAGES_ORACLE + " coalesce " + file + " " + ref + " " + std::to_string(frame);
+  return std::system(cmd.c_str()) == 0 && ReadRef(ref, out);
+}
+
 inline std::string TempDir() {
   std::string d = std::string(BRELVO_BINARY_DIR) + "/tests/images/tmp" + std::to_string(getpid());
   std::system(("mkdir -p " + d).c_str());

@@ -28,6 +28,19 @@ if len(sys.argv) >= 4 and sys.argv[1] == "decode":
         f.write(img.tobytes())
     sys.exit(0)
 
+if len(sys.argv) >= 5 and sys.argv[1] == "coalesce":
+    # oracle.py coalesce FILE REF FRAME: ImageMagick's coalesced frame of an animation.
+    src, ref, frame = sys.argv[2], sys.argv[3], int(sys.argv[4])
+    sizes = subprocess.run(["/usr/bin/convert", src, "-coalesce", "-format", "%w %h\n", "info:"], check=True,
+                           capture_output=True, text=True).stdout.split("\n")
+    w, h = map(int, sizes[frame].split())
+    data = subprocess.run(["/usr/bin/convert", src, "-coalesce", "-depth", "8", "rgba:-"], check=True,
+                          capture_output=True).stdout
+    with open(ref, "wb") as f:
+        f.write(b"%d %d\n" % (w, h))
+        f.write(data[frame * w * h * 4:(frame + 1) * w * h * 4])
+    sys.exit(0)
+
 OUT = sys.argv[1]
 os.makedirs(OUT, exist_ok=True)
 CONVERT = "/usr/bin/convert"
@@ -165,6 +178,13 @@ magick("sun:sun8.ras", "sun", "-colors", "64")
 magick("sun:sun8rle.ras", "sun", "-colors", "64", "-compress", "RLE")
 magick("sun:sun24.ras", "sun", "-type", "TrueColor")
 magick("sun:sun1.ras", "sun", "-monochrome")
+# One-bit rasters by netpbm (ImageMagick writes -monochrome at depth 24):
+# no colour map, 0 paper (white), 1 ink (black), standard and byte-encoded.
+run(CONVERT, "rose:", "-monochrome", "pbm:bits.pbm")
+run("sh", "-c", "pnmtorast -standard bits.pbm > sun1std.ras && pnmtorast bits.pbm > sun1rle.ras")
+for n in ("sun1std.ras", "sun1rle.ras"):
+    run("sh", "-c", "rasttopnm %s > %s.pbm 2>/dev/null" % (n, n))
+    add(n, "sun", ref_from_magick(n + ".pbm", n + ".ref"))
 
 # ---- SGI ----
 magick("sgi:sgi8.sgi", "sgi", "-compress", "RLE")
@@ -225,6 +245,9 @@ magick("tiff:zip.tif", "tiff", "-compress", "Zip")
 # The tools scale 16-bit colour maps to 8 bits with different rounding.
 magick("tiff:palette.tif", "tiff", "-type", "Palette", "-colors", "50", tol=1)
 magick("tiff:deep.tif", "tiff", "-depth", "16", tol=1)
+# Unassociated alpha: the colour is the stored colour, whatever the alpha.
+magick("tiff:unassoc.tif", "tiff", "-alpha", "set", "-channel", "A", "-fx", "(i+j)/(w+h)", "+channel",
+       "-define", "tiff:alpha=unassociated")
 run("tiffcp", "-c", "zip", "-t", "-w", "16", "-l", "16", "strips.tif", "tiles.tif")
 add("tiles.tif", "tiff", ref_from_magick("tiles.tif", "tiles.tif.ref"))
 

@@ -33,6 +33,17 @@ TEST(ImageOracle, EveryFixtureDecodesLikeTheTool) {
     ASSERT_GT(images.size(), static_cast<size_t>(frame)) << "no picture";
     std::string first;
     EXPECT_EQ(0, Compare(images[frame], expected, tol, &first)) << first;
+    if (reader == "gif") {
+      // A GIF's transparency is where the tool's decode is transparent.
+      int wrong = 0;
+      for (int y = 0; y < expected.height; ++y)
+        for (int x = 0; x < expected.width; ++x) {
+          const bool clear = expected.pixels[(static_cast<size_t>(y) * expected.width + x) * 4 + 3] == 0;
+          if (clear != ImagePixelHidden(images[frame], x, y) && !wrong++)
+            ADD_FAILURE() << "(" << x << "," << y << ") " << (clear ? "shown" : "transparent") << " here, not there";
+        }
+      EXPECT_EQ(wrong, 0);
+    }
     for (XvtImage im : images) xvt_image_destroy(im);
     ++checked;
   }

@@ -210,6 +210,38 @@ TEST_F(SurfaceTest, ImagesDrawScaledIntoTheDestination) {
   xvt_image_destroy(im);
 }
 
+TEST_F(SurfaceTest, PixelsAnImageMaskHidesLeaveWhatLiesUnder) {
+  for (int format : {XVT_IMAGE_CL8, XVT_IMAGE_RGB}) {
+    SCOPED_TRACE(format);
+    XvtImage im = xvt_image_create(format, 2, 2, 0);
+    ASSERT_NE(im, nullptr);
+    for (short y = 0; y < 2; ++y)
+      for (short x = 0; x < 2; ++x) xvt_image_set_pixel(im, x, y, 0x000000);
+    EXPECT_FALSE(xvtk_image_is_masked(im));
+    EXPECT_EQ(xvtk_image_get_mask_row(im, 0), nullptr);
+    ASSERT_TRUE(xvtk_image_set_masked(im, true));
+    ASSERT_NE(xvtk_image_get_mask_row(im, 1), nullptr);
+    xvtk_image_get_mask_row(im, 0)[1] = 0;  // top right hidden
+    xvtk_image_get_mask_row(im, 1)[0] = 0;  // bottom left hidden
+    EXPECT_FALSE(xvtk_image_pixel_shown(im, 1, 0));
+    EXPECT_TRUE(xvtk_image_pixel_shown(im, 0, 0));
+    Drawable d = Make(Kind::Pixmap, 8, 8);
+    xvt_dwin_clear(d, 0x3366CC);
+    XvtRect dst = Rect(0, 0, 4, 4);  // scaled: each source pixel covers 2x2
+    xvt_dwin_draw_image(d, im, &dst, nullptr);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) {
+        const bool hidden = (x >= 2 && y < 2) || (x < 2 && y >= 2);
+        EXPECT_EQ(xvt_dwin_get_pixel(d, x, y), hidden ? 0x3366CCu : 0x000000u) << x << "," << y;
+      }
+    // Without the mask the whole picture covers what was there.
+    ASSERT_TRUE(xvtk_image_set_masked(im, false));
+    xvt_dwin_draw_image(d, im, &dst, nullptr);
+    EXPECT_EQ(xvt_dwin_get_pixel(d, 3, 0), 0x000000u);
+    xvt_image_destroy(im);
+  }
+}
+
 TEST_F(SurfaceTest, IndexedAndMonoImagesDrawThroughTheirColourTables) {
   XvtImage cl8 = xvt_image_create(XVT_IMAGE_CL8, 3, 1, 0);
   XvtImage mono = xvt_image_create(XVT_IMAGE_MONO, 9, 1, 0);

@@ -99,6 +99,11 @@ void DrawCompositeCoverage(XvtWindow win, XvtSurface& s, const DrawMask& cover, 
 template <typename Fetch>
 void DrawBlitScaled(XvtWindow win, XvtSurface& s, const QRect& dest_rect, const QRect& src_rect,
                     Fetch fetch);
+// The same, leaving the destination pixels whose source pixel `shown(x, y)`
+// hides untouched.
+template <typename Fetch, typename Shown>
+void DrawBlitScaledMasked(XvtWindow win, XvtSurface& s, const QRect& dest_rect, const QRect& src_rect,
+                          Fetch fetch, Shown shown);
 
 void DrawTouched(XvtWindow win, const QRect& r);
 // Asks the window layer to repaint part of a window (nothing for pixmaps
@@ -112,6 +117,12 @@ inline QRect RectToQRect(const XvtRect& r) {
 template <typename Fetch>
 void DrawBlitScaled(XvtWindow win, XvtSurface& s, const QRect& dest_rect, const QRect& src_rect,
                     Fetch fetch) {
+  DrawBlitScaledMasked(win, s, dest_rect, src_rect, fetch, [](int, int) { return true; });
+}
+
+template <typename Fetch, typename Shown>
+void DrawBlitScaledMasked(XvtWindow win, XvtSurface& s, const QRect& dest_rect, const QRect& src_rect,
+                          Fetch fetch, Shown shown) {
   if (dest_rect.isEmpty() || src_rect.isEmpty()) return;
   const QRect area = dest_rect & DrawClipRect(s);
   if (area.isEmpty()) return;
@@ -127,8 +138,10 @@ void DrawBlitScaled(XvtWindow win, XvtSurface& s, const QRect& dest_rect, const 
     int64_t offy = ((2 * (y - dest_rect.top()) + 1) * sh) / (2 * dh);
     const int sy = src_rect.top() + static_cast<int>(offy);
     auto* line = reinterpret_cast<uint32_t*>(s.image.scanLine(y));
-    for (int x = area.left(); x <= area.right(); ++x)
-      line[x] = 0xFF000000u | (fetch(srcx[static_cast<size_t>(x - area.left())], sy) & 0xFFFFFFu);
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const int sx = srcx[static_cast<size_t>(x - area.left())];
+      if (shown(sx, sy)) line[x] = 0xFF000000u | (fetch(sx, sy) & 0xFFFFFFu);
+    }
   }
   DrawTouched(win, area);
 }

@@ -28,6 +28,7 @@ struct XvtImageRec {
   int ncolors = 0;
   uint32_t clut[256] = {};
   long hres = 0, vres = 0;
+  std::vector<uint8_t> mask;  // a byte a pixel, 0 hidden; empty: all shown
 
   unsigned char* row(int y) {
     return reinterpret_cast<unsigned char*>(store.data()) + static_cast<size_t>(y) * rowbytes;
@@ -229,6 +230,33 @@ void xvt_image_set_resolution(XvtImage image, long hres, long vres) {
   image->vres = vres;
 }
 
+bool xvtk_image_set_masked(XvtImage image, bool on) {
+  if (!ImageIsLive(image)) return false;
+  if (!on) {
+    std::vector<uint8_t>().swap(image->mask);
+    return true;
+  }
+  if (!image->mask.empty()) return true;
+  try {
+    image->mask.assign(static_cast<size_t>(image->width) * static_cast<size_t>(image->height), 1);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+bool xvtk_image_is_masked(XvtImage image) { return ImageIsLive(image) && !image->mask.empty(); }
+
+unsigned char* xvtk_image_get_mask_row(XvtImage image, short row) {
+  if (!ImageIsLive(image) || image->mask.empty() || row < 0 || row >= image->height) return nullptr;
+  return image->mask.data() + static_cast<size_t>(row) * static_cast<size_t>(image->width);
+}
+
+bool xvtk_image_pixel_shown(XvtImage image, short x, short y) {
+  if (!ImageIsLive(image) || !image->inside(x, y)) return false;
+  return image->mask.empty() || image->mask[static_cast<size_t>(y) * static_cast<size_t>(image->width) + x] != 0;
+}
+
 namespace {
 uint32_t LittleEndian(const QByteArray& b, int at, int n) {
   uint32_t v = 0;
@@ -315,8 +343,13 @@ void xvt_dwin_draw_image(XvtWindow win, XvtImage image, const XvtRect* dest_rect
   if (src.isEmpty() || dst.isEmpty()) return;
   if (!all.intersects(src)) return;
   const XvtImageRec& im = *image;
-  DrawBlitScaled(win, *s, dst, src, [&](int x, int y) -> uint32_t {
-    return im.inside(x, y) ? ColorAt(im, x, y) : 0xFFFFFFu;
+  auto fetch = [&](int x, int y) -> uint32_t { return im.inside(x, y) ? ColorAt(im, x, y) : 0xFFFFFFu; };
+  if (im.mask.empty()) {
+    DrawBlitScaled(win, *s, dst, src, fetch);
+    return;
+  }
+  DrawBlitScaledMasked(win, *s, dst, src, fetch, [&](int x, int y) {
+    return !im.inside(x, y) || im.mask[static_cast<size_t>(y) * static_cast<size_t>(im.width) + x] != 0;
   });
 }
 

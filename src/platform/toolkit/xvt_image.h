@@ -61,6 +61,20 @@ long xvt_image_get_rowbytes(XvtImage image);
 void xvt_image_get_resolution(XvtImage image, long* hres, long* vres);
 void xvt_image_set_resolution(XvtImage image, long hres, long vres);
 
+// An image may carry a mask saying which pixels are shown: drawing leaves
+// the pixels it hides untouched, so whatever lies under the picture shows
+// through (transparent GIF pixels, the parts of an animation's canvas that
+// no frame covers). Without a mask every pixel is shown.
+// Gives the image a mask with every pixel shown (on), or drops it (off);
+// false when the memory cannot be had.
+bool xvtk_image_set_masked(XvtImage image, bool on);
+bool xvtk_image_is_masked(XvtImage image);
+// A writable row of the mask, one byte a pixel: 0 hidden, anything else
+// shown. Null without a mask or outside the image.
+unsigned char* xvtk_image_get_mask_row(XvtImage image, short row);
+// Whether a pixel is shown (true without a mask; false outside the image).
+bool xvtk_image_pixel_shown(XvtImage image, short x, short y);
+
 // Reads a Windows bitmap file: an indexed picture of up to 256 colours
 // becomes CL8, anything else RGB. Null when the file cannot be read or is
 // not a bitmap the reader accepts.
@@ -69,7 +83,8 @@ XvtImage xvt_image_read(const char* path);
 // Draws `src_rect` of the image into `dest_rect` of a drawable, scaled
 // (nearest pixel) when the sizes differ, inside the clip; null rectangles
 // mean the whole image and, for the destination, the source size at 0,0.
-// Every pixel is drawn opaque; the mode is ignored.
+// Pixels the image's mask hides are not drawn; every other pixel is drawn
+// opaque; the mode is ignored.
 void xvt_dwin_draw_image(XvtWindow win, XvtImage image, const XvtRect* dest_rect,
                          const XvtRect* src_rect);
 
