@@ -1,6 +1,8 @@
 #include "common/peer_browser.h"
 
+#include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -93,6 +95,49 @@ void BenchStop(pid_t pid) {
   if (pid <= 0) return;
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
+}
+
+bool BenchRunChild(const std::vector<std::string>& args, double deadlineMs, std::string* out) {
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  const pid_t pid = BenchSpawn(args, {}, fds[1]);
+  close(fds[1]);
+  if (pid <= 0) {
+    close(fds[0]);
+    return false;
+  }
+  const auto t0 = Clock::now();
+  bool ended = false;
+  char buf[4096];
+  for (;;) {
+    const double left = deadlineMs - MsSince(t0);
+    if (left <= 0) break;
+    pollfd p{fds[0], POLLIN, 0};
+    const int ready = poll(&p, 1, static_cast<int>(left) + 1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) continue;
+    const ssize_t n = read(fds[0], buf, sizeof buf);
+    if (n <= 0) {
+      ended = n == 0;
+      break;
+    }
+    out->append(buf, static_cast<size_t>(n));
+  }
+  close(fds[0]);
+  if (!ended) {
+    BenchStop(pid);
+    return false;
+  }
+  // Its output is closed; it exits now, or is made to by the deadline.
+  int status = 0;
+  for (;;) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (done < 0 || MsSince(t0) > deadlineMs) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  BenchStop(pid);
+  return false;
 }
 
 bool BenchHave(const char* program) {

@@ -13,6 +13,10 @@
 pid_t BenchSpawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, int outFd);
 // Kills a started program and waits for it.
 void BenchStop(pid_t pid);
+// Runs a program to its end and gives what it wrote to standard output; a
+// program still running after `deadlineMs` is killed. False then, or when
+// it could not start or did not exit with status 0.
+bool BenchRunChild(const std::vector<std::string>& args, double deadlineMs, std::string* out);
 // Whether a program is on the PATH.
 bool BenchHave(const char* program);
 // Milliseconds from starting Dillo on the page file to the last moment it

@@ -10,6 +10,8 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -200,10 +202,16 @@ double PeakBytes(bool (*fn)()) {
   }
   close(fd[1]);
   long extra = -1;
-  (void)!read(fd[0], &extra, sizeof extra);
+  // A decode takes well under a second: a child that has not answered in a
+  // minute never will, and is a miss.
+  pollfd ready{fd[0], POLLIN, 0};
+  if (poll(&ready, 1, 60000) != 1 || read(fd[0], &extra, sizeof extra) != sizeof extra) {
+    kill(pid, SIGKILL);
+    extra = -1;
+  }
   close(fd[0]);
   waitpid(pid, nullptr, 0);
-  return extra * 1024.0;
+  return extra < 0 ? -1 : extra * 1024.0;
 }
 
 class Collect : public benchmark::ConsoleReporter {
@@ -244,7 +252,7 @@ int main(int argc, char** argv) {
     const double mem = peak / e.pictureBytes;
     std::printf("%-10s time %.1f ms against %s %.1f ms: ratio %.2f; peak memory %.1f MB, %.2f x the picture\n", e.name,
                 ours, e.peer, theirs, ratio, peak / 1e6, mem);
-    met = met && ratio <= 1.1 && mem <= 1.5;
+    met = met && ratio <= 1.1 && peak >= 0 && mem <= 1.5;
   }
   std::printf(met ? "goal met: every reader within 1.1 x the reference's time and 1.5 x the picture's memory\n"
                   : "goal missed: a reader is slower than 1.1 x its reference or peaks above 1.5 x the picture\n");

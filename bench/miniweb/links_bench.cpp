@@ -4,6 +4,7 @@
 // run; prints the ratio. Goal: our extraction takes at most linklint's time.
 // Also lays out sites of 2000 and 4000 parts to show the growth.
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -80,14 +81,29 @@ void BM_Layout(benchmark::State& st) {
 }
 BENCHMARK(BM_Layout)->Arg(kGraphTree)->Arg(kGraphWeb)->Unit(benchmark::kMillisecond);
 
+// It checks 500 pages in well under a second; a run still going after two
+// minutes never ends, and is a miss rather than a wait for ever.
+constexpr int kLinklintDeadline = 120;
+bool linklintMissed = false;
+
 int RunLinklint() {
-  std::string cmd = "linklint -quiet -silent -no_warn_index -root " + gSite + " -doc " + gSite +
-                    ".doc /@ > /dev/null 2>&1";
-  return std::system(cmd.c_str());
+  char limit[32];
+  std::snprintf(limit, sizeof limit, "timeout %d ", kLinklintDeadline);
+  std::string cmd = limit;
+  cmd += "linklint -quiet -silent -no_warn_index -root " + gSite + " -doc " + gSite + ".doc /@ > /dev/null 2>&1";
+  const int status = std::system(cmd.c_str());
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 124) linklintMissed = true;
+  return status;
 }
 
 void BM_Linklint(benchmark::State& st) {
-  for (auto _ : st) benchmark::DoNotOptimize(RunLinklint());
+  for (auto _ : st) {
+    benchmark::DoNotOptimize(RunLinklint());
+    if (linklintMissed) {
+      st.SkipWithError("linklint did not finish within its deadline");
+      return;
+    }
+  }
 }
 BENCHMARK(BM_Linklint)->Unit(benchmark::kMillisecond);
 
@@ -169,6 +185,8 @@ int main(int argc, char** argv) {
   std::system(("rm -rf " + gSite + " " + gSite + ".doc").c_str());
   if (!haveLinklint) {
     std::printf("linklint is not installed (scripts/setup installs it): no comparison\n");
+  } else if (linklintMissed) {
+    std::printf("GOAL MISSED: linklint did not finish within %d s, no comparison\n", kLinklintDeadline);
   } else if (ours > theirs) {
     std::printf("GOAL MISSED: our extraction takes longer than linklint\n");
   } else {

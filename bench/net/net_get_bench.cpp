@@ -30,6 +30,8 @@ constexpr double kGoal = 1.2;
 constexpr int kRounds = 5;
 constexpr int kFtpFiles = 20;
 constexpr long kFtpFileBytes = 256 * 1024;
+// No batch takes near this on loopback; one that does has stalled.
+constexpr double kBatchDeadline = 120;
 
 double Now() {
   timespec ts{};
@@ -59,6 +61,10 @@ bool failed = false;
 void SubmitCurrent();
 
 void Finished(int32_t key) {
+  if (outstanding <= 0) {  // after a missed deadline, while the loop ends
+    if (key) crud_drop_unused(key);
+    return;
+  }
   Batch& b = batches[current];
   CrudDocument* d = key ? crud_find_doc(key) : nullptr;
   if (!d || d->status != 200 || d->length != b.expect) {
@@ -95,6 +101,19 @@ void SubmitCurrent() {
         [](void*) { Finished(0); }, nullptr, nullptr);
 }
 
+// The program's tick, and the batch's deadline: a fetch that stalls ends
+// the run with a miss instead of leaving the loop waiting for ever.
+void BenchTick() {
+  AppTick();
+  if (outstanding > 0 && !failed && Now() - started > kBatchDeadline) {
+    std::fprintf(stderr, "our fetch of %s did not finish within %.0f s\n", batches[current].urls[0].c_str(),
+                 kBatchDeadline);
+    failed = true;
+    outstanding = 0;
+    xvt_app_destroy();
+  }
+}
+
 // The program's task window handler, starting the first batch once the
 // window (and with it the tick) exists.
 long BenchTaskEvent(XvtWindow win, XvtEvent* ev) {
@@ -105,7 +124,8 @@ long BenchTaskEvent(XvtWindow win, XvtEvent* ev) {
 
 // curl saves each file in `dir`, as the program keeps each document it fetched.
 double RunCurl(const std::vector<std::string>& urls, const std::string& dir) {
-  std::vector<std::string> args = {"curl", "-s", "--fail"};
+  const std::string limit = std::to_string(static_cast<int>(kBatchDeadline));
+  std::vector<std::string> args = {"curl", "-s", "--fail", "--max-time", limit};
   for (size_t i = 0; i < urls.size(); ++i) args.insert(args.end(), {"-o", dir + "/" + std::to_string(i), urls[i]});
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -178,13 +198,14 @@ int main(int argc, char** argv) {
   static XvtConfig config;
   config.base_appl_name = config.appl_name = config.taskwin_title = "bench_net";
   AppPreInit();
-  AppSetTickHook(AppTick);
+  AppSetTickHook(BenchTick);
   xvt_app_create(argc, argv, 0, BenchTaskEvent, &config);
   AppSetTickHook(nullptr);
   AppPreInitUndo();
   RemoveTree(curlDir);
   if (failed || current != batches.size()) {
     std::fprintf(stderr, "our fetches did not all finish\n");
+    std::printf("net event loop vs curl: goal missed (a fetch failed or did not finish)\n");
     return 1;
   }
   for (size_t i = 0; i < batches.size(); ++i) {

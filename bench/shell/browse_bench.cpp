@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "common/peer_browser.h"
+#include "common/shell_drive.h"
 #include "document/page.h"
 #include "platform/toolkit/xvt_app.h"
 #include "platform/toolkit/xvt_dm.h"
@@ -80,7 +81,8 @@ std::string WritePage(const char* name, size_t bytes) {
   return path;
 }
 
-// Milliseconds from spawning the program to its "first paint" line; -1 on failure.
+// Milliseconds from spawning the program to its "first paint" line; -1 on
+// failure or when it has not said so within a minute.
 double BrelvoFirstPaint(const std::string& page) {
   int fds[2];
   if (pipe(fds) != 0) return -1;
@@ -90,16 +92,7 @@ double BrelvoFirstPaint(const std::string& page) {
   const pid_t pid = BenchSpawn({BRELVO_BIN, "-debug", "-userdir", user, page}, {"QT_QPA_PLATFORM=offscreen"}, fds[1]);
   close(fds[1]);
   double ms = -1;
-  std::string seen;
-  char buf[4096];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) {
-    seen.append(buf, static_cast<size_t>(n));
-    if (seen.find("first paint") != std::string::npos) {
-      ms = MsSince(t0);
-      break;
-    }
-    if (MsSince(t0) > 60000) break;
-  }
+  if (pid > 0 && BenchReadUntil(fds[0], "first paint", 60000) >= 0) ms = MsSince(t0);
   close(fds[0]);
   BenchStop(pid);
   return ms;
@@ -141,33 +134,16 @@ PageWindow* scrollWindow = nullptr;
 
 bool OpenTenMegabytes() {
   if (scrollWindow) return true;
+  static bool tried = false;
+  if (tried) return false;
+  tried = true;
   const std::string page = WritePage("page10m.html", 10 << 20);
-  static std::string user = tmpDir + "/user-scroll";
+  const std::string user = tmpDir + "/user-scroll";
   mkdir(user.c_str(), 0700);
-  static std::string a0 = "brelvo", a1 = "-userdir";
-  char* argv[] = {a0.data(), a1.data(), user.data()};
   xvtk_app_open([](XvtWindow, XvtEvent*) -> long { return 0; }, "bench");
   xvt_dm_set_script([](const XvtModalBox&) { return 1; });
-  AppPreInit(3, argv);
-  const std::vector<std::string> args = {page};
-  AppInit(&args);
-  const auto t0 = Clock::now();
-  while (MsSince(t0) < 120000) {
-    AppTick();
-    xvt_app_process_pending_events();
-    if (!PageWindows().empty()) {
-      PageWindow* pw = PageWindows()[0];
-      View* v = pw->view;
-      if (v && v->doc && v->doc->root && !(v->doc->flags & kDocLoading)) {
-        PagePaneRefresh(pw);
-        if (!v->needsFormat && v->vparaRoot) {
-          scrollWindow = pw;
-          return true;
-        }
-      }
-    }
-  }
-  return false;
+  scrollWindow = BenchOpenPage(page, user, 120000);
+  return scrollWindow != nullptr;
 }
 
 // One screen of scrolling at `fraction` of the page, timed per screen: Page
@@ -187,14 +163,14 @@ void ScrollAt(benchmark::State& state, double fraction, bool up) {
     ViewScrollVertical(v, at);
     xvt_dwin_update(pw->pane);
     state.ResumeTiming();
-    const int32_t before = v->scrollY;
-    XvtEvent ev;
-    ev.type = E_CHAR;
-    ev.v.chr.ch = up ? K_PREV : K_NEXT;
-    const auto t0 = Clock::now();
-    xvt_win_post_event(pw->pane, &ev);
-    while (v->scrollY == before || xvt_dwin_is_update_needed(pw->pane)) xvt_app_process_pending_events();
-    state.SetIterationTime(MsSince(t0) / 1000);
+    // A screen takes milliseconds; a key that has not scrolled the page in
+    // five seconds never will.
+    const double ms = BenchScrollKey(pw, up ? K_PREV : K_NEXT, 5000);
+    if (ms < 0) {
+      state.SkipWithError("the key did not scroll the page within 5 s");
+      return;
+    }
+    state.SetIterationTime(ms / 1000);
   }
 }
 void BM_ScrollScreenTop(benchmark::State& s) { ScrollAt(s, 0.0, false); }

@@ -32,6 +32,7 @@
 #include <string>
 
 #include "common/page_gen.h"
+#include "common/peer_browser.h"
 #include "document/page.h"
 #include "html/lhtml.h"
 #include "platform/toolkit/xvt_app.h"
@@ -135,14 +136,13 @@ std::map<std::string, double> mbPerMb;
 double windowBytes = 0;  // the empty window's own, left out of the page view's figures
 
 // Runs one measurement in a process of its own; the bytes it added.
+// -1 when it failed or had not finished within five minutes.
 double Run(const char* who, int megabytes) {
-  std::string cmd = "'" + self + "' --measure " + who + " " + std::to_string(megabytes);
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return -1;
+  std::string out;
+  if (!BenchRunChild({self, "--measure", who, std::to_string(megabytes)}, 300000, &out)) return -1;
   double bytes = -1, height = 0, window = 0;
-  if (std::fscanf(p, "%lf %lf %lf", &bytes, &height, &window) != 3) bytes = -1;
+  if (std::sscanf(out.c_str(), "%lf %lf %lf", &bytes, &height, &window) != 3) return -1;
   if (window > windowBytes && std::strstr(who, "-warm") == nullptr) windowBytes = window;
-  pclose(p);
   return bytes;
 }
 
@@ -150,6 +150,10 @@ void BM_PeakMemory(benchmark::State& st, const char* who) {
   const int mb = static_cast<int>(st.range(0));
   double bytes = 0;
   for (auto _ : st) bytes = Run(who, mb);
+  if (bytes < 0) {
+    st.SkipWithError("the measuring process failed or did not finish within five minutes");
+    return;
+  }
   const double perMb = bytes / 1e6 / mb;
   st.counters["peak_MB"] = bytes / 1e6;
   st.counters["MB_per_MB"] = perMb;

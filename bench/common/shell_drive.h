@@ -1,0 +1,26 @@
+// The program's own start-up inside a benchmark process, and keys posted to
+// a page window's pane, each waited on for a bounded time: a benchmark that
+// waits on the program reports a miss rather than spinning for ever.
+#pragma once
+#include <string>
+
+struct PageWindow;
+
+// Starts the program as `brelvo -userdir USER PAGE` starts it (hooks,
+// preferences, style sheets, command line) on the toolkit the caller has
+// open, and runs its event loop until the first page window shows the page
+// laid out, for at most `deadlineMs` of real time. The start-up banner is
+// then closed, as a user's first click would close it: while it shows, a
+// key only closes it. nullptr when the page did not show in time.
+PageWindow* BenchOpenPage(const std::string& page, const std::string& userDir, double deadlineMs);
+
+// Posts the key `key` (an E_CHAR code such as K_NEXT) to the pane and runs
+// the event loop until the view has scrolled and the pane is repainted.
+// The milliseconds that took, or -1 when it did not happen within
+// `deadlineMs`.
+double BenchScrollKey(PageWindow* pw, int key, double deadlineMs);
+
+// Reads `fd` until the text `what` has come, the other end is closed, or
+// `deadlineMs` of real time have passed, without ever blocking past the
+// deadline. The milliseconds until `what` came, or -1.
+double BenchReadUntil(int fd, const std::string& what, double deadlineMs);
