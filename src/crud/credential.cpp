@@ -86,10 +86,9 @@ std::string HostKey(const char* text) {
   return h.empty() ? std::string(text) : h;
 }
 
-void CancelRequest(CrudRequest* r) {
-  crud_abort(r);
-  crud_requeue(r);
-}
+// The request is answered with the refusal it got (the server's own page
+// saying so), as it would be with no prompt.
+void CancelRequest(CrudRequest* r) { crud_auth_give_up(r); }
 
 void RetryRequest(CrudRequest* r) { crud_requeue(r); }
 

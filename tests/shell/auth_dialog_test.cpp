@@ -1,0 +1,95 @@
+// Pages behind a password, through the program's own start-up against the
+// lighttpd peer (/private/ wants alice:secret): the Authentication dialog
+// comes up, hides the password, and OK with the right pair shows the page;
+// a wrong password asks again saying so; Cancel shows the server's refusal.
+#include <chrono>
+#include <string>
+
+#include "../net/peers.h"
+#include "crud/credential.h"
+#include "platform/net/sock.h"
+#include "platform/testing/xvt_test_dlg.h"
+#include "platform/toolkit/xvt_ctl.h"
+#include "shell/auth_dialog.h"
+#include "shell_harness.h"
+
+namespace {
+
+XvtWindow Ctl(short id) { return xvt_win_get_ctl(AuthDialogWindow(), id); }
+std::string Text(short id) {
+  char buf[256] = {};
+  xvt_vobj_get_title(Ctl(id), buf, sizeof buf);
+  return buf;
+}
+
+class AuthRun : public ShellRun {
+ protected:
+  void SetUp() override {
+    ShellRun::SetUp();
+    std::string error;
+    const TickSource old = net_set_tick_source(WallClockTicks);
+    peer = TestPeer::Start("http", "127.0.0.1", PickFreePort(), {}, &error);
+    net_set_tick_source(old);
+    ASSERT_NE(peer, nullptr) << error;
+    url = peer->base() + "/private/page.html";
+  }
+  void TearDown() override {
+    ShellRun::TearDown();
+    CredentialTestReset();
+    peer.reset();
+  }
+  // The dialog is up and shows the prompt for the page.
+  bool Asking() { return AuthPending() && AuthDialogWindow() != NULL_WIN; }
+  // Types the pair into the open dialog and presses the button.
+  void Answer(const char* name, const char* password, short button) {
+    xvt_vobj_set_title(Ctl(4), "");
+    ASSERT_TRUE(xvt_test_ctl_type(Ctl(4), name));
+    xvt_vobj_set_title(Ctl(5), "");
+    ASSERT_TRUE(xvt_test_ctl_type(Ctl(5), password));
+    if (button) ASSERT_TRUE(xvt_test_ctl_click(Ctl(button)));
+    xvt_test_step();
+  }
+  bool PageHolds(const char* text) {
+    PageWindow* pw = Window();
+    if (!pw || !pw->view || !pw->view->doc || (pw->view->doc->flags & kDocLoading)) return false;
+    return PageHtml(pw->view).find(text) != std::string::npos;
+  }
+  std::unique_ptr<TestPeer> peer;
+  std::string url;
+};
+
+TEST_F(AuthRun, RightPasswordShowsThePageWrongOneAsksAgain) {
+  Start({url});
+  ASSERT_TRUE(TickUntil([&] { return Asking(); })) << "no password prompt came up";
+  EXPECT_EQ(Text(6), "Security for " + url);
+  EXPECT_EQ(Text(1), "OK");
+  EXPECT_EQ(Text(9), "");
+
+  // The password field shows a "*" for each letter typed, never the letters.
+  Answer("alice", "wrong", 0);
+  EXPECT_EQ(xvt_test_ctl_shown_text(Ctl(5)), "*****");
+  EXPECT_EQ(xvt_test_ctl_shown_text(Ctl(4)), "alice");
+
+  Answer("alice", "wrong", 1);
+  ASSERT_TRUE(TickUntil([&] { return Asking() && Text(1) == "Retry"; })) << "a refused password was not asked again";
+  EXPECT_EQ(Text(9), "Authentication failed.  Retry?");
+  EXPECT_EQ(Text(4), "alice");
+
+  Answer("alice", "secret", 1);
+  ASSERT_TRUE(TickUntil([&] { return PageHolds("secret page"); })) << "the page did not show";
+  EXPECT_FALSE(AuthPending());
+  EXPECT_EQ(AuthDialogWindow(), NULL_WIN);
+}
+
+TEST_F(AuthRun, CancelShowsTheServersRefusal) {
+  Start({url});
+  ASSERT_TRUE(TickUntil([&] { return Asking(); })) << "no password prompt came up";
+  ASSERT_TRUE(xvt_test_ctl_click(Ctl(2)));
+  xvt_test_step();
+  EXPECT_EQ(AuthDialogWindow(), NULL_WIN);
+  ASSERT_TRUE(TickUntil([&] { return PageHolds("401"); })) << "the refusal did not show";
+  EXPECT_FALSE(PageHolds("secret page"));
+  EXPECT_FALSE(AuthPending());
+}
+
+}  // namespace
