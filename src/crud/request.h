@@ -32,6 +32,9 @@ constexpr uint32_t kReqProxyCredentialSent = 1u << 8;
 // The password prompt was cancelled: the server's refusal it kept is the
 // answer.
 constexpr uint32_t kReqAuthGiveUp = 1u << 9;
+// A save of a page: it names the version it replaces, so that the server
+// refuses it (409, 412) when its copy changed since the page was loaded.
+constexpr uint32_t kReqGuardVersion = 1u << 10;
 
 using CrudCompleteFn = void (*)(void* user, int32_t key);
 using CrudCleanupFn = void (*)(void* user);
@@ -64,6 +67,8 @@ struct CrudRequest {
   const char* derived_from;
   int32_t redirects;  // redirects followed so far
   int32_t auth_answer;  // the 401 or 407 page kept while the prompt is up
+  const char* if_match;             // the save names the version it replaces
+  const char* if_unmodified_since;  // (a server's ETag, else its Last-Modified)
 };
 
 CrudRequest* crud_new_request(int32_t type, Credential* cred, const char* url, NameValueList* form, int32_t body,
