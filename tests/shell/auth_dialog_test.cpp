@@ -7,6 +7,7 @@
 
 #include "../net/peers.h"
 #include "crud/credential.h"
+#include "crud/net_settings.h"
 #include "platform/net/sock.h"
 #include "platform/testing/xvt_test_dlg.h"
 #include "platform/toolkit/xvt_ctl.h"
@@ -36,6 +37,7 @@ class AuthRun : public ShellRun {
   void TearDown() override {
     ShellRun::TearDown();
     CredentialTestReset();
+    crud_net_settings_reset();
     peer.reset();
   }
   // The dialog is up and shows the prompt for the page.
@@ -89,6 +91,35 @@ TEST_F(AuthRun, CancelShowsTheServersRefusal) {
   EXPECT_EQ(AuthDialogWindow(), NULL_WIN);
   ASSERT_TRUE(TickUntil([&] { return PageHolds("401"); })) << "the refusal did not show";
   EXPECT_FALSE(PageHolds("secret page"));
+  EXPECT_FALSE(AuthPending());
+}
+
+}  // namespace
+
+namespace {
+
+// A proxy that wants its own password (tinyproxy, bob:proxypw): the prompt
+// is for "your HTTP proxy", and the page comes through it once answered.
+TEST_F(AuthRun, AProxyPasswordIsAskedForTheProxy) {
+  std::string error;
+  const TickSource old = net_set_tick_source(WallClockTicks);
+  auto proxy = TestPeer::Start("proxy", "127.0.0.1", PickFreePort(), {"auth"}, &error);
+  net_set_tick_source(old);
+  ASSERT_NE(proxy, nullptr) << error;
+  Start({Fixture("second.html")});
+  ASSERT_TRUE(TickUntil([&] { return Shows("Second Page"); }));
+  NetSettings* s = crud_net_settings();
+  s->proxy = "127.0.0.1:" + std::to_string(proxy->port());
+  s->always_proxy = 1;
+  PageWindow* pw = Window();
+  XvtWindow loc = xvt_win_get_ctl(pw->bar, kBarLocationList);
+  xvt_vobj_set_title(loc, "");
+  ASSERT_TRUE(xvt_test_ctl_type(loc, (peer->base() + "/index.html").c_str()));
+  ASSERT_TRUE(xvt_test_ctl_key(loc, XvtTestDlgKey::Enter));
+  ASSERT_TRUE(TickUntil([&] { return Asking(); })) << "no password prompt came up";
+  EXPECT_EQ(Text(6), "Security for your HTTP proxy");
+  Answer("bob", "proxypw", 1);
+  ASSERT_TRUE(TickUntil([&] { return Shows("Index"); })) << "the page did not come through the proxy";
   EXPECT_FALSE(AuthPending());
 }
 

@@ -1,6 +1,8 @@
 """A page behind a password, as a user meets it: the program asks for the
 name and password in the Authentication dialog; a wrong password asks again,
 the right one shows the page; Cancel shows the server's refusal."""
+import base64
+import os
 import sys
 
 from xdrive import Session, skip_unless_ready, check
@@ -41,6 +43,18 @@ with HttpPeer() as web:
         s.wait_window("Secret Page")
         check(not s.windows("Authentication"), "the dialog closed")
         check(s.running(), "the program is still running")
+        # The password is kept nowhere in the clear: not in the log, not in
+        # any file of the user folder (the page itself may be cached).
+        secrets = [b"alice:secret", base64.b64encode(b"alice:secret")]
+        leaks = []
+        for folder, _, names in os.walk(s.userdir):
+            for name in names:
+                try:
+                    data = open(os.path.join(folder, name), "rb").read()
+                except OSError:
+                    continue
+                leaks += [name for x in secrets if x in data]
+        check(not leaks, f"no file holds the password in the clear {leaks}")
 
     with Session(sys.argv[1], [url]) as s:
         main = s.wait_window("brelvo")
