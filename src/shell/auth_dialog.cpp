@@ -77,6 +77,17 @@ void OpenHook() {
     // modal dialog holds the input, which a modeless one could not get.
     g_modal = xvt_dlg_modal_depth() > 0;
     defs[0].kind = g_modal ? WD_MODAL : WD_MODELESS;
+    // Centred across the screen, a third of the free height above it.
+    XvtRect& r = defs[0].rect;
+    const long w = r.right - r.left, h = r.bottom - r.top;
+    const long sw = xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_WIDTH);
+    const long sh = xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_HEIGHT);
+    if (sw > w && sh > h) {
+      r.left = static_cast<short>((sw - w) / 2);
+      r.top = static_cast<short>((sh - h) / 3);
+      r.right = static_cast<short>(r.left + w);
+      r.bottom = static_cast<short>(r.top + h);
+    }
     made = xvt_dlg_create_def(defs, 0, AuthDlgEvent, 0);
     xvt_res_free_win_def(defs);
   }

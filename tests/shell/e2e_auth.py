@@ -13,14 +13,18 @@ skip_unless_ready()
 PAGE = "<HTML><HEAD><TITLE>Secret Page</TITLE></HEAD><BODY><P>secret page</BODY></HTML>\n"
 
 
+# Where the dialog's fields are, from its top-left corner.
+NAME_FIELD = (198, 64)
+PASSWORD_FIELD = (198, 92)
+
+
 def answer(s, dlg, name, password):
-    """Types into the dialog as a user does: the name field has the focus."""
-    x, y, w, h = s.geometry(dlg)
-    s.move(dlg, w // 2, 4)  # the pointer over the dialog gives it the keys
-    s.settle()
+    """Types into the dialog's fields as a user does, clicking each."""
+    s.click(dlg, *NAME_FIELD)
     s.key("ctrl+a")
     s.type(name)
-    s.key("Tab", "ctrl+a")
+    s.click(dlg, *PASSWORD_FIELD)
+    s.key("ctrl+a")
     s.type(password)
     s.key("Return")
 
@@ -30,7 +34,7 @@ with HttpPeer() as web:
     url = web.url("/private/titled.html")
 
     with Session(sys.argv[1], [url]) as s:
-        main = s.wait_window("brelvo")
+        main = s.wait_window("brelvo - [")
         s.click(main, 500, 400)  # closes the splash
         dlg = s.wait_window("Authentication")
         check(not s.windows("Secret Page"), "the page waits for the password")
@@ -57,12 +61,10 @@ with HttpPeer() as web:
         check(not leaks, f"no file holds the password in the clear {leaks}")
 
     with Session(sys.argv[1], [url]) as s:
-        main = s.wait_window("brelvo")
+        main = s.wait_window("brelvo - [")
         s.click(main, 500, 400)
         dlg = s.wait_window("Authentication")
-        x, y, w, h = s.geometry(dlg)
-        s.move(dlg, w // 2, 4)
-        s.settle()
+        s.click(dlg, *NAME_FIELD)
         s.key("Escape")
         s.wait_gone("Authentication")
         s.wait_window("401")
