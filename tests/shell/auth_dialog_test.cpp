@@ -11,6 +11,9 @@
 #include "platform/net/sock.h"
 #include "platform/testing/xvt_test_dlg.h"
 #include "platform/toolkit/xvt_ctl.h"
+#include "platform/toolkit/xvt_dlg.h"
+#include "shell/general_prefs.h"
+#include "transfer/fetch.h"
 #include "shell/auth_dialog.h"
 #include "shell_harness.h"
 
@@ -58,6 +61,26 @@ class AuthRun : public ShellRun {
   }
   std::unique_ptr<TestPeer> peer;
   std::string url;
+
+  // Run as the modal script: in General Preferences, the page behind the
+  // password is asked for; its prompt comes up modal in turn and is
+  // answered there.
+  static inline AuthRun* running = nullptr;
+  static inline bool promptWasModal = false, helpShown = true, answered = false;
+  static void ModalScript(XvtWindow dlg) {
+    char title[64] = {};
+    xvt_vobj_get_title(dlg, title, sizeof title);
+    if (std::string(title) == "Authentication") {
+      promptWasModal = AuthDialogWindow() == dlg && xvt_dlg_modal_depth() == 2;
+      helpShown = xvt_vobj_is_visible(Ctl(3));
+      running->Answer("alice", "secret", 1);
+      answered = true;
+      return;
+    }
+    FollowURL(running->url.c_str(), running->Window()->view, nullptr);
+    running->TickUntil([] { return answered; });
+    xvt_test_ctl_click(xvt_win_get_ctl(dlg, 2));  // Cancel
+  }
 };
 
 TEST_F(AuthRun, RightPasswordShowsThePageWrongOneAsksAgain) {
@@ -120,6 +143,45 @@ TEST_F(AuthRun, AProxyPasswordIsAskedForTheProxy) {
   EXPECT_EQ(Text(6), "Security for your HTTP proxy");
   Answer("bob", "proxypw", 1);
   ASSERT_TRUE(TickUntil([&] { return Shows("Index"); })) << "the page did not come through the proxy";
+  EXPECT_FALSE(AuthPending());
+}
+
+}  // namespace
+
+namespace {
+
+// A prompt that comes while another modal dialog holds the input is modal
+// itself (a modeless one could never get a key), without its Help button.
+TEST_F(AuthRun, WhileAModalDialogIsUpThePromptIsModal) {
+  Start({Fixture("second.html")});
+  ASSERT_TRUE(TickUntil([&] { return Shows("Second Page"); }));
+  running = this;
+  promptWasModal = false;
+  helpShown = true;
+  answered = false;
+  xvt_dlg_set_modal_script(ModalScript);
+  GeneralPrefsDialog();
+  xvt_dlg_set_modal_script(nullptr);
+  ASSERT_TRUE(answered) << "no password prompt came up";
+  EXPECT_TRUE(promptWasModal);
+  EXPECT_FALSE(helpShown);
+  ASSERT_TRUE(TickUntil([&] { return PageHolds("secret page"); })) << "the page did not show";
+  EXPECT_FALSE(AuthPending());
+}
+
+// Exit while the prompt is up: the program says why it cannot and stays.
+TEST_F(AuthRun, ExitWaitsForThePrompt) {
+  Start({url});
+  ASSERT_TRUE(TickUntil([&] { return Asking(); })) << "no password prompt came up";
+  xvt_test_reset_boxes();
+  xvt_test_push_answer(1);
+  AppQuit();
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+  EXPECT_NE(xvt_test_boxes_seen()[0].find("Please give a username/password (or cancel)"), std::string::npos);
+  EXPECT_EQ(exitStatus, -1);
+  EXPECT_TRUE(Asking());
+  ASSERT_TRUE(xvt_test_ctl_click(Ctl(2)));
+  xvt_test_step();
   EXPECT_FALSE(AuthPending());
 }
 
