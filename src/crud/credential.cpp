@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -86,10 +87,9 @@ std::string HostKey(const char* text) {
   return h.empty() ? std::string(text) : h;
 }
 
-void CancelRequest(CrudRequest* r) {
-  crud_abort(r);
-  crud_requeue(r);
-}
+// The request is answered with the refusal it got (the server's own page
+// saying so), as it would be with no prompt.
+void CancelRequest(CrudRequest* r) { crud_auth_give_up(r); }
 
 void RetryRequest(CrudRequest* r) { crud_requeue(r); }
 
@@ -230,7 +230,39 @@ void version_forget_prefix(const char* text) {
   }
 }
 
+namespace {
+struct Validator {
+  std::string etag, last_modified;
+};
+std::map<std::string, Validator> g_validators;
+}  // namespace
+
+void validator_set(const char* url, const char* etag, const char* last_modified) {
+  if (!url) return;
+  Validator v;
+  if (etag && *etag && strncmp(etag, "W/", 2) != 0) v.etag = etag;
+  if (last_modified && *last_modified) v.last_modified = last_modified;
+  if (v.etag.empty() && v.last_modified.empty()) {
+    g_validators.erase(url);
+    return;
+  }
+  g_validators[url] = v;
+}
+
+bool validator_get(const char* url, const char** etag, const char** last_modified) {
+  auto it = url ? g_validators.find(url) : g_validators.end();
+  if (it == g_validators.end()) return false;
+  if (etag) *etag = it->second.etag.empty() ? nullptr : it->second.etag.c_str();
+  if (last_modified) *last_modified = it->second.last_modified.empty() ? nullptr : it->second.last_modified.c_str();
+  return true;
+}
+
+void validator_forget(const char* url) {
+  if (url) g_validators.erase(url);
+}
+
 void version_clear_all() {
+  g_validators.clear();
   while (g_versions) {
     UrlVersion* v = g_versions;
     g_versions = v->next;

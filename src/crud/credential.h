@@ -27,6 +27,16 @@ const char* version_get(const char* url);
 void version_forget_prefix(const char* text);
 void version_clear_all();
 
+// What an ordinary web server said of the version it served (its ETag and
+// Last-Modified texts), for a URL whose answer carried no Version header:
+// a save sends it back (If-Match, else If-Unmodified-Since) so that a change
+// made on the server in between is never written over unasked. A weak ETag
+// ("W/...") never matches a save, so only a strong one is kept.
+void validator_set(const char* url, const char* etag, const char* last_modified);
+// The texts remembered for the URL (exact comparison); false when none.
+bool validator_get(const char* url, const char** etag, const char** last_modified);
+void validator_forget(const char* url);
+
 // Password prompt.
 void AuthRequest(CrudRequest* request, int proxy);
 int AuthPending();

@@ -105,7 +105,8 @@ class HttpTask : public Task {
     Credential* proxy_cred = proxied_ ? credential_for_url("your HTTP proxy") : nullptr;
     const char* accept = r->accept ? r->accept : "*/*";
     const char* values[] = {accept, r->referer, r->derived_from, from, c ? c->scheme : nullptr, c ? c->value : nullptr,
-                          proxy_cred ? proxy_cred->scheme : nullptr, proxy_cred ? proxy_cred->value : nullptr};
+                          proxy_cred ? proxy_cred->scheme : nullptr, proxy_cred ? proxy_cred->value : nullptr,
+                          r->if_match, r->if_unmodified_since};
     for (const char* v : values) {
       if (HasLineBreak(v)) return Finish(crud_error_page("a header of the request holds a line break"));
     }
@@ -131,6 +132,11 @@ class HttpTask : public Task {
     if ((r->flags & kReqConditional) && r->if_modified_since)
       connection->conn_write_line(crud_format("If-Modified-Since: %s", format_http_date(r->if_modified_since)).c_str());
     if (r->derived_from) connection->conn_write_line(crud_format("Derived-From: %s", r->derived_from).c_str());
+    if (r->if_match) {
+      connection->conn_write_line(crud_format("If-Match: %s", r->if_match).c_str());
+    } else if (r->if_unmodified_since) {
+      connection->conn_write_line(crud_format("If-Unmodified-Since: %s", r->if_unmodified_since).c_str());
+    }
     if (r->body) {
       CrudDocument* b = crud_find_doc(r->body);
       if (!b || (b->flags & kDocFailedWriter)) return Finish(crud_error_page("internal data error"));
@@ -297,8 +303,33 @@ class HttpTask : public Task {
     }
   }
 
+  // What the server said of the version it has now, for the next save:
+  // from a page it served, or from a save it took. The Version header of
+  // servers that send one is the only version they go by.
+  void NoteValidators() {
+    CrudRequest* r = request;
+    if (!r->url || status_ < 200 || status_ > 299) return;
+    const bool page = r->type == kCrudGet && !(r->flags & (kReqHead | kReqOptions)) && !r->form;
+    const bool save = (r->type == kCrudPut || r->type == kCrudCreate) && !(r->flags & (kReqLock | kReqUnlock));
+    if (!page && !save) return;
+    if (h_.saw_version) {
+      validator_forget(r->url);
+      return;
+    }
+    if (page) {
+      validator_set(r->url, h_.etag.c_str(), h_.last_modified_text.c_str());
+      return;
+    }
+    // A save: the server's new ETag or time; a server that names neither
+    // keyed on time has the file as of this answer's date.
+    const char* stamp = h_.last_modified_text.c_str();
+    if (!*stamp && !r->if_match && r->if_unmodified_since) stamp = h_.date_text.c_str();
+    validator_set(r->url, h_.etag.c_str(), stamp);
+  }
+
   int EndOfHeaders() {
     CrudRequest* r = request;
+    NoteValidators();
     if (status_ == 304 && (r->flags & kReqConditional)) {
       snprintf(r->status, sizeof r->status, "%s", "Not Modified");
       return Finish(0);
@@ -417,7 +448,7 @@ bool http_parse_header(const char* line, HttpHeaderState* s) {
   static const Name names[] = {{"Content-Length:", 0}, {"Content-Type:", 1}, {"Date:", 2},       {"Expires:", 3},
                                {"Last-Modified:", 4},  {"Location:", 5},     {"URI:", 5},        {"Locked-By:", 6},
                                {"X-WendDoc:", 7},      {"Refresh:", 8},      {"Server:", 9},     {"Allow:", 10},
-                               {"Version:", 11},       {"Content-Version:", 11}};
+                               {"Version:", 11},       {"Content-Version:", 11}, {"ETag:", 12}};
   for (const Name& n : names) {
     size_t len = strlen(n.name);
     if (mystrnicmp(line, n.name, len) != 0) continue;
@@ -430,9 +461,15 @@ bool http_parse_header(const char* line, HttpHeaderState* s) {
         break;
       }
       case 1: s->mime_type = v; break;
-      case 2: s->date = parse_http_date(v); break;
+      case 2:
+        s->date = parse_http_date(v);
+        s->date_text = v;
+        break;
       case 3: s->expires = parse_http_date(v); break;
-      case 4: s->last_modified = parse_http_date(v); break;
+      case 4:
+        s->last_modified = parse_http_date(v);
+        s->last_modified_text = v;
+        break;
       case 5: s->location = v; break;
       case 6: s->locked_by = v; break;
       case 7: s->wenddoc = v; break;
@@ -453,7 +490,9 @@ bool http_parse_header(const char* line, HttpHeaderState* s) {
       case 11:
         s->version = v;
         s->has_version = true;
+        s->saw_version = true;
         break;
+      case 12: s->etag = v; break;
     }
     return true;
   }

@@ -17,6 +17,9 @@ int32_t http_request_start(CrudRequest* r, const char* method, const char* url);
 struct HttpHeaderState {
   int32_t length = 0;
   std::string mime_type, wenddoc, locked_by, location, refresh, version;
+  // An ordinary server's validators, as sent; whether a Version header came.
+  std::string etag, last_modified_text, date_text;
+  bool saw_version = false;
   int64_t date = 0, expires = 0, last_modified = 0;
   uint32_t doc_flags = 0;
   bool grisby = false;

@@ -75,6 +75,12 @@ class RequestTask : public Task {
  public:
   explicit RequestTask(CrudRequest* r) : Task(nullptr), request_(r) {
     ++g_running;
+    if ((r->flags & kReqAuthGiveUp) && r->auth_answer) {
+      const int32_t answer = r->auth_answer;
+      r->auth_answer = 0;
+      Complete(answer);
+      return;
+    }
     if (r->flags & kReqDone) {
       // Stopped before it started: nothing is carried out.
       Complete(0);
@@ -166,7 +172,7 @@ class RequestTask : public Task {
         doc = crud_status_page_fmt(403, "Redirect Refused", "refused to follow the redirect to %s",
                                    str_tail(refused.c_str(), 100));
         d = crud_find_doc(doc);
-      } else if ((d->status == 401 || d->status == 407) && AuthHooksGet()->open) {
+      } else if ((d->status == 401 || d->status == 407) && AuthHooksGet()->open && !(r->flags & kReqAuthGiveUp)) {
         int proxy = d->status == 407;
         // Some proxies refuse their password with 401, as a site would. Once
         // the site's password was asked for and the answer is 401 again, the
@@ -174,7 +180,9 @@ class RequestTask : public Task {
         // be put right in the same run.
         if (d->status == 401 && (r->flags & kReqProxyCredentialSent) && AuthIsRetry(r->url)) proxy = 1;
         DropTask();
-        crud_drop_unused(doc);
+        // Kept for a Cancel of the prompt; a newer refusal replaces it.
+        if (r->auth_answer && r->auth_answer != doc) crud_drop_unused(r->auth_answer);
+        r->auth_answer = doc;
         crud_requeue_auth(r);
         AuthRequest(r, proxy);
         Finish(0);
@@ -319,6 +327,18 @@ void crud_requeue_auth(CrudRequest* r) {
   crud_queue_move(r, &g_pending_head);
 }
 
+void crud_auth_give_up(CrudRequest* r) {
+  if (!r) return;
+  if (r->auth_answer && crud_find_doc(r->auth_answer) && !(r->flags & kReqDone)) {
+    Heads();
+    r->flags |= kReqAuthGiveUp;
+    crud_queue_move(r, &g_active_head);
+    return;
+  }
+  crud_abort(r);
+  crud_requeue(r);
+}
+
 CrudRequest* crud_requeue(CrudRequest* r) {
   if (!r) return nullptr;
   if (r->flags & kReqDone) {
@@ -343,6 +363,7 @@ void crud_free_request(CrudRequest* r) {
     r->task->Destroy(1);
     r->task = nullptr;
   }
+  if (r->auth_answer) crud_drop_unused(r->auth_answer);
   myfree(r->url);
   myfree(r->fragment);
   myfree(r->refresh);

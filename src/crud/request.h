@@ -29,6 +29,12 @@ constexpr uint32_t kReqLock = 1u << 6;
 constexpr uint32_t kReqUnlock = 1u << 7;
 // The last attempt went through a proxy with a Proxy-Authorization.
 constexpr uint32_t kReqProxyCredentialSent = 1u << 8;
+// The password prompt was cancelled: the server's refusal it kept is the
+// answer.
+constexpr uint32_t kReqAuthGiveUp = 1u << 9;
+// A save of a page: it names the version it replaces, so that the server
+// refuses it (409, 412) when its copy changed since the page was loaded.
+constexpr uint32_t kReqGuardVersion = 1u << 10;
 
 using CrudCompleteFn = void (*)(void* user, int32_t key);
 using CrudCleanupFn = void (*)(void* user);
@@ -60,6 +66,9 @@ struct CrudRequest {
   int32_t content_length;
   const char* derived_from;
   int32_t redirects;  // redirects followed so far
+  int32_t auth_answer;  // the 401 or 407 page kept while the prompt is up
+  const char* if_match;             // the save names the version it replaces
+  const char* if_unmodified_since;  // (a server's ETag, else its Last-Modified)
 };
 
 CrudRequest* crud_new_request(int32_t type, Credential* cred, const char* url, NameValueList* form, int32_t body,
@@ -78,6 +87,10 @@ CrudRequest* crud_prefetch(const char* url);
 CrudRequest* crud_submit(CrudRequest* r, CrudCompleteFn on_complete, CrudCleanupFn on_cleanup, void* user, void* owner);
 int crud_abort(CrudRequest* r);
 void crud_requeue_auth(CrudRequest* r);
+// The prompt for a parked request was cancelled: it is answered with the
+// server's refusal that it kept (the user sees the server's page, as when
+// no prompt can be shown), else it is aborted.
+void crud_auth_give_up(CrudRequest* r);
 CrudRequest* crud_requeue(CrudRequest* r);
 void crud_free_request(CrudRequest* r);
 void crud_queue_move(CrudRequest* r, CrudRequest* node);

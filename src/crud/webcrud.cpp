@@ -41,6 +41,19 @@ void prepare_write(CrudRequest* r) {
     const char* v = version_get(r->url);
     if (v) r->derived_from = Intern(v);
   }
+  // A page from an ordinary server is saved only over the version it was
+  // loaded as (a 412 answer says it changed since).
+  const bool save = (r->flags & kReqGuardVersion) && (r->type == kCrudPut || r->type == kCrudCreate) &&
+                    !(r->flags & (kReqLock | kReqUnlock));
+  const char* etag = nullptr;
+  const char* last_modified = nullptr;
+  if (save && !r->derived_from && !r->if_match && !r->if_unmodified_since &&
+      validator_get(r->url, &etag, &last_modified)) {
+    if (etag)
+      r->if_match = Intern(etag);
+    else if (last_modified)
+      r->if_unmodified_since = Intern(last_modified);
+  }
 }
 
 int32_t web_get(CrudRequest* r) {

@@ -1,3 +1,4 @@
+#include "shell/auth_dialog.h"
 #include "shell/autosave.h"
 #include "shell/edit_hooks.h"
 #include "shell/edit_permission.h"
@@ -240,6 +241,9 @@ void InstallShellHooks() {
   qh->show_busy = WindowBusy;
   qh->view_within = ViewWithin;
   qh->same_toolkit_window = ViewWithin;
+
+  // Pages and proxies behind a password ask for it.
+  AuthDialogInstall();
 
   TaskHooksGet()->process_events = xvt_app_process_pending_events;
   xvt_menu_set_loader(xvt_res_get_menu, xvt_res_free_menu);

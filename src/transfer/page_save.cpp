@@ -72,9 +72,10 @@ void PageSaveDone(void* user, int32_t key) {
     return;
   }
   std::string summary = s ? ServerErrorSummary(s) : std::string();
-  if (status == 409) {
-    // The server's copy changed since the page was loaded: never written
-    // over without the user's word.
+  if (status == 409 || status == 412) {
+    // The server's copy changed since the page was loaded (409 from a
+    // server that keeps versions, 412 from one that was sent the ETag or
+    // date it served): never written over without the user's word.
     if (s) crud_close(s);
     const int answer = xvt_dm_post_ask(
         "Save Anyway", "Cancel", nullptr,
@@ -86,6 +87,7 @@ void PageSaveDone(void* user, int32_t key) {
     if (answer == 1) {
       // The next PUT names no version, so the server takes it.
       version_forget_prefix(url.c_str());
+      validator_forget(url.c_str());
       SaveJobFree(job);
       PageSaveToURL(doc, url.c_str(), 0, 0, window, 0);
       return;
@@ -171,6 +173,7 @@ int PageSaveToURL(DocInfo* doc, const char* url, int writeBase, int wait, View* 
     SaveJobFailed(job);
     return 0;
   }
+  r->flags |= kReqGuardVersion;
   crud_submit(r, PageSaveDone, SaveJobFailed, job, window);
   return wait ? SyncLoop(r) : 0;
 }

@@ -164,7 +164,10 @@ TEST_F(CredentialTest, PasswordIsNotOfferedToAnotherHost) {
   AuthDialogCancel();
 }
 
-TEST_F(CredentialTest, CancelAbortsTheShownRequestThenShowsTheNext) {
+// Cancel answers the shown request with the server's refusal (its own
+// page, as other browsers show it), then shows the next prompt; no request
+// is sent again.
+TEST_F(CredentialTest, CancelAnswersTheShownRequestWithItsRefusalThenShowsTheNext) {
   Outcome o1, o2;
   Submit(crud_get("http://h/secret/a.html", nullptr), &o1);
   Submit(crud_get("http://x/secret/b.html", nullptr), &o2);
@@ -176,9 +179,15 @@ TEST_F(CredentialTest, CancelAbortsTheShownRequestThenShowsTheNext) {
   AuthDialogFill(&t);
   EXPECT_NE(std::string(t.title), first);
   EXPECT_EQ(AuthDialogCancel(), 1);
+  const size_t sent = g_web_seen.size();
   TickUntilIdle();
-  EXPECT_EQ(o1.completed + o2.completed, 0);
-  EXPECT_EQ(o1.cleaned + o2.cleaned, 2);
+  EXPECT_EQ(g_web_seen.size(), sent);
+  for (const Outcome* o : {&o1, &o2}) {
+    EXPECT_EQ(o->completed, 1);
+    EXPECT_EQ(o->status, 401);
+    EXPECT_EQ(o->cleaned, 0);
+  }
+  EXPECT_FALSE(AuthPending());
   EXPECT_FALSE(crud_busy());
 }
 

@@ -38,6 +38,11 @@ bool xvt_test_window_png(XvtWindow win, const char* path) {
   return xvt_fsys_write_file_atomic(path, bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
+std::string xvt_test_ctl_shown_text(XvtWindow ctl) {
+  auto* e = qobject_cast<QLineEdit*>(ctl_widget(ctl));
+  return e ? e->displayText().toStdString() : std::string();
+}
+
 bool xvt_test_ctl_click(XvtWindow ctl) {
   auto* b = qobject_cast<QAbstractButton*>(ctl_widget(ctl));
   if (!b || !b->isEnabled()) return false;

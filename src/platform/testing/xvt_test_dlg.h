@@ -14,6 +14,9 @@ bool xvt_test_window_png(XvtWindow win, const char* path);
 bool xvt_test_ctl_click(XvtWindow ctl);
 // Types text into an edit field or list edit as keystrokes.
 bool xvt_test_ctl_type(XvtWindow ctl, const char* text);
+// What an edit field shows on the screen (for a password field its "*"s,
+// not its text), as UTF-8; "" for a control that is no edit field.
+std::string xvt_test_ctl_shown_text(XvtWindow ctl);
 // Clicks (or double-clicks) a row of a list box.
 bool xvt_test_ctl_click_row(XvtWindow ctl, int row, bool dbl = false);
 // Sends a key to the control that has the focus in the dialog: Enter,

@@ -649,6 +649,24 @@ void xvt_ctl_set_text_sel(XvtWindow ctl, int first, int last) {
   e->setSelection(first, last - first);
 }
 
+void xvt_ctl_set_password_char(XvtWindow ctl, char ch) {
+  CtlState* s = get(ctl);
+  if (!s || s->type != WC_EDIT) return;
+  if (ch)
+    s->flags |= CTL_FLAG_PASSWORD;
+  else
+    s->flags &= ~CTL_FLAG_PASSWORD;
+  auto* e = qobject_cast<QLineEdit*>(s->widget.data());
+  if (!e) return;
+  if (ch) {
+    e->setStyle(passwordStyle());
+    e->setEchoMode(QLineEdit::Password);
+  } else {
+    e->setStyle(nullptr);
+    e->setEchoMode(QLineEdit::Normal);
+  }
+}
+
 void xvt_ctl_get_text_sel(XvtWindow ctl, int* first, int* last) {
   CtlState* s = get(ctl);
   QLineEdit* e = nullptr;

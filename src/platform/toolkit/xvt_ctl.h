@@ -37,6 +37,10 @@ void xvt_ctl_set_default(XvtWindow ctl, bool is_default);
 // (last excluded; -1 means the end of the text).
 void xvt_ctl_set_text_sel(XvtWindow ctl, int first, int last);
 void xvt_ctl_get_text_sel(XvtWindow ctl, int* first, int* last);
+// Edit fields: with a character other than 0 the field hides what is typed,
+// showing a "*" for each character, and its text cannot be copied or cut
+// from it; 0 shows the text again.
+void xvt_ctl_set_password_char(XvtWindow ctl, char ch);
 
 // The font of a control's text (the window's controls all at once with
 // xvt_win_set_ctl_font).
