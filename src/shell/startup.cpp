@@ -83,6 +83,12 @@ int CrudLogHook(const char* text) {
   return 0;
 }
 
+// The HTML library's log: the parser's repairs of a page, one line each, in
+// the debug log (shown only while debugging).
+void HtmlLogLine(const char* line) {
+  if (debugFlag) DebugLog("%s\n", line);
+}
+
 int LibErrorHook(const char* text) {
   xvt_dm_post_error("%s", text);
   return 0;
@@ -165,6 +171,7 @@ void InstallShellHooks() {
   ReportInternalErrorSetHook(ReleaseCaptureBeforeReport);
   crud_set_log_hook(CrudLogHook);
   crud_set_report_hook(LibErrorHook);
+  htmlLogHook = HtmlLogLine;
 
   MessageHooks mh;
   mh.mailAddress = PrefsMailAddress;
