@@ -10,9 +10,13 @@
 #include "crud/store.h"
 #include "crud/task.h"
 #include "document/page.h"
+#include "document/undo.h"
 #include "document/urls.h"
 #include "html/lhtml.h"
 #include "platform/sys/xvt_clock.h"
+#include "shell/autosave.h"
+#include "shell/menu_state.h"
+#include "shell/messages.h"
 #include "shell/pagewin.h"
 #include "transfer/fetch.h"
 #include "view/view.h"
@@ -129,6 +133,16 @@ const char* MetaRefreshUrl(const View* view) {
 
 void PageWindowReload(View* view) {
   if (!view || !view->doc || !view->doc->url) return;
-  crud_flush_url(view->doc->url);
-  PageFetch(view->doc, true, false);
+  DocInfo* doc = view->doc;
+  // The page comes again from its source: edits made here (the Title
+  // field's too) are only thrown away when the user says so.
+  if ((doc->flags & (kDocModified | kDocPendingModified)) && AskReloadLoseChanges() != 1) return;
+  // Nothing of the old text stays to undo into, and nothing to save.
+  DocClearUndo(doc);
+  PageSetPendingModified(doc, false);
+  PageSetModified(doc, false);
+  AutosaveDelete(doc);
+  PageWinUpdateUndoItems(PageWindowOfView(view));
+  crud_flush_url(doc->url);
+  PageFetch(doc, true, false);
 }
