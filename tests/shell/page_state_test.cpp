@@ -161,3 +161,38 @@ TEST_F(PageState, ReloadOfAnUneditedPageAsksNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A new page that was never saved has no file to come back from: Reload
+// (after "Reload" to the question) makes it a blank new page again, with
+// no question about a missing file and nothing left modified.
+TEST_F(PageState, ReloadOfANeverSavedPageMakesItBlankAgain) {
+  MenuCommand(OpenPage(), 1308);  // New Page
+  ASSERT_TRUE(TickUntil([&] { return Window(1) && Window(1)->view && Window(1)->view->doc && Window(1)->view->vparaRoot; }, 50));
+  PageWindow* pw = Window(1);
+  DocInfo* doc = pw->view->doc;
+  ASSERT_TRUE(doc->flags & (kDocUntitled | kDocNewPage));
+  xvt_test_click(pw->pane, XvtPoint{20, 20});
+  xvt_test_type(pw->pane, "abc");
+  Tick();
+  ASSERT_NE(PageHtml(pw->view).find("abc"), std::string::npos) << PageHtml(pw->view);
+  xvt_test_push_answer(1);  // "Reload"
+  MenuCommand(pw, kCmdReload);
+  Tick(20);
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u) << xvt_test_boxes_seen().back();
+  EXPECT_EQ(xvt_test_boxes_seen()[0], "Lose changes: Reloading will lose your changes.  Reload anyway?");
+  ASSERT_EQ(pw->view->doc, doc);
+  EXPECT_EQ(PageHtml(pw->view).find("abc"), std::string::npos) << PageHtml(pw->view);
+  EXPECT_FALSE(doc->flags & kDocModified);
+  EXPECT_FALSE(doc->flags & kDocLoadFailed);
+  EXPECT_TRUE(doc->root);
+  EXPECT_FALSE(xvt_menu_is_item_enabled(pw->win, kUndo));
+  // The blank page takes typing as a new one does.
+  xvt_test_click(pw->pane, XvtPoint{30, 40});
+  xvt_test_type(pw->pane, "qjq");
+  Tick();
+  EXPECT_NE(PageHtml(pw->view).find("qjq"), std::string::npos) << PageHtml(pw->view);
+}
+
+}  // namespace
