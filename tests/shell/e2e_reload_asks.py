@@ -1,6 +1,7 @@
-"""Reload of an edited page, as a user does it: after typing, the tool bar's
-Reload button asks "Lose changes" first; Cancel keeps the edit on the
-screen, and answering Reload brings the page back as its file has it."""
+"""Reload of an edited page, as a user does it: after typing, Reload (the
+tool bar's button, then the menu's key) asks "Lose changes" first; Cancel
+keeps the edit on the screen, and answering Reload brings the page back as
+its file has it."""
 import os
 import sys
 import tempfile
@@ -23,8 +24,12 @@ def changed(a, b):
 CARET = 40
 
 
-def ask_reload(s, w):
-    s.click(w, *RELOAD_BUTTON)
+def ask_reload(s, w, by_key=False):
+    if by_key:
+        s.move(w, 400, 300)
+        s.key("shift+ctrl+r")
+    else:
+        s.click(w, *RELOAD_BUTTON)
     return s.wait_window("Lose changes", 10)
 
 
@@ -48,7 +53,7 @@ with tempfile.TemporaryDirectory() as d:
         s.move(w, 400, 300)
         s.settle(1.0)
         check(changed(edited, s.screenshot(w).crop(TEXT)) <= CARET, "Cancel keeps the typed text")
-        box = ask_reload(s, w)
+        box = ask_reload(s, w, by_key=True)
         s.move(box, 10, 10)
         s.key("Return")
         s.wait_gone("Lose changes", 10)
