@@ -351,6 +351,7 @@ void PageSetModified(DocInfo* doc, bool modified) {
   if (s.viewShowModified && s.viewNext && s.viewIsLive)
     for (View* v = doc->views; v; v = s.viewNext(v))
       if (s.viewIsLive(v)) s.viewShowModified(v);
+  if (s.docShowModified) s.docShowModified(doc);
 }
 
 void PageSetPendingModified(DocInfo* doc, bool on) {
@@ -361,6 +362,7 @@ void PageSetPendingModified(DocInfo* doc, bool on) {
   if (s.viewShowModified && s.viewNext && s.viewIsLive)
     for (View* v = doc->views; v; v = s.viewNext(v))
       if (s.viewIsLive(v)) s.viewShowModified(v);
+  if (s.docShowModified) s.docShowModified(doc);
 }
 
 void PageSetLockedBy(DocInfo* doc, const char* who) {

@@ -37,6 +37,9 @@ struct DocServices {
   View* (*pageDetachView)(View* view, XvtWindowRec* keepWindow) = nullptr;
   // After a modified-state change: the window's indicator, state hint and icon.
   void (*viewShowModified)(View* view) = nullptr;
+  // The same once for the page, for a shell that finds the page's shown
+  // views itself (its windows' registry).
+  void (*docShowModified)(DocInfo* doc) = nullptr;
   void (*docRetitleViews)(DocInfo* doc) = nullptr;
   void (*docRefreshMenus)(DocInfo* doc) = nullptr;
   void (*docUpdateWindowItems)(DocInfo* doc) = nullptr;

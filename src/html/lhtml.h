@@ -22,6 +22,10 @@ extern int htmlNoTrans;
 using HtmlLogHook = void (*)(const char* line);
 extern HtmlLogHook htmlLogHook;
 int html_log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Every repair the parser reports (an error code and its element) also goes
+// to the log as one line, "HTML mended: " and the code's text, whether or
+// not the caller gave an error callback.
+void html_log_repair(int code, int arg);
 
 // ---- Tag codes -------------------------------------------------------------
 

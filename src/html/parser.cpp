@@ -397,6 +397,7 @@ char* html_item_string(int code, const std::string& attrs) {
 
 void html_record(HtmlState* s, int code, int arg) {
   s->doc->flags |= kDocErrors;
+  html_log_repair(code, arg);
   if (s->errorCb) {
     s->errorCb(s->ud, code, arg & 0xFF);
     return;
@@ -591,6 +592,18 @@ const char* html_error_text(int code) {
     case 22: return "An unterminated string was found inside a tag";
     default: return nullptr;
   }
+}
+
+void html_log_repair(int code, int arg) {
+  if (!htmlLogHook) return;
+  const char* text = html_error_text(code);
+  if (!text) return;
+  // The argument names the element concerned, when there is one.
+  arg &= 0xFF;
+  const char* name = arg == 255 ? "" : arg == 254 ? "unknown element" : arg == 253 ? "end tag" : html_tag_name(arg);
+  char line[256];
+  std::snprintf(line, sizeof line, text, name ? name : "");
+  html_log("HTML mended: %s", line);
 }
 
 void html_free_doc(HtmlDoc* doc) {

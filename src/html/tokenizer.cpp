@@ -432,6 +432,7 @@ int ReadTag(HtmlState* s) {
 
 void html_report(HtmlState* s, int code, int arg) {
   if (s->doc) s->doc->flags |= kDocErrors;
+  html_log_repair(code, arg);
   if (s->errorCb) s->errorCb(s->ud, code, arg & 0xFF);
 }
 

@@ -49,6 +49,15 @@ void SetTitle(XvtWindow win, long item, const char* literal, long id) {
 
 }  // namespace
 
+void PageWinUpdateUndoItems(PageWindow* pw) {
+  if (!pw || !pw->win || !pw->view) return;
+  const DocInfo* doc = pw->view->doc;
+  const bool editable = doc && !(doc->flags & kDocNotEditable);
+  xvt_menu_set_item_enabled(pw->win, 32026, editable && doc->undoList);
+  xvt_menu_set_item_enabled(pw->win, 1088, editable && doc->redoList);
+  ToolbarSync(pw);
+}
+
 void PageWinUpdateMenus(PageWindow* pw) {
   if (!pw || !pw->win || !pw->view || !pw->view->doc) return;
   View* v = pw->view;

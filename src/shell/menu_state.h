@@ -8,3 +8,7 @@
 struct PageWindow;
 
 void PageWinUpdateMenus(PageWindow* pw);
+// Undo and Redo (menu items and tool-bar buttons) from the page's undo and
+// redo lists alone: run whenever a page is shown in the window or its
+// modified state changes, so they never offer what is not there.
+void PageWinUpdateUndoItems(PageWindow* pw);

@@ -28,6 +28,7 @@
 #include "shell/cmdline.h"
 #include "shell/dispatch.h"
 #include "shell/dock.h"
+#include "shell/menu_state.h"
 #include "shell/messages.h"
 #include "shell/pane.h"
 #include "shell/prefs.h"
@@ -580,6 +581,7 @@ void ViewActivate(View* view, View* previous) {
   }
   SetWindowTitle(pw);
   ViewDrawStateIcon(view);
+  PageWinUpdateUndoItems(pw);
   ViewFillHistoryList(pw);
   ViewUpdateHistoryItems(pw);
   ViewUpdateScrollbars(view);
@@ -650,7 +652,10 @@ void StatusLineSetText(PageWindow* pw, const char* text) {
 }
 
 void ViewSetStatus(View* view, const char* text) {
-  if (PageWindow* pw = PageWindowOfView(view)) StatusLineSetText(pw, text);
+  if (PageWindow* pw = PageWindowOfView(view)) {
+    StatusLineSetText(pw, text);
+    pw->statusFrom = pw->pane;
+  }
 }
 
 void WinShowBusy(View* view, bool busy) {
@@ -708,6 +713,14 @@ void ShowNeighbour(PageWindow* pw, bool forward) {
     return;
   }
   ViewReplace(to, v);
+  // What the status line said belonged to the page left (a failed fetch,
+  // a link's URL); the link the pointer was over when this page was left
+  // is found again on the next move.
+  if (pw->view == to) {
+    to->hoveredLink = -1;
+    ViewShowPageState(to);
+    ViewHoverRecheck(to);
+  }
 }
 }  // namespace
 

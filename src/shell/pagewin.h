@@ -51,6 +51,9 @@ struct PageWindow {
   View* view = nullptr;            // the current view of the history chain
   TopWindowState* top = nullptr;   // shared by the chain's views
   char statusText[256] = {};
+  XvtWindow statusFrom = NULL_WIN; // the pane or strip whose text the status line shows
+  XvtPoint pointer{};              // where the pointer last moved in the pane
+  bool pointerInPane = false;      // ... and has not gone to the tool bar since
   int statusDraws = 0;             // how often the status line drew text (tests)
   int busy = -1;                   // the busy animation's frame; -1 stopped
   int animSlot = 0;                // width the animation keeps in the bar

@@ -16,6 +16,7 @@
 #include "shell/quit.h"
 #include "shell/splash.h"
 #include "shell/startup.h"
+#include "shell/state_icon.h"
 #include "shell/winutil.h"
 #include "platform/net/sock.h"
 #include "transfer/fetch.h"
@@ -53,17 +54,56 @@ void SetPointer(View* view, int kind) {
   else WinSetCursorKind(view->win, kind);
 }
 
+// The pointer left an image map's areas: no outline, no area link.
+void MapHoverEnd(View* view) {
+  ImageMapOutlineErase(view);
+  myfree(view->areaUrl);
+  view->areaUrl = nullptr;
+  myfree(view->areaTarget);
+  view->areaTarget = nullptr;
+  view->mapItem = nullptr;
+}
+
+// Over a USEMAP image the link is the AREA under the pointer, found again
+// on every move; between its areas there is none.
+void MapHover(View* view, const LinkArea& area, int32_t x, int32_t y) {
+  // Looked up each time: an edit may have moved the MAP's text.
+  view->mapItem = ImageMapFind(view, area.url);
+  if (!view->mapItem || !ImageMapShowArea(view, &area, x, y)) {
+    MapHoverEnd(view);
+    ViewShowPageState(view);
+  }
+  SetPointer(view, view->areaUrl ? kPointerLink : kPointerArrow);
+}
+
 void Hover(View* view, int32_t x, int32_t y, bool control) {
   const int area = control ? -1 : ViewLinkAt(view, x, y);
-  if (area == view->hoveredLink) return;
+  const bool map = area >= 0 && (view->linkAreas[area].flags & kLinkAreaUsemap);
+  if (area == view->hoveredLink && !map) return;
+  if (area != view->hoveredLink) MapHoverEnd(view);
   view->hoveredLink = area;
-  if (area >= 0) {
+  if (map) {
+    MapHover(view, view->linkAreas[area], x, y);
+  } else if (area >= 0) {
     ViewSetStatus(view, FollowText(view->linkAreas[area].url).c_str());
     SetPointer(view, kPointerLink);
   } else {
-    ViewSetStatus(view, "");
+    ViewShowPageState(view);
     SetPointer(view, kPointerArrow);
   }
+}
+
+// The URL a press on the hovered link area follows (owned), or null: for an
+// image map the HREF of the area under the pointer, resolved against the
+// page that holds the MAP.
+char* HoveredLinkUrl(View* view) {
+  if (view->hoveredLink < 0 || view->hoveredLink >= view->linkCount) return nullptr;
+  const LinkArea& a = view->linkAreas[view->hoveredLink];
+  if (!(a.flags & kLinkAreaUsemap)) return mystrdup(a.url);
+  if (!view->areaUrl) return nullptr;
+  DocInfo* holder = view->mapDocument ? view->mapDocument : view->doc;
+  char* full = holder ? PageResolveUrl(view->areaUrl, holder) : nullptr;
+  return full ? full : mystrdup(view->areaUrl);
 }
 
 int ScrollActionOf(int what) {
@@ -116,6 +156,12 @@ int ViewLinkAt(View* view, int32_t x, int32_t y) {
     if (a.url && y >= a.top && y < a.bottom && x >= a.left && x < a.right) return i;
   }
   return -1;
+}
+
+void ViewHoverRecheck(View* view) {
+  PageWindow* pw = PageWindowOfView(view);
+  if (!pw || pw->view != view || !pw->pointerInPane || (view->viewFlags & kViewFlagMouseDown)) return;
+  Hover(view, pw->pointer.h + view->scrollX, pw->pointer.v + view->scrollY, false);
 }
 
 void ViewFollowLink(View* view, const char* url) {
@@ -195,9 +241,8 @@ long PagePaneEvent(XvtWindow win, XvtEvent* ev) {
       view->mouseDownY = y;
       Hover(view, x, y, ev->v.mouse.control);
       myfree(view->clickedUrl);
-      view->clickedUrl = nullptr;
-      if (view->hoveredLink >= 0 && !ev->v.mouse.control) {
-        view->clickedUrl = mystrdup(view->linkAreas[view->hoveredLink].url);
+      view->clickedUrl = ev->v.mouse.control ? nullptr : HoveredLinkUrl(view);
+      if (view->clickedUrl) {
         ViewSetStatus(view, FollowText(view->clickedUrl).c_str());
       } else if (editHooks.mouse) {
         editHooks.mouse(view, ev, clickCount);
@@ -244,6 +289,13 @@ long PagePaneEvent(XvtWindow win, XvtEvent* ev) {
     case E_MOUSE_MOVE: {
       const int32_t x = ev->v.mouse.where.h + view->scrollX;
       const int32_t y = ev->v.mouse.where.v + view->scrollY;
+      // A text another part of the window left (a tool-bar button's name)
+      // gives way to this page's state.
+      if (PageWindow* pw = PageWindowOfView(view)) {
+        if (pw->statusFrom && pw->statusFrom != win) ViewShowPageState(view);
+        pw->pointer = ev->v.mouse.where;
+        pw->pointerInPane = true;
+      }
       if ((view->viewFlags & kViewFlagMouseDown) && !view->clickedUrl) {
         if (editHooks.mouse) editHooks.mouse(view, ev, clickCount);
       } else {

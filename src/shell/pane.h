@@ -30,5 +30,9 @@ void ViewKeyChar(View* view, XvtEvent* ev);
 void ViewFollowLink(View* view, const char* url);
 // The link area under a document point, or -1.
 int ViewLinkAt(View* view, int32_t x, int32_t y);
+// The pointer-over logic again where the pointer last was in the window's
+// pane (when it has not gone to the tool bar since and no button is held):
+// for a page the window shows anew under a resting pointer.
+void ViewHoverRecheck(View* view);
 // Runs a layout the view still needs (and the anchor it waits for).
 void ViewEnsureLayout(View* view);

@@ -1,6 +1,7 @@
 #include "shell/refresh.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -10,11 +11,17 @@
 #include "crud/store.h"
 #include "crud/task.h"
 #include "document/page.h"
+#include "document/undo.h"
 #include "document/urls.h"
 #include "html/lhtml.h"
 #include "platform/sys/xvt_clock.h"
+#include "platform/sys/xvt_fsys.h"
+#include "shell/autosave.h"
+#include "shell/menu_state.h"
+#include "shell/messages.h"
 #include "shell/pagewin.h"
 #include "transfer/fetch.h"
+#include "view/layout.h"
 #include "view/view.h"
 
 namespace {
@@ -127,8 +134,53 @@ const char* MetaRefreshUrl(const View* view) {
   return it == Table().end() ? nullptr : it->second.url.c_str();
 }
 
+namespace {
+
+// A new page that was never saved has no file to come from: it becomes a
+// blank new page again (rather than a question about a missing file).
+bool ResetNeverSavedPage(DocInfo* doc) {
+  if (!(doc->flags & (kDocNewPage | kDocUntitled))) return false;
+  char path[1024] = {};
+  if (doc->url[0] == '/') std::snprintf(path, sizeof path, "%s", doc->url);
+  else if (!FileUrlToPath(path, doc->url, sizeof path)) return false;
+  XvtFileAttr attr;
+  if (!path[0] || (xvt_fsys_get_file_attr(path, &attr) && attr.exists)) return false;
+  // Nothing of the views may point into the old text.
+  for (View* v = doc->views; v; v = v->nextView) {
+    ViewFreeLayout(v);
+    v->sparePos = ViewPosition();
+    v->caretPos = ViewPosition();
+    v->selection.anchor.vp = v->selection.end.vp = nullptr;
+    v->selection.anchor.offset = v->selection.end.offset = 0;
+    v->linksStale = true;
+    v->hoveredLink = -1;
+    v->mapItem = nullptr;
+  }
+  PageFreeContent(doc);
+  PageInitBlank(doc, false, false);
+  for (View* v = doc->views; v; v = v->nextView) v->needsFormat = true;
+  WinRegistryReleaseDoc(doc);
+  return true;
+}
+
+}  // namespace
+
 void PageWindowReload(View* view) {
   if (!view || !view->doc || !view->doc->url) return;
-  crud_flush_url(view->doc->url);
-  PageFetch(view->doc, true, false);
+  DocInfo* doc = view->doc;
+  // The page comes again from its source: edits made here (the Title
+  // field's too) are only thrown away when the user says so.
+  if ((doc->flags & (kDocModified | kDocPendingModified)) && AskReloadLoseChanges() != 1) return;
+  // Nothing of the old text stays to undo into, and nothing to save.
+  DocClearUndo(doc);
+  PageSetPendingModified(doc, false);
+  PageSetModified(doc, false);
+  AutosaveDelete(doc);
+  if (ResetNeverSavedPage(doc)) {
+    PageWinUpdateUndoItems(PageWindowOfView(view));
+    return;
+  }
+  PageWinUpdateUndoItems(PageWindowOfView(view));
+  crud_flush_url(doc->url);
+  PageFetch(doc, true, false);
 }

@@ -51,6 +51,7 @@
 #include "shell/prefs.h"
 #include "shell/quit.h"
 #include "shell/splash.h"
+#include "shell/state_icon.h"
 #include "images/image.h"
 #include "images/orx_bridge.h"
 #include "images/view_hooks.h"
@@ -60,6 +61,7 @@
 #include "view/draw.h"
 #include "view/embed.h"
 #include "view/history.h"
+#include "view/image_map.h"
 #include "view/layout.h"
 #include "view/scroll.h"
 #include "view/stacks.h"
@@ -82,6 +84,12 @@ uint32_t slotSince = 0;
 int CrudLogHook(const char* text) {
   if (debugFlag) DebugLog("%s", text);
   return 0;
+}
+
+// The HTML library's log: the parser's repairs of a page, one line each, in
+// the debug log (shown only while debugging).
+void HtmlLogLine(const char* line) {
+  if (debugFlag) DebugLog("%s\n", line);
 }
 
 int LibErrorHook(const char* text) {
@@ -112,6 +120,12 @@ void SetPendingAnchor(View* view, const char* anchor) {
   if (!view) return;
   myfree(view->pendingFragment);
   view->pendingFragment = anchor ? mystrdup(anchor) : nullptr;
+}
+
+// A page's modified state changed: the windows that show it follow.
+void ShowDocModified(DocInfo* doc) {
+  for (PageWindow* pw : PageWindows())
+    if (pw->view && pw->view->doc == doc) ViewShowModified(pw->view);
 }
 
 void PageFetchService(DocInfo* doc, bool withWindow) { PageFetch(doc, withWindow, false); }
@@ -166,6 +180,7 @@ void InstallShellHooks() {
   ReportInternalErrorSetHook(ReleaseCaptureBeforeReport);
   crud_set_log_hook(CrudLogHook);
   crud_set_report_hook(LibErrorHook);
+  htmlLogHook = HtmlLogLine;
 
   MessageHooks mh;
   mh.mailAddress = PrefsMailAddress;
@@ -189,6 +204,7 @@ void InstallShellHooks() {
   ds.undoSaveAsTop = UndoSaveAsTop;
   ds.pageEnsureFetch = PageEnsureFetch;
   ds.winRegistryReleaseDoc = WinRegistryReleaseDoc;
+  ds.docShowModified = ShowDocModified;
   ds.crudFlushUrl = [](const char* url) { crud_flush_url(url); };
   ds.crudFlushAll = [] { crud_flush_url(nullptr); };
   ds.mimeTypeOf = mime_type_of;
@@ -219,6 +235,12 @@ void InstallShellHooks() {
   ViewSetLinkLoadedHook([](const View* v, const char* href) {
     return v && v->doc && href && href[0] != '#' && PageFindLoaded(href, v->doc->url, v->doc->baseHref) != nullptr;
   });
+
+  // The image map's status texts go to the window's status line.
+  ImageMapHooks imh;
+  imh.setStatus = ViewSetStatus;
+  imh.showPageState = ViewShowPageState;
+  ImageMapHooksInstall(imh);
 
   TransferHooks th;
   th.pageWinOpen = PageWinOpen;

@@ -5,6 +5,7 @@
 #include "platform/toolkit/xvt_image.h"
 #include "platform/toolkit/xvt_win.h"
 #include "resources/res.h"
+#include "shell/menu_state.h"
 #include "shell/pagewin.h"
 #include "view/view.h"
 
@@ -50,4 +51,21 @@ void ViewDrawStateIcon(View* view) {
   xvt_dwin_set_clip(pw->bar, &box);
   xvt_dwin_draw_image(pw->bar, im, &dest, nullptr);
   xvt_dwin_set_clip(pw->bar, nullptr);
+}
+
+void ViewShowPageState(View* view) {
+  PageWindow* pw = PageWindowOfView(view);
+  if (!pw || pw->view != view) return;
+  const DocInfo* d = view->doc;
+  char text[128] = {};
+  // (A page still arriving is locked too, but its progress texts say so.)
+  if (d && (d->flags & kDocNotEditable)) xvt_res_get_str(337, text, sizeof text);
+  ViewSetStatus(view, text);
+}
+
+void ViewShowModified(View* view) {
+  PageWindow* pw = PageWindowOfView(view);
+  if (!pw || pw->view != view) return;
+  ViewDrawStateIcon(view);
+  PageWinUpdateUndoItems(pw);
 }

@@ -16,3 +16,10 @@ long ViewStateIconId(const View* view);
 XvtRect StateIconRect();
 // Draws the icon in the bar of the view's window.
 void ViewDrawStateIcon(View* view);
+
+// The page-state hint in the status line: the text of a page that is not a
+// normal one, else nothing (a stale text goes).
+void ViewShowPageState(View* view);
+// The page's modified state changed: its window's icon and its Undo and
+// Redo items follow (the document layer's service for its live views).
+void ViewShowModified(View* view);

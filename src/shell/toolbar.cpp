@@ -11,6 +11,7 @@
 #include "shell/dock.h"
 #include "shell/pagewin.h"
 #include "shell/prefs.h"
+#include "shell/state_icon.h"
 
 namespace {
 
@@ -292,7 +293,15 @@ long ToolbarEvent(XvtWindow win, XvtEvent* ev) {
     case E_MOUSE_MOVE: {
       // The button's name is its tip, shown in the status line.
       const int i = PlaceAt(ev->v.mouse.where);
-      if (i >= 0) StatusLineSetText(pw, table[ToolbarLayout(&width)[static_cast<size_t>(i)].row].name);
+      const ToolbarButton* b = i >= 0 ? &table[ToolbarLayout(&width)[static_cast<size_t>(i)].row] : nullptr;
+      pw->pointerInPane = false;
+      if (b && !IsSeparator(*b)) {
+        StatusLineSetText(pw, b->name);
+        pw->statusFrom = win;
+      } else if (pw->statusFrom == win && pw->view) {
+        // Off the buttons the name goes again.
+        ViewShowPageState(pw->view);
+      }
       break;
     }
     case E_CHAR: PageWinEvent(pw->win, ev); break;

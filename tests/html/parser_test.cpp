@@ -283,3 +283,45 @@ TEST(HtmlParser, IncludeCommentAfterTheEndOfThePage) {
     html_free_doc(again);
   }
 }
+
+namespace {
+std::vector<std::string> logLines;
+void CollectLog(const char* line) { logLines.emplace_back(line); }
+}  // namespace
+
+// Each repair reaches the library's log as a line of its own, named by the
+// code's text and the element it concerns, with or without an error
+// callback; a page that needs no mending logs nothing.
+TEST(HtmlParser, RepairsGoToTheLog) {
+  struct Case {
+    const char* html;
+    const char* line;  // null: nothing is logged
+  } const cases[] = {
+      {"<HTML><BODY><P>fine</P></BODY></HTML>", nullptr},
+      {"<HTML><BODY><P>x &nosuchname; y</BODY></HTML>", "HTML mended: Ampersand followed by an invalid escape sequence"},
+      {"<HTML><BODY><P><B>bold</B CLASS=x></BODY></HTML>", "HTML mended: A termination tag had attributes: B"},
+      {"<HTML><HEAD><TITLE>t<B>b</B></TITLE></HEAD><BODY>x</BODY></HTML>",
+       "HTML mended: Tag within a title tag: B"},
+      {"<HTML><BODY><P>end</BODY></HTML>trailing words", "HTML mended: Characters found after page end"},
+  };
+  HtmlLogHook saved = htmlLogHook;
+  htmlLogHook = CollectLog;
+  for (bool withCallback : {false, true})
+    for (const Case& c : cases) {
+      logLines.clear();
+      html_free_doc(Parse(c.html, withCallback));
+      if (!c.line) {
+        EXPECT_TRUE(logLines.empty()) << c.html << ": " << logLines[0];
+        continue;
+      }
+      bool found = false;
+      for (const std::string& l : logLines) found |= l == c.line;
+      EXPECT_TRUE(found) << c.html << (withCallback ? " (callback)" : "") << " logged "
+                         << (logLines.empty() ? "nothing" : logLines[0]);
+    }
+  htmlLogHook = nullptr;
+  logLines.clear();
+  html_free_doc(Parse("<HTML><BODY><P>end</BODY></HTML>trailing words"));
+  EXPECT_TRUE(logLines.empty());
+  htmlLogHook = saved;
+}
