@@ -368,11 +368,13 @@ void AppInit(const std::vector<std::string>* args) {
   xvt_menu_set_item_title(task, kCmdAbout, about.c_str());
   RecentMenusRefill();
   MainWindowPlaceFromPrefs(task);
+  // Pages whose changes were never saved when the last run ended come
+  // first: a name on the command line then finds its recovered page instead
+  // of opening the file a second time, and no start page opens beside them.
+  CrashRecover();
   if (args) AppCommandLineArgs(*args);
   else AppCommandLine();
   SplashCloseAfter(3);
-  // Pages whose changes were never saved when the last run ended.
-  CrashRecover();
   // What the command line asked for starts now rather than on the first
   // tick of the timer.
   AppTick();
