@@ -9,6 +9,7 @@
 #include "platform/sys/xvt_fsys.h"
 #include "platform/toolkit/xvt_app.h"
 #include "resources/res.h"
+#include "shell/commands.h"
 #include "shell/messages.h"
 #include "shell/prefs.h"
 #include "shell/startup.h"
@@ -173,13 +174,14 @@ void AppCommandLineArgs(const std::vector<std::string>& args) {
       }
       break;
     }
-    default: {
-      // New page, MiniWeb and frameset come with the editing layers.
-      static const char* const kNames[] = {"New Page", "New MiniWeb", "", "", "New FrameSet"};
-      char text[160];
-      std::snprintf(text, sizeof text, "%s is not available in this version", kNames[mode == 1 ? 1 : mode == 4 ? 4 : 0]);
-      MsgError(text);
+    case 4:
+      CmdNewFrameSet(nullptr);
       break;
-    }
+    case 1:
+      MsgError("New MiniWeb is not available in this version");
+      break;
+    default:
+      CmdNewPage(nullptr);
+      break;
   }
 }
