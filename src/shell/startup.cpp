@@ -244,6 +244,8 @@ void InstallShellHooks() {
   TaskHooksGet()->process_events = xvt_app_process_pending_events;
   xvt_menu_set_loader(xvt_res_get_menu, xvt_res_free_menu);
   xvt_help_set_key_enabled(true);
+  // The banner never stands in front of a question.
+  xvt_dm_set_before_ask_hook(SplashClose);
 }
 
 }  // namespace
