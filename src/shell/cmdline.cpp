@@ -11,6 +11,7 @@
 #include "resources/res.h"
 #include "shell/commands.h"
 #include "shell/messages.h"
+#include "shell/pagewin.h"
 #include "shell/prefs.h"
 #include "shell/startup.h"
 
@@ -18,6 +19,7 @@ namespace {
 
 std::string appName = "Brelvo";
 bool documentOpened = false;
+bool startCascaded = false;
 
 const char kUsage[] =
     "Usage: brelvo [OPTION]... [PAGE]...\n"
@@ -132,6 +134,7 @@ std::string CommandLineNameToUrl(const std::string& name) {
 }
 
 bool AppDocumentOpened() { return documentOpened; }
+bool AppStartCascaded() { return startCascaded; }
 
 void AppCommandLine() {
   std::vector<std::string> args;
@@ -157,6 +160,10 @@ void AppCommandLineArgs(const std::vector<std::string>& args) {
     PageFindOrFetch(url.c_str(), "", nullptr, "");
     documentOpened = true;
   }
+  // Several pages open cascaded, so that each shows its title bar:
+  // maximised they would hide all but the last.
+  startCascaded = c.names.size() > 1 && PageWindows().size() > 1;
+  if (startCascaded) xvtk_child_area_cascade();
   const int mode = c.startMode >= 0 ? c.startMode : PrefsGet().startupType;
   if (documentOpened || PageListHead()) return;
   switch (mode) {

@@ -370,6 +370,9 @@ void AppInit(const std::vector<std::string>* args) {
   xvt_menu_set_item_title(task, kCmdAbout, about.c_str());
   RecentMenusRefill();
   MainWindowPlaceFromPrefs(task);
+  // On the screen before the first page window opens, so the windows take
+  // their places in the main window's real size.
+  xvt_vobj_set_visible(task, true);
   // Pages whose changes were never saved when the last run ended come
   // first: a name on the command line then finds its recovered page instead
   // of opening the file a second time, and no start page opens beside them.

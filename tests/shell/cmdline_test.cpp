@@ -4,6 +4,7 @@
 
 #include "base/path.h"
 #include "platform/toolkit/xvt_app.h"
+#include "platform/toolkit/xvt_place.h"
 #include "shell/app.h"
 #include "shell/cmdline.h"
 #include "shell_harness.h"
@@ -180,6 +181,25 @@ TEST_F(ShellRun, MainWindowMenuWorksWithNoPageWindow) {
   EXPECT_TRUE(xvt_test_boxes_seen().empty()) << xvt_test_boxes_seen().front();
   TaskCommand(1024);  // Exit
   EXPECT_EQ(exitStatus, 0);
+}
+
+
+// Several names open cascaded: none maximised, each below and right of the
+// one before, inside the main window's area.
+TEST_F(ShellRun, SeveralNamesOpenCascaded) {
+  Start({Fixture("first.html"), Fixture("second.html")});
+  ASSERT_TRUE(TickUntil([&] { return Shows("First Page", 0) && Shows("Second Page", 1); }));
+  XvtRect area{};
+  xvtk_child_area_get_rect(&area);
+  XvtPlacement first, second;
+  ASSERT_TRUE(xvt_win_get_placement(Window(0)->win, &first));
+  ASSERT_TRUE(xvt_win_get_placement(Window(1)->win, &second));
+  EXPECT_EQ(first.state, XvtShowState::Normal);
+  EXPECT_EQ(second.state, XvtShowState::Normal);
+  EXPECT_GT(second.normal.top, first.normal.top);
+  EXPECT_GT(second.normal.left, first.normal.left);
+  EXPECT_LE(second.normal.right, area.right - area.left);
+  EXPECT_LE(second.normal.bottom, area.bottom - area.top);
 }
 
 }  // namespace

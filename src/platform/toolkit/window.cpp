@@ -398,6 +398,26 @@ XvtRect* xvtk_child_area_get_rect(XvtRect* rect) {
   return rect;
 }
 
+void xvtk_child_area_cascade() {
+  if (!childArea) return;
+  const QList<QMdiSubWindow*> subs = childArea->subWindowList(QMdiArea::CreationOrder);
+  if (subs.isEmpty()) return;
+  for (QMdiSubWindow* s : subs)
+    if (s->isMaximized() || s->isMinimized()) s->showNormal();
+  // Each a title bar's height below and right of the one before, all of one
+  // size that keeps the last inside the area.
+  const int step = std::max(16, QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight) + 4);
+  const int n = static_cast<int>(subs.size());
+  const QSize area = childArea->viewport()->size();
+  const int shift = step * (n - 1);
+  const QSize size(std::max(250, area.width() - shift), std::max(150, area.height() - shift));
+  for (int i = 0; i < n; ++i) {
+    subs[i]->setGeometry(QRect(QPoint(step * i, step * i), size));
+    subs[i]->raise();
+  }
+  childArea->setActiveSubWindow(subs.back());
+}
+
 void xvtk_child_area_set_rect(const XvtRect* rect) {
   if (!childArea) return;
   if (!rect) {
