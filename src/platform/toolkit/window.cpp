@@ -8,9 +8,9 @@
 #include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QScreen>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 
@@ -405,14 +405,17 @@ void xvtk_child_area_cascade() {
   for (QMdiSubWindow* s : subs)
     if (s->isMaximized() || s->isMinimized()) s->showNormal();
   // Each a title bar's height below and right of the one before, all of one
-  // size that keeps the last inside the area.
+  // size that keeps the last inside the area; a long row starts again at the
+  // top left every kRow windows.
+  constexpr int kRow = 10;
   const int step = std::max(16, QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight) + 4);
   const int n = static_cast<int>(subs.size());
   const QSize area = childArea->viewport()->size();
-  const int shift = step * (n - 1);
+  const int shift = step * (std::min(n, kRow) - 1);
   const QSize size(std::max(250, area.width() - shift), std::max(150, area.height() - shift));
   for (int i = 0; i < n; ++i) {
-    subs[i]->setGeometry(QRect(QPoint(step * i, step * i), size));
+    const int at = step * (i % kRow);
+    subs[i]->setGeometry(QRect(QPoint(at, at), size));
     subs[i]->raise();
   }
   childArea->setActiveSubWindow(subs.back());
