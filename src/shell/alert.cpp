@@ -289,6 +289,7 @@ int MessageBoxBuild(const char* title, const char* const captions[5], const char
   lastDefs = defs;
 
   ProgressHidden hidden;
+  xvt_dm_before_ask();
   BoxResult r;
   r.edit = hasEdit ? edit : nullptr;
   r.editSize = hasEdit ? editSize : 0;

@@ -7,6 +7,7 @@
 #include "platform/toolkit/xvt_app.h"
 #include "shell/alert.h"
 #include "shell/cmdline.h"
+#include "shell/commands.h"
 #include "shell/dock.h"
 #include "shell/pagewin.h"
 #include "shell/prefs.h"
@@ -15,21 +16,35 @@
 #include "shell/general_prefs.h"
 #include "shell/startup.h"
 
+long TaskRecentItem(int slot) { return slot == 0 ? 1006 : slot == 1 ? 1415 : 1006 + slot; }
+
+int TaskRecentSlot(long command) {
+  for (int i = 0; i < kRecentMax; ++i)
+    if (TaskRecentItem(i) == command) return i;
+  return -1;
+}
+
 namespace {
 constexpr long kTickInterval = 50;
 constexpr long kCmdGeneralPrefs = 1030;  // the main window's Preferences > General
 long taskTimer = 0;
 void (*tickHook)() = nullptr;
 
+// The main window's menu bar has numbers of its own (Exit is 1024 there,
+// 1085 in a page window's); commands a page window passes on arrive here too.
 void TaskWinCommand(XvtWindow win, long command) {
-  if (command >= kCmdRecentFirst && command < kCmdRecentFirst + kRecentMax) {
+  if (const int slot = TaskRecentSlot(command); slot >= 0) {
     const auto& recent = PrefsGet().recent;
-    const size_t i = static_cast<size_t>(command - kCmdRecentFirst);
-    if (i < recent.size()) PageFindOrFetch(recent[i].url.c_str(), "", nullptr, "");
+    const size_t i = static_cast<size_t>(slot);
+    if (i < recent.size() && !recent[i].url.empty()) PageFindOrFetch(recent[i].url.c_str(), "", nullptr, "");
+    else xvt_scr_beep();
     return;
   }
   switch (command) {
-    case kCmdOpen: CmdOpenFile(); break;
+    case kTaskCmdNewPage: CmdNewPage(nullptr); break;
+    case kTaskCmdNewFrameSet: CmdNewFrameSet(nullptr); break;
+    case kTaskCmdOpen: CmdOpenFile(); break;
+    case kTaskCmdExit:
     case kCmdExit: CmdQuit(); break;
     case kCmdAbout: SplashOpen(win); break;
     case kCmdGeneralPrefs: GeneralPrefsDialog(); break;

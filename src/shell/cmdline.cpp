@@ -9,7 +9,9 @@
 #include "platform/sys/xvt_fsys.h"
 #include "platform/toolkit/xvt_app.h"
 #include "resources/res.h"
+#include "shell/commands.h"
 #include "shell/messages.h"
+#include "shell/pagewin.h"
 #include "shell/prefs.h"
 #include "shell/startup.h"
 
@@ -17,6 +19,7 @@ namespace {
 
 std::string appName = "Brelvo";
 bool documentOpened = false;
+bool startCascaded = false;
 
 const char kUsage[] =
     "Usage: brelvo [OPTION]... [PAGE]...\n"
@@ -131,6 +134,7 @@ std::string CommandLineNameToUrl(const std::string& name) {
 }
 
 bool AppDocumentOpened() { return documentOpened; }
+bool AppStartCascaded() { return startCascaded; }
 
 void AppCommandLine() {
   std::vector<std::string> args;
@@ -156,6 +160,10 @@ void AppCommandLineArgs(const std::vector<std::string>& args) {
     PageFindOrFetch(url.c_str(), "", nullptr, "");
     documentOpened = true;
   }
+  // Several pages open cascaded, so that each shows its title bar:
+  // maximised they would hide all but the last.
+  startCascaded = c.names.size() > 1 && PageWindows().size() > 1;
+  if (startCascaded) xvtk_child_area_cascade();
   const int mode = c.startMode >= 0 ? c.startMode : PrefsGet().startupType;
   if (documentOpened || PageListHead()) return;
   switch (mode) {
@@ -173,13 +181,14 @@ void AppCommandLineArgs(const std::vector<std::string>& args) {
       }
       break;
     }
-    default: {
-      // New page, MiniWeb and frameset come with the editing layers.
-      static const char* const kNames[] = {"New Page", "New MiniWeb", "", "", "New FrameSet"};
-      char text[160];
-      std::snprintf(text, sizeof text, "%s is not available in this version", kNames[mode == 1 ? 1 : mode == 4 ? 4 : 0]);
-      MsgError(text);
+    case 4:
+      CmdNewFrameSet(nullptr);
       break;
-    }
+    case 1:
+      MsgError("New MiniWeb is not available in this version");
+      break;
+    default:
+      CmdNewPage(nullptr);
+      break;
   }
 }

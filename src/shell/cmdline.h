@@ -46,3 +46,5 @@ void AppCommandLine();
 void AppCommandLineArgs(const std::vector<std::string>& args);
 // Whether the last AppCommandLine opened a named document.
 bool AppDocumentOpened();
+// Whether the start-up cascaded several page windows named on the command line.
+bool AppStartCascaded();

@@ -76,6 +76,10 @@ void CmdNewPage(PageWindow*) {
   DocInfo* doc = PageNewUntitled(nullptr, xvt_fsys_get_dir().c_str(), 0);
   if (doc) PageWinOpen(doc);
 }
+void CmdNewFrameSet(PageWindow*) {
+  DocInfo* doc = PageNewUntitled(nullptr, xvt_fsys_get_dir().c_str(), 2);
+  if (doc) PageWinOpen(doc);
+}
 
 void CmdUnlink(PageWindow* pw) { ViewUnlink(ViewOf(pw)); }
 

@@ -26,6 +26,8 @@ void CmdRedo(PageWindow* pw);
 void CmdClear(PageWindow* pw);
 void CmdSelectAll(PageWindow* pw);
 void CmdNewPage(PageWindow* pw);
+// A new untitled frameset page in a window of its own.
+void CmdNewFrameSet(PageWindow* pw);
 void CmdUnlink(PageWindow* pw);
 // Asks for the anchor's name ("Anchor"), proposing one from the selection.
 void CmdAnchor(PageWindow* pw);

@@ -56,7 +56,7 @@ const std::vector<PageCommand> kTable = {
     // File
     {1308, 1308, "NewPageCmd", RUN(CmdNewPage(pw)), 0, Y},
     {1307, 1307, "NewMiniWebCommand", NotHere, 0, N},
-    {1056, 1056, "NewFrameSetCmd", NotHere, 0, N},
+    {1056, 1056, "NewFrameSetCmd", RUN(CmdNewFrameSet(pw)), 0, Y},
     {1004, 1004, "OpenCommand", RUN(CmdOpenFile()), 0, Y},
     {1059, 1070, "CmdOpenRecent", OpenRecent, 0, Y},
     {1071, 1071, "CmdClose", RUN(PageWinClose(pw)), 0, Y},

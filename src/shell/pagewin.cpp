@@ -344,8 +344,9 @@ void PageWinSize(PageWindow* pw) {
 void RecentMenuFill(XvtWindow win) {
   static const char kLabels[] = "123456789ABC";
   const auto& recent = PrefsGet().recent;
+  const bool task = win == xvt_app_get_task_win();
   for (int i = 0; i < kRecentMax; ++i) {
-    const long tag = kCmdRecentFirst + i;
+    const long tag = task ? TaskRecentItem(i) : kCmdRecentFirst + i;
     std::string title = std::string("&") + kLabels[i] + " ";
     if (static_cast<size_t>(i) < recent.size()) {
       const RecentEntry& e = recent[static_cast<size_t>(i)];

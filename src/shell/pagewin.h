@@ -42,6 +42,18 @@ enum : long {
   kCmdRecentFirst = 1059,  // Open Recent: 1059 to 1070
 };
 
+// The main window's own menu bar (shown while no page window is open).
+enum : long {
+  kTaskCmdNewPage = 1308,
+  kTaskCmdNewFrameSet = 1309,
+  kTaskCmdOpen = 1004,
+  kTaskCmdExit = 1024,
+};
+// The main window's Open Recent items, slot by slot: 1006, 1415, 1008-1017.
+long TaskRecentItem(int slot);
+// The recent slot of a main-window item, or -1.
+int TaskRecentSlot(long command);
+
 // One open page window.
 struct PageWindow {
   XvtWindow win = NULL_WIN;

@@ -126,8 +126,10 @@ bool ScrollKey(View* view, int ch) {
     case K_RIGHT: ViewScrollHorizontal(view, view->scrollX + 7); return true;
     case K_PREV: ViewScrollVertical(view, view->scrollY - (view->windowHeight - 26)); return true;
     case K_NEXT: ViewScrollVertical(view, view->scrollY + (view->windowHeight - 26)); return true;
-    case K_HOME: ViewScrollVertical(view, 0); return true;
-    case K_END: ViewScrollVertical(view, view->layoutHeight); return true;
+    case K_HOME:
+    case K_LHOME: ViewScrollVertical(view, 0); return true;
+    case K_END:
+    case K_LEND: ViewScrollVertical(view, view->layoutHeight); return true;
     default: return false;
   }
 }

@@ -15,6 +15,7 @@
 #include "platform/toolkit/xvt_place.h"
 #include "platform/toolkit/xvt_win.h"
 #include "html/lhtml.h"
+#include "shell/cmdline.h"
 #include "shell/general_prefs.h"
 #include "shell/pagewin.h"
 #include "resources/res.h"
@@ -499,7 +500,9 @@ void PrefsTakePlacement() {
     XvtPlacement p;
     maximised |= xvt_win_get_placement(pw->win, &p) && p.state == XvtShowState::Maximized;
   }
-  if (!PageWindows().empty()) prefs.startMaximised = maximised ? 1 : 0;
+  // Windows the start-up cascaded say nothing of the user's choice: unless
+  // one was maximised since, the setting stays as it was.
+  if (!PageWindows().empty() && (maximised || !AppStartCascaded())) prefs.startMaximised = maximised ? 1 : 0;
 }
 
 void PrefsChanged() { changed = true; }

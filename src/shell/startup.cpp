@@ -270,6 +270,8 @@ void InstallShellHooks() {
   TaskHooksGet()->process_events = xvt_app_process_pending_events;
   xvt_menu_set_loader(xvt_res_get_menu, xvt_res_free_menu);
   xvt_help_set_key_enabled(true);
+  // The banner never stands in front of a question.
+  xvt_dm_set_before_ask_hook(SplashClose);
 }
 
 }  // namespace
@@ -394,11 +396,16 @@ void AppInit(const std::vector<std::string>* args) {
   xvt_menu_set_item_title(task, kCmdAbout, about.c_str());
   RecentMenusRefill();
   MainWindowPlaceFromPrefs(task);
+  // On the screen before the first page window opens, so the windows take
+  // their places in the main window's real size.
+  xvt_vobj_set_visible(task, true);
+  // Pages whose changes were never saved when the last run ended come
+  // first: a name on the command line then finds its recovered page instead
+  // of opening the file a second time, and no start page opens beside them.
+  CrashRecover();
   if (args) AppCommandLineArgs(*args);
   else AppCommandLine();
   SplashCloseAfter(3);
-  // Pages whose changes were never saved when the last run ended.
-  CrashRecover();
   // What the command line asked for starts now rather than on the first
   // tick of the timer.
   AppTick();

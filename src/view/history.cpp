@@ -7,6 +7,8 @@
 #include "base/mem.h"
 #include "document/page.h"
 #include "view/inline_object.h"
+#include "view/position.h"
+#include "view/selection_view.h"
 #include "view/scroll.h"
 #include "view/spacing.h"
 #include "view/view.h"
@@ -88,7 +90,14 @@ void ViewReplace(View* added, View* old) {
 void ViewGoToAnchor(View* view, const char* name) {
   const int i = ViewFindAnchor(view, name);
   if (i < 0) return;
-  ViewScrollVertical(view, std::max<int32_t>(0, view->anchors[i].y - kAnchorTopMargin));
+  const AnchorEntry& a = view->anchors[i];
+  ViewScrollVertical(view, std::max<int32_t>(0, a.y - kAnchorTopMargin));
+  // A caret goes with the view: the keys that move it (Page Down) then go on
+  // from the place shown, not from where the page was clicked before. A
+  // page nobody clicked into keeps its scrolling keys.
+  const bool caretPlaced = view->caretPos.vp || !SelectionIsCaret(view->selection);
+  if (vpara* vp = caretPlaced && a.para ? ViewFindVparaOfPara(view, a.para) : nullptr)
+    ViewCaretAt(view, vp, std::max<int32_t>(0, a.offset));
 }
 
 void ViewGoToPendingAnchor(View* view) {

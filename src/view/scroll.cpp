@@ -46,6 +46,8 @@ int32_t ViewScrollExtentV(const View* view) {
   return static_cast<int32_t>(std::min<int64_t>(int64_t{view->windowHeight} / 2 + view->layoutHeight, INT32_MAX));
 }
 
+bool ViewWiderThanPane(const View* view) { return view->contentWidth > view->windowWidth; }
+
 int32_t ViewScrollExtentH(const View* view) {
   return static_cast<int32_t>(std::min<int64_t>(int64_t{view->windowWidth} / 2 + view->contentWidth, INT32_MAX));
 }
@@ -74,6 +76,14 @@ void ViewUpdateScrollbars(View* view) {
   pos = std::max(0, std::min(pos, kViewVScrollMax - t));
   xvtk_sbar_set_pos(view->win, VSCROLL, pos);
 
+  if (!ViewWiderThanPane(view)) {
+    // Nothing to the side to show: the bar has no range to move in.
+    view->scrollX = 0;
+    xvtk_sbar_set_range(view->win, HSCROLL, 0, 0);
+    xvtk_sbar_set_proportion(view->win, HSCROLL, view->windowWidth);
+    xvtk_sbar_set_pos(view->win, HSCROLL, 0);
+    return;
+  }
   const int32_t w = ViewScrollExtentH(view);
   if (view->scrollX > view->contentWidth) view->scrollX = view->contentWidth - 13;
   view->scrollX = std::max(0, view->scrollX);
@@ -101,7 +111,7 @@ void ViewScrollVertical(View* view, int32_t y) {
 
 void ViewScrollHorizontal(View* view, int32_t x) {
   if (!ViewScrolls(view)) return;
-  const int64_t limit = int64_t{view->contentWidth} - view->windowWidth / 2;
+  const int64_t limit = ViewWiderThanPane(view) ? int64_t{view->contentWidth} - view->windowWidth / 2 : 0;
   if (x > limit) x = static_cast<int32_t>(std::max<int64_t>(limit, 0));
   x = std::max(0, x);
   if (x == view->scrollX) return;

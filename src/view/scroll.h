@@ -29,6 +29,8 @@ struct ViewScrollEvent {
 // The scrollable extents: the content plus half a window of empty space.
 int32_t ViewScrollExtentV(const View* view);
 int32_t ViewScrollExtentH(const View* view);
+// Whether the page is wider than the pane (else it never scrolls sideways).
+bool ViewWiderThanPane(const View* view);
 
 // Clamps the scroll offsets and sets both bars' ranges, thumbs and positions.
 void ViewUpdateScrollbars(View* view);

@@ -81,9 +81,10 @@ TEST_F(AutosaveRun, StartUpRecoversTheFilesFoundAsModifiedPages) {
   xvt_test_push_answer(1);  // the bad file's report
   xvt_test_push_answer(1);  // "Recovering old files"
   Start({});
-  // The start page opens first, the recovered page beside it.
-  ASSERT_TRUE(TickUntil([&] { return Shows("Lost", 1); }, 200));
-  PageWindow* pw = Window(1);
+  // The recovered page is all that opens: no start page beside it.
+  ASSERT_TRUE(TickUntil([&] { return Shows("Lost"); }, 200));
+  EXPECT_EQ(PageWindows().size(), 1u);
+  PageWindow* pw = Window();
   DocInfo* doc = pw->view->doc;
   EXPECT_STREQ(doc->url, url.c_str());
   EXPECT_TRUE(doc->flags & kDocModified);
@@ -102,5 +103,55 @@ TEST_F(AutosaveRun, StartUpRecoversTheFilesFoundAsModifiedPages) {
   EXPECT_EQ(left, (std::vector<std::string>{"Auto1.html", "notes.txt"}));
   EXPECT_EQ(AutosavePathOf(doc), Folder() + "/Auto1.html");
 }
+
+// Recovery runs before the command line: recovered pages come first, and a
+// page named on the command line that was recovered is not opened again.
+struct RecoveryCase {
+  const char* what;
+  bool nameTheLostPage;             // the command line names the recovered page
+  std::vector<const char*> titles;  // the windows' pages, in order
+};
+
+void PrintTo(const RecoveryCase& c, std::ostream* os) { *os << c.what; }
+
+class RecoveryOrder : public AutosaveRun, public testing::WithParamInterface<RecoveryCase> {};
+
+TEST_P(RecoveryOrder, RecoveredPagesComeFirstAndAreNotOpenedTwice) {
+  const RecoveryCase& c = GetParam();
+  xvt_fsys_mkdir_all(Folder().c_str());
+  const std::string lost = userDir + "/lost.html";
+  const std::string other = userDir + "/other.html";
+  std::ofstream(lost) << "<HTML><HEAD><TITLE>Lost</TITLE></HEAD><BODY><P>saved words</P></BODY></HTML>\n";
+  std::ofstream(other) << "<HTML><HEAD><TITLE>Other</TITLE></HEAD><BODY><P>other</P></BODY></HTML>\n";
+  std::ofstream(Folder() + "/Auto1.html")
+      << "<HTML><HEAD><BASE HREF=\"" << lost
+      << "\"><TITLE>Lost</TITLE></HEAD><BODY><P>unsaved words</P></BODY></HTML>\n";
+  xvt_test_push_answer(1);  // "Recovering old files"
+  Start({c.nameTheLostPage ? lost : other});
+  ASSERT_TRUE(TickUntil(
+      [&] {
+        for (size_t i = 0; i < c.titles.size(); ++i)
+          if (!Shows(c.titles[i], i)) return false;
+        return true;
+      },
+      400));
+  Tick(5);
+  EXPECT_EQ(PageWindows().size(), c.titles.size());
+  DocInfo* doc = Window()->view->doc;
+  EXPECT_TRUE(doc->flags & kDocModified);
+  vpara* vp = VparaFirstLeaf(Window()->view->vparaRoot);
+  EXPECT_EQ(std::string(vp->para->text, vp->para->length), "unsaved words") << "the recovered text shows";
+  int lostDocs = 0;
+  for (DocInfo* d = PageListHead(); d; d = d->next) lostDocs += d->url && lost == d->url;
+  EXPECT_EQ(lostDocs, 1) << "one document for the page";
+  EXPECT_EQ(xvt_test_pending_answers(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, RecoveryOrder,
+                         testing::Values(RecoveryCase{"another page", false, {"Lost", "Other"}},
+                                         RecoveryCase{"the same page", true, {"Lost"}}),
+                         [](const testing::TestParamInfo<RecoveryCase>& i) {
+                           return std::string(i.param.nameTheLostPage ? "SamePage" : "AnotherPage");
+                         });
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "base/path.h"
+#include "platform/toolkit/xvt_app.h"
+#include "platform/toolkit/xvt_place.h"
+#include "shell/app.h"
 #include "shell/cmdline.h"
 #include "shell_harness.h"
 
@@ -100,6 +103,103 @@ TEST_F(ShellRun, WithoutNamesTheStartPageOpens) {
     return pw && pw->view && pw->view->doc && pw->view->doc->root && !(pw->view->doc->flags & kDocLoading);
   }));
   EXPECT_NE(std::string(Window()->view->doc->url).find("velm.htm"), std::string::npos);
+}
+
+
+// With no page named, the start mode opens its new page: "-page" and the
+// saved "Startup type" 0 a blank page, "-frameset" (type 4) a frameset.
+struct StartModeCase {
+  const char* what;
+  std::vector<std::string> args;
+  int startupType;      // written to the settings first; -1 none
+  const char* titleHas; // in the new page's default title
+};
+void PrintTo(const StartModeCase& c, std::ostream* os) { *os << c.what; }
+
+class StartMode : public ShellRun, public testing::WithParamInterface<StartModeCase> {};
+
+TEST_P(StartMode, OpensItsNewPageWithoutComplaint) {
+  const StartModeCase& c = GetParam();
+  if (c.startupType >= 0) {
+    FILE* f = std::fopen((userDir + "/Dunmarq.prf").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "1 1 0\r\nStartup type: %d\r\n\r\n", c.startupType);
+    std::fclose(f);
+  }
+  Start(c.args);
+  Tick(3);
+  EXPECT_TRUE(xvt_test_boxes_seen().empty()) << xvt_test_boxes_seen().front();
+  ASSERT_EQ(PageWindows().size(), 1u);
+  DocInfo* doc = Window()->view->doc;
+  ASSERT_NE(doc->title, nullptr);
+  EXPECT_NE(std::string(doc->title).find(c.titleHas), std::string::npos) << doc->title;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NoNames, StartMode,
+    testing::Values(StartModeCase{"page option", {"-page"}, -1, "(Page "},
+                    StartModeCase{"frameset option", {"-frameset"}, -1, "(FrameSet "},
+                    StartModeCase{"startup type 0", {}, 0, "(Page "},
+                    StartModeCase{"startup type 4", {}, 4, "(FrameSet "}),
+    [](const testing::TestParamInfo<StartModeCase>& i) { return "Case" + std::to_string(i.index); });
+
+// The main window's own menu numbers, used while no page window is open.
+void TaskCommand(long tag) {
+  XvtEvent ev{};
+  ev.type = E_COMMAND;
+  ev.v.cmd.tag = tag;
+  TaskWinEvent(xvt_app_get_task_win(), &ev);
+  xvt_test_step();
+}
+
+TEST_F(ShellRun, MainWindowMenuWorksWithNoPageWindow) {
+  Start({Fixture("first.html")});
+  ASSERT_TRUE(TickUntil([&] { return Shows("First Page"); }));
+  auto closeAll = [&] {
+    while (!PageWindows().empty()) MenuCommand(Window(), kCmdClose);
+    Tick();
+  };
+  closeAll();
+  ASSERT_FALSE(PrefsGet().recent.empty());
+  TaskCommand(1006);  // Open Recent, first entry
+  EXPECT_TRUE(TickUntil([&] { return Shows("First Page"); }, 200)) << "Open Recent reopens the page";
+  closeAll();
+  TaskCommand(1415);  // the second entry: none yet
+  Tick();
+  EXPECT_TRUE(PageWindows().empty());
+  struct NewCase {
+    long tag;
+    const char* titleHas;
+  };
+  for (const NewCase& n : {NewCase{1308, "(Page "}, NewCase{1309, "(FrameSet "}}) {
+    TaskCommand(n.tag);
+    Tick();
+    ASSERT_EQ(PageWindows().size(), 1u) << n.tag;
+    EXPECT_NE(std::string(Window()->view->doc->title).find(n.titleHas), std::string::npos) << n.tag;
+    closeAll();
+  }
+  EXPECT_TRUE(xvt_test_boxes_seen().empty()) << xvt_test_boxes_seen().front();
+  TaskCommand(1024);  // Exit
+  EXPECT_EQ(exitStatus, 0);
+}
+
+
+// Several names open cascaded: none maximised, each below and right of the
+// one before, inside the main window's area.
+TEST_F(ShellRun, SeveralNamesOpenCascaded) {
+  Start({Fixture("first.html"), Fixture("second.html")});
+  ASSERT_TRUE(TickUntil([&] { return Shows("First Page", 0) && Shows("Second Page", 1); }));
+  XvtRect area{};
+  xvtk_child_area_get_rect(&area);
+  XvtPlacement first, second;
+  ASSERT_TRUE(xvt_win_get_placement(Window(0)->win, &first));
+  ASSERT_TRUE(xvt_win_get_placement(Window(1)->win, &second));
+  EXPECT_EQ(first.state, XvtShowState::Normal);
+  EXPECT_EQ(second.state, XvtShowState::Normal);
+  EXPECT_GT(second.normal.top, first.normal.top);
+  EXPECT_GT(second.normal.left, first.normal.left);
+  EXPECT_LE(second.normal.right, area.right - area.left);
+  EXPECT_LE(second.normal.bottom, area.bottom - area.top);
 }
 
 }  // namespace

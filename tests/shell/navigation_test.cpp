@@ -20,6 +20,7 @@
 #include "view/inline_object.h"
 #include "view/spacing.h"
 #include "view/view.h"
+#include "view/vpara.h"
 
 namespace {
 
@@ -110,6 +111,40 @@ TEST_F(Navigation, FragmentLinkScrollsTheAnchorNearTheTop) {
   Click("#far");
   EXPECT_EQ(pw->view->scrollY, y - kAnchorTopMargin);
   EXPECT_NE(std::string(pw->statusText).find("#far"), std::string::npos) << pw->statusText;
+}
+
+// After a jump to a place in the page the keys go on from there: Page Down
+// scrolls on from the anchor, and End (as Control+End) scrolls to the end
+// of a page nobody clicked into. Once a click placed the caret, the jump
+// takes the caret along, so Page Down does not go back to the click.
+TEST_F(Navigation, KeysGoOnFromTheAnchorJumpedTo) {
+  OpenFirst();
+  PageWindow* pw = Window();
+  View* v = pw->view;
+  const int i = ViewFindAnchor(v, "far");
+  ASSERT_GE(i, 0);
+  const int32_t atAnchor = v->anchors[i].y - kAnchorTopMargin;
+  const int32_t bottom = v->layoutHeight - v->windowHeight / 2;
+  ASSERT_GT(bottom, atAnchor + v->windowHeight);
+
+  Click("#far");
+  ASSERT_EQ(v->scrollY, atAnchor);
+  xvt_test_key(pw->pane, XvtTestKey::PageDown);
+  EXPECT_EQ(v->scrollY, atAnchor + v->windowHeight - 26);
+  xvt_test_key(pw->pane, XvtTestKey::End);
+  EXPECT_EQ(v->scrollY, bottom) << "End scrolls to the end";
+  xvt_test_key(pw->pane, XvtTestKey::Home);
+  EXPECT_EQ(v->scrollY, 0) << "Home scrolls to the top";
+
+  // A click into the heading places the caret near the top.
+  xvt_test_click(pw->pane, XvtPoint{30, 20});
+  xvt_test_step();
+  ASSERT_NE(v->caretPos.vp, nullptr);
+  Click("#far");
+  ASSERT_EQ(v->scrollY, atAnchor);
+  EXPECT_EQ(v->caretPos.vp->para, v->anchors[i].para) << "the caret went with the jump";
+  xvt_test_key(pw->pane, XvtTestKey::PageDown);
+  EXPECT_GT(v->scrollY, atAnchor) << "Page Down went back to the old caret";
 }
 
 TEST_F(Navigation, ScrollKeysMoveByLinesPagesAndEnds) {

@@ -3,7 +3,11 @@
 // three seconds after start-up (or at the first key or click).
 #include <gtest/gtest.h>
 
+#include "platform/toolkit/xvt_app.h"
 #include "platform/toolkit/xvt_ctl.h"
+#include "platform/toolkit/xvt_dm.h"
+#include "platform/toolkit/xvt_dm_choose.h"
+#include "shell/alert.h"
 #include "platform/toolkit/xvt_win.h"
 #include "platform/testing/xvt_test_dlg.h"
 #include "shell_harness.h"
@@ -56,6 +60,46 @@ TEST_F(StartSplash, AKeyInThePageOnlyClosesTheBanner) {
   xvt_test_step();
   EXPECT_FALSE(SplashShown());
   EXPECT_EQ(pw->view->scrollY, scrolled);
+}
+
+
+// Whatever asks the user something first takes the banner away: a question
+// never opens behind it.
+TEST_F(StartSplash, EveryKindOfQuestionClosesTheBannerFirst) {
+  struct Ask {
+    const char* what;
+    void (*ask)();
+  };
+  const Ask asks[] = {
+      {"the program's question box",
+       [] { AlertBox("Create File", "OK", "Cancel", nullptr, nullptr, nullptr, "%s", "x.html does not exist.  Create it?"); }},
+      {"the toolkit's error box", [] { xvt_dm_post_error("%s", "Something failed"); }},
+      {"a file chooser",
+       [] {
+         char path[256] = {};
+         xvt_dm_post_file_open("htm", "Open", "/", path, sizeof path);
+       }},
+  };
+  StartKeepingSplash();
+  // The test's answering script, told whether the banner showed at the time.
+  static XvtModalScript answer;
+  static bool shownWhileAsking;
+  answer = xvt_dm_get_script();
+  xvt_dm_set_script([](const XvtModalBox& box) {
+    shownWhileAsking = SplashShown();
+    return answer(box);
+  });
+  for (const Ask& a : asks) {
+    SCOPED_TRACE(a.what);
+    SplashOpen(xvt_app_get_screen_win(), false);
+    ASSERT_TRUE(SplashShown());
+    shownWhileAsking = true;
+    xvt_test_push_answer(2);
+    a.ask();
+    EXPECT_FALSE(shownWhileAsking) << "the banner stood in front of the question";
+    EXPECT_FALSE(SplashShown());
+  }
+  xvt_dm_set_script(answer);
 }
 
 }  // namespace

@@ -67,10 +67,32 @@ TEST_F(Scroll, BarsScaleTheVerticalPositionToThirtyTwoThousand) {
 
 TEST_F(Scroll, AScrollXBeyondANarrowedPageFallsBack) {
   view.layoutHeight = 5000;
-  view.contentWidth = 200;
+  view.contentWidth = 500;  // still wider than the pane
   view.scrollX = 900;
   ViewUpdateScrollbars(&view);
-  EXPECT_EQ(view.scrollX, 200 - 13);
+  EXPECT_EQ(view.scrollX, 500 - 13);
+}
+
+// A page no wider than the pane has nothing to the side: the horizontal bar
+// has no range and no key or bar event moves the page sideways.
+TEST_F(Scroll, APageNoWiderThanThePaneDoesNotScrollSideways) {
+  for (const int32_t width : {0, 200, 300}) {
+    SCOPED_TRACE(width);
+    view.layoutHeight = 5000;
+    view.contentWidth = width;
+    view.scrollX = 40;  // left over from a wider layout
+    ViewUpdateScrollbars(&view);
+    EXPECT_EQ(view.scrollX, 0);
+    int mn = -1, mx = -1;
+    xvtk_sbar_get_range(pane, HSCROLL, &mn, &mx);
+    EXPECT_EQ(mx - mn, 0);
+    ViewScrollHorizontal(&view, 100);
+    EXPECT_EQ(view.scrollX, 0);
+    ViewScrollEvent ev;
+    ev.action = kScrollPageDown;
+    ViewScrollHorizontal(&view, view.scrollX + ViewHScrollDelta(&view, ev));
+    EXPECT_EQ(view.scrollX, 0);
+  }
 }
 
 TEST_F(Scroll, EventDeltas) {

@@ -280,6 +280,13 @@ void XvtSubWindow::closeEvent(QCloseEvent* e) {
 
 XvtTaskFrame::XvtTaskFrame(XvtWindowRec* r) : QMainWindow(nullptr), rec(r) {}
 
+bool XvtTaskFrame::event(QEvent* e) {
+  // The child area retitles the main window by itself at times of its own
+  // choosing; the title follows one rule, so it is put back at once.
+  if (e->type() == QEvent::WindowTitleChange) window_task_title_refresh();
+  return QMainWindow::event(e);
+}
+
 void XvtTaskFrame::closeEvent(QCloseEvent* e) {
   e->ignore();
   if (rec) window_close_requested(rec);

@@ -73,6 +73,8 @@ XvtWindow xvt_dlg_create_def(const XvtWinDef* defs, unsigned long event_mask, Xv
   }
   if (!dlg) return NULL_WIN;
   if (!populate(dlg, defs, handler)) return modal ? dlg : NULL_WIN;
+  xvt_dm_before_ask();
+  if (!xvt_vobj_is_valid(dlg)) return NULL_WIN;
   xvt_vobj_set_visible(dlg, true);
   xvt_vobj_raise(dlg);
   focusFirst(dlg);

@@ -25,6 +25,7 @@ XvtChooserScript chooserScript = nullptr;
 // Asks the script, or in tests without one the box script, or the user.
 // Returns the result code and the answer text (empty for the user path).
 int scripted(const char* kind, const char* prompt, std::string* answer, bool* handled) {
+  xvt_dm_before_ask();  // every chooser passes here first
   *handled = true;
   if (chooserScript) return chooserScript(kind, prompt ? prompt : "", answer);
   if (xvt_dm_get_script()) {

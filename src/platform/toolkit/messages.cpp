@@ -9,6 +9,7 @@
 
 namespace {
 XvtModalScript modalScript = nullptr;
+void (*beforeAsk)() = nullptr;
 
 std::string vformat(const char* fmt, va_list ap) {
   va_list copy;
@@ -33,6 +34,10 @@ int postSimple(XvtBoxKind kind, const char* title, const std::string& text) {
 }  // namespace
 
 void xvt_dm_set_script(XvtModalScript script) { modalScript = script; }
+void xvt_dm_set_before_ask_hook(void (*hook)()) { beforeAsk = hook; }
+void xvt_dm_before_ask() {
+  if (beforeAsk) beforeAsk();
+}
 XvtModalScript xvt_dm_get_script() { return modalScript; }
 
 // Replaced by the on-screen implementation when the toolkit's dialogs are
@@ -43,6 +48,7 @@ __attribute__((weak)) int xvt_dm_show_box(const XvtModalBox& box) {
 }
 
 int xvt_dm_run_box(const XvtModalBox& box) {
+  xvt_dm_before_ask();
   if (modalScript) return modalScript(box);
   return xvt_dm_show_box(box);
 }

@@ -83,6 +83,9 @@ std::vector<XvtWindowRec*> window_all_live();
 QMdiArea* window_child_area();
 // Called by the application when the task window's canvas changes size.
 void window_child_area_follow();
+// The main window's title: the task window's, with the title of the child
+// that fills it ("brelvo - [Page]") while the active child is maximised.
+void window_task_title_refresh();
 // Adds `r` (client coordinates) to what the window must draw again.
 void window_invalidate_rect(XvtWindowRec* w, const QRect& r);
 // Schedules delivery of a window's update event when it has one waiting.

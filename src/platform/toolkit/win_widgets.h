@@ -64,6 +64,7 @@ class XvtTaskFrame : public QMainWindow {
   XvtWindowRec* rec = nullptr;
 
  protected:
+  bool event(QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
 };
 

@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -318,6 +320,22 @@ void window_layout_frame(XvtWindowRec* w) {
   window_note_client_size(w);
 }
 
+void window_task_title_refresh() {
+  static bool busy = false;
+  XvtWinExt* tx = window_ext(taskWin);
+  if (busy || !tx || !tx->outer) return;
+  QString title = cp1252::ToQString(tx->title.c_str());
+  if (childArea)
+    if (auto* sub = dynamic_cast<XvtSubWindow*>(childArea->currentSubWindow()))
+      if (sub->isMaximized() && !sub->isHidden())
+        if (XvtWinExt* sx = window_ext(sub->rec); sx && !sx->title.empty())
+          title += QStringLiteral(" - [") + cp1252::ToQString(sx->title.c_str()) + QStringLiteral("]");
+  if (tx->outer->windowTitle() == title) return;
+  busy = true;
+  tx->outer->setWindowTitle(title);
+  busy = false;
+}
+
 void window_child_area_follow() {
   XvtWinExt* x = window_ext(taskWin);
   if (!childArea || !x || childAreaPlaced) return;
@@ -338,10 +356,15 @@ XvtWindow app_create_task_window(XvtEventHandler handler, const char* title, int
   x->title = title ? title : "";
   auto* main = new XvtTaskFrame(w);
   x->outer = main;
+  // The menu bar is there before anything shows: a child maximised while the
+  // main window had none would keep a title bar of its own under the menus.
+  main->menuBar();
   x->canvas = new XvtCanvas(w, main);
   main->setCentralWidget(x->canvas);
   main->setWindowTitle(cp1252::ToQString(x->title.c_str()));
   childArea = new QMdiArea(x->canvas);
+  QObject::connect(childArea, &QMdiArea::subWindowActivated, childArea,
+                   [](QMdiSubWindow*) { window_task_title_refresh(); });
   childAreaPlaced = false;
   w->widget = x->canvas;
   // Three quarters of the screen, centred.
@@ -373,6 +396,29 @@ XvtRect* xvtk_child_area_get_rect(XvtRect* rect) {
   if (!rect) return rect;
   *rect = childArea ? ToXvtRect(childArea->geometry()) : XvtRect{};
   return rect;
+}
+
+void xvtk_child_area_cascade() {
+  if (!childArea) return;
+  const QList<QMdiSubWindow*> subs = childArea->subWindowList(QMdiArea::CreationOrder);
+  if (subs.isEmpty()) return;
+  for (QMdiSubWindow* s : subs)
+    if (s->isMaximized() || s->isMinimized()) s->showNormal();
+  // Each a title bar's height below and right of the one before, all of one
+  // size that keeps the last inside the area; a long row starts again at the
+  // top left every kRow windows.
+  constexpr int kRow = 10;
+  const int step = std::max(16, QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight) + 4);
+  const int n = static_cast<int>(subs.size());
+  const QSize area = childArea->viewport()->size();
+  const int shift = step * (std::min(n, kRow) - 1);
+  const QSize size(std::max(250, area.width() - shift), std::max(150, area.height() - shift));
+  for (int i = 0; i < n; ++i) {
+    const int at = step * (i % kRow);
+    subs[i]->setGeometry(QRect(QPoint(at, at), size));
+    subs[i]->raise();
+  }
+  childArea->setActiveSubWindow(subs.back());
 }
 
 void xvtk_child_area_set_rect(const XvtRect* rect) {
@@ -434,6 +480,7 @@ XvtWindow xvt_win_create(int type, const XvtRect* rect, const char* title, int m
     sub->setWindowFlags(f);
     sub->setWindowTitle(qtitle);
     childArea->addSubWindow(sub);
+    QObject::connect(sub, &QMdiSubWindow::windowStateChanged, sub, [] { window_task_title_refresh(); });
     // The system menu's shortcuts would take keys the program means for
     // itself (Control+W among them); only Control+F4 asks to close.
     if (QMenu* menu = sub->systemMenu())
@@ -763,6 +810,7 @@ void xvt_vobj_set_title(XvtWindow win, const char* title) {
   x->title = title ? title : "";
   const QString q = cp1252::ToQString(x->title.c_str());
   if (x->outer) x->outer->setWindowTitle(q);
+  if (win == taskWin || x->sub) window_task_title_refresh();
 }
 
 char* xvt_vobj_get_title(XvtWindow win, char* buf, int size) {

@@ -49,6 +49,9 @@ XvtWindow xvt_app_get_screen_win();
 // it fills the client area; the program may place it (to make room for
 // docked bars).
 XvtRect* xvtk_child_area_get_rect(XvtRect* rect);
+// Shows the child area's windows normal (none maximised), cascaded from the
+// top left in the order they were made, the last one in front and active.
+void xvtk_child_area_cascade();
 void xvtk_child_area_set_rect(const XvtRect* rect);
 
 // Whether a display can be reached as far as the environment tells

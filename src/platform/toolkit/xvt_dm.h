@@ -27,6 +27,13 @@ XvtModalScript xvt_dm_get_script();
 // Runs a box: through the script when one is set, else on screen.
 int xvt_dm_run_box(const XvtModalBox& box);
 
+// Called before any box, chooser or dialog shows (scripted or on screen),
+// so the program can take away what would stand in front of it (the banner
+// shown while it starts). xvt_dm_before_ask runs it; boxes of the program's
+// own making call it too.
+void xvt_dm_set_before_ask_hook(void (*hook)());
+void xvt_dm_before_ask();
+
 void xvt_dm_post_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void xvt_dm_post_warning(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void xvt_dm_post_note(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
