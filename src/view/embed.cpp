@@ -53,11 +53,12 @@ void DrawScaled(XvtImage im, XvtWindow win, const XvtRect* box) {
   if (im) xvt_dwin_draw_image(win, im, box, nullptr);
 }
 
+// Corner to corner within the box (a point is vertical first).
 void DrawCross(EmbedObject*, XvtWindow win, const XvtRect* box) {
-  XvtPoint a{box->left, box->top}, b{box->right, box->bottom};
+  const XvtPoint a{.v = box->top, .h = box->left}, b{.v = box->bottom, .h = box->right};
   xvt_dwin_draw_set_pos(win, a);
   xvt_dwin_draw_line(win, b);
-  XvtPoint c{box->left, box->bottom}, d{box->right, box->top};
+  const XvtPoint c{.v = box->bottom, .h = box->left}, d{.v = box->top, .h = box->right};
   xvt_dwin_draw_set_pos(win, c);
   xvt_dwin_draw_line(win, d);
 }
