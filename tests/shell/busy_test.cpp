@@ -4,9 +4,13 @@
 // layout's "Formatting page..." gives the status line back when it ends.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
+#include "platform/sys/xvt_fsys.h"
 #include "platform/toolkit/xvt_ctl.h"
 #include "platform/toolkit/xvt_win.h"
 #include "resources/res.h"
@@ -163,6 +167,35 @@ TEST_F(Busy, AnimationFilesLoadOrFallBackWithTheirMessage) {
   }
   // The file's frames stay loaded until another file replaces them.
   EXPECT_EQ(BusyAnimPath(), good);
+}
+
+// An animated GIF read as the busy animation gives its frames whatever
+// follows its trailer; bytes after it never keep the reader going. Read in
+// a child process with an alarm, so a reader that spins fails the test.
+// A still GIF gives none and keeps none (the leak checker sees the rest).
+TEST_F(Busy, AnimatedGifWithBytesAfterItsTrailerGivesItsFrames) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const char* still : {"small_i.gif", "transparent.gif"}) {
+    const BusyAnimFileRead r = BusyAnimReadFile((std::string(BRELVO_FIXTURES) + "/fuzz/image_gif/" + still).c_str());
+    EXPECT_TRUE(r.frames.empty()) << still;
+    EXPECT_STREQ(r.complaint, "Bad animated gif %.100s") << still;
+  }
+  std::string gif;
+  ASSERT_TRUE(xvt_fsys_read_file((std::string(BRELVO_FIXTURES) + "/fuzz/image_gif/anim.gif").c_str(), &gif));
+  const std::string clean = WriteFile("clean.gif", gif);
+  const std::string tails[] = {"junk after the trailer", std::string(1, '\0'), ";;;;", "GIF89a"};
+  for (const std::string& tail : tails) {
+    const std::string trailing = WriteFile("trailing.gif", gif + tail);
+    EXPECT_EXIT(
+        {
+          alarm(20);
+          const BusyAnimFileRead a = BusyAnimReadFile(clean.c_str());
+          const BusyAnimFileRead b = BusyAnimReadFile(trailing.c_str());
+          std::_Exit(a.frames.size() >= 2 && b.frames.size() == a.frames.size() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << tail;
+  }
 }
 
 TEST_F(Busy, FormattingGivesTheStatusLineBack) {
