@@ -26,6 +26,7 @@
 #include "shell/pane.h"
 #include "shell/prefs.h"
 #include "view/draw.h"
+#include "view/embed.h"
 #include "view/history.h"
 #include "view/layout.h"
 #include "view/lazy_layout.h"
@@ -381,6 +382,8 @@ bool AnyViewAwaitsLayout() {
 
 void WinStatusIdle(void*) {
   ++statusCalls;
+  // What the EMBED readers had to say in the last layout, now that none runs.
+  EmbedPostMessages();
   const std::vector<PageWindow*> all = PageWindows();
   for (PageWindow* pw : all) {
     View* view = pw->view;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/mem.h"
 #include "base/path.h"
@@ -26,11 +27,21 @@ int32_t embedCounter = 0;
 AnimatedImage* busy = nullptr;
 bool busyTried = false;
 
+// Messages wait for EmbedPostMessages: the reader runs inside a layout or a
+// redraw, where a modal box would stop the page half laid out and let the
+// next pass start another under it.
+std::vector<std::string> pendingMessages;
+
 void Message(const char* fmt, const char* path) {
   char text[200];
   std::snprintf(text, sizeof text, fmt, path);
-  if (hooks.message) hooks.message(text);
-  else std::fprintf(stderr, "%s\n", text);
+  if (!hooks.message) {
+    std::fprintf(stderr, "%s\n", text);
+    return;
+  }
+  for (const std::string& m : pendingMessages)
+    if (m == text) return;
+  pendingMessages.emplace_back(text);
 }
 
 const char* MimeOfName(const char* name) {
@@ -99,6 +110,13 @@ const EmbedRow kEmbedTypes[] = {{".ani", 0}, {".gif", 1}, {".jpg", 2}, {".xbm", 
 }  // namespace
 
 void EmbedHooksInstall(const EmbedHooks& h) { hooks = h; }
+
+void EmbedPostMessages() {
+  if (pendingMessages.empty() || !hooks.message) return;
+  const std::vector<std::string> texts = std::move(pendingMessages);
+  pendingMessages.clear();
+  for (const std::string& t : texts) hooks.message(t.c_str());
+}
 const EmbedHooks& EmbedHooksGet() { return hooks; }
 
 void AnimatedImageFree(AnimatedImage* a) {

@@ -34,8 +34,8 @@ struct EmbedObject {
 // Services of the layers above: a reader by MIME type ("image/gif",
 // "image/jpeg", "image/x-xbitmap", or null for the toolkit's own reader), the
 // local file holding a fetched URL's data, starting a background fetch, and
-// showing a message. Unset, readers give nothing, fetches do not start and
-// messages go to the standard error stream.
+// showing a message (kept until EmbedPostMessages). Unset, readers give
+// nothing, fetches do not start and messages go to the standard error stream.
 struct EmbedHooks {
   XvtImage (*readImage)(const char* path, const char* mime) = nullptr;
   bool (*localFile)(const char* url, char* path, size_t size) = nullptr;
@@ -44,6 +44,9 @@ struct EmbedHooks {
 };
 void EmbedHooksInstall(const EmbedHooks& hooks);
 const EmbedHooks& EmbedHooksGet();
+// Shows the messages the readers left (each text once) through the message
+// hook; called outside any layout or redraw, since a reader runs inside one.
+void EmbedPostMessages();
 
 AnimatedImage* AnimationFileRead(const char* path);
 void AnimatedImageFree(AnimatedImage* anim);

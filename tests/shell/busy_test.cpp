@@ -8,7 +8,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/sys/xvt_fsys.h"
 #include "platform/toolkit/xvt_ctl.h"
@@ -18,7 +20,9 @@
 #include "shell/state_icon.h"
 #include "shell_harness.h"
 #include "transfer/fetch.h"
+#include "view/embed.h"
 #include "view/layout.h"
+#include "view/view.h"
 
 namespace {
 
@@ -196,6 +200,54 @@ TEST_F(Busy, AnimatedGifWithBytesAfterItsTrailerGivesItsFrames) {
         ::testing::ExitedWithCode(0), "")
         << tail;
   }
+}
+
+// An EMBED whose animation file cannot be read says so once the page is
+// laid out, never from inside the layout (where the box would hold the page
+// at "Formatting page..." and let the next pass begin under it), and once.
+struct EmbedSaid {
+  std::string text;
+  bool formatting;
+};
+std::vector<EmbedSaid>* embedSaid = nullptr;
+void (*embedShown)(const char*) = nullptr;
+
+TEST_F(Busy, EmbedMessagesWaitUntilThePageIsLaidOut) {
+  const std::string bad = WriteFile("bad.ani", "not an animation\n");
+  const std::string page = WriteFile(
+      "embed.html",
+      "<HTML><HEAD><TITLE>Embed Page</TITLE></HEAD><BODY><P>Before <EMBED SRC=\"bad.ani\" WIDTH=60 HEIGHT=30> "
+      "and again <EMBED SRC=\"bad.ani\" WIDTH=20 HEIGHT=20> after.</P></BODY></HTML>");
+  Start({Fixture("first.html")});
+  ASSERT_TRUE(TickUntil([&] { return Shows("First Page"); }));
+  std::vector<EmbedSaid> said;
+  embedSaid = &said;
+  EmbedHooks h = EmbedHooksGet();
+  embedShown = h.message;
+  ASSERT_NE(embedShown, nullptr);
+  h.message = [](const char* text) {
+    bool formatting = false;
+    for (PageWindow* pw : PageWindows())
+      formatting |= (pw->view && (pw->view->layoutFlags & kLayoutFormatting)) ||
+                    std::strcmp(pw->statusText, "Formatting page...") == 0;
+    embedSaid->push_back({text, formatting});
+    embedShown(text);
+  };
+  EmbedHooksInstall(h);
+  xvt_test_push_answer(1);  // "Bad animation file ..."
+  OpenURL(page.c_str(), Window()->view, 0, 0, nullptr);
+  const bool shown = TickUntil([&] { return Shows("Embed Page") && !said.empty(); });
+  Tick(5);
+  h.message = embedShown;
+  EmbedHooksInstall(h);
+  embedSaid = nullptr;
+  ASSERT_TRUE(shown);
+  for (const EmbedSaid& e : said) EXPECT_FALSE(e.formatting) << e.text;
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0].text, "Bad animation file " + bad);
+  EXPECT_NE(std::string(Window()->statusText), "Formatting page...");
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+  EXPECT_NE(xvt_test_boxes_seen()[0].find("Bad animation file " + bad), std::string::npos);
 }
 
 TEST_F(Busy, FormattingGivesTheStatusLineBack) {
