@@ -27,16 +27,22 @@ int32_t embedCounter = 0;
 AnimatedImage* busy = nullptr;
 bool busyTried = false;
 
-// Messages wait for EmbedPostMessages: the reader runs inside a layout or a
-// redraw, where a modal box would stop the page half laid out and let the
-// next pass start another under it.
+// Messages of the readers run by the EMBED handler wait for
+// EmbedPostMessages: the handler runs inside a layout or a redraw, where a
+// modal box would stop the page half laid out and let the next pass start
+// another under it.
 std::vector<std::string> pendingMessages;
+int inHandler = 0;
 
 void Message(const char* fmt, const char* path) {
   char text[200];
   std::snprintf(text, sizeof text, fmt, path);
   if (!hooks.message) {
     std::fprintf(stderr, "%s\n", text);
+    return;
+  }
+  if (!inHandler) {
+    hooks.message(text);
     return;
   }
   for (const std::string& m : pendingMessages)
@@ -282,6 +288,10 @@ void EmbedFreeAll(vpara* vp) {
 
 int EmbedItemHandler(View* view, vpara* vp, const char* item, int mode, int x, int baseline, int16_t* lineAscent) {
   if (!view || !vp || !item) return 0;
+  struct Inside {
+    Inside() { ++inHandler; }
+    ~Inside() { --inHandler; }
+  } inside;
   char src[256];
   if (html_item_attr(item, src, sizeof src, "SRC") <= 0 || !src[0]) return 0;
   const int32_t offset = vp->para && vp->para->text ? static_cast<int32_t>(item - vp->para->text) : 0;

@@ -34,8 +34,9 @@ struct EmbedObject {
 // Services of the layers above: a reader by MIME type ("image/gif",
 // "image/jpeg", "image/x-xbitmap", or null for the toolkit's own reader), the
 // local file holding a fetched URL's data, starting a background fetch, and
-// showing a message (kept until EmbedPostMessages). Unset, readers give
-// nothing, fetches do not start and messages go to the standard error stream.
+// showing a message (one that the EMBED handler's readers give waits for
+// EmbedPostMessages). Unset, readers give nothing, fetches do not start and
+// messages go to the standard error stream.
 struct EmbedHooks {
   XvtImage (*readImage)(const char* path, const char* mime) = nullptr;
   bool (*localFile)(const char* url, char* path, size_t size) = nullptr;
@@ -44,8 +45,8 @@ struct EmbedHooks {
 };
 void EmbedHooksInstall(const EmbedHooks& hooks);
 const EmbedHooks& EmbedHooksGet();
-// Shows the messages the readers left (each text once) through the message
-// hook; called outside any layout or redraw, since a reader runs inside one.
+// Shows the messages the EMBED handler's readers left (each text once)
+// through the message hook; called outside any layout or redraw.
 void EmbedPostMessages();
 
 AnimatedImage* AnimationFileRead(const char* path);
