@@ -96,7 +96,6 @@ FILE* OpenSpill(const char* path) {
   return f;
 }
 
-// Moves the writer's memory data into a temporary file.
 // The data passed the most a document holds (its length is 32-bit): the
 // answer is refused as too long, which is no fault of memory or disk.
 constexpr char kTooLongText[] = "The answer is too long: a document holds at most 2 GB.";
@@ -111,6 +110,7 @@ void FailTooLong(DocWriter* w) {
   w->open = 0;
 }
 
+// Moves the writer's memory data into a temporary file.
 bool MoveToFile(DocWriter* w) {
   CrudDocument* d = w->document;
   w->moved = 1;
