@@ -229,10 +229,21 @@ int32_t LocalPut(CrudRequest* r, const std::string& path, const char* url, const
   return key;
 }
 
+// Up to a few names of a list, and how many more there are.
+std::string NameList(const std::vector<std::string>& names) {
+  std::string out;
+  for (size_t i = 0; i < names.size() && i < 5; ++i) out += (i ? ", " : "") + names[i];
+  if (names.size() > 5) out += crud_format(" and %zu more", names.size() - 5);
+  return out;
+}
+
 int32_t LocalDelete(CrudRequest* r, const std::string& path, const char* url) {
   bool ok = false;
+  FolderDeleteReport report;
+  bool manifest = false;
   if (IsDir(path)) {
-    if (HasManifest(path) && folder_delete_files(path.c_str()) == 0) ok = true;
+    manifest = HasManifest(path);
+    if (manifest && folder_delete_files(path.c_str(), &report) == 0) ok = true;
     else if (rmdir(path.c_str()) == 0) ok = true;
   } else if (local_version_ok(path.c_str(), ExpectedVersion(r, path)) && unlink(path.c_str()) == 0) {
     ok = true;
@@ -240,6 +251,17 @@ int32_t LocalDelete(CrudRequest* r, const std::string& path, const char* url) {
   if (ok) {
     version_set(path.c_str(), nullptr);
     return crud_status_page_fmt(205, "Success", "%s deleted", url);
+  }
+  // A folder that stays: say what went and what is left.
+  if (manifest) {
+    for (const std::string& n : report.deleted) version_set(path_join(path.c_str(), n.c_str()).c_str(), nullptr);
+    std::string why;
+    if (!report.folders.empty()) why = "it holds the folder " + NameList(report.folders);
+    else if (!report.kept.empty()) why = NameList(report.kept) + " could not be deleted";
+    else why = "the folder could not be removed";
+    std::string done = report.deleted.empty() ? "nothing was deleted" : "deleted " + NameList(report.deleted);
+    std::string arg = crud_format("%s: %s; %s", url ? url : "", why.c_str(), done.c_str());
+    return crud_status_page_fmt(403, "Failure", "couldn't delete %s", arg.c_str());
   }
   return crud_status_page_fmt(403, "Failure", "couldn't delete %s", url);
 }
@@ -480,11 +502,14 @@ void local_write_html_listing(DocWriter* w, const char* url, const std::vector<s
   crud_puts(w, "</UL><HR></BODY></HTML>\n");
 }
 
+// The modification time to the nanosecond and the size: another program's
+// save within the same second as ours still changes the version.
 const char* local_version(const char* path) {
-  static char buf[32];
+  static char buf[64];
   struct stat st;
   if (!path || stat(path, &st) != 0) return kNonexistent;
-  snprintf(buf, sizeof buf, "%08llX", static_cast<unsigned long long>(st.st_mtime));
+  snprintf(buf, sizeof buf, "%08llX.%08lX.%llX", static_cast<unsigned long long>(st.st_mtim.tv_sec),
+           static_cast<unsigned long>(st.st_mtim.tv_nsec), static_cast<unsigned long long>(st.st_size));
   return buf;
 }
 
@@ -510,14 +535,26 @@ const char* folder_manifest_url(const char* path, const char* url) {
   return buf;
 }
 
-int folder_delete_files(const char* folder) {
+int folder_delete_files(const char* folder, FolderDeleteReport* report) {
+  FolderDeleteReport local;
+  FolderDeleteReport& r = report ? *report : local;
+  r = FolderDeleteReport{};
   std::vector<std::string> names;
   if (!local_list_folder(folder, &names)) return -1;
+  std::vector<std::string> files;
   for (const std::string& n : names) {
     if (n == "." || n == "..") continue;
     std::string full = path_join(folder, n.c_str());
     struct stat st;
-    if (lstat(full.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) unlink(full.c_str());
+    if (lstat(full.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) r.folders.push_back(n);
+    else files.push_back(n);
+  }
+  // A folder that holds folders cannot be removed: its files stay.
+  if (!r.folders.empty()) return -1;
+  for (const std::string& n : files) {
+    if (unlink(path_join(folder, n.c_str()).c_str()) == 0) r.deleted.push_back(n);
+    else r.kept.push_back(n);
   }
   return rmdir(folder) == 0 ? 0 : -1;
 }

@@ -26,7 +26,14 @@ const char* local_version(const char* path);
 int local_version_ok(const char* path, const char* expected);
 const char* folder_manifest(const char* path);
 const char* folder_manifest_url(const char* path, const char* url);
-int folder_delete_files(const char* folder);
+// What deleting a folder's files did: the files deleted and kept, and the
+// folders found in it (with any, nothing is deleted: it cannot be removed).
+struct FolderDeleteReport {
+  std::vector<std::string> deleted, kept, folders;
+};
+// Deletes every file directly in the folder, then the folder; 0 when the
+// folder is gone.
+int folder_delete_files(const char* folder, FolderDeleteReport* report = nullptr);
 
 // The target of an image map (.wdm) for the point; "" when no shape and no
 // default give one. Reads the stream line by line from where it stands.

@@ -96,6 +96,20 @@ FILE* OpenSpill(const char* path) {
   return f;
 }
 
+// The data passed the most a document holds (its length is 32-bit): the
+// answer is refused as too long, which is no fault of memory or disk.
+constexpr char kTooLongText[] = "The answer is too long: a document holds at most 2 GB.";
+void FailTooLong(DocWriter* w) {
+  if (g_report_hook) g_report_hook(kTooLongText);
+  else ReportInternalError(kTooLongText);
+  if (w->file) {
+    fclose(w->file);
+    w->file = nullptr;
+  }
+  w->too_long = 1;
+  w->open = 0;
+}
+
 // Moves the writer's memory data into a temporary file.
 bool MoveToFile(DocWriter* w) {
   CrudDocument* d = w->document;
@@ -249,6 +263,10 @@ int crud_putc(DocWriter* w, int c) {
   if (!w) return 0;
   if (!w->open) return -1;
   CrudDocument* d = w->document;
+  if (w->position == INT32_MAX) {
+    FailTooLong(w);
+    return -1;
+  }
   if (d->storage != 1 && w->position == w->capacity) {
     if (!AskCapacity(w, w->capacity < 512 ? 512 : int64_t(w->capacity) * 2)) return -1;
   }
@@ -272,7 +290,7 @@ int crud_write(DocWriter* w, const void* bytes, int32_t count) {
   CrudDocument* d = w->document;
   int64_t end = int64_t(w->position) + count;
   if (end > INT32_MAX) {
-    Fail(w, "can't write to disk?");
+    FailTooLong(w);
     return -1;
   }
   if (d->storage != 1 && end >= w->capacity) {
@@ -332,6 +350,7 @@ int32_t crud_finish(DocWriter* w) {
     // The data is incomplete: drop it and answer the failure instead.
     CrudDocument* old = w->document;
     bool on_disk = w->moved || old->storage == 1;
+    const bool too_long = w->too_long != 0;
     if (w->file) fclose(w->file);
     old->writing = 0;
     if (old->refs == 0) Destroy(old);
@@ -342,11 +361,18 @@ int32_t crud_finish(DocWriter* w) {
     w->document->writing = 1;
     w->position = w->capacity = 0;
     w->moved = 0;
+    w->too_long = 0;
     w->open = 1;
-    crud_puts(w, "<HTML><HEAD><TITLE>Out of Resources</TITLE></HEAD>");
-    crud_puts(w, "<BODY><H1>Out of Resources</H1>");
-    crud_puts(w, on_disk ? "perhaps you are low on local disk space?</BODY></HTML>"
-                         : "perhaps you are low on memory?</BODY></HTML>");
+    if (too_long) {
+      crud_puts(w, "<HTML><HEAD><TITLE>Answer Too Long</TITLE></HEAD>");
+      crud_puts(w, "<BODY><H1>Answer Too Long</H1>");
+      crud_puts(w, "the answer is longer than 2 GB, the most a document can hold.</BODY></HTML>");
+    } else {
+      crud_puts(w, "<HTML><HEAD><TITLE>Out of Resources</TITLE></HEAD>");
+      crud_puts(w, "<BODY><H1>Out of Resources</H1>");
+      crud_puts(w, on_disk ? "perhaps you are low on local disk space?</BODY></HTML>"
+                           : "perhaps you are low on memory?</BODY></HTML>");
+    }
   }
   CrudDocument* d = w->document;
   Publish(w, true);

@@ -61,6 +61,7 @@ struct DocWriter {
   int32_t capacity;
   FILE* file;
   int32_t moved;  // the data went to a file before the writer failed
+  int32_t too_long;  // the writer failed: the data passed 2 GB, a length's limit
 };
 
 struct DocStream {

@@ -122,10 +122,14 @@ void EscapeAt(Writer& w, const char* p, const char* end) {
 
 // A value the writer makes itself, quoted: in single quotes when it holds a
 // double quote and no single one, else in double quotes with &quot;.
+// No line is broken inside the quotes: the break would be read as part of
+// the value.
 void GenValue(Writer& w, const char* v) {
   bool dq = v && std::strchr(v, '"');
   char q = dq && !std::strchr(v, '\'') ? '\'' : '"';
+  const bool saved = w.wrap;
   Put(w, q);
+  w.wrap = false;
   for (const char* p = v; p && *p; ++p) {
     if (*p == '"' && q == '"')
       Puts(w, "&quot;");
@@ -133,6 +137,7 @@ void GenValue(Writer& w, const char* v) {
       EscapeAt(w, p, p + std::strlen(p));
   }
   Put(w, q);
+  w.wrap = saved;
 }
 
 // Attribute text as stored. White space outside quotes is written as the

@@ -120,6 +120,33 @@ void AutosaveDelete(DocInfo* doc) {
   paths.erase(it);
 }
 
+DocInfo* AutosaveReadFile(const std::string& path, bool* badly) {
+  if (badly) *badly = false;
+  std::string bytes;
+  if (!xvt_fsys_read_file(path.c_str(), &bytes)) return nullptr;
+  HtmlDoc* h = html_parse_bytes(bytes.data(), bytes.size(), nullptr, nullptr);
+  if (!h) return nullptr;
+  if (!h->baseHref || !*h->baseHref) {
+    html_free_doc(h);
+    if (badly) *badly = true;
+    return nullptr;
+  }
+  const std::string url = h->baseHref;
+  DocInfo* doc = PageNew(url.c_str(), nullptr, nullptr, nullptr);
+  if (!doc) {
+    html_free_doc(h);
+    return nullptr;
+  }
+  PageFromHtmlDoc(doc, h, true);
+  html_free_doc(h);
+  // The BASE only recorded where the page came from.
+  myfree(doc->baseHref);
+  doc->baseHref = nullptr;
+  doc->flags |= kDocEditApproved | kDocModified | kDocHasContent;
+  doc->flags2 &= ~kDoc2AutosaveDue;
+  return doc;
+}
+
 int CrashRecover() {
   // The folder is made by the first autosave; none means nothing to recover.
   const std::string folder = AutosaveFolder();
@@ -131,29 +158,14 @@ int CrashRecover() {
     const std::string ext = dot == std::string::npos ? "" : name.substr(dot);
     if (ext != ".html" && ext != ".htm" && ext != ".HTML" && ext != ".HTM") continue;
     const std::string path = folder + "/" + name;
-    std::string bytes;
-    if (!xvt_fsys_read_file(path.c_str(), &bytes)) continue;
-    HtmlDoc* h = html_parse_bytes(bytes.data(), bytes.size(), nullptr, nullptr);
-    if (!h) continue;
-    if (!h->baseHref || !*h->baseHref) {
-      html_free_doc(h);
+    bool badly = false;
+    DocInfo* doc = AutosaveReadFile(path, &badly);
+    if (badly) {
       xvt_dm_post_error("Internal Error: File was autosaved badly, cannot recover it.");
       xvt_fsys_remove(path.c_str());
       continue;
     }
-    const std::string url = h->baseHref;
-    DocInfo* doc = PageNew(url.c_str(), nullptr, nullptr, nullptr);
-    if (!doc) {
-      html_free_doc(h);
-      continue;
-    }
-    PageFromHtmlDoc(doc, h, true);
-    html_free_doc(h);
-    // The BASE only recorded where the page came from.
-    myfree(doc->baseHref);
-    doc->baseHref = nullptr;
-    doc->flags |= kDocEditApproved | kDocModified | kDocHasContent;
-    doc->flags2 &= ~kDoc2AutosaveDue;
+    if (!doc) continue;
     paths[doc] = path;
     if (PageWinOpen(doc)) ++opened;
   }

@@ -18,5 +18,9 @@ std::string AutosaveFolder();
 std::string AutosavePathOf(const DocInfo* doc);
 // Reads the folder back at start-up; how many pages it opened.
 int CrashRecover();
+// One autosave file read back as a modified page under the URL its BASE
+// records, without a word to the user; null when it gives none, with
+// *badly set when it is no autosave file (it has no BASE).
+DocInfo* AutosaveReadFile(const std::string& path, bool* badly);
 // Tests: the last run forgotten and the name counter restarted.
 void AutosaveReset();

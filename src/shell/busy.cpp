@@ -26,6 +26,7 @@
 #include "shell/pane.h"
 #include "shell/prefs.h"
 #include "view/draw.h"
+#include "view/embed.h"
 #include "view/history.h"
 #include "view/layout.h"
 #include "view/lazy_layout.h"
@@ -33,7 +34,7 @@
 
 namespace {
 
-constexpr int kMaxFrames = 60;
+constexpr int kMaxFrames = kBusyAnimMaxFrames;
 constexpr XvtColor kBevelDark = 0x808080;
 constexpr XvtColor kBevelLight = 0xFFFFFF;
 constexpr XvtColor kBarGrey = 0xCCCCCC;
@@ -141,14 +142,23 @@ std::vector<XvtImage> GifFrames(const char* path) {
   mem.size = size;
   if (GifImageBuilder* b = GifBuilderNew(mem.source())) {
     GifBuilderNoProgressive(b);
-    while (GifBuilderPump(b) && !GifBuilderFailed(b) && mem.position < mem.size) {
-    }
+    // Pumped while it reads on: bytes after the trailer, or a frame that
+    // cannot go on, leave the rest of the data unread.
+    size_t before = 0;
+    XvtImage last = nullptr;
+    do {
+      before = mem.position;
+      last = GifBuilderPump(b);
+    } while (last && !GifBuilderFailed(b) && mem.position < mem.size && mem.position != before);
     int16_t* delays = nullptr;
     if (XvtImage* frames = GifBuilderTakeFrames(b, &delays)) {
       for (int i = 0; frames[i] && static_cast<int>(out.size()) < kMaxFrames; ++i) out.push_back(frames[i]);
       for (int i = static_cast<int>(out.size()); frames[i]; ++i) xvt_image_destroy(frames[i]);
       std::free(frames);
       std::free(delays);
+    } else if (last && last != ImageBrokenXvt()) {
+      // A still picture is no animation; the last frame the pump gave is ours.
+      xvt_image_destroy(last);
     }
     GifBuilderDelete(b);
   }
@@ -193,47 +203,49 @@ void BusyAnimNextKind() {
   ForEachWindowRedraw();
 }
 
-bool BusyAnimLoad(const char* path) {
+BusyAnimFileRead BusyAnimReadFile(const char* path) {
+  BusyAnimFileRead r;
   FILE* f = path ? std::fopen(path, "rb") : nullptr;
-  char text[400];
   if (!f) {
-    std::snprintf(text, sizeof text, "Can't open animation file %.100s", path ? path : "");
-    MsgError(text);
-    BusyAnimSetKind(kBusyAnimFrames);
-    return false;
+    r.complaint = "Can't open animation file %.100s";
+    r.fallback = kBusyAnimFrames;
+    return r;
   }
   char line[501] = {};
   if (!std::fgets(line, sizeof line, f)) line[0] = 0;
-  std::vector<XvtImage> frames;
-  int fallback = kBusyAnimFrames;
-  const char* complaint = "Bad animation file %.100s";
   int count = 0;
   if (std::strncmp(line, "GIF89", 5) == 0) {
     std::fclose(f);
     f = nullptr;
-    frames = GifFrames(path);
-    complaint = "Bad animated gif %.100s";
-    fallback = kBusyAnimStrip;
+    r.frames = GifFrames(path);
+    r.complaint = "Bad animated gif %.100s";
+    r.fallback = kBusyAnimStrip;
   } else if (std::sscanf(line, "Dunmarq Animation 1.0: %d", &count) != 1) {
-    fallback = kBusyAnimStrip;
+    r.fallback = kBusyAnimStrip;
   } else {
     count = std::clamp(count, 0, kMaxFrames);
-    while (static_cast<int>(frames.size()) < count && std::fgets(line, sizeof line, f)) {
+    while (static_cast<int>(r.frames.size()) < count && std::fgets(line, sizeof line, f)) {
       long length = 0;
       char type[128] = {};
       if (std::sscanf(line, "%ld %127s", &length, type) < 1 || length <= 0 || length > (64L << 20)) break;
-      if (XvtImage im = ReadFrame(f, length, type)) frames.push_back(im);
+      if (XvtImage im = ReadFrame(f, length, type)) r.frames.push_back(im);
     }
   }
   if (f) std::fclose(f);
-  if (frames.empty()) {
-    std::snprintf(text, sizeof text, complaint, path);
+  return r;
+}
+
+bool BusyAnimLoad(const char* path) {
+  BusyAnimFileRead r = BusyAnimReadFile(path);
+  if (r.frames.empty()) {
+    char text[400];
+    std::snprintf(text, sizeof text, r.complaint, path ? path : "");
     MsgError(text);
-    BusyAnimSetKind(fallback);
+    BusyAnimSetKind(r.fallback);
     return false;
   }
   DestroyFrames(sets[kBusyAnimFile]);
-  sets[kBusyAnimFile].frames = std::move(frames);
+  sets[kBusyAnimFile].frames = std::move(r.frames);
   sets[kBusyAnimFile].loaded = true;
   animPath = path;
   kind = kBusyAnimFile;
@@ -370,6 +382,8 @@ bool AnyViewAwaitsLayout() {
 
 void WinStatusIdle(void*) {
   ++statusCalls;
+  // What the EMBED readers had to say in the last layout, now that none runs.
+  EmbedPostMessages();
   const std::vector<PageWindow*> all = PageWindows();
   for (PageWindow* pw : all) {
     View* view = pw->view;

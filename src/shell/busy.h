@@ -5,6 +5,9 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "platform/toolkit/xvt_types.h"
 
 struct PageWindow;
 struct View;
@@ -28,6 +31,16 @@ void BusyAnimNextKind();
 // Loads a user's animation file as the third set; false (after the message)
 // when it could not be read.
 bool BusyAnimLoad(const char* path);
+// What an animation file holds (an animation file or an animated GIF), read
+// without a word to the user: the frames (the caller owns them; none when it
+// could not be read), the message for that case and the set to fall back to.
+constexpr int kBusyAnimMaxFrames = 60;
+struct BusyAnimFileRead {
+  std::vector<XvtImage> frames;
+  const char* complaint = "Bad animation file %.100s";
+  int fallback = kBusyAnimFrames;
+};
+BusyAnimFileRead BusyAnimReadFile(const char* path);
 // The loaded animation file's path ("" for none).
 const std::string& BusyAnimPath();
 void BusyAnimFree();

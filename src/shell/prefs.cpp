@@ -290,7 +290,16 @@ void PlacementDefault(Prefs* p, int screenHeight) {
   p->bottom = std::max(screenHeight - 50, 100);
 }
 
-std::string Line(const std::string& s) { return s + "\r\n"; }
+// A written line is never longer than the reader takes, so what is written
+// reads back the same.
+std::string Line(const std::string& s) { return s.substr(0, kLineMax) + "\r\n"; }
+
+// A font line: the name gives way to the size, which ends the line.
+std::string FontLine(const char* key, const std::string& name, long size) {
+  const std::string tail = "-" + std::to_string(size);
+  const size_t room = kLineMax - std::strlen(key) - tail.size();
+  return Line(key + name.substr(0, room) + tail);
+}
 
 // The placement as it is in the file now.
 void RememberPlacement() {
@@ -380,8 +389,8 @@ std::string PrefsFormat(const Prefs& p) {
       case Kind::Int: out += Line(k.key + std::to_string(p.*k.number)); break;
       case Kind::Long: out += Line(k.key + std::to_string(p.*k.lnumber)); break;
       case Kind::Font:
-        if (k.key[0] == 'N') out += Line(k.key + p.normalFont + "-" + std::to_string(p.normalSize));
-        else out += Line(k.key + p.monoFont + "-" + std::to_string(p.monoSize));
+        if (k.key[0] == 'N') out += FontLine(k.key, p.normalFont, p.normalSize);
+        else out += FontLine(k.key, p.monoFont, p.monoSize);
         break;
       case Kind::Hex: {
         char hex[32];

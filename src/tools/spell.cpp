@@ -87,7 +87,11 @@ std::string escaped(const std::string& s, bool word) {
 
 std::string entry_line(const SpellWordEntry& e) {
   std::string w = escaped(e.word, true);
-  return e.hasReplacement ? w + " " + escaped(e.replacement, false) : w;
+  if (!e.hasReplacement) return w;
+  // An empty replacement as a blank reference: a trailing blank is taken
+  // for white space by the reader and would lose the replacement.
+  if (e.replacement.empty()) return w + "&#32;";
+  return w + " " + escaped(e.replacement, false);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/mem.h"
 #include "base/path.h"
@@ -26,11 +27,27 @@ int32_t embedCounter = 0;
 AnimatedImage* busy = nullptr;
 bool busyTried = false;
 
+// Messages of the readers run by the EMBED handler wait for
+// EmbedPostMessages: the handler runs inside a layout or a redraw, where a
+// modal box would stop the page half laid out and let the next pass start
+// another under it.
+std::vector<std::string> pendingMessages;
+int inHandler = 0;
+
 void Message(const char* fmt, const char* path) {
   char text[200];
   std::snprintf(text, sizeof text, fmt, path);
-  if (hooks.message) hooks.message(text);
-  else std::fprintf(stderr, "%s\n", text);
+  if (!hooks.message) {
+    std::fprintf(stderr, "%s\n", text);
+    return;
+  }
+  if (!inHandler) {
+    hooks.message(text);
+    return;
+  }
+  for (const std::string& m : pendingMessages)
+    if (m == text) return;
+  pendingMessages.emplace_back(text);
 }
 
 const char* MimeOfName(const char* name) {
@@ -53,11 +70,12 @@ void DrawScaled(XvtImage im, XvtWindow win, const XvtRect* box) {
   if (im) xvt_dwin_draw_image(win, im, box, nullptr);
 }
 
+// Corner to corner within the box (a point is vertical first).
 void DrawCross(EmbedObject*, XvtWindow win, const XvtRect* box) {
-  XvtPoint a{box->left, box->top}, b{box->right, box->bottom};
+  const XvtPoint a{.v = box->top, .h = box->left}, b{.v = box->bottom, .h = box->right};
   xvt_dwin_draw_set_pos(win, a);
   xvt_dwin_draw_line(win, b);
-  XvtPoint c{box->left, box->bottom}, d{box->right, box->top};
+  const XvtPoint c{.v = box->bottom, .h = box->left}, d{.v = box->top, .h = box->right};
   xvt_dwin_draw_set_pos(win, c);
   xvt_dwin_draw_line(win, d);
 }
@@ -98,6 +116,13 @@ const EmbedRow kEmbedTypes[] = {{".ani", 0}, {".gif", 1}, {".jpg", 2}, {".xbm", 
 }  // namespace
 
 void EmbedHooksInstall(const EmbedHooks& h) { hooks = h; }
+
+void EmbedPostMessages() {
+  if (pendingMessages.empty() || !hooks.message) return;
+  const std::vector<std::string> texts = std::move(pendingMessages);
+  pendingMessages.clear();
+  for (const std::string& t : texts) hooks.message(t.c_str());
+}
 const EmbedHooks& EmbedHooksGet() { return hooks; }
 
 void AnimatedImageFree(AnimatedImage* a) {
@@ -263,6 +288,10 @@ void EmbedFreeAll(vpara* vp) {
 
 int EmbedItemHandler(View* view, vpara* vp, const char* item, int mode, int x, int baseline, int16_t* lineAscent) {
   if (!view || !vp || !item) return 0;
+  struct Inside {
+    Inside() { ++inHandler; }
+    ~Inside() { --inHandler; }
+  } inside;
   char src[256];
   if (html_item_attr(item, src, sizeof src, "SRC") <= 0 || !src[0]) return 0;
   const int32_t offset = vp->para && vp->para->text ? static_cast<int32_t>(item - vp->para->text) : 0;

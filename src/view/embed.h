@@ -34,7 +34,8 @@ struct EmbedObject {
 // Services of the layers above: a reader by MIME type ("image/gif",
 // "image/jpeg", "image/x-xbitmap", or null for the toolkit's own reader), the
 // local file holding a fetched URL's data, starting a background fetch, and
-// showing a message. Unset, readers give nothing, fetches do not start and
+// showing a message (one that the EMBED handler's readers give waits for
+// EmbedPostMessages). Unset, readers give nothing, fetches do not start and
 // messages go to the standard error stream.
 struct EmbedHooks {
   XvtImage (*readImage)(const char* path, const char* mime) = nullptr;
@@ -44,6 +45,9 @@ struct EmbedHooks {
 };
 void EmbedHooksInstall(const EmbedHooks& hooks);
 const EmbedHooks& EmbedHooksGet();
+// Shows the messages the EMBED handler's readers left (each text once)
+// through the message hook; called outside any layout or redraw.
+void EmbedPostMessages();
 
 AnimatedImage* AnimationFileRead(const char* path);
 void AnimatedImageFree(AnimatedImage* anim);

@@ -1,6 +1,8 @@
 // The local file handler end to end through crud_get/crud_put/crud_submit,
 // driven only by ticks: files, listings, saves with the version check,
 // deletes, browse, mkdir, image maps, bundles and the LocalBase mapping.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <utime.h>
 
@@ -135,6 +137,32 @@ TEST_F(LocalTest, PutAfterAnOutsideChangeIs409AndKeepsTheirVersion) {
   EXPECT_EQ(ReadFile(dir / "p.html"), "theirs");
 }
 
+// Another program's save within the same second as the version read: the
+// version holds the time to the nanosecond and the size, so it still differs.
+TEST_F(LocalTest, PutAfterAnOutsideChangeInTheSameSecondIs409) {
+  struct Case {
+    const char* what;
+    const char* theirs;
+    long nanoDelta;
+  } cases[] = {{"same size, other nanosecond", "mind", 1}, {"same time, other size", "mine, theirs", 0}};
+  for (const Case& c : cases) {
+    WriteFile(dir / "p.html", "mine");
+    struct stat st;
+    ASSERT_EQ(stat((dir / "p.html").c_str(), &st), 0);
+    struct timespec t[2] = {st.st_atim, st.st_mtim};
+    t[1].tv_nsec = t[1].tv_nsec == 999999999 ? 0 : t[1].tv_nsec;  // room for the step below
+    ASSERT_EQ(utimensat(AT_FDCWD, (dir / "p.html").c_str(), t, 0), 0);
+    Get(dir / "p.html");
+    WriteFile(dir / "p.html", c.theirs);
+    t[1].tv_nsec += c.nanoDelta;
+    ASSERT_EQ(utimensat(AT_FDCWD, (dir / "p.html").c_str(), t, 0), 0);
+    Outcome put = Put(dir / "p.html", "overwrite");
+    EXPECT_EQ(put.status, 409) << c.what;
+    EXPECT_EQ(ReadFile(dir / "p.html"), c.theirs) << c.what;
+    unlink((dir / "p.html").c_str());
+  }
+}
+
 TEST_F(LocalTest, CreateAndUnversionedPutStatuses) {
   WriteFile(dir / "exists.html", "e");
   struct Case {
@@ -267,6 +295,29 @@ TEST_F(LocalTest, LockAndFormsAreRefusedLocally) {
   EXPECT_EQ(o.status, 501);
   EXPECT_NE(o.text.find("No local form submission or searching"), std::string::npos);
   nvlist_free(form);
+}
+
+// A MiniWeb folder that cannot be removed says what happened to its files:
+// one that holds a folder keeps every file; one whose removal fails after
+// its files went says which were deleted.
+TEST_F(LocalTest, FolderDeleteThatFailsSaysWhatWasDeleted) {
+  mkdir((dir / "web").c_str(), 0777);
+  WriteFile(dir / "web/document.wdd", "m");
+  WriteFile(dir / "web/p.html", "p");
+  mkdir((dir / "web/pictures").c_str(), 0777);
+  Outcome o = Run(crud_delete((dir / "web").c_str()));
+  EXPECT_EQ(o.status, 403);
+  EXPECT_NE(o.text.find("couldn't delete " + dir.path() + "/web: it holds the folder pictures; nothing was deleted"),
+            std::string::npos)
+      << o.text;
+  EXPECT_TRUE(PathExists(dir / "web/p.html"));
+  EXPECT_TRUE(PathExists(dir / "web/document.wdd"));
+
+  // With the folder emptied, the files go and the folder with them.
+  rmdir((dir / "web/pictures").c_str());
+  o = Run(crud_delete((dir / "web").c_str()));
+  EXPECT_EQ(o.status, 205);
+  EXPECT_FALSE(PathExists(dir / "web"));
 }
 
 TEST_F(LocalTest, DeleteVariants) {

@@ -88,6 +88,50 @@ TEST_F(StoreTest, FailedWriterGivesTheOutOfResourcesPageNotThePartialData) {
   EXPECT_NE(xvt_test_boxes_seen()[0].find("can't access disk?"), std::string::npos);
 }
 
+// Data past 2 GB (the most a document's length holds) is refused as too
+// long, by a byte or a block write alike; the disk is not blamed.
+std::string g_reported;
+int Reported(const char* text) {
+  g_reported += std::string(text) + "\n";
+  return 0;
+}
+
+TEST_F(StoreTest, AnswerPastTwoGigabytesIsTooLongNotADiskFault) {
+  struct Case {
+    const char* what;
+    int32_t position;  // where the writer stands (as if that much was written)
+    bool byte;
+  } cases[] = {{"block", INT32_MAX - 10, false}, {"byte", INT32_MAX, true}, {"exact block", INT32_MAX - 100, false}};
+  crud_set_report_hook(Reported);
+  for (const Case& c : cases) {
+    g_reported.clear();
+    CrudDocInfo info{};
+    info.status = 200;
+    info.mime_type = "text/plain";
+    info.length = 100000;  // spills to a file at once
+    DocWriter* w = crud_new_doc_info(&info);
+    ASSERT_EQ(w->document->storage, 1);
+    w->position = c.position;
+    const std::string block(100, 'x');
+    const int rc = c.byte ? crud_putc(w, 'x') : crud_write(w, block.data(), static_cast<int32_t>(block.size()));
+    if (c.position == INT32_MAX - 100) {
+      EXPECT_EQ(rc, 100) << c.what;  // up to the limit itself is still held
+      EXPECT_EQ(crud_putc(w, 'x'), -1) << c.what;
+    } else {
+      EXPECT_EQ(rc, -1) << c.what;
+    }
+    const int32_t key = crud_finish(w);
+    EXPECT_EQ(DocStatus(key), 500) << c.what;
+    const std::string text = DocText(key);
+    EXPECT_NE(text.find("<TITLE>Answer Too Long</TITLE>"), std::string::npos) << c.what;
+    EXPECT_EQ(text.find("disk"), std::string::npos) << c.what;
+    EXPECT_NE(g_reported.find("The answer is too long"), std::string::npos) << c.what;
+    EXPECT_EQ(g_reported.find("disk"), std::string::npos) << c.what;
+    EXPECT_TRUE(xvt_test_boxes_seen().empty()) << c.what;
+  }
+  crud_set_report_hook(nullptr);
+}
+
 // A byte that cannot reach the disk is reported as a failure, whatever its
 // value: 255 must not read as the byte written.
 TEST_F(StoreTest, ByteWriteToAFullDiskFailsForEveryByteValue) {

@@ -102,6 +102,31 @@ TEST(HtmlWriter, HeadAndGeneratedValues) {
   EXPECT_EQ(RoundTrip(RoundTrip(isindex)), RoundTrip(isindex));
 }
 
+// A generated value is never broken over lines, however long and blank it
+// is: the BASE an autosave writes reads back as the page's URL.
+TEST(HtmlWriter, GeneratedValuesReadBackWhole) {
+  const std::string urls[] = {
+      "http://example.org/" + std::string(60, 'd') + "- base h/page.html",
+      "/home/user/My Pages/" + std::string(40, 'x') + " and more words after the blank.html",
+      "http://h/" + std::string(100, ' ') + "blanks",
+  };
+  for (const std::string& url : urls) {
+    HtmlDoc* d = html_parse_bytes("x", 1, nullptr, nullptr);
+    d->url = strdup(url.c_str());
+    d->baseTarget = strdup(("frame " + std::string(80, 't') + " two").c_str());
+    const std::string target = d->baseTarget;
+    const std::string w = Write(d, 1);
+    html_free_doc(d);
+    HtmlDoc* back = html_parse_bytes(w.data(), w.size(), nullptr, nullptr);
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(back->baseHref, nullptr) << w;
+    EXPECT_EQ(std::string(back->baseHref), url) << w;
+    ASSERT_NE(back->baseTarget, nullptr) << w;
+    EXPECT_EQ(std::string(back->baseTarget), target) << w;
+    html_free_doc(back);
+  }
+}
+
 TEST(HtmlWriter, FileIsReplacedOnlyWhole) {
   std::string path = std::string(BRELVO_BINARY_DIR) + "/writer_test_page.html";
   {

@@ -4,9 +4,15 @@
 // layout's "Formatting page..." gives the status line back when it ends.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <string>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/sys/xvt_fsys.h"
 #include "platform/toolkit/xvt_ctl.h"
 #include "platform/toolkit/xvt_win.h"
 #include "resources/res.h"
@@ -14,7 +20,9 @@
 #include "shell/state_icon.h"
 #include "shell_harness.h"
 #include "transfer/fetch.h"
+#include "view/embed.h"
 #include "view/layout.h"
+#include "view/view.h"
 
 namespace {
 
@@ -163,6 +171,83 @@ TEST_F(Busy, AnimationFilesLoadOrFallBackWithTheirMessage) {
   }
   // The file's frames stay loaded until another file replaces them.
   EXPECT_EQ(BusyAnimPath(), good);
+}
+
+// An animated GIF read as the busy animation gives its frames whatever
+// follows its trailer; bytes after it never keep the reader going. Read in
+// a child process with an alarm, so a reader that spins fails the test.
+// A still GIF gives none and keeps none (the leak checker sees the rest).
+TEST_F(Busy, AnimatedGifWithBytesAfterItsTrailerGivesItsFrames) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const char* still : {"small_i.gif", "transparent.gif"}) {
+    const BusyAnimFileRead r = BusyAnimReadFile((std::string(BRELVO_FIXTURES) + "/fuzz/image_gif/" + still).c_str());
+    EXPECT_TRUE(r.frames.empty()) << still;
+    EXPECT_STREQ(r.complaint, "Bad animated gif %.100s") << still;
+  }
+  std::string gif;
+  ASSERT_TRUE(xvt_fsys_read_file((std::string(BRELVO_FIXTURES) + "/fuzz/image_gif/anim.gif").c_str(), &gif));
+  const std::string clean = WriteFile("clean.gif", gif);
+  const std::string tails[] = {"junk after the trailer", std::string(1, '\0'), ";;;;", "GIF89a"};
+  for (const std::string& tail : tails) {
+    const std::string trailing = WriteFile("trailing.gif", gif + tail);
+    EXPECT_EXIT(
+        {
+          alarm(20);
+          const BusyAnimFileRead a = BusyAnimReadFile(clean.c_str());
+          const BusyAnimFileRead b = BusyAnimReadFile(trailing.c_str());
+          std::_Exit(a.frames.size() >= 2 && b.frames.size() == a.frames.size() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << tail;
+  }
+}
+
+// An EMBED whose animation file cannot be read says so once the page is
+// laid out, never from inside the layout (where the box would hold the page
+// at "Formatting page..." and let the next pass begin under it), and once.
+struct EmbedSaid {
+  std::string text;
+  bool formatting;
+};
+std::vector<EmbedSaid>* embedSaid = nullptr;
+void (*embedShown)(const char*) = nullptr;
+
+TEST_F(Busy, EmbedMessagesWaitUntilThePageIsLaidOut) {
+  const std::string bad = WriteFile("bad.ani", "not an animation\n");
+  const std::string page = WriteFile(
+      "embed.html",
+      "<HTML><HEAD><TITLE>Embed Page</TITLE></HEAD><BODY><P>Before <EMBED SRC=\"bad.ani\" WIDTH=60 HEIGHT=30> "
+      "and again <EMBED SRC=\"bad.ani\" WIDTH=20 HEIGHT=20> after.</P></BODY></HTML>");
+  Start({Fixture("first.html")});
+  ASSERT_TRUE(TickUntil([&] { return Shows("First Page"); }));
+  std::vector<EmbedSaid> said;
+  embedSaid = &said;
+  EmbedHooks h = EmbedHooksGet();
+  embedShown = h.message;
+  ASSERT_NE(embedShown, nullptr);
+  h.message = [](const char* text) {
+    bool formatting = false;
+    for (PageWindow* pw : PageWindows())
+      formatting |= (pw->view && (pw->view->layoutFlags & kLayoutFormatting)) ||
+                    std::strcmp(pw->statusText, "Formatting page...") == 0;
+    embedSaid->push_back({text, formatting});
+    embedShown(text);
+  };
+  EmbedHooksInstall(h);
+  xvt_test_push_answer(1);  // "Bad animation file ..."
+  OpenURL(page.c_str(), Window()->view, 0, 0, nullptr);
+  const bool shown = TickUntil([&] { return Shows("Embed Page") && !said.empty(); });
+  Tick(5);
+  h.message = embedShown;
+  EmbedHooksInstall(h);
+  embedSaid = nullptr;
+  ASSERT_TRUE(shown);
+  for (const EmbedSaid& e : said) EXPECT_FALSE(e.formatting) << e.text;
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0].text, "Bad animation file " + bad);
+  EXPECT_NE(std::string(Window()->statusText), "Formatting page...");
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+  EXPECT_NE(xvt_test_boxes_seen()[0].find("Bad animation file " + bad), std::string::npos);
 }
 
 TEST_F(Busy, FormattingGivesTheStatusLineBack) {

@@ -199,6 +199,41 @@ TEST(Prefs, CutOrMalformedFilesKeepTheDefaultsForTheRest) {
   EXPECT_EQ(p.proxy.size(), 399u - 7u);
 }
 
+// Whatever the values, no written line is longer than the reader takes: a
+// long font name gives way to its size, and every line reads back the same.
+TEST(Prefs, LongValuesWriteLinesTheReaderTakesWhole) {
+  struct Case {
+    size_t nameLength;
+    long size;
+  } cases[] = {{382, 12}, {383, 12}, {384, 12}, {385, 12}, {384, 9}, {383, 100}, {500, 14}, {5000, 12}};
+  for (const Case& c : cases) {
+    Prefs p;
+    p.normalFont = std::string(c.nameLength, 'n');
+    p.normalSize = c.size;
+    p.monoFont = std::string(c.nameLength, 'm');
+    p.monoSize = c.size;
+    Prefs q;
+    PrefsParse(PrefsFormat(p), &q, 768);
+    EXPECT_EQ(q.normalSize, c.size) << c.nameLength;
+    EXPECT_EQ(q.monoSize, c.size) << c.nameLength;
+    EXPECT_EQ(q.normalFont, p.normalFont.substr(0, q.normalFont.size())) << c.nameLength;
+    EXPECT_GE(q.normalFont.size(), std::min<size_t>(c.nameLength, 380)) << c.nameLength;
+  }
+  Prefs p;
+  for (std::string* text : {&p.mailHost, &p.proxy, &p.style, &p.homePage, &p.animationFile})
+    *text = std::string(600, 'v');
+  p.tables[kTableViewers] = {{std::string(300, 'a'), std::string(300, 'b')}};
+  p.recent = {RecentEntry{std::string(300, 'u'), std::string(300, 't')}};
+  const std::string once = PrefsFormat(p);
+  for (size_t at = 0, end; (end = once.find("\r\n", at)) != std::string::npos; at = end + 2)
+    EXPECT_LE(end - at, 399u) << once.substr(at, 40);
+  Prefs q, r;
+  PrefsParse(once, &q, 768);
+  EXPECT_EQ(q.recent.at(0).url, p.recent[0].url);
+  PrefsParse(PrefsFormat(q), &r, 768);
+  EXPECT_EQ(PrefsFormat(r), PrefsFormat(q));
+}
+
 TEST(Prefs, TablesEmptyExtensionListKeepsTheBuiltInOne) {
   Prefs p;
   PrefsParse("1 1 0\n\n0\n\n0\n\n", &p, 768);

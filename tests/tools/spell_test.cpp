@@ -197,6 +197,37 @@ TEST_F(SpellTest, ListFilesReadTheirEntryLinesOnly) {
   EXPECT_EQ(a, b);
 }
 
+// Both the list file and the edit page read back exactly the entries they
+// hold, an empty replacement ("word&#32;" in a file) included.
+TEST_F(SpellTest, ListsReadBackWhatTheyWrote) {
+  SpellWordList read;
+  SpellListRead(&read, Write("in.rpl", "word&#32;\r\nteh the\r\n").c_str());
+  ASSERT_NE(SpellListFind(read, "word"), nullptr);
+  EXPECT_TRUE(SpellListFind(read, "word")->hasReplacement);
+  struct Entry {
+    const char* word;
+    const char* replacement;  // null: a word without one
+  } entries[] = {{"word", ""}, {"teh", "the"}, {"plain", nullptr}, {"&amp", ""}, {"\xe9t\xe9", ""}, {"zed", "&"}};
+  SpellWordList l;
+  for (const Entry& e : entries) {
+    std::string r = e.replacement ? e.replacement : "";
+    SpellListAdd(&l, e.word, e.replacement ? &r : nullptr);
+  }
+  l.path = dir_ + "/page.rpl";
+  ASSERT_TRUE(SpellListWrite(l, (dir_ + "/list.rpl").c_str()));
+  ASSERT_TRUE(SpellListWritePage(&l, true, "Brelvo"));
+  for (const std::string& path : {dir_ + "/list.rpl", l.path}) {
+    SpellWordList back;
+    SpellListRead(&back, path.c_str());
+    for (const Entry& e : entries) {
+      const SpellWordEntry* b = SpellListFind(back, e.word);
+      ASSERT_NE(b, nullptr) << path << " " << e.word;
+      EXPECT_EQ(b->hasReplacement, e.replacement != nullptr) << path << " " << e.word;
+      EXPECT_EQ(b->replacement, e.replacement ? e.replacement : "") << path << " " << e.word;
+    }
+  }
+}
+
 TEST_F(SpellTest, EditPagesAreExactAndReadBackAsTheirEntries) {
   SpellWordList empty;
   EXPECT_EQ(SpellListPageText(empty, false, "Brelvo"),

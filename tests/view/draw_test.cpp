@@ -15,6 +15,7 @@
 #include "two_colour_tile.h"
 #include "platform/toolkit/xvt_draw.h"
 #include "view/draw.h"
+#include "view/embed.h"
 #include "view/inline_object.h"
 #include "view/table.h"
 #include "view/walk.h"
@@ -223,6 +224,51 @@ TEST_F(DrawTest, FullRedrawShowsTextOnPageColour) {
   EXPECT_EQ(img.at(26, baseline - 1), 0x000080u);  // 'b'
   EXPECT_EQ(img.at(17, baseline - 1), 0xE0E0E0u);
   EXPECT_EQ(img.at(5, 5), 0xE0E0E0u);
+}
+
+// An EMBED that nothing can show is a cross from corner to corner of its
+// own box: every pixel it draws lies in the box, none over the text.
+TEST_F(DrawTest, EmbedCrossStaysInItsBox) {
+  struct Case {
+    int width, height;
+  } cases[] = {{60, 30}, {30, 60}, {120, 20}, {8, 8}};
+  for (const Case& c : cases) {
+    const std::string page = "<BODY BGCOLOR=\"#FFFFFF\"><P>ab <EMBED SRC=\"/nonexistent/x.mid\" WIDTH=" +
+                             std::to_string(c.width) + " HEIGHT=" + std::to_string(c.height) +
+                             "> cd</P><P>a second paragraph of words</P><P>and a third one below it</P>";
+    View* v = Layout(page, 300, 240);
+    EmbedObject* o = nullptr;
+    for (vpara* vp : Leaves(v))
+      if (vp->rareFields && vp->rareFields->embedCount) o = &vp->rareFields->embeds[0];
+    ASSERT_NE(o, nullptr) << c.width;
+    ViewRedrawAll(v);
+    const XvtTestImage with = Shot(v->screenWindow);
+    auto draw = o->draw;
+    o->draw = nullptr;
+    ViewRedrawAll(v);
+    const XvtTestImage without = Shot(v->screenWindow);
+    o->draw = draw;
+    const int left = o->x - v->scrollX, bottom = static_cast<int32_t>(o->y) - v->scrollY;
+    const int right = left + c.width, top = bottom - c.height;
+    int outside = 0;
+    for (int y = 0; y < with.height; y++)
+      for (int x = 0; x < with.width; x++)
+        if (with.at(x, y) != without.at(x, y) && (x < left || x > right || y < top || y > bottom)) ++outside;
+    EXPECT_EQ(outside, 0) << c.width << "x" << c.height;
+    // Both diagonals are drawn: their middle and the points near each corner.
+    for (double t : {0.1, 0.5, 0.9}) {
+      const int x = left + static_cast<int>(t * c.width);
+      const int down = top + static_cast<int>(t * c.height), up = bottom - static_cast<int>(t * c.height);
+      auto inked = [&](int px, int py) {
+        for (int dy = -1; dy <= 1; dy++)
+          for (int dx = -1; dx <= 1; dx++)
+            if (with.at(px + dx, py + dy) != without.at(px + dx, py + dy)) return true;
+        return false;
+      };
+      EXPECT_TRUE(inked(x, down)) << c.width << "x" << c.height << " at " << t;
+      EXPECT_TRUE(inked(x, up)) << c.width << "x" << c.height << " at " << t;
+    }
+  }
 }
 
 TEST_F(DrawTest, StillLoadingPageShowsOnlyBackground) {
