@@ -28,6 +28,7 @@
 #include "shell/cmdline.h"
 #include "shell/dispatch.h"
 #include "shell/dock.h"
+#include "shell/focus.h"
 #include "shell/messages.h"
 #include "shell/pane.h"
 #include "shell/prefs.h"
@@ -38,6 +39,7 @@
 #include "shell/task_window.h"
 #include "shell/toolbar.h"
 #include "transfer/fetch.h"
+#include "view/caret.h"
 #include "view/draw.h"
 #include "view/history.h"
 #include "view/image_renames.h"
@@ -543,6 +545,7 @@ long PageWinEvent(XvtWindow win, XvtEvent* ev) {
       if (ev->v.focus.active) {
         current = pw;
         BarsDockActive();
+        if (pw->view) ViewFocusSchedule(pw->view);
       }
       break;
     case E_CLOSE: PageWinClose(pw); break;
@@ -583,6 +586,13 @@ void ViewActivate(View* view, View* previous) {
   ViewFillHistoryList(pw);
   ViewUpdateHistoryItems(pw);
   ViewUpdateScrollbars(view);
+  // The pane's focus goes to the view now shown, on the next idle pass.
+  pw->focusMemory = NULL_WIN;
+  if (previous && previous != view) {
+    ViewDropFocus(previous);
+    ViewFocusForget(previous);
+  }
+  ViewFocusSchedule(view);
   xvt_dwin_invalidate_rect(pw->pane, nullptr);
 }
 

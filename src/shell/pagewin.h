@@ -60,6 +60,7 @@ struct PageWindow {
   XvtWindow toolbar = NULL_WIN;    // the tool bar strip (in the bar, or docked)
   std::vector<char> toolEnabled;   // per placed button when last drawn: bit 0 enabled, bit 1 ticked (down)
   int toolPressed = -1;            // the placed button held down, -1 none
+  XvtWindow focusMemory = NULL_WIN;  // what last held the focus: the pane or a bar field
 };
 
 // The registry: open page windows in the order they were opened.

@@ -1,6 +1,7 @@
 #include "shell/autosave.h"
 #include "shell/edit_hooks.h"
 #include "shell/edit_permission.h"
+#include "shell/focus.h"
 #include "shell/save_cmds.h"
 #include "shell/save_links.h"
 #include "shell/startup.h"
@@ -242,6 +243,7 @@ void InstallShellHooks() {
   qh->same_toolkit_window = ViewWithin;
 
   TaskHooksGet()->process_events = xvt_app_process_pending_events;
+  TaskHooksGet()->caret_blink = CaretBlinkStep;
   xvt_menu_set_loader(xvt_res_get_menu, xvt_res_free_menu);
   xvt_help_set_key_enabled(true);
 }

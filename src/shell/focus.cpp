@@ -1,0 +1,81 @@
+#include "shell/focus.h"
+
+#include "crud/task.h"
+#include "platform/toolkit/xvt_ctl.h"
+#include "platform/toolkit/xvt_wdef.h"
+#include "platform/toolkit/xvt_win.h"
+#include "shell/menu_state.h"
+#include "shell/pagewin.h"
+#include "shell/splash.h"
+#include "view/caret.h"
+#include "view/view.h"
+
+namespace {
+
+// Whether `w` is one of the bar's two fields (the location list and the
+// Title field) of the page window.
+bool IsBarField(PageWindow* pw, XvtWindow w) {
+  if (!w || !pw->bar) return false;
+  return w == xvt_win_get_ctl(pw->bar, kBarLocationList) || w == xvt_win_get_ctl(pw->bar, kBarTitleField);
+}
+
+// Moves the caret focus and the focus memory to where the keyboard focus
+// now is: the pane (or the window itself) gives the view the caret, a field
+// of the bar takes it away. A focus in another window leaves the caret to
+// that window's own focus event.
+void FocusUpdate(View* view) {
+  PageWindow* pw = PageWindowOfView(view);
+  if (!pw || pw->view != view) return;
+  const XvtWindow focus = xvt_scr_get_focus_vobj();
+  const XvtWindow was = pw->focusMemory;
+  if (focus && (focus == pw->pane || focus == pw->win)) {
+    ViewSetFocus(view);
+    pw->focusMemory = pw->pane;
+  } else if (IsBarField(pw, focus)) {
+    ViewDropFocus(view);
+    pw->focusMemory = focus;
+  } else {
+    // A menu, a box or another window holds it for now; the memory keeps
+    // the field a menu command should act on.
+    return;
+  }
+  // The Edit items follow the target: the field's own editing, or the page.
+  if (was != pw->focusMemory) PageWinUpdateMenus(pw);
+}
+
+void ViewFocusIdle(void* arg) {
+  IdleTaskRemove(ViewFocusIdle, arg);
+  FocusUpdate(static_cast<View*>(arg));
+}
+
+}  // namespace
+
+void ViewFocusSchedule(View* view) {
+  if (view) IdleTaskAdd(ViewFocusIdle, view);
+}
+
+void ViewFocusForget(View* view) {
+  if (view) IdleTaskRemove(ViewFocusIdle, view);
+}
+
+void ViewPaneClicked(View* view) {
+  SplashClose();
+  PageWindow* pw = PageWindowOfView(view);
+  if (pw && pw->focusMemory != pw->pane) ViewFocusSchedule(view);
+}
+
+void WinGotFocus(PageWindow* pw) {
+  SplashClose();
+  if (pw && pw->view) ViewFocusSchedule(pw->view);
+}
+
+XvtWindow PageWinFocusControl(PageWindow* pw) {
+  if (!pw || !pw->view) return NULL_WIN;
+  // A command runs after the focus moved but maybe before the idle pass
+  // noted it: the move is taken in now, so the command finds its target.
+  ViewFocusForget(pw->view);
+  FocusUpdate(pw->view);
+  return IsBarField(pw, pw->focusMemory) ? pw->focusMemory : NULL_WIN;
+}
+
+void CaretBlinkStep() { CaretBlinkTick(); }
