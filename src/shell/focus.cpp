@@ -1,5 +1,7 @@
 #include "shell/focus.h"
 
+#include <string>
+
 #include "crud/task.h"
 #include "platform/toolkit/xvt_ctl.h"
 #include "platform/toolkit/xvt_wdef.h"
@@ -8,6 +10,7 @@
 #include "shell/pagewin.h"
 #include "shell/splash.h"
 #include "view/caret.h"
+#include "view/edit.h"
 #include "view/view.h"
 
 namespace {
@@ -40,7 +43,7 @@ void FocusUpdate(View* view) {
     return;
   }
   // The Edit items follow the target: the field's own editing, or the page.
-  if (was != pw->focusMemory) PageWinUpdateMenus(pw);
+  if (was != pw->focusMemory && (IsBarField(pw, was) || IsBarField(pw, pw->focusMemory))) PageWinUpdateMenus(pw);
 }
 
 void ViewFocusIdle(void* arg) {
@@ -65,7 +68,8 @@ void ViewPaneClicked(View* view) {
 }
 
 void WinGotFocus(PageWindow* pw) {
-  SplashClose();
+  // The start-up banner stays while a location is typed: only a key or a
+  // click in the page closes it.
   if (pw && pw->view) ViewFocusSchedule(pw->view);
 }
 
@@ -78,4 +82,34 @@ XvtWindow PageWinFocusControl(PageWindow* pw) {
   return IsBarField(pw, pw->focusMemory) ? pw->focusMemory : NULL_WIN;
 }
 
-void CaretBlinkStep() { CaretBlinkTick(); }
+bool PageWinFieldHasFocus(PageWindow* pw) { return pw && IsBarField(pw, pw->focusMemory); }
+
+namespace {
+View* typeAheadView = nullptr;
+std::string typeAhead;
+}  // namespace
+
+void TypeAheadAdd(View* view, const char* text) {
+  if (!view || !text || !*text) return;
+  if (typeAheadView != view) TypeAheadFlush();
+  typeAheadView = view;
+  typeAhead += text;
+}
+
+void TypeAheadFlush() {
+  if (typeAhead.empty()) return;
+  View* view = typeAheadView;
+  std::string text;
+  text.swap(typeAhead);
+  typeAheadView = nullptr;
+  // A view that went away meanwhile takes nothing.
+  PageWindow* pw = PageWindowOfView(view);
+  if (!pw || pw->view != view || !view->doc) return;
+  for (char c : text) ViewTypeChar(view, static_cast<unsigned char>(c));
+  PageWinUpdateMenus(pw);
+}
+
+void CaretBlinkStep() {
+  TypeAheadFlush();
+  CaretBlinkTick();
+}

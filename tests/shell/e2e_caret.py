@@ -10,7 +10,7 @@ import sys
 import tempfile
 import time
 
-from xdrive import Session, skip_unless_ready, check, diff_box
+from xdrive import Session, skip_unless_ready, check, diff_box, field_rows
 
 skip_unless_ready()
 
@@ -30,21 +30,6 @@ def blink_boxes(s, w, seconds=2.0):
         if box:
             boxes.append(box)
     return boxes
-
-
-def bar_fields(img, x):
-    """The middle rows of the white fields of the bar (location, title)."""
-    px = img.load()
-    bands, start = [], None
-    for y in range(0, 200):
-        white = px[x, y] == (255, 255, 255)
-        if white and start is None:
-            start = y
-        elif not white and start is not None:
-            if y - start >= 8:
-                bands.append((start + y) // 2)
-            start = None
-    return bands
 
 
 def caret_sized(box):
@@ -73,12 +58,12 @@ with tempfile.TemporaryDirectory(prefix="brelvo-caret-") as tmp:
         # Typing goes where the caret blinks, and the caret follows the text.
         s.type("QQ")
         s.settle(0.5)
-        after = blink_boxes(s, w)
+        after = blink_boxes(s, w, seconds=3.0)
         check(after and all(caret_sized(b) for b in after), f"the caret blinks again after typing: {after}")
         check(after[0][0] > x0, f"the caret moved right past the typed text: {boxes[0]} -> {after[0]}")
 
         # The Title field takes the focus: no caret blinks in the page any more.
-        title_y = bar_fields(s.screenshot(w), width // 2)[1]
+        title_y = field_rows(s.screenshot(w), width // 2)[1]
         s.click(w, width // 2, title_y)
         s.move(w, width - 40, height // 2)
         s.settle(0.6)
