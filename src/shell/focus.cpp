@@ -26,9 +26,17 @@ bool IsBarField(PageWindow* pw, XvtWindow w) {
 // now is: the pane (or the window itself) gives the view the caret, a field
 // of the bar takes it away. A focus in another window leaves the caret to
 // that window's own focus event.
+// The window whose current view this is; found by the pointer alone, so a
+// view that went away before its idle pass is never read.
+PageWindow* WindowShowing(const View* view) {
+  for (PageWindow* pw : PageWindows())
+    if (view && pw->view == view) return pw;
+  return nullptr;
+}
+
 void FocusUpdate(View* view) {
-  PageWindow* pw = PageWindowOfView(view);
-  if (!pw || pw->view != view) return;
+  PageWindow* pw = WindowShowing(view);
+  if (!pw) return;
   const XvtWindow focus = xvt_scr_get_focus_vobj();
   const XvtWindow was = pw->focusMemory;
   if (focus && (focus == pw->pane || focus == pw->win)) {
@@ -63,7 +71,7 @@ void ViewFocusForget(View* view) {
 
 void ViewPaneClicked(View* view) {
   SplashClose();
-  PageWindow* pw = PageWindowOfView(view);
+  PageWindow* pw = WindowShowing(view);
   if (pw && pw->focusMemory != pw->pane) ViewFocusSchedule(view);
 }
 
@@ -103,8 +111,8 @@ void TypeAheadFlush() {
   text.swap(typeAhead);
   typeAheadView = nullptr;
   // A view that went away meanwhile takes nothing.
-  PageWindow* pw = PageWindowOfView(view);
-  if (!pw || pw->view != view || !view->doc) return;
+  PageWindow* pw = WindowShowing(view);
+  if (!pw || !view->doc) return;
   for (char c : text) ViewTypeChar(view, static_cast<unsigned char>(c));
   PageWinUpdateMenus(pw);
 }
