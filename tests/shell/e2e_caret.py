@@ -56,8 +56,11 @@ with tempfile.TemporaryDirectory(prefix="brelvo-caret-") as tmp:
         check(abs(x0 - 300) < 120 and abs(y0 - 300) < 40, f"the caret is near the click: {boxes[0]}")
 
         # Typing goes where the caret blinks, and the caret follows the text.
+        untyped = s.screenshot(w)
         s.type("QQ")
         s.settle(0.5)
+        typed = diff_box(untyped, s.screenshot(w))
+        check(typed and typed[1] < y1 and typed[3] > y0, f"the typed text shows on the caret's line: {typed}")
         after = blink_boxes(s, w, seconds=3.0)
         check(after and all(caret_sized(b) for b in after), f"the caret blinks again after typing: {after}")
         check(after[0][0] > x0, f"the caret moved right past the typed text: {boxes[0]} -> {after[0]}")
