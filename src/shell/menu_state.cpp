@@ -125,6 +125,7 @@ void PageWinUpdateMenus(PageWindow* pw) {
   // A field of the bar holding the focus takes the Edit commands itself,
   // whatever the page allows.
   if (PageWinFieldHasFocus(pw))
-    for (long item : {32026L, 1088L, 32027L, 32028L, 32029L, 1093L, 1094L}) xvt_menu_set_item_enabled(pw->win, item, true);
+    for (long item : {32026L, 1088L, 32027L, 32028L, 32029L, 1093L, 1094L})
+      xvt_menu_set_item_enabled(pw->win, item, true);
   ToolbarSync(pw);  // the buttons follow their items
 }

@@ -100,7 +100,8 @@ with tempfile.TemporaryDirectory(prefix="brelvo-question-") as tmp:
             s.click(w, width // 2, title_y)
             s.key("ctrl+a", "ctrl+v", "Return")
             s.wait(lambda: "Line" in s.title(w), timeout=10, what="the page's text as the window title")
-            check("hello" in s.title(w), f"the whole word typed while the question was up is in the page: {s.title(w)[:120]!r}")
+            check("hello" in s.title(w),
+                  f"the whole word typed while the question was up is in the page: {s.title(w)[:120]!r}")
     finally:
         try:
             os.killpg(server.pid, signal.SIGTERM)

@@ -5,9 +5,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
-#include <QKeyEvent>
-#include <QPointer>
-#include <QWindow>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QMdiArea>
