@@ -7,6 +7,7 @@ typing while it is up must not be lost: after the answer the whole typed
 word is in the page.
 """
 import os
+import shutil
 import signal
 import socket
 import subprocess
@@ -17,6 +18,9 @@ import time
 from xdrive import Session, skip_unless_ready, check, field_rows
 
 skip_unless_ready()
+if shutil.which("lighttpd") is None:
+    print("SKIP: lighttpd is not installed (scripts/setup installs it)")
+    sys.exit(77)
 
 
 def free_port():
