@@ -360,7 +360,9 @@ TEST_F(EditGate, KeysTypedWhileTheQuestionIsUpReachThePageAfterIt) {
     ASSERT_NE(vp, nullptr);
     const std::string para(vp->para->text, static_cast<size_t>(vp->para->length));
     EXPECT_EQ(para.substr(0, std::strlen(c.inPage)), c.inPage) << para;
-    if (c.answer != 1) EXPECT_EQ(para.find("bcd"), std::string::npos) << para;
+    if (c.answer != 1) {
+      EXPECT_EQ(para.find("bcd"), std::string::npos) << para;
+    }
     WinRegistryDestroyAll();
     xvt_test_step();
     while (DocInfo* d = PageListHead()) PageCloseNoAsk(d);

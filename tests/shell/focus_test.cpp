@@ -163,7 +163,9 @@ TEST_F(FocusRun, EditKeysInABarFieldActOnTheFieldNotThePage) {
     MenuCommand(pw, 32029);
     EXPECT_EQ(FieldText(field), was);
     EXPECT_EQ(PageHtml(pw->view), page);
-    if (id == kBarTitleField) EXPECT_STREQ(pw->view->doc->title, "Focus Page");
+    if (id == kBarTitleField) {
+      EXPECT_STREQ(pw->view->doc->title, "Focus Page");
+    }
     // Back in the pane, the keys act on the page again.
     ClickPane(pw);
     xvt_test_char(pw->pane, 'a', XVT_TEST_CONTROL);
