@@ -12,6 +12,7 @@
 #include "platform/toolkit/xvt_cb.h"
 #include "platform/toolkit/xvt_win.h"
 #include "shell/clipboard_html.h"
+#include "shell/field_edit.h"
 #include "shell/link_clipboard.h"
 #include "shell/pagewin.h"
 #include "view/edit.h"
@@ -146,15 +147,22 @@ void ViewPasteClipboard(View* view) {
   UndoBreakTyping(doc);
 }
 
-void CmdCopy(PageWindow* pw) { ViewCopySelection(ViewOf(pw)); }
+void CmdCopy(PageWindow* pw) {
+  if (FieldEditCommand(pw, FieldOp::Copy)) return;
+  ViewCopySelection(ViewOf(pw));
+}
 
 void CmdCut(PageWindow* pw) {
+  if (FieldEditCommand(pw, FieldOp::Cut)) return;
   View* v = ViewOf(pw);
   if (!v || ViewEditRefused(v)) return;
   if (ViewCopySelection(v)) ViewInsertText(v, "", 0, false, false);
 }
 
-void CmdPaste(PageWindow* pw) { ViewPasteClipboard(ViewOf(pw)); }
+void CmdPaste(PageWindow* pw) {
+  if (FieldEditCommand(pw, FieldOp::Paste)) return;
+  ViewPasteClipboard(ViewOf(pw));
+}
 
 void CmdCopyUrl(PageWindow* pw) { ViewCopyUrl(ViewOf(pw)); }
 

@@ -11,6 +11,7 @@
 #include "platform/toolkit/xvt_win.h"
 #include "resources/res.h"
 #include "shell/alert.h"
+#include "shell/field_edit.h"
 #include "shell/menu_state.h"
 #include "shell/pagewin.h"
 #include "view/cursor_keys.h"
@@ -49,18 +50,21 @@ void CmdHorizontalRule(PageWindow* pw) { InsertItem(ViewOf(pw), edit_text::Start
 void CmdLineBreak(PageWindow* pw) { InsertItem(ViewOf(pw), edit_text::StartItem(TAG_BR)); }
 void CmdLineBreakClearAll(PageWindow* pw) { InsertItem(ViewOf(pw), edit_text::StartItem(TAG_BR, " CLEAR=ALL")); }
 void CmdUndo(PageWindow* pw) {
+  if (FieldEditCommand(pw, FieldOp::Undo)) return;
   if (View* v = ViewOf(pw)) {
     ViewUndo(v);
     DocFormatPendingViews(v->doc);
   }
 }
 void CmdRedo(PageWindow* pw) {
+  if (FieldEditCommand(pw, FieldOp::Redo)) return;
   if (View* v = ViewOf(pw)) {
     ViewRedo(v);
     DocFormatPendingViews(v->doc);
   }
 }
 void CmdClear(PageWindow* pw) {
+  if (FieldEditCommand(pw, FieldOp::Clear)) return;
   View* v = ViewOf(pw);
   if (!v || ViewEditRefused(v)) return;
   if (SelectionIsCaret(v->selection)) {
@@ -70,6 +74,7 @@ void CmdClear(PageWindow* pw) {
   ViewInsertText(v, "", 0, false, false);
 }
 void CmdSelectAll(PageWindow* pw) {
+  if (FieldEditCommand(pw, FieldOp::SelectAll)) return;
   if (View* v = ViewOf(pw)) ViewSelectAll(v);
 }
 void CmdNewPage(PageWindow*) {

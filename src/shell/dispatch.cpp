@@ -225,6 +225,8 @@ void PageWinDispatch(PageWindow* pw, long command, bool shift) {
   // Commands read paragraph ids from the selection and the tree: a long
   // paste's deferred renumbering is done first.
   if (pw->view) DocRenumberDeferred(pw->view->doc);
+  // A title typed but not yet committed is saved with the page.
+  if ((command == 1073 || command == 1074) && pw->view) ViewCommitTitle(pw->view);
   c->run(pw, c->available ? arg : command, shift);
   // The command may have closed the window.
   if (std::find(PageWindows().begin(), PageWindows().end(), pw) != PageWindows().end()) PageWinUpdateMenus(pw);

@@ -9,6 +9,7 @@
 #include "edit/text_edit.h"
 #include "html/lhtml.h"
 #include "platform/toolkit/xvt_win.h"
+#include "shell/focus.h"
 #include "shell/menu_state.h"
 #include "shell/pagewin.h"
 #include "shell/pane.h"
@@ -66,6 +67,8 @@ bool KeyCore(View* view, const XvtEvent* ev) {
 
 bool EditKey(View* view, const XvtEvent* ev) {
   if (!view || !view->doc || !ev) return false;
+  // What was typed while a question was up goes in before this key.
+  TypeAheadFlush();
   const bool taken = KeyCore(view, ev);
   if (taken) PageWinUpdateMenus(PageWindowOfView(view));
   return taken;

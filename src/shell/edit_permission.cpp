@@ -1,8 +1,12 @@
 #include "shell/edit_permission.h"
 
+#include <string>
+
 #include "document/page.h"
 #include "miniweb/miniweb.h"
+#include "platform/toolkit/xvt_dm.h"
 #include "platform/toolkit/xvt_win.h"
+#include "shell/focus.h"
 #include "shell/menu_state.h"
 #include "shell/messages.h"
 #include "shell/pagewin.h"
@@ -53,6 +57,30 @@ bool ApprovedNow(DocInfo* doc, View* view) {
   return true;
 }
 
+// While the first-edit questions are up, what the user goes on typing is
+// kept: it goes into the page after "Edit" (after the key that asked), and
+// nowhere after a refusal. Questions asked inside one keep the outer's text.
+class KeepTyping {
+ public:
+  explicit KeepTyping(View* view) : view_(view), was_(xvt_dm_keep_typing(true)) {}
+  ~KeepTyping() {
+    if (!was_) {
+      xvt_dm_keep_typing(false);
+      std::string typed = xvt_dm_take_typed();
+      if (allowed_ && view_ && !typed.empty()) TypeAheadAdd(view_, typed.c_str());
+    }
+  }
+  bool Allow() {
+    allowed_ = true;
+    return false;
+  }
+
+ private:
+  View* view_;
+  bool was_;
+  bool allowed_ = false;
+};
+
 }  // namespace
 
 bool DocEditRefused(DocInfo* doc, View* view) {
@@ -60,6 +88,7 @@ bool DocEditRefused(DocInfo* doc, View* view) {
   // Still arriving, or held while a save writes it out.
   if (doc->flags & kDocLoading) return RefuseSaying(view, MsgPageLocked);
   if (doc->flags & (kDocLoadFailed | kDocNotEditable)) return RefuseSaying(view, MsgMayNotModify);
+  KeepTyping keep(view);
   if (!ApprovedNow(doc, view)) return Refuse(view);
   // The parser's mending of the page is told once, before its first edit.
   if (view && (doc->flags & kDocHadProblems) && !(doc->flags2 & kDoc2ProblemsReported)) {
@@ -69,7 +98,7 @@ bool DocEditRefused(DocInfo* doc, View* view) {
     // show them in).
     if (MsgBadHtmlFixed(false) != 1) return Refuse(view);
   }
-  return false;
+  return keep.Allow();
 }
 
 bool ViewEditRefusedByGate(View* view) {

@@ -12,6 +12,7 @@
 #include "html/para.h"
 #include "platform/toolkit/xvt_menu.h"
 #include "resources/res.h"
+#include "shell/focus.h"
 #include "shell/menu_rules.h"
 #include "shell/pagewin.h"
 #include "shell/toolbar.h"
@@ -130,5 +131,10 @@ void PageWinUpdateMenus(PageWindow* pw) {
   if (editable) PageWinApplyMenuRules(pw);
   // Show Border names what it will do next.
   SetTitle(pw->win, 1193, nullptr, v->viewFlags & kViewFlagStructure ? 629 : 627);
+  // A field of the bar holding the focus takes the Edit commands itself,
+  // whatever the page allows.
+  if (PageWinFieldHasFocus(pw))
+    for (long item : {32026L, 1088L, 32027L, 32028L, 32029L, 1093L, 1094L})
+      xvt_menu_set_item_enabled(pw->win, item, true);
   ToolbarSync(pw);  // the buttons follow their items
 }

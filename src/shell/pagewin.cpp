@@ -13,6 +13,7 @@
 #include "crud/task.h"
 #include "document/page.h"
 #include "document/urls.h"
+#include "document/undo.h"
 #include "platform/sys/xvt_fsys.h"
 #include "platform/toolkit/xvt_app.h"
 #include "platform/toolkit/xvt_ctl.h"
@@ -28,6 +29,8 @@
 #include "shell/cmdline.h"
 #include "shell/dispatch.h"
 #include "shell/dock.h"
+#include "shell/edit_permission.h"
+#include "shell/focus.h"
 #include "shell/menu_state.h"
 #include "shell/messages.h"
 #include "shell/pane.h"
@@ -39,6 +42,7 @@
 #include "shell/task_window.h"
 #include "shell/toolbar.h"
 #include "transfer/fetch.h"
+#include "view/caret.h"
 #include "view/draw.h"
 #include "view/history.h"
 #include "view/image_renames.h"
@@ -218,6 +222,21 @@ void BarDraw(PageWindow* pw, XvtWindow bar) {
 std::string HistoryLine(const View* v);
 void CtlQuietTitle(PageWindow* pw, XvtWindow ctl, const char* text);
 
+std::string TitleFieldText(PageWindow* pw) {
+  char text[400] = {};
+  if (XvtWindow title = xvt_win_get_ctl(pw->bar, kBarTitleField)) xvt_vobj_get_title(title, text, sizeof text);
+  return text;
+}
+
+// A change typed in the Title field: the page shows as changed until the
+// title is committed (or the field is set back).
+void BarTitleCheck(PageWindow* pw) {
+  DocInfo* doc = pw->view ? pw->view->doc : nullptr;
+  if (!doc) return;
+  const std::string typed = TitleFieldText(pw);
+  if (typed != (doc->title ? doc->title : "")) PageSetPendingModified(doc, true);
+}
+
 // The location list's text changed: a chosen history line shows its view.
 void BarLocationEntered(PageWindow* pw) {
   XvtWindow loc = xvt_win_get_ctl(pw->bar, kBarLocationList);
@@ -254,7 +273,17 @@ long BarWinEvent(XvtWindow win, XvtEvent* ev) {
     case E_UPDATE: BarDraw(pw, win); break;
     case E_CHAR: PageWinEvent(pw->win, ev); break;
     case E_CONTROL:
-      if (ev->v.ctl.id == kBarLocationList && !ev->v.ctl.ci.focus_change && !pw->filling) BarLocationEntered(pw);
+      if (ev->v.ctl.ci.focus_change) {
+        if (ev->v.ctl.ci.active) {
+          WinGotFocus(pw);
+        } else if (ev->v.ctl.id == kBarTitleField && pw->view) {
+          // Leaving the Title field commits what was typed there.
+          ViewCommitTitle(pw->view);
+        }
+        break;
+      }
+      if (ev->v.ctl.id == kBarLocationList && !pw->filling) BarLocationEntered(pw);
+      if (ev->v.ctl.id == kBarTitleField && !pw->filling) BarTitleCheck(pw);
       break;
     default: break;
   }
@@ -451,7 +480,10 @@ void PageWinChar(PageWindow* pw, XvtEvent* ev) {
     return;
   }
   if (focus && focus == title) {
-    if (ch == 13 || ch == 9) xvt_scr_set_focus_vobj(pw->pane);
+    if (ch == 13 || ch == 9) {
+      if (pw->view) ViewCommitTitle(pw->view);
+      xvt_scr_set_focus_vobj(pw->pane);
+    }
     return;
   }
   // While the splash shows, a key only closes it.
@@ -545,6 +577,7 @@ long PageWinEvent(XvtWindow win, XvtEvent* ev) {
       if (ev->v.focus.active) {
         current = pw;
         BarsDockActive();
+        if (pw->view) ViewFocusSchedule(pw->view);
       }
       break;
     case E_CLOSE: PageWinClose(pw); break;
@@ -586,6 +619,13 @@ void ViewActivate(View* view, View* previous) {
   ViewFillHistoryList(pw);
   ViewUpdateHistoryItems(pw);
   ViewUpdateScrollbars(view);
+  // The pane's focus goes to the view now shown, on the next idle pass.
+  pw->focusMemory = NULL_WIN;
+  if (previous && previous != view) {
+    ViewDropFocus(previous);
+    ViewFocusForget(previous);
+  }
+  ViewFocusSchedule(view);
   xvt_dwin_invalidate_rect(pw->pane, nullptr);
 }
 
@@ -632,6 +672,62 @@ void DocRetitleViews(DocInfo* doc) {
       SetWindowTitle(pw);
       ViewFillHistoryList(pw);
     }
+}
+
+void DocRetitle(DocInfo* doc, View* typedIn) {
+  if (!doc) return;
+  for (View* v = doc->views; v; v = v->nextView) {
+    PageWindow* pw = PageWindowOfView(v);
+    if (!pw || pw->view != v) continue;
+    const char* t = doc->title && *doc->title ? doc->title : doc->url ? url_unescape(doc->url) : "Untitled";
+    xvt_vobj_set_title(pw->win, t ? t : "");
+    // The field typed in keeps its text and caret.
+    if (v != typedIn)
+      if (XvtWindow title = xvt_win_get_ctl(pw->bar, kBarTitleField))
+        CtlQuietTitle(pw, title, doc->title ? doc->title : "");
+    ViewFillHistoryList(pw);
+    PageWinUpdateMenus(pw);  // Undo now takes the title back
+  }
+}
+
+void DocSetTitle(DocInfo* doc, View* view, const char* text) {
+  if (!doc) return;
+  // The old title goes on the undo list (in the undo records' own strings).
+  char* old = nullptr;
+  if (doc->title) {
+    const size_t n = std::strlen(doc->title);
+    old = new char[n + 1];
+    std::memcpy(old, doc->title, n + 1);
+  }
+  UndoRecordHeader(doc, false, kUndoTitle, old);
+  myfree(doc->title);
+  doc->title = text && *text ? mystrdup(text) : nullptr;
+  PageSetModified(doc, true);
+  DocRetitle(doc, view);
+}
+
+void ViewCommitTitle(View* view) {
+  PageWindow* pw = PageWindowOfView(view);
+  DocInfo* doc = view ? view->doc : nullptr;
+  if (!pw || !doc || !(doc->flags & kDocPendingModified)) return;
+  doc->flags &= ~kDocPendingModified;
+  XvtWindow field = xvt_win_get_ctl(pw->bar, kBarTitleField);
+  if (DocEditRefused(doc, view)) {
+    // The page keeps its title: the field shows it again.
+    doc->flags |= kDocPendingModified;
+    PageSetPendingModified(doc, false);
+    CtlQuietTitle(pw, field, doc->title ? doc->title : "");
+    xvt_ctl_set_text_sel(field, 0, 0);
+    return;
+  }
+  const std::string typed = TitleFieldText(pw);
+  if (typed == (doc->title ? doc->title : "")) {
+    // Nothing changed after all: the page's state shows as before.
+    doc->flags |= kDocPendingModified;
+    PageSetPendingModified(doc, false);
+    return;
+  }
+  DocSetTitle(doc, view, typed.c_str());
 }
 
 void PagePaneRefresh(PageWindow* pw) {
@@ -742,6 +838,8 @@ bool PageWinClose(PageWindow* pw) {
     return false;
   }
   pw->closing = true;
+  // A title still in the field goes into the page before it is asked about.
+  if (pw->view) ViewCommitTitle(pw->view);
   // Pages of this window that no other window shows are asked about.
   View* v = pw->view;
   while (v && v->back) v = v->back;

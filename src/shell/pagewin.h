@@ -75,6 +75,7 @@ struct PageWindow {
   XvtWindow toolbar = NULL_WIN;    // the tool bar strip (in the bar, or docked)
   std::vector<char> toolEnabled;   // per placed button when last drawn: bit 0 enabled, bit 1 ticked (down)
   int toolPressed = -1;            // the placed button held down, -1 none
+  XvtWindow focusMemory = NULL_WIN;  // what last held the focus: the pane or a bar field
 };
 
 // The registry: open page windows in the order they were opened.
@@ -99,6 +100,14 @@ View* PageWindowShowDoc(View* view, DocInfo* doc, bool final);
 // Every view of the page lays out again; the shown ones are redrawn.
 void WinRegistryReleaseDoc(DocInfo* doc);
 void DocRetitleViews(DocInfo* doc);
+// A new title for the page (an undo step; the page is then modified); the
+// windows showing it take it up, all but the Title field of `view`, where it
+// was typed.
+void DocSetTitle(DocInfo* doc, View* view, const char* text);
+void DocRetitle(DocInfo* doc, View* typedIn);
+// What was typed in the window's Title field becomes the page's title (when
+// the page may be edited; else the field shows the title again).
+void ViewCommitTitle(View* view);
 
 // The bar: its row height and a new layout of its fields.
 int PageBarRowHeight();

@@ -11,6 +11,7 @@
 #include "platform/toolkit/xvt_draw.h"
 #include "platform/toolkit/xvt_win.h"
 #include "resources/res.h"
+#include "shell/focus.h"
 #include "shell/follow.h"
 #include "shell/pagewin.h"
 #include "shell/quit.h"
@@ -20,6 +21,7 @@
 #include "shell/winutil.h"
 #include "platform/net/sock.h"
 #include "transfer/fetch.h"
+#include "view/caret.h"
 #include "view/draw.h"
 #include "view/history.h"
 #include "view/image_map.h"
@@ -223,9 +225,17 @@ long PagePaneEvent(XvtWindow win, XvtEvent* ev) {
       }
       break;
     }
+    case E_FOCUS:
+      // The caret shows only in the pane that holds the keyboard focus.
+      if (ev->v.focus.active) {
+        if (view->window) ViewFocusSchedule(view);
+      } else {
+        ViewDropFocus(view);
+      }
+      break;
     case E_MOUSE_DOWN:
     case E_MOUSE_DBL: {
-      SplashClose();
+      ViewPaneClicked(view);
       // A double click on a link just followed opens it in a new window.
       if (ev->type == E_MOUSE_DBL && FollowInNewWindow(view, ev->v.mouse.where.h, ev->v.mouse.where.v)) {
         view->viewFlags &= ~kViewFlagMouseDown;
@@ -248,6 +258,8 @@ long PagePaneEvent(XvtWindow win, XvtEvent* ev) {
         ViewSetStatus(view, FollowText(view->clickedUrl).c_str());
       } else if (editHooks.mouse) {
         editHooks.mouse(view, ev, clickCount);
+        // The caret just placed shows at once, not on the next idle pass.
+        ViewTakeFocus(view);
       }
       xvt_win_trap_pointer(win);
       break;

@@ -2,6 +2,7 @@
 #include "shell/autosave.h"
 #include "shell/edit_hooks.h"
 #include "shell/edit_permission.h"
+#include "shell/focus.h"
 #include "shell/save_cmds.h"
 #include "shell/save_links.h"
 #include "shell/startup.h"
@@ -268,6 +269,7 @@ void InstallShellHooks() {
   AuthDialogInstall();
 
   TaskHooksGet()->process_events = xvt_app_process_pending_events;
+  TaskHooksGet()->caret_blink = CaretBlinkStep;
   xvt_menu_set_loader(xvt_res_get_menu, xvt_res_free_menu);
   xvt_help_set_key_enabled(true);
   // The banner never stands in front of a question.

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/toolkit/xvt_draw.h"
+#include "platform/toolkit/xvt_win.h"
 #include "view/top_state.h"
 #include "view/view.h"
 
@@ -118,6 +119,12 @@ void ViewDropFocus(View* view) {
     view->topState->caretFlags &= ~kCaretFocus;
   }
   caretView = nullptr;
+}
+
+void ViewTakeFocus(View* view) {
+  if (!view || caretView == view) return;
+  const XvtWindow focus = xvt_scr_get_focus_vobj();
+  if (focus && (focus == view->win || focus == ScreenOf(view))) ViewSetFocus(view);
 }
 
 void CaretBlinkTick() {

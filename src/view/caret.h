@@ -30,6 +30,9 @@ void ViewEraseCaret(View* view);
 void ViewRestoreCaret(View* view);
 void ViewSetFocus(View* view);
 void ViewDropFocus(View* view);
+// A click in a pane: the view takes the caret focus when its pane holds the
+// keyboard focus.
+void ViewTakeFocus(View* view);
 // The blink of the idle pass: shown 7 ticks, hidden 4.
 void CaretBlinkTick();
 // Switches a window to exclusive-or drawing with a solid black brush and no

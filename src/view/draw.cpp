@@ -14,6 +14,7 @@
 #include "platform/toolkit/xvt_draw.h"
 #include "platform/toolkit/xvt_font.h"
 #include "platform/toolkit/xvt_win.h"
+#include "view/caret.h"
 #include "view/floats.h"
 #include "view/inline_object.h"
 #include "view/layout.h"
@@ -422,6 +423,12 @@ void ViewDrawRect(View* view, const XvtRect* rect, bool offscreen) {
   }
   const bool wasRunning = redrawRunning;
   redrawRunning = true;
+  // The caret is an exclusive-or box: it comes off before the pixels under
+  // it are painted again and goes back on after, or a blink would invert
+  // freshly drawn text and leave a ghost.
+  const bool caretOn = !wasRunning && view == caretView && view->topState &&
+                       (view->topState->caretFlags & kCaretDrawn) && ViewIsActiveFrame(view);
+  if (caretOn) ViewDrawCaret(view);
   DrawTarget t;
   BeginDraw(view, r, offscreen, &t);
   if (!ViewShowsFrames(view)) {
@@ -432,6 +439,7 @@ void ViewDrawRect(View* view, const XvtRect* rect, bool offscreen) {
   }
   ViewRestoreNesting(view, fontDepth, styleDepth, false);
   EndDraw(view, &t);
+  if (caretOn && view->topState && !(view->topState->caretFlags & kCaretDrawn)) ViewDrawCaret(view);
   redrawRunning = wasRunning;
 }
 

@@ -4,6 +4,8 @@
 
 #include "platform/toolkit/xvt_draw.h"
 #include "platform/toolkit/xvt_win.h"
+#include "view/caret.h"
+#include "view/selection_view.h"
 #include "view/view.h"
 
 namespace {
@@ -24,6 +26,9 @@ int32_t VPositionOf(int32_t scrollY, int32_t extent) {
 // Moves the pane's pixels by (dh, dv); a move of more than the window
 // redraws it whole.
 void MovePixels(View* view, int64_t dh, int64_t dv) {
+  // The caret box would move with the pixels and be inverted back in the
+  // wrong place: it comes off first and is placed again after.
+  ViewEraseCaret(view);
   XvtRect all{0, 0, static_cast<short>(std::min(view->windowHeight, 32767)),
               static_cast<short>(std::min(view->windowWidth, 32767))};
   if (dv > view->windowHeight || -dv > view->windowHeight || dh > view->windowWidth || -dh > view->windowWidth) {
@@ -31,6 +36,7 @@ void MovePixels(View* view, int64_t dh, int64_t dv) {
   } else {
     xvt_dwin_scroll_rect(view->win, &all, static_cast<int>(dh), static_cast<int>(dv));
   }
+  if (view->caretPos.vp && SelectionIsCaret(view->selection)) ViewPlaceCaret(view);
 }
 
 }  // namespace

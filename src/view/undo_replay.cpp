@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "base/internal_error.h"
+#include "base/mem.h"
 #include "document/page.h"
 #include "document/para_edit.h"
+#include "document/services.h"
 #include "document/undo.h"
 #include "html/lhtml.h"
 #include "platform/toolkit/xvt_win.h"
@@ -106,10 +108,20 @@ vpara* UndoIt(View* view, UndoRecord* r, bool redo) {
     case kUndoMiniWebRoot:
     case kUndoStyleLink: {
       char** field = HeaderField(doc, r->kind);
-      char* old = *field;
-      *field = r->saved;
+      // The page's fields and the undo records own their strings through
+      // different allocators: the values are copied across, not swapped.
+      char* old = nullptr;
+      if (*field) {
+        const size_t n = std::strlen(*field);
+        old = new char[n + 1];
+        std::memcpy(old, *field, n + 1);
+      }
+      myfree(*field);
+      *field = r->saved ? mystrdup(r->saved) : nullptr;
+      delete[] r->saved;
       r->saved = nullptr;
       UndoRecordHeader(doc, redo, r->kind, old);
+      if (r->kind == kUndoTitle && DocServicesGet().docRetitleViews) DocServicesGet().docRetitleViews(doc);
       break;
     }
     case kUndoGroup:

@@ -311,3 +311,62 @@ INSTANTIATE_TEST_SUITE_P(Pages, EditGateRows, testing::ValuesIn(kRows),
                          [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// What the user goes on typing while a first-edit question is up is kept:
+// after "Edit" (or "OK") it follows the key that asked, in the order typed,
+// before what is typed later; after a refusal nothing goes in.
+const char* typedAtTheBox = "";
+XvtModalScript answerScript = nullptr;
+int TypeAtTheBox(const XvtModalBox& box) {
+  xvt_dm_note_typed(typedAtTheBox);
+  return answerScript(box);
+}
+
+TEST_F(EditGate, KeysTypedWhileTheQuestionIsUpReachThePageAfterIt) {
+  const struct {
+    const char* name;
+    bool mended;  // the conformance note, else the protected-page question
+    int answer;
+    const char* inPage;  // what the paragraph then begins with
+  } kCases[] = {
+      {"protected page, Edit", false, 1, "zbcdetext"},
+      {"protected page, Don't Edit", false, 2, "text"},
+      {"mended page, OK", true, 1, "zbcdetext"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PageWindow* pw = nullptr;
+    if (c.mended) {
+      pw = OpenShown(LocalFile("mended.html",
+                               "<HTML><HEAD><TITLE>Gate</TITLE></HEAD><BODY><P>text</P><BODY></BODY></HTML>"));
+    } else {
+      pw = OpenRow(Page::ReadOnly);
+    }
+    ASSERT_NE(pw, nullptr);
+    xvt_test_reset_boxes();
+    xvt_test_push_answer(c.answer);
+    answerScript = xvt_dm_get_script();
+    typedAtTheBox = "bcd";
+    xvt_dm_set_script(TypeAtTheBox);
+    EditOnce(pw);  // types "z": the question comes up, "bcd" is typed at it
+    xvt_dm_set_script(answerScript);
+    EXPECT_EQ(xvt_test_boxes_seen().size(), 1u);
+    // A key typed after the answer comes after the kept ones.
+    if (c.answer == 1) xvt_test_char(pw->pane, 'e');
+    Tick(2);
+    vpara* vp = VparaFirstLeaf(pw->view->vparaRoot);
+    ASSERT_NE(vp, nullptr);
+    const std::string para(vp->para->text, static_cast<size_t>(vp->para->length));
+    EXPECT_EQ(para.substr(0, std::strlen(c.inPage)), c.inPage) << para;
+    if (c.answer != 1) {
+      EXPECT_EQ(para.find("bcd"), std::string::npos) << para;
+    }
+    WinRegistryDestroyAll();
+    xvt_test_step();
+    while (DocInfo* d = PageListHead()) PageCloseNoAsk(d);
+  }
+}
+
+}  // namespace

@@ -279,3 +279,20 @@ def find_colour(img, rgb, box=None):
     if not xs:
         return None
     return min(xs), min(ys), max(xs) + 1, max(ys) + 1
+
+
+def field_rows(img, x, colour=(255, 255, 255), limit=200):
+    """The middle rows of the bands of a field's colour (white) that the
+    column at x crosses in the top `limit` rows of a window's screenshot:
+    in a page window the bar's Location field, then its Title field."""
+    px = img.load()
+    rows, start = [], None
+    for y in range(0, min(limit, img.size[1]) + 1):
+        inside = y < min(limit, img.size[1]) and px[x, y] == colour
+        if inside and start is None:
+            start = y
+        elif not inside and start is not None:
+            if y - start >= 8:
+                rows.append((start + y) // 2)
+            start = None
+    return rows

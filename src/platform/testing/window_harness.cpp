@@ -15,6 +15,7 @@
 #include "platform/sys/xvt_clock.h"
 #include "platform/testing/xvt_test.h"
 #include "platform/toolkit/cp1252.h"
+#include "platform/toolkit/ctl_internal.h"
 #include "platform/toolkit/win_widgets.h"
 #include "platform/toolkit/xvt_app.h"
 #include "platform/toolkit/xvt_cb.h"
@@ -88,7 +89,8 @@ void Mouse(XvtWindow win, XvtPoint where, Qt::MouseButton button, QEvent::Type t
 }
 
 void Key(XvtWindow win, int qtKey, const QString& text, Qt::KeyboardModifiers mods) {
-  QWidget* canvas = window_client_widget(win);
+  // A control (a field of a window) takes its keys as the focus widget.
+  QWidget* canvas = ctl_is_control(win) ? ctl_widget(win) : window_client_widget(win);
   if (!canvas) {
     ADD_FAILURE() << "key event for a window that does not exist";
     return;

@@ -68,7 +68,8 @@ void xvt_test_mouse_up(XvtWindow win, XvtPoint where, short button = XVT_BUTTON_
 void xvt_test_mouse_move(XvtWindow win, XvtPoint where, int mods = 0);
 void xvt_test_click(XvtWindow win, XvtPoint where, short button = XVT_BUTTON_LEFT, int mods = 0);
 void xvt_test_double_click(XvtWindow win, XvtPoint where, short button = XVT_BUTTON_LEFT, int mods = 0);
-// Keys go to the window with the focus; these give `win` the focus first.
+// Keys go to the window with the focus; these give `win` the focus first
+// (`win` may be a control, such as an edit field).
 enum class XvtTestKey {
   Up, Down, Left, Right, PageUp, PageDown, Home, End, Insert, Delete, Backspace, Tab, Backtab,
   Enter, Escape, F1, F12, Copy, Cut, Paste, Undo

@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "platform/toolkit/cp1252.h"
+#include "platform/toolkit/typing_catcher.h"
 #include "platform/toolkit/win_widgets.h"
 #include "platform/toolkit/xvt_app.h"
 #include "platform/toolkit/xvt_dm.h"
@@ -325,6 +327,26 @@ void xvt_vobj_set_attr(XvtWindow /*win*/, long attr, long value) { appAttrs[attr
 
 // ---- the on-screen modal box (replaces the default one of messages.cpp)
 
+namespace {
+
+// The box stays modal to the user (nothing else takes input) without
+// blocking the other windows in Qt's sense, which would drop the keys
+// typed at them before anything could keep them.
+void RunKeepingTyping(QMessageBox& mb) {
+  TypingCatcher catcher(&mb);
+  qApp->installEventFilter(&catcher);
+  QEventLoop loop;
+  QObject::connect(&mb, &QDialog::finished, &loop, &QEventLoop::quit);
+  mb.setWindowModality(Qt::NonModal);
+  mb.show();
+  mb.raise();
+  mb.activateWindow();
+  if (mb.isVisible()) loop.exec();
+  qApp->removeEventFilter(&catcher);
+}
+
+}  // namespace
+
 int xvt_dm_show_box(const XvtModalBox& box) {
   if (!qApp) {  // no application yet: answer on standard error, as the default does
     std::fprintf(stderr, "%s: %s\n", box.title ? box.title : "", box.text ? box.text : "");
@@ -349,7 +371,8 @@ int xvt_dm_show_box(const XvtModalBox& box) {
   }
   mb.setDefaultButton(static_cast<QPushButton*>(buttons.front()));
   mb.setEscapeButton(buttons.back());
-  mb.exec();
+  if (xvt_dm_keeping_typing()) RunKeepingTyping(mb);
+  else mb.exec();
   for (size_t i = 0; i < buttons.size(); ++i)
     if (mb.clickedButton() == buttons[i]) return static_cast<int>(i) + 1;
   return static_cast<int>(buttons.size());  // closed without a button: as Escape

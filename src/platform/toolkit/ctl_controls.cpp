@@ -667,6 +667,27 @@ void xvt_ctl_set_password_char(XvtWindow ctl, char ch) {
   }
 }
 
+namespace {
+QLineEdit* lineEditOf(XvtWindow ctl) {
+  CtlState* s = get(ctl);
+  if (s && s->type == WC_EDIT) return qobject_cast<QLineEdit*>(s->widget.data());
+  if (s && s->type == WC_LISTEDIT && combo(s)) return combo(s)->lineEdit();
+  return nullptr;
+}
+}  // namespace
+
+void xvt_ctl_replace_text_sel(XvtWindow ctl, const char* text) {
+  if (QLineEdit* e = lineEditOf(ctl)) e->insert(cp1252::ToQString(text ? text : ""));
+}
+
+bool xvt_ctl_edit_undo(XvtWindow ctl, bool redo) {
+  QLineEdit* e = lineEditOf(ctl);
+  if (!e || !(redo ? e->isRedoAvailable() : e->isUndoAvailable())) return false;
+  if (redo) e->redo();
+  else e->undo();
+  return true;
+}
+
 void xvt_ctl_get_text_sel(XvtWindow ctl, int* first, int* last) {
   CtlState* s = get(ctl);
   QLineEdit* e = nullptr;

@@ -1,8 +1,10 @@
 // Dialogs and windows made from definitions.
 #include <QApplication>
 #include <QEventLoop>
+#include <memory>
 
 #include "platform/toolkit/ctl_internal.h"
+#include "platform/toolkit/typing_catcher.h"
 #include "platform/toolkit/win_internal.h"
 #include "platform/toolkit/xvt_app.h"
 #include "platform/toolkit/xvt_ctl.h"
@@ -75,6 +77,16 @@ XvtWindow xvt_dlg_create_def(const XvtWinDef* defs, unsigned long event_mask, Xv
   if (!populate(dlg, defs, handler)) return modal ? dlg : NULL_WIN;
   xvt_dm_before_ask();
   if (!xvt_vobj_is_valid(dlg)) return NULL_WIN;
+  // A question that keeps what is typed meanwhile blocks the other windows
+  // through its key catcher, not through Qt's modality (which would drop
+  // the keys typed at them).
+  std::unique_ptr<TypingCatcher> catcher;
+  XvtWinExt* ext = window_ext(dlg);
+  if (modal && !modalScript && xvt_dm_keeping_typing() && ext && ext->outer) {
+    ext->outer->setWindowModality(Qt::NonModal);
+    catcher = std::make_unique<TypingCatcher>(ext->outer);
+    qApp->installEventFilter(catcher.get());
+  }
   xvt_vobj_set_visible(dlg, true);
   xvt_vobj_raise(dlg);
   focusFirst(dlg);
@@ -102,6 +114,7 @@ XvtWindow xvt_dlg_create_def(const XvtWinDef* defs, unsigned long event_mask, Xv
       loop.processEvents(QEventLoop::WaitForMoreEvents);
     }
   }
+  if (catcher) qApp->removeEventFilter(catcher.get());
   --modalDepth;
   return dlg;
 }

@@ -33,6 +33,27 @@ int postSimple(XvtBoxKind kind, const char* title, const std::string& text) {
 }
 }  // namespace
 
+namespace {
+bool keepTyping = false;
+std::string typedAtBox;
+}  // namespace
+
+bool xvt_dm_keep_typing(bool on) {
+  const bool was = keepTyping;
+  if (on && !was) typedAtBox.clear();
+  keepTyping = on;
+  return was;
+}
+bool xvt_dm_keeping_typing() { return keepTyping; }
+void xvt_dm_note_typed(const char* text) {
+  if (keepTyping && text) typedAtBox += text;
+}
+std::string xvt_dm_take_typed() {
+  std::string out;
+  out.swap(typedAtBox);
+  return out;
+}
+
 void xvt_dm_set_script(XvtModalScript script) { modalScript = script; }
 void xvt_dm_set_before_ask_hook(void (*hook)()) { beforeAsk = hook; }
 void xvt_dm_before_ask() {

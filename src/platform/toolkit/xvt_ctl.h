@@ -41,6 +41,11 @@ void xvt_ctl_get_text_sel(XvtWindow ctl, int* first, int* last);
 // showing a "*" for each character, and its text cannot be copied or cut
 // from it; 0 shows the text again.
 void xvt_ctl_set_password_char(XvtWindow ctl, char ch);
+// Replaces the selection (at the caret: inserts) as typing would, so the
+// field's own Undo takes it back; the caret ends after the new text.
+void xvt_ctl_replace_text_sel(XvtWindow ctl, const char* text);
+// The field's own Undo (or Redo); false when it has nothing to take back.
+bool xvt_ctl_edit_undo(XvtWindow ctl, bool redo);
 
 // The font of a control's text (the window's controls all at once with
 // xvt_win_set_ctl_font).

@@ -1,6 +1,7 @@
 // The toolkit's standard message boxes and the one place where every modal
 // box passes, so tests can script the answers.
 #pragma once
+#include <string>
 
 enum class XvtBoxKind { Error, Warning, Note, Message, Fatal, Ask };
 
@@ -33,6 +34,18 @@ int xvt_dm_run_box(const XvtModalBox& box);
 // own making call it too.
 void xvt_dm_set_before_ask_hook(void (*hook)());
 void xvt_dm_before_ask();
+
+// Typing kept across a question: while on, a box on screen takes the
+// printable keys typed at it or at the program's other windows and keeps
+// them (they press none of its buttons and are not lost), and the other
+// windows take no input until it is answered. xvt_dm_take_typed hands the
+// kept text over (Windows-1252) and empties it; turning it on empties it
+// too. Returns the state before.
+bool xvt_dm_keep_typing(bool on);
+bool xvt_dm_keeping_typing();
+// Adds typed text to what is kept (the box's key catcher; test scripts).
+void xvt_dm_note_typed(const char* text);
+std::string xvt_dm_take_typed();
 
 void xvt_dm_post_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void xvt_dm_post_warning(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
