@@ -87,9 +87,49 @@ bool EmbedLocalFile(const char* url, char* path, size_t size) {
   return ok;
 }
 
+// Every picture an open page shows: the documents' backgrounds, the
+// pictures of the laid-out trees and the tiles behind tables and cells.
+void MarkInUse() {
+  auto mark = [](ImageEntry* e) {
+    if (e) e->flags |= kEntryInUse;
+  };
+  for (DocInfo* d = PageListHead(); d; d = d->next) {
+    if (!d->views) continue;
+    mark(d->background);
+    for (View* v = d->views; v; v = v->nextView) {
+      std::vector<vpara*> stack;
+      if (v->vparaRoot) stack.push_back(v->vparaRoot);
+      while (!stack.empty()) {
+        vpara* vp = stack.back();
+        stack.pop_back();
+        if (vp->next) stack.push_back(vp->next);
+        if (vp->firstChild) stack.push_back(vp->firstChild);
+        for (int i = 0; i < vp->objectCount; ++i) mark(vp->objects[i].imageEntry);
+        if (TableMetrics* m = vp->Table()) {
+          mark(m->tile);
+          for (TableCellPlace& c : m->cells) mark(c.tile);
+        }
+      }
+    }
+  }
+}
+
+// Past the budget, every picture nobody shows goes before a new one is
+// refused.
+bool BudgetRelief() { return ImageCacheMakeRoom(); }
+
 }  // namespace
 
+bool ImagePurgeStep() { return ImageCachePurge(); }
+
+int64_t ImagesMemoryLimit() { return xvt_image_budget(); }
+void ImagesSetMemoryLimit(int64_t bytes) { xvt_image_set_budget(bytes); }
+
 void ImagesInstallHooks() {
+  ImageCacheHooks c = ImageCacheHooksGet();
+  c.markInUse = MarkInUse;
+  ImageCacheHooksInstall(c);
+  xvt_image_set_budget_relief(BudgetRelief);
   EmbedHooks e = EmbedHooksGet();
   e.readImage = EmbedRead;
   e.localFile = EmbedLocalFile;

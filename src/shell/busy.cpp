@@ -14,6 +14,7 @@
 #include "document/paras.h"
 #include "images/image.h"
 #include "images/readers.h"
+#include "images/view_hooks.h"
 #include "platform/sys/xvt_clock.h"
 #include "platform/sys/xvt_fsys.h"
 #include "platform/toolkit/xvt_draw.h"
@@ -387,6 +388,13 @@ void WinStatusIdle(void*) {
   // Nodes that edits and closed pages gave up are freed once no view still
   // waits for the layout that lets go of them.
   if (ParaPendingCount() && !AnyViewAwaitsLayout()) ParaFreePending();
+  // A laid-out tree was let go (a page left, a window closed): once every
+  // view has its layout again, the pictures nobody shows any more go.
+  static uint32_t purgedAt = 0;
+  if (ViewLayoutsFreed() != purgedAt && !AnyViewAwaitsLayout()) {
+    purgedAt = ViewLayoutsFreed();
+    ImagePurgeStep();
+  }
 }
 
 int WinStatusIdleCalls() { return statusCalls; }

@@ -12,6 +12,7 @@
 #include "crud/store.h"
 #include "crud/task.h"
 #include "document/page.h"
+#include "view/embed.h"
 #include "document/urls.h"
 #include "platform/sys/xvt_fsys.h"
 #include "platform/toolkit/xvt_app.h"
@@ -718,6 +719,10 @@ void WinStop(PageWindow* pw) {
   View* v = pw->view;
   for (View* w = v; w; w = w->back) AbortWindowRequests(w, 1, nullptr);
   for (View* w = v ? v->forward : nullptr; w; w = w->forward) AbortWindowRequests(w, 1, nullptr);
+  // Animation files still being read for the window's pages end too.
+  for (DocInfo* d = PageListHead(); d; d = d->next)
+    for (View* w = d->views; w; w = w->nextView)
+      if (PageWindowOfView(w) == pw) EmbedStopReads(w);
   StatusLineSetText(pw, "Aborted");
 }
 

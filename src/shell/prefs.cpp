@@ -88,6 +88,7 @@ const Key kKeys[] = {
     {"MWebBack1: ", Kind::Hex},
     {"MWebBack2: ", Kind::Hex},
     {"Docked Toolbar: ", Kind::Int, nullptr, &Prefs::toolbarDocked},
+    {"ImageMemoryLimit: ", Kind::Long, nullptr, nullptr, &Prefs::imageMemoryLimit},
     {"Source: ", Kind::Source},
     {"Location: ", Kind::Location},
 };

@@ -289,6 +289,9 @@ bool ImageConfirmBox(const char* title, const char* text) {
   return AlertBox(title, "OK", "Cancel", nullptr, nullptr, nullptr, "%s", text) == 1;
 }
 void EmbedMessage(const char* text) { MsgError(text); }
+// While an animation file is read on the idle passes its window counts as
+// busy, so Stop is offered and ends it.
+void EmbedBusy(View* view, bool reading) { WinShowBusy(view, reading || WindowRequestStatus(view) != nullptr); }
 
 // The main window comes back where the last run left it, unless that was
 // on a larger screen than this one (it could open out of reach).
@@ -320,6 +323,9 @@ void ShellSubsystemsInit() {
   ImageSetConfirmHook(ImageConfirmBox);
   EmbedHooks eh = EmbedHooksGet();
   eh.message = EmbedMessage;
+  eh.idleAdd = IdleTaskAdd;
+  eh.idleRemove = IdleTaskRemove;
+  eh.busy = EmbedBusy;
   EmbedHooksInstall(eh);
   FetchAnswersInstall();
   ExternalViewerInstall();
@@ -357,6 +363,10 @@ void AppInit(const std::vector<std::string>* args) {
   BusyInstall();
   // Before any page asks for a picture: it decides which placeholder shows.
   ImageSetLoadRemote(PrefsGet().loadImages != 0);
+  // What decoded pictures may take together (megabytes; nonsense keeps the
+  // default).
+  const long limitMb = PrefsGet().imageMemoryLimit;
+  ImagesSetMemoryLimit(limitMb > 0 && limitMb <= (1L << 20) ? int64_t{limitMb} << 20 : int64_t{512} << 20);
   StyleInit(PrefsGet().style.empty() ? nullptr : PrefsGet().style.c_str());
   docDefaultStyleSheet = CurrentStyleSheet ? CurrentStyleSheet : DefaultStyleSheet;
   ResCursorsRegister();
