@@ -87,31 +87,31 @@ bool EmbedLocalFile(const char* url, char* path, size_t size) {
   return ok;
 }
 
-// Every picture an open page shows: the documents' backgrounds, the
-// pictures of the laid-out trees and the tiles behind tables and cells.
-void MarkInUse() {
-  auto mark = [](ImageEntry* e) {
-    if (e) e->flags |= kEntryInUse;
-  };
-  for (DocInfo* d = PageListHead(); d; d = d->next) {
-    if (!d->views) continue;
-    mark(d->background);
-    for (View* v = d->views; v; v = v->nextView) {
-      std::vector<vpara*> stack;
-      if (v->vparaRoot) stack.push_back(v->vparaRoot);
-      while (!stack.empty()) {
-        vpara* vp = stack.back();
-        stack.pop_back();
-        if (vp->next) stack.push_back(vp->next);
-        if (vp->firstChild) stack.push_back(vp->firstChild);
-        for (int i = 0; i < vp->objectCount; ++i) mark(vp->objects[i].imageEntry);
-        if (TableMetrics* m = vp->Table()) {
-          mark(m->tile);
-          for (TableCellPlace& c : m->cells) mark(c.tile);
-        }
-      }
+// Every object of a view's laid-out tree, and the tiles behind its tables
+// and cells.
+template <typename Fn>
+void ForEachPictureOf(View* v, Fn fn) {
+  std::vector<vpara*> stack;
+  if (v->vparaRoot) stack.push_back(v->vparaRoot);
+  while (!stack.empty()) {
+    vpara* vp = stack.back();
+    stack.pop_back();
+    if (vp->next) stack.push_back(vp->next);
+    if (vp->firstChild) stack.push_back(vp->firstChild);
+    for (int i = 0; i < vp->objectCount; ++i) fn(vp->objects[i].imageEntry);
+    if (TableMetrics* m = vp->Table()) {
+      fn(m->tile);
+      for (TableCellPlace& c : m->cells) fn(c.tile);
     }
   }
+  if (v->doc) fn(v->doc->background);
+}
+
+// Without the windows' own marking (tools and tests): every view of every
+// page counts as shown.
+void MarkInUse() {
+  for (DocInfo* d = PageListHead(); d; d = d->next)
+    for (View* v = d->views; v; v = v->nextView) ImagesMarkViewInUse(v);
 }
 
 // Past the budget, every picture nobody shows goes before a new one is
@@ -121,6 +121,22 @@ bool BudgetRelief() { return ImageCacheMakeRoom(); }
 }  // namespace
 
 bool ImagePurgeStep() { return ImageCachePurge(); }
+
+void ImagesMarkViewInUse(View* view) {
+  if (!view) return;
+  ForEachPictureOf(view, [](ImageEntry* e) {
+    if (e) e->flags |= kEntryInUse;
+  });
+}
+
+void ImagesViewReloadPurged(View* view) {
+  if (!view) return;
+  std::vector<ImageEntry*> again;
+  ForEachPictureOf(view, [&](ImageEntry* e) {
+    if (e && (e->flags & kEntryPurged) && !(e->flags & (kEntryLoaded | kEntryQueued))) again.push_back(e);
+  });
+  for (ImageEntry* e : again) ImageEntryLoad(e, view, 0);
+}
 
 int64_t ImagesMemoryLimit() { return xvt_image_budget(); }
 void ImagesSetMemoryLimit(int64_t bytes) { xvt_image_set_budget(bytes); }

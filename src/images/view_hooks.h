@@ -16,6 +16,12 @@ void ImagesInstallHooks();
 // them worth freeing; true when any went. Run when a page lets its layout
 // go (a window closed, a page left).
 bool ImagePurgeStep();
+// Marks (in use) the pictures a shown view draws; the page windows' own
+// marking calls it for the views they show (a page in the history behind
+// the shown one keeps none). Until it is installed, every view counts.
+void ImagesMarkViewInUse(View* view);
+// A view shown again asks once more for the pictures the purge took.
+void ImagesViewReloadPurged(View* view);
 // The memory budget of decoded pictures, in bytes (a setting): a picture
 // that would not fit shows the broken-picture placeholder.
 int64_t ImagesMemoryLimit();

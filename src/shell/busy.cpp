@@ -390,9 +390,16 @@ void WinStatusIdle(void*) {
   if (ParaPendingCount() && !AnyViewAwaitsLayout()) ParaFreePending();
   // A laid-out tree was let go (a page left, a window closed): once every
   // view has its layout again, the pictures nobody shows any more go.
+  // The same when the windows show other views (a page left stays in the
+  // history with its layout, but nobody sees its pictures).
   static uint32_t purgedAt = 0;
-  if (ViewLayoutsFreed() != purgedAt && !AnyViewAwaitsLayout()) {
+  static std::vector<View*> shownAt;
+  std::vector<View*> shown;
+  for (PageWindow* pw : all)
+    if (!pw->closing) shown.push_back(pw->view);
+  if ((ViewLayoutsFreed() != purgedAt || shown != shownAt) && !AnyViewAwaitsLayout()) {
     purgedAt = ViewLayoutsFreed();
+    shownAt = std::move(shown);
     ImagePurgeStep();
   }
 }

@@ -12,6 +12,7 @@
 #include "crud/store.h"
 #include "crud/task.h"
 #include "document/page.h"
+#include "images/view_hooks.h"
 #include "view/embed.h"
 #include "document/urls.h"
 #include "platform/sys/xvt_fsys.h"
@@ -585,6 +586,14 @@ void ViewActivate(View* view, View* previous) {
   ViewUpdateHistoryItems(pw);
   ViewUpdateScrollbars(view);
   xvt_dwin_invalidate_rect(pw->pane, nullptr);
+  // Shown again from the history: what the purge took while it was hidden
+  // comes back (with its frames).
+  for (DocInfo* d = PageListHead(); d; d = d->next)
+    for (View* v = d->views; v; v = v->nextView) {
+      View* root = v;
+      while (root->frameParent) root = root->frameParent;
+      if (root == view) ImagesViewReloadPurged(v);
+    }
 }
 
 void ViewUpdateWindowItems(View* view) {
