@@ -2,6 +2,7 @@
 // animation tick of a view.
 #include "images/view_hooks.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -74,6 +75,66 @@ XvtImage EmbedRead(const char* path, const char* mime) {
   else if (skip_prefix("image/x-xbitmap", mime)) im = XbmReadMemory(data, size);
   delete[] data;
   return im;
+}
+
+// A GIF frame of an animation file decoded a slice of its bytes at a time:
+// however many pixels its few bytes make, one slice holds the window only
+// briefly.
+constexpr size_t kFrameSliceBytes = 4096;
+struct SlicedFrame {
+  unsigned char* data = nullptr;
+  size_t size = 0;
+  MemorySource mem;
+  GifImageBuilder* gif = nullptr;
+  XvtImage last = nullptr;  // what the builder last handed out (ours to free)
+};
+
+void EmbedSliceCancel(void* job) {
+  auto* j = static_cast<SlicedFrame*>(job);
+  if (!j) return;
+  GifBuilderDelete(j->gif);
+  if (j->last) xvt_image_destroy(j->last);
+  delete[] j->data;
+  delete j;
+}
+
+void* EmbedSliceBegin(const char* path, const char* mime) {
+  if (!mime || !skip_prefix("image/gif", mime)) return nullptr;
+  auto* j = new SlicedFrame;
+  if (!ImageReadWholeFile(path, kImageMaxFileBytes, &j->data, &j->size)) {
+    delete j;
+    return nullptr;
+  }
+  j->mem.data = j->data;
+  j->mem.size = 0;
+  j->mem.complete = false;
+  j->gif = GifBuilderNew(j->mem.source());
+  if (!j->gif) {
+    EmbedSliceCancel(j);
+    return nullptr;
+  }
+  return j;
+}
+
+int EmbedSliceStep(void* job, XvtImage* out) {
+  auto* j = static_cast<SlicedFrame*>(job);
+  *out = nullptr;
+  j->mem.size = std::min(j->size, j->mem.size + kFrameSliceBytes);
+  j->mem.complete = j->mem.size == j->size;
+  if (j->mem.complete) GifBuilderNoProgressive(j->gif);
+  j->last = GifBuilderPump(j->gif);
+  if (!j->mem.complete && !GifBuilderFailed(j->gif)) return 1;
+  // The last frame is the picture (as the whole-file reader gives it).
+  *out = GifBuilderFailed(j->gif) && !j->last ? nullptr : j->last;
+  j->last = nullptr;
+  if (!*out) {
+    EmbedSliceCancel(j);
+    return 0;
+  }
+  GifBuilderDelete(j->gif);
+  j->gif = nullptr;
+  EmbedSliceCancel(j);
+  return 0;
 }
 
 bool EmbedLocalFile(const char* url, char* path, size_t size) {
@@ -149,6 +210,9 @@ void ImagesInstallHooks() {
   EmbedHooks e = EmbedHooksGet();
   e.readImage = EmbedRead;
   e.localFile = EmbedLocalFile;
+  e.sliceBegin = EmbedSliceBegin;
+  e.sliceStep = EmbedSliceStep;
+  e.sliceCancel = EmbedSliceCancel;
   EmbedHooksInstall(e);
   InlineObjectHooks h = InlineObjectHooksGet();
   h.imageEntryFor = EntryFor;

@@ -122,7 +122,19 @@ struct AnimationReader {
   char temp[kFsysPathMax] = {};
   bool haveTemp = false;
   bool refused = false;  // a frame did not fit the memory budget of pictures
+  void* slice = nullptr;  // the frame being decoded in slices
+  uint32_t refusedBefore = 0;
 };
+
+namespace {
+// A frame's reader is done: the picture joins the animation; one the
+// memory budget refused ends the reading.
+int FrameRead(AnimationReader* r, XvtImage im) {
+  if (im) r->anim->frames[r->anim->frameCount++] = im;
+  else if (xvt_image_budget_refusals() != r->refusedBefore) r->refused = true;
+  return r->refused ? 0 : 1;
+}
+}  // namespace
 
 AnimationReader* AnimationReadBegin(const char* path) {
   FILE* f = path ? std::fopen(path, "rb") : nullptr;
@@ -150,6 +162,12 @@ AnimationReader* AnimationReadBegin(const char* path) {
 
 int AnimationReadStep(AnimationReader* r) {
   if (!r || !r->file || r->refused) return 0;
+  if (r->slice) {
+    XvtImage im = nullptr;
+    if (hooks.sliceStep(r->slice, &im) > 0) return 1;
+    r->slice = nullptr;
+    return FrameRead(r, im);
+  }
   char line[500];
   if (r->entries >= r->announced || !std::fgets(line, sizeof line, r->file)) return 0;
   ++r->entries;
@@ -176,17 +194,17 @@ int AnimationReadStep(AnimationReader* r) {
   // Every frame read stays decoded beside the others and the page's
   // pictures: a frame the memory budget cannot take refuses the whole
   // animation, the frames after it are not decoded.
-  const uint32_t refusedBefore = xvt_image_budget_refusals();
-  XvtImage im = ReadAs(r->temp, mime);
-  if (im) r->anim->frames[r->anim->frameCount++] = im;
-  else if (xvt_image_budget_refusals() != refusedBefore) r->refused = true;
-  return r->refused ? 0 : 1;
+  r->refusedBefore = xvt_image_budget_refusals();
+  if (hooks.sliceBegin && hooks.sliceStep && hooks.sliceCancel && (r->slice = hooks.sliceBegin(r->temp, mime)))
+    return 1;
+  return FrameRead(r, ReadAs(r->temp, mime));
 }
 
 bool AnimationReadRefused(const AnimationReader* r) { return r && r->refused; }
 
 void AnimationReadCancel(AnimationReader* r) {
   if (!r) return;
+  if (r->slice) hooks.sliceCancel(r->slice);
   if (r->haveTemp) std::remove(r->temp);
   if (r->file) std::fclose(r->file);
   AnimatedImageFree(r->anim);

@@ -47,6 +47,13 @@ struct EmbedHooks {
   void (*idleAdd)(void (*callback)(void*), void* arg) = nullptr;
   void (*idleRemove)(void (*callback)(void*), void* arg) = nullptr;
   void (*busy)(View* view, bool reading) = nullptr;
+  // A frame decoded in slices (formats whose few bytes can make very many
+  // pixels): begin gives a job over the file's bytes (null: read it whole);
+  // step decodes the next slice and answers 1 while more is to come, else 0
+  // with the picture (or null) and the job freed; cancel frees a job.
+  void* (*sliceBegin)(const char* path, const char* mime) = nullptr;
+  int (*sliceStep)(void* job, XvtImage* image) = nullptr;
+  void (*sliceCancel)(void* job) = nullptr;
 };
 void EmbedHooksInstall(const EmbedHooks& hooks);
 const EmbedHooks& EmbedHooksGet();
@@ -57,7 +64,7 @@ AnimatedImage* AnimationFileRead(const char* path);
 // it cannot be used); each Step reads and decodes one entry and answers 1
 // while more may follow; Finish gives the animation (null, with the message,
 // when no frame read) and frees the reader; Cancel frees it and what it
-// read. Every frame stays decoded, so the frames count against the memory
+// read. A frame whose reader decodes in slices takes several steps. Every frame stays decoded, so the frames count against the memory
 // budget of pictures: a frame that does not fit ends the reading and the
 // animation is refused (Refused is then true and Finish gives null).
 struct AnimationReader;

@@ -38,8 +38,18 @@ std::vector<unsigned char> PngOf(int w, int h) {
   return out;
 }
 
-std::vector<unsigned char> GifOf(int w, int h) {
-  ImageObject* obj = ImageFromXvt(OneColour(w, h));
+// Noise instead of one colour: a frame of many kilobytes.
+std::vector<unsigned char> GifOf(int w, int h, bool noise = false) {
+  XvtImage im = OneColour(w, h);
+  if (noise) {
+    uint32_t seed = 12345;
+    for (short y = 0; y < h; ++y)
+      for (short x = 0; x < w; ++x) {
+        seed = seed * 1103515245u + 12345u;
+        xvt_image_set_index(im, x, y, (seed >> 16) & 1);
+      }
+  }
+  ImageObject* obj = ImageFromXvt(im);
   unsigned char* data = nullptr;
   size_t size = 0;
   EXPECT_TRUE(GifEncode(obj, false, false, nullptr, &data, &size));
@@ -248,16 +258,13 @@ TEST_F(MemoryBudgetTest, AnAnimationPastTheBudgetIsRefusedEarly) {
   ASSERT_LT(gif.size() * 20, 400000u) << "a small file";
   xvt_image_set_budget(kBudget);
   const int64_t before = xvt_image_bytes_in_use();
+  const uint32_t refusals = xvt_image_budget_refusals();
   AnimationReader* r = AnimationReadBegin(path.c_str());
   ASSERT_NE(r, nullptr);
-  int steps = 1;
   int64_t most = 0;
-  while (AnimationReadStep(r) > 0) {
-    ++steps;
-    most = std::max(most, xvt_image_bytes_in_use());
-  }
+  while (AnimationReadStep(r) > 0) most = std::max(most, xvt_image_bytes_in_use());
   EXPECT_TRUE(AnimationReadRefused(r));
-  EXPECT_LE(steps, static_cast<int>(kBudget / kFrameBytes) + 1) << "the frames after the refusal are not decoded";
+  EXPECT_EQ(xvt_image_budget_refusals() - refusals, 1u) << "the frames after the refusal are not decoded";
   EXPECT_LE(most, kBudget);
   EXPECT_EQ(AnimationReadFinish(r), nullptr);
   EXPECT_EQ(xvt_image_bytes_in_use(), before) << "the frames read are freed";
@@ -273,10 +280,13 @@ TEST_F(MemoryBudgetTest, AnAnimationPastTheBudgetIsRefusedEarly) {
   EXPECT_EQ(xvt_image_bytes_in_use(), before);
 }
 
-TEST_F(MemoryBudgetTest, AnimationFilesReadAFrameAnIdlePassAndStopEndsThem) {
+TEST_F(MemoryBudgetTest, AnimationFilesReadInSlicesOnTheIdlePassesAndStopEndsThem) {
   const std::vector<unsigned char> gif = GifOf(kSide, kSide);
   const std::string three = WriteAnimation(dir + "/three.ani", 3, gif);
   const std::string big = WriteAnimation(dir + "/big.ani", 20, gif);
+  const std::vector<unsigned char> noisy = GifOf(400, 400, true);
+  ASSERT_GT(noisy.size(), 16384u);
+  const std::string heavy = WriteAnimation(dir + "/noisy.ani", 2, noisy);
   xvt_image_set_budget(kBudget);
   EmbedHooks h = EmbedHooksGet();
   h.idleAdd = IdleAdd;
@@ -297,7 +307,8 @@ TEST_F(MemoryBudgetTest, AnimationFilesReadAFrameAnIdlePassAndStopEndsThem) {
     const std::string* path;
     bool stop;        // Stop after the first pass
     int frames;       // what the object shows at the end (0: the cross)
-  } cases[] = {{&three, false, 3}, {&three, true, 0}, {&big, false, 0}};
+    int leastPasses;  // a frame of many bytes is decoded over several passes
+  } cases[] = {{&three, false, 3, 3}, {&three, true, 0, 1}, {&big, false, 0, 1}, {&heavy, false, 2, 8}};
   for (const Case& c : cases) {
     SCOPED_TRACE(*c.path + (c.stop ? " stopped" : ""));
     vpara vp;
@@ -312,7 +323,7 @@ TEST_F(MemoryBudgetTest, AnimationFilesReadAFrameAnIdlePassAndStopEndsThem) {
       IdlePass();
       ++passes;
       const int64_t now = xvt_image_bytes_in_use();
-      EXPECT_LE(now - last, kFrameBytes) << "one frame a pass";
+      EXPECT_LE(now - last, kFrameBytes) << "at most one frame made a pass";
       last = now;
       if (c.stop && passes == 1) {
         ASSERT_EQ(EmbedReadsPending(nullptr), 1);
@@ -321,7 +332,7 @@ TEST_F(MemoryBudgetTest, AnimationFilesReadAFrameAnIdlePassAndStopEndsThem) {
     }
     EXPECT_EQ(EmbedReadsPending(nullptr), 0);
     EXPECT_TRUE(idle.empty()) << "the idle callback goes with the last read";
-    if (!c.stop && c.frames) EXPECT_GE(passes, c.frames);
+    EXPECT_GE(passes, c.leastPasses);
     o->draw(o, pm, &box);
     o = EmbedFind(&vp, 0);
     if (c.frames) {
