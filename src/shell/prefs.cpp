@@ -15,6 +15,7 @@
 #include "platform/toolkit/xvt_place.h"
 #include "platform/toolkit/xvt_win.h"
 #include "html/lhtml.h"
+#include "images/view_hooks.h"
 #include "shell/general_prefs.h"
 #include "shell/pagewin.h"
 #include "resources/res.h"
@@ -470,6 +471,10 @@ void PrefsApply() {
   ViewShowFramesPref = prefs.showFrames != 0;
   htmlNoTrans = prefs.noTrans;
   ConformSetInEffect(prefs.conform);
+  // What decoded pictures may take together (megabytes; nonsense keeps the
+  // default).
+  const long limitMb = prefs.imageMemoryLimit;
+  ImagesSetMemoryLimit(limitMb > 0 && limitMb <= (1L << 20) ? int64_t{limitMb} << 20 : int64_t{512} << 20);
   ToolbarApplyPrefs();
   std::vector<SaveAsFilter> filters;
   for (const auto& e : prefs.tables[kTableSaveFilters]) filters.push_back({e.first, e.second});

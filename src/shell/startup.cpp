@@ -385,10 +385,6 @@ void AppInit(const std::vector<std::string>* args) {
   BusyInstall();
   // Before any page asks for a picture: it decides which placeholder shows.
   ImageSetLoadRemote(PrefsGet().loadImages != 0);
-  // What decoded pictures may take together (megabytes; nonsense keeps the
-  // default).
-  const long limitMb = PrefsGet().imageMemoryLimit;
-  ImagesSetMemoryLimit(limitMb > 0 && limitMb <= (1L << 20) ? int64_t{limitMb} << 20 : int64_t{512} << 20);
   StyleInit(PrefsGet().style.empty() ? nullptr : PrefsGet().style.c_str());
   docDefaultStyleSheet = CurrentStyleSheet ? CurrentStyleSheet : DefaultStyleSheet;
   ResCursorsRegister();

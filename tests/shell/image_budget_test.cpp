@@ -100,6 +100,16 @@ TEST_F(ImageBudget, WithoutTheSettingTheBudgetIs512Megabytes) {
   ASSERT_TRUE(TickUntil([&] { return Shows("First Page"); }));
   EXPECT_EQ(PrefsGet().imageMemoryLimit, 512);
   EXPECT_EQ(ImagesMemoryLimit(), int64_t{512} << 20);
+  // Settings read later take effect at once; nonsense keeps the default.
+  const struct {
+    long setting;
+    int64_t megabytes;
+  } cases[] = {{64, 64}, {2048, 2048}, {0, 512}, {-5, 512}, {long{1} << 40, 512}};
+  for (const auto& c : cases) {
+    PrefsGet().imageMemoryLimit = c.setting;
+    PrefsApply();
+    EXPECT_EQ(ImagesMemoryLimit(), c.megabytes << 20) << c.setting;
+  }
 }
 
 TEST_F(ImageBudget, StopEndsAnAnimationFileBeingRead) {
