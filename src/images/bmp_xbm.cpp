@@ -145,7 +145,7 @@ XvtImage BmpReadMemory(const unsigned char* data, size_t size) {
   const bool rle = coding == 1 || coding == 2;
   if (!rle && px.left() / stride < static_cast<size_t>(h)) return nullptr;  // a short pixel area
 
-  XvtImage im = ImageCreate(indexed ? 8 : 32, w, h, false, std::max(ncolours, 2), clut);
+  XvtImage im = ImageCreateDecoded(indexed ? 8 : 32, w, h, false, std::max(ncolours, 2), clut);
   if (!im) return nullptr;
   auto outRow = [&](int fileRow) {
     return xvt_image_get_scanline(im, static_cast<short>(topDown ? fileRow : h - 1 - fileRow));
@@ -230,7 +230,7 @@ XvtImage XbmReadMemory(const unsigned char* data, size_t size) {
   // is truncated.
   if (perRow * static_cast<size_t>(h) > (text.size() - brace) / 3) return nullptr;
   XvtColor clut[2] = {ImageBackgroundColour(), ImageForegroundColour()};
-  XvtImage im = ImageCreate(8, static_cast<int>(w), static_cast<int>(h), false, 2, clut);
+  XvtImage im = ImageCreateDecoded(8, static_cast<int>(w), static_cast<int>(h), false, 2, clut);
   if (!im) return nullptr;
   const char* p = text.c_str() + brace + 1;
   const char* end = text.c_str() + text.size();

@@ -1,8 +1,10 @@
 // The image cache, its deferred loads, the purge, and loading local files.
 #include "images/cache.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "base/mem.h"
 #include "base/url.h"
@@ -25,6 +27,7 @@ struct DeferredImageLoad {
   void* window;
 };
 DeferredImageLoad* gDeferred = nullptr;
+uint32_t gEpoch = 1;
 
 void Resolve(const char* base, const char* url, const char* extra, char* out) {
   char frag[40];
@@ -112,7 +115,9 @@ ImageEntry* ImageCacheFindOrAdd(const char* base, const char* url, const char* e
   char resolved[500];
   Resolve(base, url, extra, resolved);
   ImageEntry* e = Find(resolved);
-  return e ? e : NewResolved(resolved);
+  if (!e) e = NewResolved(resolved);
+  if (e) e->epoch = gEpoch;
+  return e;
 }
 
 ImageEntry* ImageGetEx(const char* base, const char* url, const char* extra, void* window, int sync) {
@@ -172,6 +177,7 @@ void ImageReload(const char* url) {
 
 void ImageEntryLoad(ImageEntry* e, void* window, int sync) {
   if (!e) return;
+  e->epoch = gEpoch;
   if (View* v = AsView(window); v && (v->flags & 0x1000)) return;
   if (e->flags & kEntryQueued) return;
   const bool local = !is_url(e->url) || std::strncmp(e->url, "file:", 5) == 0;
@@ -193,7 +199,8 @@ void ImageEntrySetImage(ImageEntry* e, ImageObject* image, bool broken) {
   }
   if (e->image != image) ImageRelease(e->image);
   e->image = image;
-  e->flags = (e->flags & ~(kEntryPurged | kEntryQueued | kEntryBroken)) | kEntryLoaded | (broken ? kEntryBroken : 0u);
+  e->flags = (e->flags & ~(kEntryPurged | kEntryQueued | kEntryBroken | kEntryOverBudget)) | kEntryLoaded |
+             (broken ? kEntryBroken : 0u);
 }
 
 void ImageEntryDropImage(ImageEntry* e) {
@@ -213,13 +220,36 @@ void ImageCacheAgeAll() {
 
 ImageEntry* ImageCacheFirst() { return gHead; }
 
+bool ImageCacheMakeRoom() {
+  ImageCacheClearInUse();
+  if (!gHooks.markInUse) return false;  // without it, what a page shows is not known
+  gHooks.markInUse();
+  bool freed = false;
+  for (ImageEntry* e = gHead; e; e = e->next) {
+    if ((e->flags & (kEntryInUse | kEntryQueued)) || !(e->flags & kEntryLoaded) || e->epoch == gEpoch ||
+        ImageIsPlaceholder(e->image))
+      continue;
+    ImageEntryDropImage(e);
+    e->flags |= kEntryPurged;
+    freed = true;
+  }
+  return freed;
+}
+
 bool ImageCachePurge() {
+  ++gEpoch;
   ImageCacheClearInUse();
   if (gHooks.markInUse) gHooks.markInUse();
   bool freed = false;
   for (ImageEntry* e = gHead; e; e = e->next) {
     if ((e->flags & kEntryInUse) || !(e->flags & kEntryLoaded)) {
       e->age = 0;
+      continue;
+    }
+    if (e->flags & kEntryOverBudget) {
+      // Refused for memory: the next page that asks tries again.
+      ImageEntryDropImage(e);
+      e->flags &= ~(kEntryOverBudget | kEntryBroken);
       continue;
     }
     if (e->age < 1000) ++e->age;
@@ -236,6 +266,29 @@ bool ImageCachePurge() {
   return freed;
 }
 
+int64_t ImageCacheDecodedBytes() {
+  auto bytes = [](XvtImage im) {
+    short w = 0, h = 0;
+    xvt_image_get_dimensions(im, &w, &h);
+    return xvt_image_bytes_for(xvt_image_get_format(im), w, h);
+  };
+  int64_t total = 0;
+  std::vector<const ImageObject*> seen;
+  for (ImageEntry* e = gHead; e; e = e->next) {
+    const ImageObject* o = e->image;
+    if (!o || ImageIsPlaceholder(o) || std::find(seen.begin(), seen.end(), o) != seen.end()) continue;
+    seen.push_back(o);
+    bool counted = false;
+    if (o->frames)
+      for (XvtImage* f = o->frames; *f; ++f) {
+        total += bytes(*f);
+        counted |= *f == o->image;
+      }
+    if (!counted) total += bytes(o->image);
+  }
+  return total;
+}
+
 bool ImageLoadLocal(ImageEntry* e, void* window) {
   if (!e || !e->url) return false;
   char path[1100];
@@ -249,6 +302,7 @@ bool ImageLoadLocal(ImageEntry* e, void* window) {
   unsigned char* data = nullptr;
   size_t size = 0;
   ImageObject* obj = nullptr;
+  const uint32_t refusedBefore = xvt_image_budget_refusals();
   if (ImageReadWholeFile(path, kImageMaxFileBytes, &data, &size)) {
     const char* mime = ImageSniffMime(data, size);
     if (!mime) mime = ImageMimeForPath(path);
@@ -290,6 +344,7 @@ bool ImageLoadLocal(ImageEntry* e, void* window) {
   }
   const bool broken = !obj || obj == ImageBrokenPlaceholder();
   ImageEntrySetImage(e, obj, broken);
+  if (broken && xvt_image_budget_refusals() != refusedBefore) e->flags |= kEntryOverBudget;
   if (gHooks.arrived) gHooks.arrived(e, true);
   return true;
 }

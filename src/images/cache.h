@@ -13,6 +13,9 @@ constexpr uint32_t kEntryQueued = 0x4;
 constexpr uint32_t kEntryPurged = 0x8;
 constexpr uint32_t kEntryInUse = 0x10;
 constexpr uint32_t kEntryStoreSize = 0x20;
+// Broken because the picture would not fit the memory budget: asked for
+// again once nobody shows the entry, it is decoded anew.
+constexpr uint32_t kEntryOverBudget = 0x40;
 
 struct ImageEntry {
   ImageEntry* next;
@@ -23,6 +26,7 @@ struct ImageEntry {
   int32_t age;
   int16_t width;
   int16_t height;
+  uint32_t epoch;  // the purge pass during which a page last asked for it
 };
 
 ImageEntry* ImageGet(const char* base, const char* url, const char* extra, void* window);
@@ -45,6 +49,14 @@ ImageEntry* ImageCacheFirst();
 // Drops the pictures that nobody shows and whose age and size make them
 // worth freeing (entries marked in use are kept); true when any went.
 bool ImageCachePurge();
+// Makes room within the memory budget: drops every picture that no page
+// shows and that no page asked for since the last purge (a page being laid
+// out keeps what it asked for, even before its objects are placed); true
+// when any went.
+bool ImageCacheMakeRoom();
+// The bytes of the decoded pictures the entries hold (every frame of an
+// animation; a picture two entries share once).
+int64_t ImageCacheDecodedBytes();
 
 // Reads a local file into the entry at once (by the type of its name or
 // content); false when it is not a local path.

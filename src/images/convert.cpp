@@ -16,6 +16,13 @@ int Sq(int v) { return v * v; }
 
 }  // namespace
 
+XvtImage ImageCreateDecoded(int depth, int width, int height, bool grey, int ncolours, const XvtColor* colours) {
+  if (!ImageSizeAcceptable(width, height)) return nullptr;
+  if (!xvt_image_budget_fits(xvt_image_bytes_for(depth == 8 ? XVT_IMAGE_CL8 : XVT_IMAGE_RGB, width, height)))
+    return nullptr;
+  return ImageCreate(depth, width, height, grey, ncolours, colours);
+}
+
 XvtImage ImageCreate(int depth, int width, int height, bool grey, int ncolours, const XvtColor* colours) {
   if (!ImageSizeAcceptable(width, height)) return nullptr;
   const bool indexed = depth == 8;

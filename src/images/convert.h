@@ -13,6 +13,9 @@ struct ImageObject;
 // 2..256; with `grey` the table is a grey ramp of that many entries. Null
 // when the size is not acceptable or memory runs out.
 XvtImage ImageCreate(int depth, int width, int height, bool grey, int ncolours, const XvtColor* colours);
+// The same for a picture decoded from outside bytes: null when it would
+// not fit the memory budget of decoded pictures.
+XvtImage ImageCreateDecoded(int depth, int width, int height, bool grey, int ncolours, const XvtColor* colours);
 int32_t ImageGetTransparent(XvtImage image);
 void ImageSetTransparent(XvtImage image, int32_t value);
 // A copy with the same palette, transparent colour, pixels and mask.

@@ -518,7 +518,7 @@ bool GifImageBuilder::StartFrame() {
                                 baseInfo->transparent == info.transparent);
   for (int i = 0; i < n; ++i) colours[i] = info.palette[i];
   if (info.transparent >= 0) colours[info.transparent] = bg;
-  XvtImage im = ImageCreate(info.indexed ? 8 : 32, canvasW, canvasH, false, n, colours);
+  XvtImage im = ImageCreateDecoded(info.indexed ? 8 : 32, canvasW, canvasH, false, n, colours);
   if (!im) return false;
   if (!xvtk_image_set_masked(im, true)) {
     xvt_image_destroy(im);

@@ -279,7 +279,7 @@ int JpegStreamPump(JpegStreamJob* job, XvtImage* image) {
       case 1: {
         if (!jpeg_start_decompress(&c)) return 0;
         const int w = static_cast<int>(c.output_width), h = static_cast<int>(c.output_height);
-        job->image = c.output_components == 1 ? ImageCreate(8, w, h, true, 256, nullptr) : ImageCreate(32, w, h, false, 0, nullptr);
+        job->image = c.output_components == 1 ? ImageCreateDecoded(8, w, h, true, 256, nullptr) : ImageCreateDecoded(32, w, h, false, 0, nullptr);
         if (!job->image) ERREXIT(&c, JERR_OUT_OF_MEMORY);
         if (job->cmyk) {
           job->row = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(w) * c.output_components));

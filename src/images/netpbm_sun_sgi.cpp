@@ -64,11 +64,11 @@ XvtImage PnmReadMemory(const unsigned char* data, size_t size) {
   if (least > c.left()) return nullptr;
   XvtImage im = nullptr;
   if (map == 1) {
-    im = ImageCreate(8, static_cast<int>(w), static_cast<int>(h), true, 2, nullptr);
+    im = ImageCreateDecoded(8, static_cast<int>(w), static_cast<int>(h), true, 2, nullptr);
   } else if (map == 2) {
-    im = ImageCreate(8, static_cast<int>(w), static_cast<int>(h), true, static_cast<int>(std::min(maxval + 1, 256L)), nullptr);
+    im = ImageCreateDecoded(8, static_cast<int>(w), static_cast<int>(h), true, static_cast<int>(std::min(maxval + 1, 256L)), nullptr);
   } else {
-    im = ImageCreate(32, static_cast<int>(w), static_cast<int>(h), false, 0, nullptr);
+    im = ImageCreateDecoded(32, static_cast<int>(w), static_cast<int>(h), false, 0, nullptr);
   }
   if (!im) return nullptr;
   // One sample, scaled to 0..255 when `scale`; -1 when it cannot be read.
@@ -183,10 +183,10 @@ XvtImage SunRasterReadMemory(const unsigned char* data, size_t size) {
   // A one-bit raster without a colour map is paper and ink: 0 white, 1
   // black, as every program that writes them has it.
   static const XvtColor kPaperInk[2] = {0xFFFFFF, 0x000000};
-  XvtImage im = !indexed ? ImageCreate(32, static_cast<int>(w), static_cast<int>(h), false, 0, nullptr)
-                : mapLength ? ImageCreate(8, static_cast<int>(w), static_cast<int>(h), false, std::max(entries, 2), clut)
-                : depth == 1 ? ImageCreate(8, static_cast<int>(w), static_cast<int>(h), false, 2, kPaperInk)
-                             : ImageCreate(8, static_cast<int>(w), static_cast<int>(h), true, 256, nullptr);
+  XvtImage im = !indexed ? ImageCreateDecoded(32, static_cast<int>(w), static_cast<int>(h), false, 0, nullptr)
+                : mapLength ? ImageCreateDecoded(8, static_cast<int>(w), static_cast<int>(h), false, std::max(entries, 2), clut)
+                : depth == 1 ? ImageCreateDecoded(8, static_cast<int>(w), static_cast<int>(h), false, 2, kPaperInk)
+                             : ImageCreateDecoded(8, static_cast<int>(w), static_cast<int>(h), true, 256, nullptr);
   if (!im) return nullptr;
   const bool rgbOrder = type == 3;
   for (uint32_t y = 0; y < h; ++y) {
@@ -233,8 +233,8 @@ XvtImage SgiReadMemory(const unsigned char* data, size_t size) {
   const uint64_t tables = static_cast<uint64_t>(ys) * zs * 4;
   if (storage == 0 ? need > size : 512 + 2 * tables > size) return nullptr;
   const bool colour = zs >= 3;
-  XvtImage im = colour ? ImageCreate(32, static_cast<int>(xs), static_cast<int>(ys), false, 0, nullptr)
-                       : ImageCreate(8, static_cast<int>(xs), static_cast<int>(ys), true, 256, nullptr);
+  XvtImage im = colour ? ImageCreateDecoded(32, static_cast<int>(xs), static_cast<int>(ys), false, 0, nullptr)
+                       : ImageCreateDecoded(8, static_cast<int>(xs), static_cast<int>(ys), true, 256, nullptr);
   if (!im) return nullptr;
   const int channels = colour ? 3 : 1;
   std::vector<uint8_t> row(xs);

@@ -171,11 +171,11 @@ XvtImage PngReadMemory(const unsigned char* data, size_t size) {
     png_get_PLTE(st->png, st->info, &pal, &n);
     XvtColor clut[256] = {};
     for (int i = 0; i < n && i < 256; ++i) clut[i] = static_cast<XvtColor>(pal[i].red) << 16 | pal[i].green << 8 | pal[i].blue;
-    st->image = ImageCreate(8, static_cast<int>(w), static_cast<int>(h), false, n < 2 ? 2 : n, clut);
+    st->image = ImageCreateDecoded(8, static_cast<int>(w), static_cast<int>(h), false, n < 2 ? 2 : n, clut);
   } else if (type == PNG_COLOR_TYPE_GRAY) {
-    st->image = ImageCreate(8, static_cast<int>(w), static_cast<int>(h), true, 1 << (depth > 8 ? 8 : depth), nullptr);
+    st->image = ImageCreateDecoded(8, static_cast<int>(w), static_cast<int>(h), true, 1 << (depth > 8 ? 8 : depth), nullptr);
   } else {
-    st->image = ImageCreate(32, static_cast<int>(w), static_cast<int>(h), false, 0, nullptr);
+    st->image = ImageCreateDecoded(32, static_cast<int>(w), static_cast<int>(h), false, 0, nullptr);
   }
   if (!st->image) png_error(st->png, "no image");
   if (png_get_rowbytes(st->png, st->info) > static_cast<size_t>(xvt_image_get_rowbytes(st->image)))

@@ -75,7 +75,7 @@ XvtImage TiffReadMemory(const unsigned char* data, size_t size) {
   if (TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) && TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) && ImageSizeAcceptable(w, h)) {
     auto* raster = static_cast<uint32_t*>(std::malloc(static_cast<size_t>(w) * h * 4));
     if (raster && TIFFReadRGBAImageOriented(tif, w, h, raster, ORIENTATION_TOPLEFT, 0)) {
-      im = ImageCreate(32, static_cast<int>(w), static_cast<int>(h), false, 0, nullptr);
+      im = ImageCreateDecoded(32, static_cast<int>(w), static_cast<int>(h), false, 0, nullptr);
       if (im)
         for (uint32_t y = 0; y < h; ++y) {
           auto* out = reinterpret_cast<uint32_t*>(xvt_image_get_scanline(im, static_cast<short>(y)));

@@ -2,6 +2,7 @@
 // animation tick of a view.
 #include "images/view_hooks.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -76,6 +77,66 @@ XvtImage EmbedRead(const char* path, const char* mime) {
   return im;
 }
 
+// A GIF frame of an animation file decoded a slice of its bytes at a time:
+// however many pixels its few bytes make, one slice holds the window only
+// briefly.
+constexpr size_t kFrameSliceBytes = 4096;
+struct SlicedFrame {
+  unsigned char* data = nullptr;
+  size_t size = 0;
+  MemorySource mem;
+  GifImageBuilder* gif = nullptr;
+  XvtImage last = nullptr;  // what the builder last handed out (ours to free)
+};
+
+void EmbedSliceCancel(void* job) {
+  auto* j = static_cast<SlicedFrame*>(job);
+  if (!j) return;
+  GifBuilderDelete(j->gif);
+  if (j->last) xvt_image_destroy(j->last);
+  delete[] j->data;
+  delete j;
+}
+
+void* EmbedSliceBegin(const char* path, const char* mime) {
+  if (!mime || !skip_prefix("image/gif", mime)) return nullptr;
+  auto* j = new SlicedFrame;
+  if (!ImageReadWholeFile(path, kImageMaxFileBytes, &j->data, &j->size)) {
+    delete j;
+    return nullptr;
+  }
+  j->mem.data = j->data;
+  j->mem.size = 0;
+  j->mem.complete = false;
+  j->gif = GifBuilderNew(j->mem.source());
+  if (!j->gif) {
+    EmbedSliceCancel(j);
+    return nullptr;
+  }
+  return j;
+}
+
+int EmbedSliceStep(void* job, XvtImage* out) {
+  auto* j = static_cast<SlicedFrame*>(job);
+  *out = nullptr;
+  j->mem.size = std::min(j->size, j->mem.size + kFrameSliceBytes);
+  j->mem.complete = j->mem.size == j->size;
+  if (j->mem.complete) GifBuilderNoProgressive(j->gif);
+  j->last = GifBuilderPump(j->gif);
+  if (!j->mem.complete && !GifBuilderFailed(j->gif)) return 1;
+  // The last frame is the picture (as the whole-file reader gives it).
+  *out = GifBuilderFailed(j->gif) && !j->last ? nullptr : j->last;
+  j->last = nullptr;
+  if (!*out) {
+    EmbedSliceCancel(j);
+    return 0;
+  }
+  GifBuilderDelete(j->gif);
+  j->gif = nullptr;
+  EmbedSliceCancel(j);
+  return 0;
+}
+
 bool EmbedLocalFile(const char* url, char* path, size_t size) {
   CrudDocInfo info{};
   DocStream* s = crud_open_url(url, &info);
@@ -87,12 +148,71 @@ bool EmbedLocalFile(const char* url, char* path, size_t size) {
   return ok;
 }
 
+// Every object of a view's laid-out tree, and the tiles behind its tables
+// and cells.
+template <typename Fn>
+void ForEachPictureOf(View* v, Fn fn) {
+  std::vector<vpara*> stack;
+  if (v->vparaRoot) stack.push_back(v->vparaRoot);
+  while (!stack.empty()) {
+    vpara* vp = stack.back();
+    stack.pop_back();
+    if (vp->next) stack.push_back(vp->next);
+    if (vp->firstChild) stack.push_back(vp->firstChild);
+    for (int i = 0; i < vp->objectCount; ++i) fn(vp->objects[i].imageEntry);
+    if (TableMetrics* m = vp->Table()) {
+      fn(m->tile);
+      for (TableCellPlace& c : m->cells) fn(c.tile);
+    }
+  }
+  if (v->doc) fn(v->doc->background);
+}
+
+// Without the windows' own marking (tools and tests): every view of every
+// page counts as shown.
+void MarkInUse() {
+  for (DocInfo* d = PageListHead(); d; d = d->next)
+    for (View* v = d->views; v; v = v->nextView) ImagesMarkViewInUse(v);
+}
+
+// Past the budget, every picture nobody shows goes before a new one is
+// refused.
+bool BudgetRelief() { return ImageCacheMakeRoom(); }
+
 }  // namespace
 
+bool ImagePurgeStep() { return ImageCachePurge(); }
+
+void ImagesMarkViewInUse(View* view) {
+  if (!view) return;
+  ForEachPictureOf(view, [](ImageEntry* e) {
+    if (e) e->flags |= kEntryInUse;
+  });
+}
+
+void ImagesViewReloadPurged(View* view) {
+  if (!view) return;
+  std::vector<ImageEntry*> again;
+  ForEachPictureOf(view, [&](ImageEntry* e) {
+    if (e && (e->flags & kEntryPurged) && !(e->flags & (kEntryLoaded | kEntryQueued))) again.push_back(e);
+  });
+  for (ImageEntry* e : again) ImageEntryLoad(e, view, 0);
+}
+
+int64_t ImagesMemoryLimit() { return xvt_image_budget(); }
+void ImagesSetMemoryLimit(int64_t bytes) { xvt_image_set_budget(bytes); }
+
 void ImagesInstallHooks() {
+  ImageCacheHooks c = ImageCacheHooksGet();
+  c.markInUse = MarkInUse;
+  ImageCacheHooksInstall(c);
+  xvt_image_set_budget_relief(BudgetRelief);
   EmbedHooks e = EmbedHooksGet();
   e.readImage = EmbedRead;
   e.localFile = EmbedLocalFile;
+  e.sliceBegin = EmbedSliceBegin;
+  e.sliceStep = EmbedSliceStep;
+  e.sliceCancel = EmbedSliceCancel;
   EmbedHooksInstall(e);
   InlineObjectHooks h = InlineObjectHooksGet();
   h.imageEntryFor = EntryFor;

@@ -14,6 +14,7 @@
 #include "document/paras.h"
 #include "images/image.h"
 #include "images/readers.h"
+#include "images/view_hooks.h"
 #include "platform/sys/xvt_clock.h"
 #include "platform/sys/xvt_fsys.h"
 #include "platform/toolkit/xvt_draw.h"
@@ -401,6 +402,20 @@ void WinStatusIdle(void*) {
   // Nodes that edits and closed pages gave up are freed once no view still
   // waits for the layout that lets go of them.
   if (ParaPendingCount() && !AnyViewAwaitsLayout()) ParaFreePending();
+  // A laid-out tree was let go (a page left, a window closed): once every
+  // view has its layout again, the pictures nobody shows any more go.
+  // The same when the windows show other views (a page left stays in the
+  // history with its layout, but nobody sees its pictures).
+  static uint32_t purgedAt = 0;
+  static std::vector<View*> shownAt;
+  std::vector<View*> shown;
+  for (PageWindow* pw : all)
+    if (!pw->closing) shown.push_back(pw->view);
+  if ((ViewLayoutsFreed() != purgedAt || shown != shownAt) && !AnyViewAwaitsLayout()) {
+    purgedAt = ViewLayoutsFreed();
+    shownAt = std::move(shown);
+    ImagePurgeStep();
+  }
 }
 
 int WinStatusIdleCalls() { return statusCalls; }

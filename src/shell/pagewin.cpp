@@ -12,6 +12,8 @@
 #include "crud/store.h"
 #include "crud/task.h"
 #include "document/page.h"
+#include "images/view_hooks.h"
+#include "view/embed.h"
 #include "document/urls.h"
 #include "document/undo.h"
 #include "platform/sys/xvt_fsys.h"
@@ -627,6 +629,14 @@ void ViewActivate(View* view, View* previous) {
   }
   ViewFocusSchedule(view);
   xvt_dwin_invalidate_rect(pw->pane, nullptr);
+  // Shown again from the history: what the purge took while it was hidden
+  // comes back (with its frames).
+  for (DocInfo* d = PageListHead(); d; d = d->next)
+    for (View* v = d->views; v; v = v->nextView) {
+      View* root = v;
+      while (root->frameParent) root = root->frameParent;
+      if (root == view) ImagesViewReloadPurged(v);
+    }
 }
 
 void ViewUpdateWindowItems(View* view) {
@@ -828,6 +838,10 @@ void WinStop(PageWindow* pw) {
   View* v = pw->view;
   for (View* w = v; w; w = w->back) AbortWindowRequests(w, 1, nullptr);
   for (View* w = v ? v->forward : nullptr; w; w = w->forward) AbortWindowRequests(w, 1, nullptr);
+  // Animation files still being read for the window's pages end too.
+  for (DocInfo* d = PageListHead(); d; d = d->next)
+    for (View* w = d->views; w; w = w->nextView)
+      if (PageWindowOfView(w) == pw) EmbedStopReads(w);
   StatusLineSetText(pw, "Aborted");
 }
 

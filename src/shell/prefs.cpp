@@ -16,6 +16,7 @@
 #include "platform/toolkit/xvt_win.h"
 #include "html/lhtml.h"
 #include "shell/cmdline.h"
+#include "images/view_hooks.h"
 #include "shell/general_prefs.h"
 #include "shell/pagewin.h"
 #include "resources/res.h"
@@ -89,6 +90,7 @@ const Key kKeys[] = {
     {"MWebBack1: ", Kind::Hex},
     {"MWebBack2: ", Kind::Hex},
     {"Docked Toolbar: ", Kind::Int, nullptr, &Prefs::toolbarDocked},
+    {"ImageMemoryLimit: ", Kind::Long, nullptr, nullptr, &Prefs::imageMemoryLimit},
     {"Source: ", Kind::Source},
     {"Location: ", Kind::Location},
 };
@@ -479,6 +481,10 @@ void PrefsApply() {
   ViewShowFramesPref = prefs.showFrames != 0;
   htmlNoTrans = prefs.noTrans;
   ConformSetInEffect(prefs.conform);
+  // What decoded pictures may take together (megabytes; nonsense keeps the
+  // default).
+  const long limitMb = prefs.imageMemoryLimit;
+  ImagesSetMemoryLimit(limitMb > 0 && limitMb <= (1L << 20) ? int64_t{limitMb} << 20 : int64_t{512} << 20);
   ToolbarApplyPrefs();
   std::vector<SaveAsFilter> filters;
   for (const auto& e : prefs.tables[kTableSaveFilters]) filters.push_back({e.first, e.second});

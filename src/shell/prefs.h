@@ -70,6 +70,9 @@ struct Prefs {
   int multipleSpaces = 1;
   long mwebBack[3] = {0xbffffff, 0xffffcc, 0xffccff};
   int toolbarDocked = 0;  // the tool bar docked along the main window's bottom
+  // Megabytes that decoded pictures and animations may take together; past
+  // it a picture shows the broken-picture placeholder.
+  long imageMemoryLimit = 512;
   std::vector<SourceStyle> source;
   // "Location": the main window's placement and the screen it was saved on.
   int left = 0, top = 0, right = 0, bottom = 0;

@@ -55,6 +55,7 @@
 #include "shell/state_icon.h"
 #include "images/image.h"
 #include "images/orx_bridge.h"
+#include "images/cache.h"
 #include "images/view_hooks.h"
 #include "images/writers.h"
 #include "transfer/fetch.h"
@@ -151,7 +152,11 @@ void CreateMissingPage(const char* url, View* view) {
 bool SsiAlways() { return PrefsGet().ssi != 0; }
 
 void WindowStatus(void* window, const char* text) { ViewSetStatus(static_cast<View*>(window), text); }
-void WindowBusy(void* window, int count) { WinShowBusy(static_cast<View*>(window), count > 0); }
+// Animation files read on the idle passes keep the window busy too.
+void WindowBusy(void* window, int count) {
+  View* view = static_cast<View*>(window);
+  WinShowBusy(view, count > 0 || EmbedReadsPending(view) > 0);
+}
 bool ViewWithin(void* view, void* window) {
   auto* v = static_cast<View*>(view);
   auto* w = static_cast<View*>(window);
@@ -319,6 +324,23 @@ bool ImageConfirmBox(const char* title, const char* text) {
   return AlertBox(title, "OK", "Cancel", nullptr, nullptr, nullptr, "%s", text) == 1;
 }
 void EmbedMessage(const char* text) { MsgError(text); }
+// The pictures in use are those of the views the page windows show (with
+// their frames): a page left in the history keeps none, so its pictures go
+// at the next purge and come back when it is shown again.
+View* ShownRoot(View* v) {
+  while (v && v->frameParent) v = v->frameParent;
+  for (PageWindow* pw : PageWindows())
+    if (pw->view == v && !pw->closing) return v;
+  return nullptr;
+}
+void MarkShownPicturesInUse() {
+  for (DocInfo* d = PageListHead(); d; d = d->next)
+    for (View* v = d->views; v; v = v->nextView)
+      if (ShownRoot(v)) ImagesMarkViewInUse(v);
+}
+// While an animation file is read on the idle passes its window counts as
+// busy, so Stop is offered and ends it.
+void EmbedBusy(View* view, bool reading) { WinShowBusy(view, reading || WindowRequestStatus(view) != nullptr); }
 
 // The main window comes back where the last run left it, unless that was
 // on a larger screen than this one (it could open out of reach).
@@ -347,9 +369,15 @@ void ShellSubsystemsInit() {
   ImageFetchInstall();
   ImageFetchSetOrxHook(ImageOrxFeed);
   ImagesInstallArrivalHook();
+  ImageCacheHooks ch = ImageCacheHooksGet();
+  ch.markInUse = MarkShownPicturesInUse;
+  ImageCacheHooksInstall(ch);
   ImageSetConfirmHook(ImageConfirmBox);
   EmbedHooks eh = EmbedHooksGet();
   eh.message = EmbedMessage;
+  eh.idleAdd = IdleTaskAdd;
+  eh.idleRemove = IdleTaskRemove;
+  eh.busy = EmbedBusy;
   EmbedHooksInstall(eh);
   FetchAnswersInstall();
   ExternalViewerInstall();

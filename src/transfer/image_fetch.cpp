@@ -36,6 +36,7 @@ struct ImageFetchJob {
   DocStream* progress;
   uint32_t flags;  // bit 0 background
   char* referer;
+  uint32_t refusedBefore;  // the memory budget's refusals when the job began
 };
 
 constexpr uint32_t kJobBackground = 1u << 0;
@@ -177,7 +178,9 @@ void ImageFetchDone(CrudDocInfo* info, DocStream* stream, ImageFetchJob* job) {
     if (!ImageIsPlaceholder(e->image)) ImageRelease(e->image);
     e->image = ImageBrokenPlaceholder();
   }
-  e->flags = (e->flags & ~(kEntryQueued | kEntryPurged)) | kEntryLoaded | (failedDecoding ? kEntryBroken : 0u);
+  const bool overBudget = failedDecoding && xvt_image_budget_refusals() != job->refusedBefore;
+  e->flags = (e->flags & ~(kEntryQueued | kEntryPurged | kEntryOverBudget)) | kEntryLoaded |
+             (failedDecoding ? kEntryBroken : 0u) | (overBudget ? kEntryOverBudget : 0u);
   if (!(job->flags & kJobBackground))
     Notify(e, !(shownProgressively && !(e->image->flags & kImageTransparent)));
 }
@@ -259,6 +262,7 @@ int ImageFetchStart(ImageEntry* entry, void* window, int wait, bool conditional)
   job->window = window;
   job->entry = entry;
   job->url = mystrdup(entry->url);
+  job->refusedBefore = xvt_image_budget_refusals();
   entry->flags |= kEntryQueued;
   if (!conditional && crud_is_fresh(job->url)) {
     const int32_t key = crud_cached_key(job->url, nullptr, 0);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <algorithm>
 #include <vector>
 
 #include "base/mem.h"
@@ -16,6 +17,7 @@
 #include "platform/toolkit/xvt_draw.h"
 #include "platform/toolkit/xvt_image.h"
 #include "resources/res.h"
+#include "view/draw.h"
 #include "view/inline_object.h"
 #include "view/view.h"
 #include "view/vpara.h"
@@ -26,6 +28,8 @@ EmbedHooks hooks;
 int32_t embedCounter = 0;
 AnimatedImage* busy = nullptr;
 bool busyTried = false;
+// The view whose object is being created or drawn (objects do not know it).
+View* embedView = nullptr;
 
 // Messages of the readers run by the EMBED handler wait for
 // EmbedPostMessages: the handler runs inside a layout or a redraw, where a
@@ -132,7 +136,31 @@ void AnimatedImageFree(AnimatedImage* a) {
   delete a;
 }
 
-AnimatedImage* AnimationFileRead(const char* path) {
+// An animation file being read, one entry a step.
+struct AnimationReader {
+  FILE* file = nullptr;
+  std::string path;
+  int announced = 0;
+  int entries = 0;
+  AnimatedImage* anim = nullptr;
+  char temp[kFsysPathMax] = {};
+  bool haveTemp = false;
+  bool refused = false;  // a frame did not fit the memory budget of pictures
+  void* slice = nullptr;  // the frame being decoded in slices
+  uint32_t refusedBefore = 0;
+};
+
+namespace {
+// A frame's reader is done: the picture joins the animation; one the
+// memory budget refused ends the reading.
+int FrameRead(AnimationReader* r, XvtImage im) {
+  if (im) r->anim->frames[r->anim->frameCount++] = im;
+  else if (xvt_image_budget_refusals() != r->refusedBefore) r->refused = true;
+  return r->refused ? 0 : 1;
+}
+}  // namespace
+
+AnimationReader* AnimationReadBegin(const char* path) {
   FILE* f = path ? std::fopen(path, "rb") : nullptr;
   if (!f) {
     Message("Can't open animation file %.100s", path ? path : "");
@@ -146,43 +174,215 @@ AnimatedImage* AnimationFileRead(const char* path) {
     std::fclose(f);
     return nullptr;
   }
-  auto* a = new AnimatedImage;
-  a->frames = new XvtImage[static_cast<size_t>(n)];
-  char temp[kFsysPathMax];
-  const bool haveTemp = fsys_tempname(temp, sizeof temp) != nullptr;
-  for (int i = 0; i < n && std::fgets(line, sizeof line, f); ++i) {
-    char* end = nullptr;
-    const long length = std::strtol(line, &end, 10);
-    if (end == line || length < 0) break;  // no length: the rest cannot be found
-    while (*end == ' ' || *end == '\t') ++end;
-    const size_t len = std::strcspn(end, "\r\n");
-    end[len] = '\0';
-    const char* mime = MimeOfName(end);
-    // The frame's bytes go to a temporary file for its reader; without one
-    // they are still skipped, so the next entry is found.
-    FILE* out = haveTemp ? std::fopen(temp, "wb") : nullptr;
-    char buf[4096];
-    long left = length;
-    while (left > 0) {
-      const size_t got = std::fread(buf, 1, static_cast<size_t>(left < 4096 ? left : 4096), f);
-      if (got == 0) break;
-      if (out) std::fwrite(buf, 1, got, out);
-      left -= static_cast<long>(got);
-    }
-    if (!out) continue;
-    std::fclose(out);
-    XvtImage im = ReadAs(temp, mime);
-    if (im) a->frames[a->frameCount++] = im;
+  auto* r = new AnimationReader;
+  r->file = f;
+  r->path = path;
+  r->announced = n;
+  r->anim = new AnimatedImage;
+  r->anim->frames = new XvtImage[static_cast<size_t>(n)];
+  r->haveTemp = fsys_tempname(r->temp, sizeof r->temp) != nullptr;
+  return r;
+}
+
+int AnimationReadStep(AnimationReader* r) {
+  if (!r || !r->file || r->refused) return 0;
+  if (r->slice) {
+    XvtImage im = nullptr;
+    if (hooks.sliceStep(r->slice, &im) > 0) return 1;
+    r->slice = nullptr;
+    return FrameRead(r, im);
   }
-  if (haveTemp) std::remove(temp);
-  std::fclose(f);
+  char line[500];
+  if (r->entries >= r->announced || !std::fgets(line, sizeof line, r->file)) return 0;
+  ++r->entries;
+  char* end = nullptr;
+  const long length = std::strtol(line, &end, 10);
+  if (end == line || length < 0) return 0;  // no length: the rest cannot be found
+  while (*end == ' ' || *end == '\t') ++end;
+  const size_t len = std::strcspn(end, "\r\n");
+  end[len] = '\0';
+  const char* mime = MimeOfName(end);
+  // The frame's bytes go to a temporary file for its reader; without one
+  // they are still skipped, so the next entry is found.
+  FILE* out = r->haveTemp ? std::fopen(r->temp, "wb") : nullptr;
+  char buf[4096];
+  long left = length;
+  while (left > 0) {
+    const size_t got = std::fread(buf, 1, static_cast<size_t>(left < 4096 ? left : 4096), r->file);
+    if (got == 0) break;
+    if (out) std::fwrite(buf, 1, got, out);
+    left -= static_cast<long>(got);
+  }
+  if (!out) return 1;
+  std::fclose(out);
+  // Every frame read stays decoded beside the others and the page's
+  // pictures: a frame the memory budget cannot take refuses the whole
+  // animation, the frames after it are not decoded.
+  r->refusedBefore = xvt_image_budget_refusals();
+  if (hooks.sliceBegin && hooks.sliceStep && hooks.sliceCancel && (r->slice = hooks.sliceBegin(r->temp, mime)))
+    return 1;
+  return FrameRead(r, ReadAs(r->temp, mime));
+}
+
+bool AnimationReadRefused(const AnimationReader* r) { return r && r->refused; }
+
+void AnimationReadCancel(AnimationReader* r) {
+  if (!r) return;
+  if (r->slice) hooks.sliceCancel(r->slice);
+  if (r->haveTemp) std::remove(r->temp);
+  if (r->file) std::fclose(r->file);
+  AnimatedImageFree(r->anim);
+  delete r;
+}
+
+AnimatedImage* AnimationReadFinish(AnimationReader* r) {
+  if (!r) return nullptr;
+  AnimatedImage* a = r->anim;
+  const bool refused = r->refused;
+  const std::string path = r->path;
+  r->anim = nullptr;
+  AnimationReadCancel(r);
+  if (refused) {
+    AnimatedImageFree(a);
+    return nullptr;
+  }
   if (a->frameCount == 0) {
-    Message("Bad animation file %.100s", path);
+    Message("Bad animation file %.100s", path.c_str());
     AnimatedImageFree(a);
     return nullptr;
   }
   xvt_image_get_dimensions(a->frames[0], &a->width, &a->height);
   return a;
+}
+
+AnimatedImage* AnimationFileRead(const char* path) {
+  AnimationReader* r = AnimationReadBegin(path);
+  if (!r) return nullptr;
+  while (AnimationReadStep(r) > 0) {
+  }
+  return AnimationReadFinish(r);
+}
+
+namespace {
+
+// An EMBED's animation file read on the idle passes, one frame a pass, so
+// a large file never holds the window; the object shows the busy animation
+// meanwhile and takes the frames at its next drawing.
+struct PendingAnimation {
+  AnimationReader* reader = nullptr;
+  View* view = nullptr;
+  AnimatedImage* result = nullptr;
+  bool done = false;
+};
+std::vector<PendingAnimation*> pending;
+
+bool ViewReading(const View* view) {
+  for (const PendingAnimation* p : pending)
+    if (!p->done && p->view == view) return true;
+  return false;
+}
+
+// The objects take what was read at their next drawing (which may free the
+// record: nothing touches it after the redraw).
+void RedrawReaders(std::vector<View*> views) {
+  std::sort(views.begin(), views.end());
+  views.erase(std::unique(views.begin(), views.end()), views.end());
+  for (View* v : views) {
+    if (!v) continue;
+    if (hooks.busy && !ViewReading(v)) hooks.busy(v, false);
+    ViewRedrawAll(v);
+  }
+}
+
+void ReadIdle(void*) {
+  // The oldest read first; one frame per pass.
+  PendingAnimation* p = nullptr;
+  for (PendingAnimation* q : pending)
+    if (!q->done) {
+      p = q;
+      break;
+    }
+  if (p && AnimationReadStep(p->reader) <= 0) {
+    p->result = AnimationReadFinish(p->reader);
+    p->reader = nullptr;
+    p->done = true;
+    RedrawReaders({p->view});
+  }
+  if (!EmbedReadsPending(nullptr) && hooks.idleRemove) hooks.idleRemove(ReadIdle, nullptr);
+}
+
+void DrawReading(EmbedObject* o, XvtWindow win, const XvtRect* box) {
+  auto* p = static_cast<PendingAnimation*>(o->data);
+  if (!p->done) {
+    DrawBusy(o, win, box);
+    return;
+  }
+  AnimatedImage* a = p->result;
+  p->result = nullptr;
+  pending.erase(std::find(pending.begin(), pending.end(), p));
+  delete p;
+  o->data = a;
+  o->destroy = a ? DestroyAnimation : nullptr;
+  o->draw = o->animate = a ? DrawAnimation : DrawCross;
+  if (!a) o->animate = nullptr;
+  o->draw(o, win, box);
+}
+
+void DestroyReading(EmbedObject* o) {
+  auto* p = static_cast<PendingAnimation*>(o->data);
+  if (!p) return;
+  pending.erase(std::find(pending.begin(), pending.end(), p));
+  AnimationReadCancel(p->reader);
+  AnimatedImageFree(p->result);
+  delete p;
+  o->data = nullptr;
+}
+
+// Binds the object to an animation file: read at once without idle passes
+// (tools and tests), else started in slices.
+void BindAnimation(EmbedObject* o, const char* path, View* view) {
+  if (!hooks.idleAdd) {
+    if (AnimatedImage* a = AnimationFileRead(path)) {
+      o->data = a;
+      o->draw = o->animate = DrawAnimation;
+      o->destroy = DestroyAnimation;
+    }
+    return;
+  }
+  AnimationReader* r = AnimationReadBegin(path);
+  if (!r) return;
+  auto* p = new PendingAnimation;
+  p->reader = r;
+  p->view = view;
+  pending.push_back(p);
+  o->data = p;
+  o->draw = o->animate = DrawReading;
+  o->destroy = DestroyReading;
+  hooks.idleAdd(ReadIdle, nullptr);
+  if (view && hooks.busy) hooks.busy(view, true);
+}
+
+}  // namespace
+
+int EmbedReadsPending(const View* view) {
+  int n = 0;
+  for (const PendingAnimation* p : pending) n += !p->done && (!view || p->view == view) ? 1 : 0;
+  return n;
+}
+
+int EmbedStopReads(const View* view) {
+  std::vector<View*> views;
+  for (PendingAnimation* p : pending) {
+    if (p->done || (view && p->view != view)) continue;
+    AnimationReadCancel(p->reader);
+    p->reader = nullptr;
+    p->done = true;
+    views.push_back(p->view);
+  }
+  const int n = static_cast<int>(views.size());
+  if (!EmbedReadsPending(nullptr) && hooks.idleRemove) hooks.idleRemove(ReadIdle, nullptr);
+  RedrawReaders(std::move(views));
+  return n;
 }
 
 EmbedObject* EmbedBind(EmbedObject* o, const char* path) {
@@ -192,11 +392,7 @@ EmbedObject* EmbedBind(EmbedObject* o, const char* path) {
     for (const EmbedRow& r : kEmbedTypes) {
       if (std::strcmp(dot, r.ext) != 0) continue;
       if (r.kind == 0) {
-        if (AnimatedImage* a = AnimationFileRead(path)) {
-          o->data = a;
-          o->draw = o->animate = DrawAnimation;
-          o->destroy = DestroyAnimation;
-        }
+        BindAnimation(o, path, embedView);
       } else {
         static const char* const kMime[] = {nullptr, "image/gif", "image/jpeg", "image/x-xbitmap", nullptr};
         if (XvtImage im = ReadAs(path, kMime[r.kind])) {
@@ -254,7 +450,10 @@ EmbedObject* EmbedCreate(View* view, vpara* vp, const char* src, int width, int 
   o->url = UrlResolveDup(src, doc ? doc->url : nullptr, doc ? doc->baseHref : nullptr);
   o->textOffset = textOffset;
   o->draw = o->animate = DrawBusy;
+  View* const outer = embedView;
+  embedView = view;
   EmbedLoad(o);
+  embedView = outer;
   if (!o->data && o->draw != DrawCross && hooks.fetch && view) hooks.fetch(view, o->url);
   return o;
 }
@@ -316,7 +515,12 @@ int EmbedItemHandler(View* view, vpara* vp, const char* item, int mode, int x, i
     box.right = clamp(left + o->width);
     box.bottom = clamp(bottom);
     box.top = clamp(bottom - o->height);
-    if (box.right > box.left && box.bottom > box.top) o->draw(o, view->drawWindow, &box);
+    if (box.right > box.left && box.bottom > box.top) {
+      View* const outer = embedView;
+      embedView = view;
+      o->draw(o, view->drawWindow, &box);
+      embedView = outer;
+    }
   }
   if (lineAscent && *lineAscent < o->height) *lineAscent = o->height;
   return o->width;

@@ -1038,8 +1038,15 @@ void VparaFreeList(View* view, vpara* first) {
   }
 }
 
+namespace {
+uint32_t layoutsFreed = 0;
+}  // namespace
+
+uint32_t ViewLayoutsFreed() { return layoutsFreed; }
+
 void ViewFreeLayout(View* view) {
   if (!view) return;
+  ++layoutsFreed;
   ViewLazyLayoutForget(view);
   // The page's chains go with the whole tree; emptied first, nothing walks them.
   view->leftFloats = view->rightFloats = nullptr;

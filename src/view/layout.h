@@ -69,6 +69,9 @@ int64_t ViewFullLayoutCount();
 void DocRelayoutViews(DocInfo* doc);
 // Frees the view's vpara tree (objects included).
 void ViewFreeLayout(View* view);
+// How many laid-out trees were let go so far: the pictures they showed may
+// have lost their last user (the image purge runs when this moves).
+uint32_t ViewLayoutsFreed();
 
 // Services of the shell the layout calls (busy state, status, animation,
 // stale link areas); unset, they do nothing.

@@ -60,6 +60,7 @@ const char kFull[] =
     "MWebBack0: ffffff\r\n"
     "MWebBack1: cc\r\n"
     "MWebBack2: ff00ff\r\n"
+    "ImageMemoryLimit: 64\r\n"
     "Source: Tag: 0 0 128 Bold\r\n"
     "Source: Comment: #808080 Italic Underline\r\n"
     "Location: 10,20,700,500, 1280,1024 3 0\r\n"
@@ -88,6 +89,7 @@ TEST(Prefs, EveryKeyReadAndWrittenBackTheSame) {
   EXPECT_EQ(p.monoSize, 9);
   EXPECT_EQ(p.startupType, 3);
   EXPECT_EQ(p.mwebBack[1], 0xcc);
+  EXPECT_EQ(p.imageMemoryLimit, 64);
   ASSERT_EQ(p.source.size(), 2u);
   EXPECT_EQ(p.source[1].red, 128);
   EXPECT_EQ(p.source[1].style, 2u | 16u);

@@ -112,6 +112,44 @@ uint32_t ColorAt(const XvtImageRec& im, int x, int y) {
 
 }  // namespace
 
+namespace {
+constexpr int64_t kDefaultBudget = int64_t{512} << 20;
+int64_t bytesInUse = 0;
+int64_t budget = kDefaultBudget;
+bool (*budgetRelief)() = nullptr;
+uint32_t refusals = 0;
+bool inRelief = false;
+
+int64_t BytesOf(const XvtImageRec* im) { return int64_t{im->rowbytes} * im->height; }
+}  // namespace
+
+int64_t xvt_image_bytes_in_use() { return bytesInUse; }
+int64_t xvt_image_budget() { return budget; }
+void xvt_image_set_budget(int64_t bytes) { budget = bytes > 0 ? bytes : kDefaultBudget; }
+void xvt_image_set_budget_relief(bool (*relief)()) { budgetRelief = relief; }
+uint32_t xvt_image_budget_refusals() { return refusals; }
+
+int64_t xvt_image_bytes_for(int format, int64_t width, int64_t height) {
+  if (width < 1 || height < 1) return 0;
+  const int64_t row = format == XVT_IMAGE_MONO ? (width + 7) / 8 : format == XVT_IMAGE_RGB ? width * 4 : width;
+  return row * height;
+}
+
+bool xvt_image_budget_fits(int64_t bytes) {
+  if (bytes < 0) bytes = 0;
+  if (bytesInUse + bytes <= budget) return true;
+  // The relief may free pictures, never decode new ones; it is not entered
+  // again from inside itself.
+  if (budgetRelief && !inRelief) {
+    inRelief = true;
+    budgetRelief();
+    inRelief = false;
+    if (bytesInUse + bytes <= budget) return true;
+  }
+  ++refusals;
+  return false;
+}
+
 XvtImage xvt_image_create(int format, short width, short height, long /*reserved*/) {
   if (format != XVT_IMAGE_CL8 && format != XVT_IMAGE_RGB && format != XVT_IMAGE_MONO) return nullptr;
   if (width < 1 || height < 1) return nullptr;
@@ -138,12 +176,14 @@ XvtImage xvt_image_create(int format, short width, short height, long /*reserved
     im->clut[1] = 0xFFFFFF;
   }
   LiveImages().insert(im);
+  bytesInUse += BytesOf(im);
   return im;
 }
 
 void xvt_image_destroy(XvtImage image) {
   if (!ImageIsLive(image)) return;
   LiveImages().erase(image);
+  bytesInUse -= BytesOf(image);
   delete image;
 }
 
@@ -307,6 +347,12 @@ XvtImage xvt_image_read(const char* path) {
   if (size.isValid() && (size.width() > XVT_IMAGE_MAX_SIDE || size.height() > XVT_IMAGE_MAX_SIDE ||
                          int64_t{size.width()} * size.height() > kMaxImageArea))
     return nullptr;
+  if (size.isValid()) {
+    const QImage::Format f = reader.imageFormat();
+    const bool small = f == QImage::Format_Indexed8 || f == QImage::Format_Mono || f == QImage::Format_MonoLSB;
+    if (!xvt_image_budget_fits(xvt_image_bytes_for(small ? XVT_IMAGE_CL8 : XVT_IMAGE_RGB, size.width(), size.height())))
+      return nullptr;
+  }
   QImage q = reader.read();
   if (q.isNull() || q.width() > XVT_IMAGE_MAX_SIDE || q.height() > XVT_IMAGE_MAX_SIDE) return nullptr;
   const bool indexed = (q.format() == QImage::Format_Indexed8 || q.format() == QImage::Format_Mono ||

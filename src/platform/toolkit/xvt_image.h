@@ -30,6 +30,24 @@ constexpr int XVT_IMAGE_MAX_SIDE = 32767;
 XvtImage xvt_image_create(int format, short width, short height, long reserved);
 void xvt_image_destroy(XvtImage image);
 
+// Memory of decoded pictures: every live image's pixel bytes are counted,
+// and readers ask before they decode whether a picture of that many more
+// bytes still fits the budget (a setting). Creating an image never fails
+// for the budget: the program's own icons and working copies always get
+// theirs; the readers of outside bytes refuse instead. When a picture does
+// not fit, the relief callback (dropping pictures nobody shows) is tried
+// once before the answer is no.
+int64_t xvt_image_bytes_in_use();
+int64_t xvt_image_budget();
+void xvt_image_set_budget(int64_t bytes);
+void xvt_image_set_budget_relief(bool (*relief)());
+bool xvt_image_budget_fits(int64_t bytes);
+// The bytes a picture of that format and size takes.
+int64_t xvt_image_bytes_for(int format, int64_t width, int64_t height);
+// How many times the budget said no (readers that decode several pictures
+// into one, such as animations, tell a refusal from a bad file by it).
+uint32_t xvt_image_budget_refusals();
+
 void xvt_image_get_dimensions(XvtImage image, short* width, short* height);
 int xvt_image_get_format(XvtImage image);
 

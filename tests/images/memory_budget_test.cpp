@@ -1,0 +1,360 @@
+// Memory a page can take: pictures and animation files whose few bytes
+// decode to huge pictures stay within the budget of decoded pictures, show
+// the placeholder past it, and give their memory back when the page goes.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "../tools/page_snapshot/page_render.h"
+#include "image_test_util.h"
+#include "images/cache.h"
+#include "images/view_hooks.h"
+#include "images/writers.h"
+#include "platform/testing/xvt_test.h"
+#include "view/embed.h"
+#include "view/style.h"
+#include "view/vpara.h"
+
+using namespace imgtest;
+
+namespace {
+
+// A two-colour picture of one colour: a few kilobytes of file for
+// megabytes of pixels.
+XvtImage OneColour(int w, int h) {
+  const XvtColor clut[2] = {0x3366CC, 0xFFFFFF};
+  return ImageCreate(8, w, h, false, 2, clut);
+}
+
+std::vector<unsigned char> PngOf(int w, int h) {
+  XvtImage im = OneColour(w, h);
+  unsigned char* data = nullptr;
+  size_t size = 0;
+  EXPECT_TRUE(PngEncode(im, false, &data, &size));
+  std::vector<unsigned char> out(data, data + size);
+  std::free(data);
+  xvt_image_destroy(im);
+  return out;
+}
+
+// Noise instead of one colour: a frame of many kilobytes.
+std::vector<unsigned char> GifOf(int w, int h, bool noise = false) {
+  XvtImage im = OneColour(w, h);
+  if (noise) {
+    uint32_t seed = 12345;
+    for (short y = 0; y < h; ++y)
+      for (short x = 0; x < w; ++x) {
+        seed = seed * 1103515245u + 12345u;
+        xvt_image_set_index(im, x, y, (seed >> 16) & 1);
+      }
+  }
+  ImageObject* obj = ImageFromXvt(im);
+  unsigned char* data = nullptr;
+  size_t size = 0;
+  EXPECT_TRUE(GifEncode(obj, false, false, nullptr, &data, &size));
+  std::vector<unsigned char> out(data, data + size);
+  std::free(data);
+  ImageRelease(obj);
+  return out;
+}
+
+void WriteFile(const std::string& path, const std::vector<unsigned char>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+// An animation file of `frames` copies of one GIF.
+std::string WriteAnimation(const std::string& path, int frames, const std::vector<unsigned char>& gif) {
+  std::ofstream out(path, std::ios::binary);
+  out << "Dunmarq Animation 1.0: " << frames << "\n";
+  for (int i = 0; i < frames; ++i) {
+    out << gif.size() << " frame" << i << ".gif\n";
+    out.write(reinterpret_cast<const char*>(gif.data()), static_cast<std::streamsize>(gif.size()));
+  }
+  return path;
+}
+
+// 1.4 MB of pixels a picture or frame: past the size the purge frees as
+// soon as nobody shows it.
+constexpr int kSide = 1200;
+constexpr int64_t kFrameBytes = int64_t{kSide} * kSide;
+constexpr int64_t kBudget = 5 * kFrameBytes;
+
+std::vector<std::pair<void (*)(void*), void*>> idle;
+void IdleAdd(void (*cb)(void*), void* arg) {
+  for (auto& i : idle)
+    if (i.first == cb && i.second == arg) return;
+  idle.emplace_back(cb, arg);
+}
+void IdleRemove(void (*cb)(void*), void* arg) {
+  for (size_t i = 0; i < idle.size(); ++i)
+    if (idle[i].first == cb && idle[i].second == arg) idle.erase(idle.begin() + static_cast<long>(i));
+}
+// One idle pass by hand.
+void IdlePass() {
+  const auto now = idle;
+  for (auto& i : now) i.first(i.second);
+}
+
+class MemoryBudgetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    xvt_test_app();
+    StyleInit(nullptr);
+    xvtk_font_set_test_override(true);
+    ImagesInstallHooks();
+    dir = TempDir();
+    idle.clear();
+  }
+  void TearDown() override {
+    ImageCacheTestReset();
+    xvt_image_set_budget(int64_t{512} << 20);
+    EmbedHooks h = EmbedHooksGet();
+    h.idleAdd = nullptr;
+    h.idleRemove = nullptr;
+    EmbedHooksInstall(h);
+    xvtk_font_set_test_override(false);
+    while (BuiltinStyleSheet()->next) StyleSheetUnload(BuiltinStyleSheet()->next);
+  }
+
+  // A page in the page list laid out and drawn in an off-screen view.
+  View* Show(const std::string& html) {
+    HtmlDoc* h = html_parse_bytes(html.data(), html.size(), nullptr, nullptr);
+    if (!h) return nullptr;
+    DocInfo* doc = PageFromHtmlDoc(PageNew((dir + "/page.html").c_str(), nullptr, nullptr, nullptr), h, true);
+    html_free_doc(h);
+    if (!doc) return nullptr;
+    doc->flags |= kDocHasContent;
+    EXPECT_EQ(PageListHead(), doc);
+    View* v = ViewNew(doc);
+    v->topState = new TopWindowState();
+    pane = xvtk_pmap_create(NULL_WIN, 1, 400, 300, 0);
+    page_render::UsePane(v, pane, 400, 300);
+    ViewRelayout(v);
+    XvtRect all{0, 0, 300, 400};
+    ViewDrawRect(v, &all, true);
+    return v;
+  }
+  void Leave(View* v) {
+    TopWindowState* top = v->topState;
+    DocInfo* doc = v->doc;
+    ViewFreeLayout(v);
+    ViewFree(v);
+    PageUnlink(doc, nullptr);
+    if (top->offscreen) xvt_vobj_destroy(top->offscreen);
+    if (top->tilePixmap) xvt_vobj_destroy(top->tilePixmap);
+    delete top;
+    PageFree(doc);
+    xvt_vobj_destroy(pane);
+  }
+
+  std::string dir;
+  XvtWindow pane = NULL_WIN;
+};
+
+}  // namespace
+
+TEST_F(MemoryBudgetTest, APageOfHugeTinyPicturesStaysWithinTheBudget) {
+  const std::vector<unsigned char> png = PngOf(kSide, kSide);
+  ASSERT_LT(png.size(), 20000u) << "a small file";
+  constexpr int kPictures = 60;
+  std::string html = "<P>";
+  for (int i = 0; i < kPictures; ++i) {
+    WriteFile(dir + "/p" + std::to_string(i) + ".png", png);
+    html += "<IMG SRC=\"p" + std::to_string(i) + ".png\" WIDTH=20 HEIGHT=20>";
+  }
+  // The pictures of the page left just before make room: nobody shows them
+  // any more, though no purge ran since.
+  xvt_image_set_budget(kBudget);
+  const int64_t before = xvt_image_bytes_in_use();
+  WriteFile(dir + "/old.png", png);
+  View* v = Show("<P><IMG SRC=\"old.png\">");
+  ImagePurgeStep();
+  ImageEntry* old = ImageCacheLookup(nullptr, (dir + "/old.png").c_str(), nullptr);
+  ASSERT_NE(old, nullptr);
+  ASSERT_FALSE(old->flags & (kEntryBroken | kEntryPurged));
+  Leave(v);
+
+  v = Show(html);
+  ASSERT_NE(v, nullptr);
+  EXPECT_LE(ImageCacheDecodedBytes(), kBudget);
+  EXPECT_LE(xvt_image_bytes_in_use(), kBudget);
+  EXPECT_TRUE(old->flags & kEntryPurged) << "the unused picture went first";
+  int shown = 0, broken = 0;
+  for (int i = 0; i < kPictures; ++i) {
+    ImageEntry* e = ImageCacheLookup(nullptr, (dir + "/p" + std::to_string(i) + ".png").c_str(), nullptr);
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(e->flags & kEntryLoaded) << i << " " << e->url << " " << e->flags;
+    if (e->flags & kEntryBroken) {
+      ++broken;
+      EXPECT_EQ(e->image, ImageBrokenPlaceholder());
+    } else {
+      ++shown;
+    }
+  }
+  EXPECT_GT(shown, 0);
+  EXPECT_GT(broken, 0) << "past the budget the placeholder shows";
+  EXPECT_LE(shown * kFrameBytes, kBudget);
+
+  // While the page shows, the purge keeps its pictures.
+  const int64_t showing = ImageCacheDecodedBytes();
+  ImageCacheAgeAll();
+  ImagePurgeStep();
+  EXPECT_EQ(ImageCacheDecodedBytes(), showing);
+
+  // Leaving the page gives them back; a picture refused for memory is
+  // decoded when a page asks for it again.
+  Leave(v);
+  ImagePurgeStep();
+  EXPECT_EQ(ImageCacheDecodedBytes(), 0);
+  EXPECT_LE(xvt_image_bytes_in_use(), before);
+  v = Show("<P><IMG SRC=\"p" + std::to_string(kPictures - 1) + ".png\">");
+  ImageEntry* again = ImageCacheLookup(nullptr, (dir + "/p" + std::to_string(kPictures - 1) + ".png").c_str(), nullptr);
+  ASSERT_NE(again, nullptr);
+  EXPECT_FALSE(again->flags & kEntryBroken);
+  EXPECT_EQ(ImageCacheDecodedBytes(), kFrameBytes);
+  Leave(v);
+}
+
+TEST_F(MemoryBudgetTest, ReadersRefuseWhatTheBudgetCannotTake) {
+  // Every reader of outside bytes asks before it decodes.
+  const std::vector<unsigned char> png = PngOf(kSide, kSide), gif = GifOf(kSide, kSide);
+  ImageObject* obj = ImageFromXvt(OneColour(kSide, kSide));
+  ASSERT_GT(JpegWriteFile(obj, (dir + "/one.jpg").c_str(), 75, false), 0);
+  ImageRelease(obj);
+  const std::vector<unsigned char> jpeg = ReadBytes(dir + "/one.jpg");
+  std::string pbmText = "P4\n" + std::to_string(kSide) + " " + std::to_string(kSide) + "\n";
+  pbmText.append(static_cast<size_t>(kSide / 8) * kSide, '\0');
+  const std::vector<unsigned char> pbm(pbmText.begin(), pbmText.end());
+  xvt_image_set_budget(kFrameBytes / 2);
+  struct Case {
+    const char* name;
+    XvtImage (*read)(const unsigned char*, size_t);
+    const std::vector<unsigned char>* bytes;
+  } cases[] = {{"gif", GifReadMemory, &gif}, {"png", PngReadMemory, &png}, {"jpeg", JpegReadMemory, &jpeg},
+               {"pbm", PnmReadMemory, &pbm}};
+  for (const Case& c : cases) {
+    const uint32_t refused = xvt_image_budget_refusals();
+    XvtImage im = c.read(c.bytes->data(), c.bytes->size());
+    EXPECT_EQ(im, nullptr) << c.name;
+    EXPECT_NE(xvt_image_budget_refusals(), refused) << c.name;
+    if (im) xvt_image_destroy(im);
+  }
+  WriteFile(dir + "/one.png", png);
+  ImageEntry* e = ImageGetSync(nullptr, (dir + "/one.png").c_str(), nullptr, nullptr);
+  EXPECT_TRUE(e->flags & kEntryBroken);
+  EXPECT_TRUE(e->flags & kEntryOverBudget);
+  EXPECT_EQ(e->image, ImageBrokenPlaceholder());
+  xvt_image_set_budget(kBudget);
+  ImagePurgeStep();
+  e = ImageGetSync(nullptr, (dir + "/one.png").c_str(), nullptr, nullptr);
+  EXPECT_FALSE(e->flags & kEntryBroken) << "within the budget again, it decodes";
+}
+
+TEST_F(MemoryBudgetTest, AnAnimationPastTheBudgetIsRefusedEarly) {
+  const std::vector<unsigned char> gif = GifOf(kSide, kSide);
+  const std::string path = WriteAnimation(dir + "/big.ani", 20, gif);
+  ASSERT_LT(gif.size() * 20, 400000u) << "a small file";
+  xvt_image_set_budget(kBudget);
+  const int64_t before = xvt_image_bytes_in_use();
+  const uint32_t refusals = xvt_image_budget_refusals();
+  AnimationReader* r = AnimationReadBegin(path.c_str());
+  ASSERT_NE(r, nullptr);
+  int64_t most = 0;
+  while (AnimationReadStep(r) > 0) most = std::max(most, xvt_image_bytes_in_use());
+  EXPECT_TRUE(AnimationReadRefused(r));
+  EXPECT_EQ(xvt_image_budget_refusals() - refusals, 1u) << "the frames after the refusal are not decoded";
+  EXPECT_LE(most, kBudget);
+  EXPECT_EQ(AnimationReadFinish(r), nullptr);
+  EXPECT_EQ(xvt_image_bytes_in_use(), before) << "the frames read are freed";
+  EXPECT_EQ(AnimationFileRead(path.c_str()), nullptr);
+
+  // An EMBED of it shows the cross.
+  vpara vp;
+  EmbedObject* o = EmbedCreate(nullptr, &vp, path.c_str(), 40, 30, 0);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->data, nullptr);
+  EXPECT_EQ(o->animate, nullptr);
+  EmbedFreeAll(&vp);
+  EXPECT_EQ(xvt_image_bytes_in_use(), before);
+}
+
+TEST_F(MemoryBudgetTest, AnimationFilesReadInSlicesOnTheIdlePassesAndStopEndsThem) {
+  const std::vector<unsigned char> gif = GifOf(kSide, kSide);
+  const std::string three = WriteAnimation(dir + "/three.ani", 3, gif);
+  const std::string big = WriteAnimation(dir + "/big.ani", 20, gif);
+  const std::vector<unsigned char> noisy = GifOf(400, 400, true);
+  ASSERT_GT(noisy.size(), 16384u);
+  const std::string heavy = WriteAnimation(dir + "/noisy.ani", 2, noisy);
+  xvt_image_set_budget(kBudget);
+  EmbedHooks h = EmbedHooksGet();
+  h.idleAdd = IdleAdd;
+  h.idleRemove = IdleRemove;
+  EmbedHooksInstall(h);
+  XvtWindow pm = xvtk_pmap_create(NULL_WIN, 1, 40, 30, 0);
+  const XvtRect box{0, 0, 30, 40};
+  {
+    // The busy animation's own pictures, loaded at its first drawing.
+    vpara vp;
+    EmbedObject* o = EmbedCreate(nullptr, &vp, "http://example.invalid/x.ani", 40, 30, 0);
+    o->draw(o, pm, &box);
+    EmbedFreeAll(&vp);
+  }
+  const int64_t before = xvt_image_bytes_in_use();
+
+  struct Case {
+    const std::string* path;
+    bool stop;        // Stop after the first pass
+    int frames;       // what the object shows at the end (0: the cross)
+    int leastPasses;  // a frame of many bytes is decoded over several passes
+  } cases[] = {{&three, false, 3, 3}, {&three, true, 0, 1}, {&big, false, 0, 1}, {&heavy, false, 2, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(*c.path + (c.stop ? " stopped" : ""));
+    vpara vp;
+    EmbedObject* o = EmbedCreate(nullptr, &vp, c.path->c_str(), 40, 30, 0);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(xvt_image_bytes_in_use(), before) << "nothing decoded while the page is built";
+    EXPECT_EQ(EmbedReadsPending(nullptr), 1);
+    o->draw(o, pm, &box);  // the busy animation meanwhile
+    int passes = 0;
+    int64_t last = xvt_image_bytes_in_use();
+    while (EmbedReadsPending(nullptr) && passes < 100) {
+      IdlePass();
+      ++passes;
+      const int64_t now = xvt_image_bytes_in_use();
+      EXPECT_LE(now - last, kFrameBytes) << "at most one frame made a pass";
+      last = now;
+      if (c.stop && passes == 1) {
+        ASSERT_EQ(EmbedReadsPending(nullptr), 1);
+        EXPECT_EQ(EmbedStopReads(nullptr), 1);
+      }
+    }
+    EXPECT_EQ(EmbedReadsPending(nullptr), 0);
+    EXPECT_TRUE(idle.empty()) << "the idle callback goes with the last read";
+    EXPECT_GE(passes, c.leastPasses);
+    o->draw(o, pm, &box);
+    o = EmbedFind(&vp, 0);
+    if (c.frames) {
+      ASSERT_NE(o->data, nullptr);
+      EXPECT_EQ(static_cast<AnimatedImage*>(o->data)->frameCount, c.frames);
+      EXPECT_NE(o->animate, nullptr);
+    } else {
+      EXPECT_EQ(o->data, nullptr);
+      EXPECT_EQ(o->animate, nullptr);
+      EXPECT_EQ(xvt_image_bytes_in_use(), before);
+    }
+    EmbedFreeAll(&vp);
+    EXPECT_EQ(xvt_image_bytes_in_use(), before);
+  }
+  // An object freed while its file is read ends the read.
+  vpara vp;
+  EmbedCreate(nullptr, &vp, big.c_str(), 40, 30, 0);
+  IdlePass();
+  EmbedFreeAll(&vp);
+  EXPECT_EQ(EmbedReadsPending(nullptr), 0);
+  EXPECT_EQ(xvt_image_bytes_in_use(), before);
+  IdlePass();
+  EXPECT_TRUE(idle.empty());
+  xvt_vobj_destroy(pm);
+}
