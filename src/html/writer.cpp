@@ -311,16 +311,14 @@ void WriteItemList(Writer& w, char** items) {
 }
 
 // Width of the next word as it will be written. A word also ends where the
-// writer breaks the line itself where the text has no white space (before
-// and after HR, after BR), so that a text written and read back breaks
-// alike.
+// writer breaks the line itself where the text has no white space (after
+// BR), so that a text written and read back breaks alike.
 int WordWidth(const char* p, const char* end, bool layout) {
   int width = 0;
   while (p < end && *p && width < 80) {
     unsigned char c = U(p);
     if (c == kTagByte) {
       int code = U(p, 3);
-      if (layout && code == TAG_HR) break;
       bool after = layout && code == TAG_BR;
       if (code == TAG_END) {
         const char* name = html_tag_name(U(p, 4));
@@ -344,8 +342,9 @@ int WordWidth(const char* p, const char* end, bool layout) {
 
 // Whether the text has white space at p. A map and its areas take no room
 // on the line, so a line end written after them would come back as a blank
-// between the words around the map: they end their line only where the
-// text has white space there anyway, which the line end then stands for.
+// between the words around the map; a rule has the same with what follows
+// it. They end their line only where the text has white space there
+// anyway, which the line end then stands for.
 bool WhiteSpaceAt(const char* p, const char* end) { return p < end && html_isspace(U(p)); }
 
 // Whether the item at p begins a line of its own when written.
@@ -438,15 +437,13 @@ void WriteText(Writer& w, Para* node) {
       } else if (code == TAG_COMMENT || code == TAG_UNKNOWN || code == TAG_INTERNAL || !html_tag_name(code)) {
         WriteItem(w, p);
       } else {
-        // INPUT, SELECT and OPTION begin a line only where the text has
-        // white space before them (the white-space step breaks there): a
-        // line end of the writer's own would come back as a blank beside
-        // the control.
+        // INPUT, SELECT, OPTION and HR begin a line only where the text
+        // has white space before them (the white-space step breaks there):
+        // a line end of the writer's own would come back as a blank beside
+        // the control or the rule, and a blank in front of a rule opens a
+        // line of its own in a narrow cell.
         bool lay = w.wrap && w.indent;
-        if (lay && code == TAG_HR) {
-          ++w.level;
-          if (w.column) LineEnd(w);
-        }
+        if (lay && code == TAG_HR) ++w.level;
         Put(w, '<');
         if (code == TAG_TEXTAREA) w.wrap = false;
         Puts(w, html_tag_name(code));
@@ -456,7 +453,7 @@ void WriteText(Writer& w, Para* node) {
         CloseTag(w);
         if (lay) {
           if (code == TAG_HR) {
-            LineEnd(w);
+            if (WhiteSpaceAt(p + html_item_len(p), end)) LineEnd(w);
             --w.level;
           } else if (code == TAG_MAP) {
             ++w.level;

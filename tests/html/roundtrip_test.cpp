@@ -283,7 +283,7 @@ std::string Tree(const std::string& in) {
 // come back as text: read again, each page gives the tree it was written
 // from, byte for byte. Once the indentation after a paragraph's start tag
 // came back as blanks opening its text, and the line ends written around
-// form controls and maps as blanks where the page had none.
+// form controls, maps and rules as blanks where the page had none.
 TEST(HtmlRoundTrip, WrittenLayoutIsNotReadAsText) {
   const char* cases[] = {
       "<p><img></p><hr>",
@@ -296,6 +296,8 @@ TEST(HtmlRoundTrip, WrittenLayoutIsNotReadAsText) {
       "<p>x<input name=a>y</p>",
       "<form><p>x<select name=s><option>a<option>b</select>y<input type=submit></form>",
       "<p>text<MAP NAME=m><AREA HREF=a COORDS=\"0,0,1,1\"><AREA HREF=b COORDS=\"1,1,2,2\"></MAP>more",
+      "<table><tr><td>a<hr><hr>b</table>",
+      "<p><b>x<hr></b> y",
   };
   for (const char* in : cases) {
     const std::string written = RoundTrip(in);

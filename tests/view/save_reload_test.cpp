@@ -143,8 +143,9 @@ TEST_P(SaveReloadTest, SavedPageLaysOutAsBefore) {
 
 // Small pages with what the writer lays out for people (line ends and
 // indentation around rules, breaks, maps, controls and paragraphs) next
-// to text. A map or controls between words once came back with blanks
-// beside them.
+// to text. A map, controls or a rule between words once came back with
+// blanks beside them; in front of a rule in a narrow cell such a blank
+// opened a line of its own.
 const PageCase kSmallCases[] = {
     {"ImageThenRule", "<p><img src=a.gif width=20 height=20></p><hr>"},
     {"ImageAloneThenRule", "<P><IMG SRC=\"a.gif\"></P><HR><P>after</P>"},
@@ -159,6 +160,8 @@ const PageCase kSmallCases[] = {
     {"MapBetweenWords", "<P>text<MAP NAME=m><AREA HREF=a COORDS=\"0,0,1,1\"></MAP>more</P>"},
     {"ControlsInText", "<FORM><P>x<INPUT NAME=a>y<SELECT NAME=s><OPTION>a<OPTION>b</SELECT>z</FORM>"},
     {"CentredRule", "<P ALIGN=CENTER>x<HR>y</P><P ALIGN=RIGHT>a<BR>b</P>"},
+    {"RulesInNarrowCells", "<TABLE BORDER=1><TR><TD>a<HR><HR>b</TD><TD><B>x<HR></B>y</TD>"
+                           "<TD>t<TEXTAREA NAME=t>a b</TEXTAREA><HR></TD></TR></TABLE>"},
 };
 
 std::vector<PageCase> FixturePages() {
