@@ -14,7 +14,10 @@
 
 namespace layout_boxes {
 
-// A vpara's objects in text order (a relayout may keep them in another).
+// A vpara's objects by their place in the text. Every lookup finds an
+// object by its offset, so the order of the array is no part of the layout:
+// a paragraph laid out again keeps the objects it still has and adds new
+// ones behind them, where a fresh layout makes them in text order.
 inline std::vector<const InlineObject*> ObjectsByOffset(const vpara* vp) {
   std::vector<const InlineObject*> out;
   for (int i = 0; i < vp->objectCount; i++) out.push_back(&vp->objects[i]);
@@ -27,7 +30,7 @@ inline std::vector<const InlineObject*> ObjectsByOffset(const vpara* vp) {
 // line's top, ascent, descent and width, each object's box, the rows and
 // columns of tables. Where a line begins in its text is left out: white
 // space that layout does not show may differ.
-void Boxes(const vpara* vp, std::string* out) {
+inline void Boxes(const vpara* vp, std::string* out) {
   for (; vp; vp = vp->next) {
     *out += std::to_string(vp->para ? vp->para->code : -1) + "@" + std::to_string(vp->y) + "+" +
             std::to_string(vp->height) + "(" + std::to_string(vp->firstIndent) + "," +
@@ -64,7 +67,7 @@ void Boxes(const vpara* vp, std::string* out) {
 }
 
 // The shape of the paragraph tree: each node's element, nesting kept.
-void Shape(const Para* p, std::string* out) {
+inline void Shape(const Para* p, std::string* out) {
   for (; p; p = p->next) {
     *out += "(" + std::to_string(p->code);
     Shape(p->child, out);
