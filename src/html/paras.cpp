@@ -456,7 +456,10 @@ bool ReadText(HtmlState* s, Para* node, Para* prev, int B, bool cont) {
     if (t < 0) break;
     if (t != kTagByte) {
       bool crlf = t == '\r' || t == '\n';
-      if (atStart && crlf && !pre && !inTextarea()) continue;
+      // White space that opens a text outside preformatted elements takes
+      // no room on the line; the writer's indentation after a start tag is
+      // of this kind, and is not read into the text.
+      if (atStart && html_isspace(t) && !pre && !inTextarea()) continue;
       if (pre && crlf && !In(s->top(), {TAG_TEXTAREA, TAG_SELECT, TAG_A, TAG_SCRIPT, TAG_STYLE})) {
         for (int i = s->depth() - 1; i > B; --i) {
           const OpenEntry& e = s->stack[static_cast<size_t>(i)];

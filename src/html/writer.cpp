@@ -316,17 +316,15 @@ void WriteItemList(Writer& w, char** items) {
 }
 
 // Width of the next word as it will be written. A word also ends where the
-// writer breaks the line itself (before INPUT, SELECT, OPTION and HR, after
-// BR, AREA, HR and MAP), so that a text written and read back breaks alike.
+// writer breaks the line itself where the text has no white space (after
+// BR), so that a text written and read back breaks alike.
 int WordWidth(const char* p, const char* end, bool layout) {
   int width = 0;
   while (p < end && *p && width < 80) {
     unsigned char c = U(p);
     if (c == kTagByte) {
       int code = U(p, 3);
-      if (code == TAG_INPUT || code == TAG_SELECT || code == TAG_OPTION || (layout && code == TAG_HR)) break;
-      bool after = layout && (code == TAG_BR || code == TAG_AREA || code == TAG_MAP ||
-                              (code == TAG_END && html_item_attr_len(p) == 1 && U(p, 4) == TAG_MAP));
+      bool after = layout && code == TAG_BR;
       if (code == TAG_END) {
         const char* name = html_tag_name(U(p, 4));
         width += static_cast<int>(name ? std::strlen(name) : 0) + 5;
@@ -346,6 +344,13 @@ int WordWidth(const char* p, const char* end, bool layout) {
   }
   return width;
 }
+
+// Whether the text has white space at p. A map and its areas take no room
+// on the line, so a line end written after them would come back as a blank
+// between the words around the map; a rule has the same with what follows
+// it. They end their line only where the text has white space there
+// anyway, which the line end then stands for.
+bool WhiteSpaceAt(const char* p, const char* end) { return p < end && html_isspace(U(p)); }
 
 // Whether the item at p begins a line of its own when written.
 bool ItemBreaksLine(const Writer& w, const char* p, const char* end) {
@@ -433,16 +438,17 @@ void WriteText(Writer& w, Para* node) {
         if (w.wrap && w.indent && ended == TAG_MAP) --w.level;
         WriteItem(w, p);
         w.wrap = wrapAtStart;
-        if (w.wrap && w.indent && ended == TAG_MAP) LineEnd(w);
+        if (w.wrap && w.indent && ended == TAG_MAP && WhiteSpaceAt(p + html_item_len(p), end)) LineEnd(w);
       } else if (code == TAG_COMMENT || code == TAG_UNKNOWN || code == TAG_INTERNAL || !html_tag_name(code)) {
         WriteItem(w, p);
       } else {
-        if ((code == TAG_INPUT || code == TAG_SELECT || code == TAG_OPTION) && w.column && w.wrap) LineEnd(w);
+        // INPUT, SELECT, OPTION and HR begin a line only where the text
+        // has white space before them (the white-space step breaks there):
+        // a line end of the writer's own would come back as a blank beside
+        // the control or the rule, and a blank in front of a rule opens a
+        // line of its own in a narrow cell.
         bool lay = w.wrap && w.indent;
-        if (lay && code == TAG_HR) {
-          ++w.level;
-          if (w.column) LineEnd(w);
-        }
+        if (lay && code == TAG_HR) ++w.level;
         Put(w, '<');
         if (code == TAG_TEXTAREA) w.wrap = false;
         Puts(w, html_tag_name(code));
@@ -452,12 +458,14 @@ void WriteText(Writer& w, Para* node) {
         CloseTag(w);
         if (lay) {
           if (code == TAG_HR) {
-            LineEnd(w);
+            if (WhiteSpaceAt(p + html_item_len(p), end)) LineEnd(w);
             --w.level;
           } else if (code == TAG_MAP) {
             ++w.level;
-            LineEnd(w);
-          } else if (code == TAG_AREA || code == TAG_BR) {
+            if (WhiteSpaceAt(p + html_item_len(p), end)) LineEnd(w);
+          } else if (code == TAG_AREA) {
+            if (WhiteSpaceAt(p + html_item_len(p), end)) LineEnd(w);
+          } else if (code == TAG_BR) {
             LineEnd(w);
           }
         }

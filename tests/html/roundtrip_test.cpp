@@ -259,3 +259,59 @@ TEST(HtmlRoundTrip, FramesetTextDoesNotGrowWhenReadAgain) {
   EXPECT_NE(w.find("x y"), std::string::npos) << w;
   EXPECT_EQ(RoundTrip(w), w);
 }
+
+namespace {
+// Every node's element and the exact bytes of its text, nesting kept.
+void TreeBytes(const Para* p, std::string* out) {
+  for (; p; p = p->next) {
+    *out += "(" + std::to_string(p->code);
+    if (p->text) *out += ":" + std::string(p->text, static_cast<size_t>(p->length));
+    TreeBytes(p->child, out);
+    *out += ")";
+  }
+}
+std::string Tree(const std::string& in) {
+  HtmlDoc* d = html_parse_bytes(in.data(), in.size(), nullptr, nullptr);
+  std::string out;
+  TreeBytes(d->body, &out);
+  html_free_doc(d);
+  return out;
+}
+}  // namespace
+
+// What the writer adds for people to read (line ends, indentation) must not
+// come back as text: read again, each page gives the tree it was written
+// from, byte for byte. Once the indentation after a paragraph's start tag
+// came back as blanks opening its text, and the line ends written around
+// form controls, maps and rules as blanks where the page had none.
+TEST(HtmlRoundTrip, WrittenLayoutIsNotReadAsText) {
+  const char* cases[] = {
+      "<p><img></p><hr>",
+      "<blockquote><p>x<p>y</blockquote>",
+      "<ul><li>a<ul><li>b</ul>c</ul>",
+      "<table border><caption>c</caption><tr><th>h<td>d</table>",
+      "<table><tr><td>a<p>b</td></tr></table>",
+      "<div align=center>a<p>b</div>",
+      "<dl><dt>a<dd><p>b<p>c</dl>",
+      "<p>x<input name=a>y</p>",
+      "<form><p>x<select name=s><option>a<option>b</select>y<input type=submit></form>",
+      "<p>text<MAP NAME=m><AREA HREF=a COORDS=\"0,0,1,1\"><AREA HREF=b COORDS=\"1,1,2,2\"></MAP>more",
+      "<table><tr><td>a<hr><hr>b</table>",
+      "<p><b>x<hr></b> y",
+  };
+  for (const char* in : cases) {
+    const std::string written = RoundTrip(in);
+    EXPECT_EQ(Tree(written), Tree(in)) << in << "\nwritten as\n" << written;
+    EXPECT_EQ(RoundTrip(written), written) << in;
+  }
+}
+
+// A map that stood on lines of its own keeps them: its line ends stand for
+// white space the text has there.
+TEST(HtmlRoundTrip, MapOnItsOwnLinesStaysThere) {
+  const std::string w = RoundTrip("<p>text\n<MAP NAME=m>\n<AREA HREF=a>\n</MAP>\nmore");
+  EXPECT_NE(w.find("<MAP NAME=m>\n"), std::string::npos) << w;
+  EXPECT_NE(w.find("<AREA HREF=a>\n"), std::string::npos) << w;
+  EXPECT_NE(w.find("</MAP>\n"), std::string::npos) << w;
+  EXPECT_EQ(RoundTrip(w), w);
+}

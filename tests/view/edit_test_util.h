@@ -12,6 +12,7 @@
 #include "document/services.h"
 #include "document/undo.h"
 #include "document/para_check.h"
+#include "layout_boxes.h"
 #include "document/selection.h"
 #include "html/para.h"
 #include "platform/toolkit/xvt_win.h"
@@ -47,16 +48,8 @@ inline std::string Written(DocInfo* doc) {
   return out;
 }
 
-// A vpara's objects by their place in the text. Every lookup finds an
-// object by its offset, so the order of the array is no part of the layout:
-// a paragraph laid out again keeps the objects it still has and adds new
-// ones behind them, where a fresh layout makes them in text order.
 inline std::vector<const InlineObject*> ObjectsInTextOrder(const vpara* vp) {
-  std::vector<const InlineObject*> out;
-  for (int i = 0; i < vp->objectCount; i++) out.push_back(&vp->objects[i]);
-  std::stable_sort(out.begin(), out.end(),
-                   [](const InlineObject* a, const InlineObject* b) { return a->offset < b->offset; });
-  return out;
+  return layout_boxes::ObjectsByOffset(vp);
 }
 
 inline void Geometry(const vpara* vp, std::string* out) {
