@@ -17,37 +17,53 @@
 #include "images/cache.h"
 #include "platform/sys/xvt_fsys.h"
 #include "platform/toolkit/xvt_image.h"
+#include "orxplay/orxplay.h"
 #include "resources/res.h"
 
 namespace {
 
-// The player's settings block and report, as the player defines them.
-struct OpenParams {
-  uint32_t size, depth, no_image, no_audio, no_midi, no_dither, no_incremental, audio_format, make_mask, resize,
-      resize_width, resize_height, gamma;
-  uint8_t background[3];
-  uint8_t spare;
-  void* palette;
-  uint32_t palette_count;
-  void* shared_player;
-  uint32_t palette_mode, transparent_index, show_option_a, show_option_b;
-};
-struct Report {
-  uint32_t size;
-  uint32_t words[18];  // new_image is word 9 of the block, transparent word 10
-};
-
+// The player's exports, bound by name at run time. They are called through
+// pointers of their own declared types (a call through another type is
+// undefined, and the sanitizers say so); the wrappers take the bridge's
+// untyped handles.
 struct OrxApi {
   bool tried = false, ok = false;
-  int32_t (*Open)(void**, const OpenParams*);
-  int32_t (*Close)(void*);
-  int32_t (*Input)(void*, const void*, int32_t);
-  int32_t (*GetReport)(void*, Report*);
-  int32_t (*GetImage)(void*, void**);
-  int32_t (*GetMask)(void*, void**);
-  void* (*Lock)(void*);
-  uint32_t (*Unlock)(void*);
-  uint32_t (*Free)(void*);
+  decltype(&KxpOpen) open = nullptr;
+  decltype(&KxpClose) close = nullptr;
+  decltype(&KxpInputStream) input = nullptr;
+  decltype(&KxpGetReport) getReport = nullptr;
+  decltype(&KxpGetImage) getImage = nullptr;
+  decltype(&KxpGetMask) getMask = nullptr;
+  decltype(&KxGlobalLock) lock = nullptr;
+  decltype(&KxGlobalUnlock) unlock = nullptr;
+  decltype(&KxGlobalFree) free = nullptr;
+
+  static KxpPlayer P(void* player) { return static_cast<KxpPlayer>(player); }
+  static KxHandle H(void* handle) { return static_cast<KxHandle>(handle); }
+  int32_t Open(void** player, const KxpOpenParams* params) const {
+    KxpPlayer made = nullptr;
+    const int32_t status = open(&made, params);
+    *player = made;
+    return status;
+  }
+  int32_t Close(void* player) const { return close(P(player)); }
+  int32_t Input(void* player, const void* bytes, int32_t count) const { return input(P(player), bytes, count); }
+  int32_t GetReport(void* player, KxpReport* report) const { return getReport(P(player), report); }
+  int32_t GetImage(void* player, void** image) const {
+    KxHandle h = nullptr;
+    const int32_t status = getImage(P(player), &h);
+    *image = h;
+    return status;
+  }
+  int32_t GetMask(void* player, void** mask) const {
+    KxHandle h = nullptr;
+    const int32_t status = getMask(P(player), &h);
+    *mask = h;
+    return status;
+  }
+  void* Lock(void* handle) const { return lock(H(handle)); }
+  uint32_t Unlock(void* handle) const { return unlock(H(handle)); }
+  uint32_t Free(void* handle) const { return free(H(handle)); }
 };
 OrxApi g_api;
 
@@ -62,15 +78,15 @@ const OrxApi* Api() {
     fn = lib ? reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name)) : nullptr;
     ok = ok && fn;
   };
-  get(play, g_api.Open, "KxpOpen");
-  get(play, g_api.Close, "KxpClose");
-  get(play, g_api.Input, "KxpInputStream");
-  get(play, g_api.GetReport, "KxpGetReport");
-  get(play, g_api.GetImage, "KxpGetImage");
-  get(play, g_api.GetMask, "KxpGetMask");
-  get(dec, g_api.Lock, "KxGlobalLock");
-  get(dec, g_api.Unlock, "KxGlobalUnlock");
-  get(dec, g_api.Free, "KxGlobalFree");
+  get(play, g_api.open, "KxpOpen");
+  get(play, g_api.close, "KxpClose");
+  get(play, g_api.input, "KxpInputStream");
+  get(play, g_api.getReport, "KxpGetReport");
+  get(play, g_api.getImage, "KxpGetImage");
+  get(play, g_api.getMask, "KxpGetMask");
+  get(dec, g_api.lock, "KxGlobalLock");
+  get(dec, g_api.unlock, "KxGlobalUnlock");
+  get(dec, g_api.free, "KxGlobalFree");
   g_api.ok = ok;
   if (!ok) std::fprintf(stderr, "images: the Orx player is not in %s; Orx pictures are not shown\n", dir.c_str());
   return ok ? &g_api : nullptr;
@@ -267,7 +283,7 @@ const ImageOps ImageOpsOrx = {OrxGetSize,     OrxGetFrameSize, OrxDraw,       Or
 void* OrxDecoderOpen() {
   const OrxApi* a = Api();
   if (!a) return nullptr;
-  OpenParams p{};
+  KxpOpenParams p{};
   p.size = sizeof p;
   p.depth = 24;  // the toolkit draws in direct colour
   p.no_audio = p.no_midi = 1;
@@ -288,16 +304,16 @@ void OrxDecoderFeed(void* player, const unsigned char* bytes, int32_t count) {
 int OrxDecoderGetImage(void* player, ImageObject** image) {
   const OrxApi* a = Api();
   if (!a || !player || !image) return 0;
-  Report r{};
+  KxpReport r{};
   r.size = sizeof r;
-  if (a->GetReport(player, &r) != 0 || !r.words[8]) return 0;
+  if (a->GetReport(player, &r) != 0 || !r.new_image) return 0;
   void* dib = nullptr;
   if (a->GetImage(player, &dib) != 0 || !dib) return 0;
   ImageObject* obj = *image;
   if (!obj || ImageIsPlaceholder(obj) || obj->ops != &ImageOpsOrx) {
     obj = ImageNew(&ImageOpsOrx);
     if (!obj) return 0;
-    if (r.words[9] < 256) obj->flags |= kImageTransparent;
+    if (r.transparent < 256) obj->flags |= kImageTransparent;
   }
   // A refinement hands out the same DIBs again: only new ones replace the old.
   if (Handle(obj->image) != dib) {
