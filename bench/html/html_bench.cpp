@@ -1,15 +1,31 @@
 // Parsing and writing back a generated HTML 3.2 page, side by side with
 // libxml2's HTML parser reading the same bytes into its tree and serialising
-// it; prints the ratio of the two.
+// it; prints the ratio of the two. Then the same as a user runs it: our
+// html_roundtrip tool against `xmllint --html` as whole processes on the
+// page in a file, each writing the page to a file, the median of several
+// runs taken in turns.
 #include <benchmark/benchmark.h>
 #include <libxml/HTMLparser.h>
 #include <libxml/HTMLtree.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
 
 #include "common/page_gen.h"
+#include "common/peer_browser.h"
 #include "html/lhtml.h"
 
 namespace {
@@ -53,6 +69,69 @@ double Seconds(size_t (*f)(const std::string&), const std::string& page, int rep
   for (int i = 0; i < reps; ++i) benchmark::DoNotOptimize(f(page));
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / reps;
 }
+// Milliseconds one run of a program takes from its start to its exit, its
+// standard output going to the file `out`; -1 when it cannot run, fails,
+// or is still running after a minute (it is killed then).
+double ProcessMs(const std::vector<std::string>& args, const std::string& out) {
+  const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0) return -1;
+  const auto t0 = std::chrono::steady_clock::now();
+  const pid_t pid = BenchSpawn(args, {}, fd);
+  close(fd);
+  if (pid <= 0) return -1;
+  auto ms = [&] {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  };
+  int status = 0;
+  for (;;) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (done < 0 || ms() > 60000) {
+      BenchStop(pid);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  const double t = ms();
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? t : -1;
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct ProcessFigures {
+  double ours = -1, xmllint = -1;
+  bool sameBytes = false;  // the tool wrote what the writer makes in this process
+};
+
+// Both programs on the page file in turns, `runs` times: the medians.
+ProcessFigures TimeProcesses(const std::string& page, const std::string& dir, int runs) {
+  ProcessFigures f;
+  const std::string in = dir + "/page.html", outOurs = dir + "/ours.html", outXml = dir + "/xmllint.html";
+  std::ofstream(in, std::ios::binary) << page;
+  std::vector<double> ours, xml;
+  for (int i = 0; i < runs; ++i) {
+    const double a = ProcessMs({BRELVO_HTML_ROUNDTRIP, in}, outOurs);
+    const double b = ProcessMs({"xmllint", "--html", in}, outXml);
+    if (a < 0 || b < 0) return f;
+    ours.push_back(a);
+    xml.push_back(b);
+  }
+  std::sort(ours.begin(), ours.end());
+  std::sort(xml.begin(), xml.end());
+  f.ours = ours[ours.size() / 2];
+  f.xmllint = xml[xml.size() / 2];
+  HtmlDoc* d = html_parse_bytes(page.data(), page.size(), nullptr, nullptr);
+  std::string expected;
+  html_write_string(d, 0, kHtmlWriteIndent, &expected);
+  html_free_doc(d);
+  f.sameBytes = FileText(outOurs) == expected;
+  return f;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,7 +143,29 @@ int main(int argc, char** argv) {
   std::printf("html parse+write vs libxml2 (time ratio, below 1 is faster): 1 MB %.2f, 10 MB %.2f\n", o1 / x1,
               o10 / x10);
   std::printf("growth 1 MB -> 10 MB: ours %.1fx, libxml2 %.1fx\n", o10 / o1, x10 / x1);
-  std::printf("goal (at most 1.0 x libxml2 at 1 and 10 MB): %s\n",
-              o1 <= x1 && o10 <= x10 ? "goal met" : "goal missed");
+  bool processOk = BenchHave("xmllint");
+  char tmpl[] = "/tmp/brelvo-html-bench-XXXXXX";
+  if (!processOk) {
+    std::printf("as processes: no xmllint in this run\n");
+  } else if (!mkdtemp(tmpl)) {
+    std::printf("as processes: no scratch folder\n");
+    processOk = false;
+  } else {
+    for (const auto& [label, page, runs] : {std::tuple{"1 MB", &p1, 9}, std::tuple{"10 MB", &p10, 5}}) {
+      const ProcessFigures f = TimeProcesses(*page, tmpl, runs);
+      if (f.ours < 0 || f.xmllint < 0) {
+        std::printf("as processes %s: a run failed or took over a minute\n", label);
+        processOk = false;
+        continue;
+      }
+      std::printf("as processes %s (median of %d): html_roundtrip %.1f ms, xmllint --html %.1f ms, ratio %.2f%s\n",
+                  label, runs, f.ours, f.xmllint, f.ours / f.xmllint,
+                  f.sameBytes ? "" : " (its output differs from the writer's in this process)");
+      if (f.ours > f.xmllint || !f.sameBytes) processOk = false;
+    }
+    std::system(("rm -rf '" + std::string(tmpl) + "'").c_str());
+  }
+  std::printf("goal (at most 1.0 x libxml2 at 1 and 10 MB, in this process and as processes): %s\n",
+              o1 <= x1 && o10 <= x10 && processOk ? "goal met" : "goal missed");
   return 0;
 }
