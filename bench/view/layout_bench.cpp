@@ -3,7 +3,9 @@
 // page (QTextDocument: setHtml once, then a full layout at the same width
 // and drawing into an image of the same size). Both draw the whole page,
 // one window-sized band after another. Prints the ratio of the two and how
-// our times grow from a 1 MB page to a 4 MB one.
+// our times grow from a 1 MB page to a 4 MB one. Then the cost per byte of
+// laying out hostile shapes against the benchmark generator's ordinary page:
+// lists nested as deep as the parser lets them go, 69000 of them in 1.3 MB.
 #include <benchmark/benchmark.h>
 
 #include <QAbstractTextDocumentLayout>
@@ -19,6 +21,7 @@
 #include <memory>
 #include <string>
 
+#include "common/page_gen.h"
 #include "common/shown_page.h"
 #include "document/page.h"
 #include "html/lhtml.h"
@@ -31,6 +34,7 @@
 #include "view/style.h"
 #include "view/top_state.h"
 #include "view/view.h"
+#include "view/vpara.h"
 
 namespace {
 
@@ -187,6 +191,41 @@ BENCHMARK(BM_LayoutQt)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->MinTime(2
 BENCHMARK(BM_DrawOurs)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_DrawQt)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// Pages laid out per byte against the ordinary page.
+std::string NestedLists() {
+  std::string s = "<HTML><BODY>";
+  for (int i = 0; i < 69000; i++) s += "<UL><LI>item " + std::to_string(i) + "\n";
+  return s + "</BODY></HTML>";
+}
+const std::string& PerBytePage(int which) {
+  static const std::string ordinary = BenchGeneratePage(1000000), nested = NestedLists();
+  return which == 0 ? ordinary : nested;
+}
+const char* const kPerByteNames[] = {"the generator's ordinary page", "69000 nested lists"};
+std::map<int, double> layoutSums;
+
+// A sum over every vpara's place and lines, to see that two builds lay a
+// page out alike.
+double LayoutSum(const vpara* vp) {
+  double sum = 0;
+  for (; vp; vp = vp->next) {
+    sum += static_cast<double>(int64_t{vp->y}) * 3 + vp->height * 5 + vp->lineCount * 7 + vp->leftIndent;
+    for (int k = 0; k < vp->lineCount; k++) sum += vp->lineWidth[k] * 11 + vp->lineLeft[k] * 13 + vp->lineY[k];
+    sum += LayoutSum(vp->firstChild);
+  }
+  return sum;
+}
+
+void BM_LayoutPerByte(benchmark::State& st) {
+  const std::string& html = PerBytePage(static_cast<int>(st.range(0)));
+  OurPage page(html);
+  for (auto _ : st) page.Layout();
+  layoutSums[static_cast<int>(st.range(0))] = LayoutSum(page.view->vparaRoot);
+  st.SetLabel(kPerByteNames[st.range(0)]);
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * static_cast<int64_t>(html.size()));
+}
+BENCHMARK(BM_LayoutPerByte)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
 // Collects the time per iteration of each run, for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -226,6 +265,14 @@ void PrintSummary() {
   const double e1 = Time("BM_DrawQt", 1), e4 = Time("BM_DrawQt", 4);
   if (q1 > 0 && e1 > 0)
     std::printf("growth 1 MB -> 4 MB (Qt): layout %.2fx, layout+draw %.2fx\n", q4 / q1, (q4 + e4) / (q1 + e1));
+  const double ordinary = Time("BM_LayoutPerByte", 0) / (PerBytePage(0).size() / 1e6);
+  const double nested = Time("BM_LayoutPerByte", 1) / (PerBytePage(1).size() / 1e6);
+  if (ordinary > 0 && nested > 0)
+    std::printf("layout per MB: %s %.1f ms, %s %.1f ms, ratio %.2f (%s)\n", kPerByteNames[0], ordinary,
+                kPerByteNames[1], nested, nested / ordinary,
+                nested <= 3 * ordinary ? "goal met" : "goal missed: at most 3 times the ordinary page");
+  std::printf("layout sums (the same in every build that lays the pages out alike): %.0f, %.0f\n", layoutSums[0],
+              layoutSums[1]);
 }
 
 }  // namespace
