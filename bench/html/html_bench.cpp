@@ -22,6 +22,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "common/page_gen.h"
@@ -64,11 +65,23 @@ BENCHMARK_CAPTURE(BM_Libxml, page_1mb, kPage1Mb)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Ours, page_10mb, kPage10Mb)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Libxml, page_10mb, kPage10Mb)->Unit(benchmark::kMillisecond);
 
-double Seconds(size_t (*f)(const std::string&), const std::string& page, int reps) {
-  auto t0 = std::chrono::steady_clock::now();
-  for (int i = 0; i < reps; ++i) benchmark::DoNotOptimize(f(page));
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / reps;
+// The fastest of `reps` runs of each, the two taken in turns: on a loaded
+// machine the slower runs measure the load.
+std::pair<double, double> Seconds(const std::string& page, int reps) {
+  auto once = [&](size_t (*f)(const std::string&)) {
+    auto t0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(f(page));
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  };
+  double ours = 0, libxml = 0;
+  for (int i = 0; i < reps; ++i) {
+    const double a = once(Ours), b = once(Libxml);
+    if (i == 0 || a < ours) ours = a;
+    if (i == 0 || b < libxml) libxml = b;
+  }
+  return {ours, libxml};
 }
+
 // Milliseconds one run of a program takes from its start to its exit, its
 // standard output going to the file `out`; -1 when it cannot run, fails,
 // or is still running after a minute (it is killed then).
@@ -138,8 +151,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   std::string p1 = BenchGeneratePage(kPage1Mb), p10 = BenchGeneratePage(kPage10Mb);
-  double o1 = Seconds(Ours, p1, 5), x1 = Seconds(Libxml, p1, 5);
-  double o10 = Seconds(Ours, p10, 2), x10 = Seconds(Libxml, p10, 2);
+  const auto [o1, x1] = Seconds(p1, 7);
+  const auto [o10, x10] = Seconds(p10, 3);
   std::printf("html parse+write vs libxml2 (time ratio, below 1 is faster): 1 MB %.2f, 10 MB %.2f\n", o1 / x1,
               o10 / x10);
   std::printf("growth 1 MB -> 10 MB: ours %.1fx, libxml2 %.1fx\n", o10 / o1, x10 / x1);

@@ -25,7 +25,6 @@ struct Writer {
   void* data = nullptr;
   HtmlWriteCallback cb = nullptr;
   void* ud = nullptr;
-  std::string* out = nullptr;  // written to directly when set
   HtmlBlockSink blocks = nullptr;  // takes the bytes a buffer at a time when set
   void* blockData = nullptr;
   char* buf = nullptr;  // the block sink's buffer: bufUsed bytes waiting
@@ -59,10 +58,6 @@ void FlushBlock(Writer& w) {
 }
 
 [[gnu::noinline]] void RawSlow(Writer& w, int c) {
-  if (w.out) {
-    w.out->push_back(static_cast<char>(c));
-    return;
-  }
   if (w.failed) return;
   if (w.blocks) {
     FlushBlock(w);
@@ -961,10 +956,11 @@ int html_write_blocks(HtmlDoc* doc, int writeBase, int options, HtmlBlockSink si
 }
 
 int html_write_string(HtmlDoc* doc, int writeBase, int options, std::string* out) {
-  Writer w;
-  w.out = out;
-  w.indent = (options & kHtmlWriteIndent) != 0;
-  return WriteDoc(w, doc, writeBase);
+  auto append = [](void* data, const char* bytes, size_t n) {
+    static_cast<std::string*>(data)->append(bytes, n);
+    return 0;
+  };
+  return html_write_blocks(doc, writeBase, options, append, out);
 }
 
 int html_write_file(HtmlDoc* doc, const char* path, int writeBase) {
