@@ -203,7 +203,18 @@ void BM_TableScreen(benchmark::State& st) {
   page->view->scrollY = 0;
 }
 BENCHMARK(BM_TableLayout)->Unit(benchmark::kMillisecond);
+// The same screen drawn in the middle of the generator's 1 MB page, for scale.
+void BM_OrdinaryScreen(benchmark::State& st) {
+  static OurPage* page = new OurPage(Page(1));
+  page->view->scrollY = std::max<int32_t>(0, page->view->layoutHeight / 2);
+  XvtRect band;
+  band.bottom = kHeight;
+  band.right = kWidth;
+  for (auto _ : st) ViewDrawRect(page->view, &band, true);
+  page->view->scrollY = 0;
+}
 BENCHMARK(BM_TableScreen)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrdinaryScreen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypeInCell)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 class Reporter : public benchmark::ConsoleReporter {
@@ -254,6 +265,10 @@ void Summary() {
                 " (goal: the middle and bottom at most 1.5x the top)\n",
                 screenTop, middle, middle / screenTop, bottom, bottom / screenTop);
     if (middle > 1.5 * screenTop || bottom > 1.5 * screenTop) ok = false;
+    const double ordinary = ms["BM_OrdinaryScreen"];
+    if (ordinary > 0)
+      std::printf("one screen in the middle of the generator's 1 MB page: %.2f ms; the table's bottom screen %.2fx that\n",
+                  ordinary, bottom / ordinary);
   }
   std::printf("peers: Dillo under Xvfb (from its start until it settles; the goal), Qt's QTextDocument\n");
   std::printf(ok ? "all goals met\n" : "GOAL MISSED: see the figures above\n");
