@@ -137,9 +137,11 @@ BENCHMARK(BM_OpenQt)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations
 
 // A 1000-row table, laid out whole, against one character typed into a
 // cell of its middle row and the table re-laid out after it.
-std::string BigTable(int rows = 1000) {
+std::string BigTable(int rows = 1000, bool gaps = false) {
   std::string s = "<HTML><BODY><P>Listing</P><TABLE BORDER=1 CELLPADDING=2>";
   for (int r = 0; r < rows; r++)
+    if (gaps && r % 2) s += "<TR BGCOLOR=\"#F0F0FF\"><TD>row " + std::to_string(r) + "<TD>a row with an empty slot</TR>";
+    else
     s += "<TR><TD>row " + std::to_string(r) + "<TD>a few words in the second cell<TD WIDTH=120>third</TR>";
   return s + "</TABLE></BODY></HTML>";
 }
@@ -185,9 +187,9 @@ void BM_TypeInCell(benchmark::State& st) {
   }
 }
 // One screen of a 40000-row bordered table drawn with the window at its
-// top (0), middle (1) or bottom (2).
+// top (0), middle (1) or bottom (2); every other row has an empty slot.
 void BM_TableScreen(benchmark::State& st) {
-  static OurPage* page = new OurPage(BigTable(40000));
+  static OurPage* page = new OurPage(BigTable(40000, true));
   vpara* table = page->view->vparaRoot;
   while (table && !table->Table()) table = table->next;
   if (!table) {

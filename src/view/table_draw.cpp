@@ -276,6 +276,17 @@ void RowVparas(vpara* table, std::vector<vpara*>* rows) {
   }
 }
 
+// The TR vpara of row r as the parent of a cell starting there; null
+// when no cell starts in the row.
+vpara* RowOfCells(const TableMetrics* m, int32_t r) {
+  for (int32_t j = 0; j < m->columns; j++) {
+    vpara* cell = TableSlot(m, r, j);
+    const TableCellPlace* place = cell ? TablePlaceOf(m, cell) : nullptr;
+    if (place && place->row == r && cell->parent && CodeOf(cell->parent) == TAG_TR) return cell->parent;
+  }
+  return nullptr;
+}
+
 void DrawEmptySlot(const Ctx& c, int32_t r, int32_t j, vpara* tr) {
   const TableMetrics* m = c.m;
   int32_t colour = j < m->specCount ? m->specBackground[static_cast<size_t>(j)] : -1;
@@ -394,8 +405,13 @@ int32_t TableDraw(View* view, vpara* vp, int32_t top, int32_t bottom) {
     for (int32_t j = 0; j < m->columns;) {
       vpara* cell = TableSlot(m, r, j);
       if (!cell) {
-        if (!rowsFound) RowVparas(vp, &rows), rowsFound = true;
-        vpara* tr = ri < rows.size() ? rows[ri] : nullptr;
+        // The row's TR is the parent of any cell that starts in the row;
+        // only a row without one needs the TR counted out of the table.
+        vpara* tr = RowOfCells(m, r);
+        if (!tr) {
+          if (!rowsFound) RowVparas(vp, &rows), rowsFound = true;
+          tr = ri < rows.size() ? rows[ri] : nullptr;
+        }
         if (int64_t{m->rowY[ri]} - c.p < bottom && int64_t{m->rowY[ri]} + m->rowHeight[ri] + c.p >= top)
           DrawEmptySlot(c, r, j, tr);
         ++j;

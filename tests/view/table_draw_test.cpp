@@ -132,12 +132,13 @@ TEST_F(TableDrawTest, ShownStructureDrawsDottedBordersOnEveryTable) {
 
 // A long bordered table drawn one small window at a time, from anywhere in
 // it (bands that start inside a tall row, inside cells spanning rows, on
-// empty slots), gives exactly the pixels of the whole table drawn at once.
+// empty slots, some in rows with a colour of their own), gives exactly the
+// pixels of the whole table drawn at once.
 TEST_F(TableDrawTest, ABandAnywhereInALongTableEqualsTheWholeTableDrawn) {
   auto table = [](const std::string& attrs) {
     std::string s = "<body bgcolor=#ffffff text=#000000><p>Above</p><table " + attrs + ">";
     for (int r = 0; r < 90; r++) {
-      s += "<tr><td>row " + std::to_string(r);
+      s += std::string(r % 5 == 1 ? "<tr bgcolor=#f0f0ff>" : "<tr>") + "<td>row " + std::to_string(r);
       if (r % 7 == 0) s += "<td rowspan=3 bgcolor=#e0ffe0>spans three rows";
       else if (r % 7 > 2) s += "<td>b";
       if (r % 11 == 0) s += "<td bordercolor=#ff0000>tall<br>cell<br>here";
