@@ -4,8 +4,10 @@
 // and drawing into an image of the same size). Both draw the whole page,
 // one window-sized band after another. Prints the ratio of the two and how
 // our times grow from a 1 MB page to a 4 MB one. Then the cost per byte of
-// laying out hostile shapes against the benchmark generator's ordinary page:
-// lists nested as deep as the parser lets them go, 69000 of them in 1.3 MB.
+// laying out hostile shapes against the benchmark generator's ordinary page
+// (at most three times is the goal): 69000 lists nested as deep as the
+// parser lets them go in 1.3 MB, and quotes, definition lists, lists holding
+// PRE, CENTER and FONT, and tables nested the same way.
 #include <benchmark/benchmark.h>
 
 #include <QAbstractTextDocumentLayout>
@@ -197,11 +199,22 @@ std::string NestedLists() {
   for (int i = 0; i < 69000; i++) s += "<UL><LI>item " + std::to_string(i) + "\n";
   return s + "</BODY></HTML>";
 }
-const std::string& PerBytePage(int which) {
-  static const std::string ordinary = BenchGeneratePage(1000000), nested = NestedLists();
-  return which == 0 ? ordinary : nested;
+// Elements nested as deep as the parser lets them go, paragraph after
+// paragraph, about 1 MB.
+std::string Nested(const std::string& open) {
+  std::string s = "<HTML><BODY>";
+  for (int i = 0; s.size() < 1000000; i++) s += open + "text " + std::to_string(i) + "\n";
+  return s + "</BODY></HTML>";
 }
-const char* const kPerByteNames[] = {"the generator's ordinary page", "69000 nested lists"};
+const std::string& PerBytePage(int which) {
+  static const std::string pages[] = {BenchGeneratePage(1000000), NestedLists(), Nested("<BLOCKQUOTE><P>"),
+                                      Nested("<DL><DT>term<DD>"), Nested("<OL><LI><PRE>pre</PRE>"),
+                                      Nested("<CENTER><FONT SIZE=2>"), Nested("<TABLE BORDER=1><TR><TD>")};
+  return pages[which];
+}
+const char* const kPerByteNames[] = {"the generator's ordinary page", "69000 nested lists", "nested quotes",
+                                     "nested definition lists", "nested lists holding PRE", "nested CENTER and FONT", "nested tables"};
+constexpr int kPerBytePages = 7;
 std::map<int, double> layoutSums;
 
 // A sum over every vpara's place and lines, to see that two builds lay a
@@ -224,7 +237,7 @@ void BM_LayoutPerByte(benchmark::State& st) {
   st.SetLabel(kPerByteNames[st.range(0)]);
   st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * static_cast<int64_t>(html.size()));
 }
-BENCHMARK(BM_LayoutPerByte)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_LayoutPerByte)->DenseRange(0, kPerBytePages - 1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // Collects the time per iteration of each run, for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -266,13 +279,17 @@ void PrintSummary() {
   if (q1 > 0 && e1 > 0)
     std::printf("growth 1 MB -> 4 MB (Qt): layout %.2fx, layout+draw %.2fx\n", q4 / q1, (q4 + e4) / (q1 + e1));
   const double ordinary = Time("BM_LayoutPerByte", 0) / (PerBytePage(0).size() / 1e6);
-  const double nested = Time("BM_LayoutPerByte", 1) / (PerBytePage(1).size() / 1e6);
-  if (ordinary > 0 && nested > 0)
-    std::printf("layout per MB: %s %.1f ms, %s %.1f ms, ratio %.2f (%s)\n", kPerByteNames[0], ordinary,
-                kPerByteNames[1], nested, nested / ordinary,
-                nested <= 3 * ordinary ? "goal met" : "goal missed: at most 3 times the ordinary page");
-  std::printf("layout sums (the same in every build that lays the pages out alike): %.0f, %.0f\n", layoutSums[0],
-              layoutSums[1]);
+  bool perByteOk = ordinary > 0;
+  for (int i = 1; i < kPerBytePages && ordinary > 0; i++) {
+    const double perMB = Time("BM_LayoutPerByte", i) / (PerBytePage(i).size() / 1e6);
+    std::printf("layout per MB: %s %.1f ms, %s %.1f ms, ratio %.2f\n", kPerByteNames[0], ordinary, kPerByteNames[i],
+                perMB, perMB / ordinary);
+    if (perMB > 3 * ordinary) perByteOk = false;
+  }
+  std::printf("layout sums (the same in every build that lays the pages out alike):");
+  for (int i = 0; i < kPerBytePages; i++) std::printf(" %.0f", layoutSums[i]);
+  std::printf("\nlayout per MB of hostile pages: %s\n",
+              perByteOk ? "goal met" : "goal missed: at most 3 times the ordinary page");
 }
 
 }  // namespace
