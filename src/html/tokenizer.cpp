@@ -497,7 +497,7 @@ int html_read_char(HtmlState* s) {
   }
 }
 
-int html_next_token(HtmlState* s) {
+int html_next_token_slow(HtmlState* s) {
   for (;;) {
     if (!s->pushback.empty()) {
       int c = s->pushback.back();
