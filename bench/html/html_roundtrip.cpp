@@ -5,8 +5,8 @@
 //
 //   html_roundtrip [--check | --tree] FILE...
 //
-// Exits 1 on a failed check, 2 on a wrong command line or an unreadable file
-// (with the system's reason); --help prints the usage and exits 0.
+// Exits 1 on a failed check, 2 on a wrong command line, an unreadable file
+// or output that cannot be written (with the system's reason); --help prints the usage and exits 0.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,15 +19,15 @@
 #include "platform/toolkit/xvt_dm.h"
 
 namespace {
-int StringSink(void* data, int c) {
-  static_cast<std::string*>(data)->push_back(static_cast<char>(c));
-  return c;
-}
-
 std::string Write(HtmlDoc* doc) {
   std::string out;
-  html_write_doc(doc, 0, kHtmlWriteIndent, 0, StringSink, &out);
+  html_write_string(doc, 0, kHtmlWriteIndent, &out);
   return out;
+}
+
+// The written page goes to standard output a block at a time, as it is made.
+int StdoutSink(void*, const char* bytes, size_t n) {
+  return std::fwrite(bytes, 1, n, stdout) == n ? 0 : -1;
 }
 
 std::string RoundTrip(const std::string& in) {
@@ -189,17 +189,20 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "html_roundtrip: cannot read %s: %s\n", name, std::strerror(errno));
       return 2;
     }
-    std::string w1 = RoundTrip(x);
-    if (tree) {
+    if (!check) {
       HtmlDoc* doc = html_parse_bytes(x.data(), x.size(), nullptr, nullptr);
-      DumpTree(doc->body, 0);
+      if (tree) {
+        DumpTree(doc->body, 0);
+      } else if (html_write_blocks(doc, 0, kHtmlWriteIndent, StdoutSink, nullptr) != 1 ||
+                 std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "html_roundtrip: cannot write %s: %s\n", name, std::strerror(errno));
+        html_free_doc(doc);
+        return 2;
+      }
       html_free_doc(doc);
       continue;
     }
-    if (!check) {
-      std::fwrite(w1.data(), 1, w1.size(), stdout);
-      continue;
-    }
+    std::string w1 = RoundTrip(x);
     std::string w2 = RoundTrip(w1);
     if (w1 != w2) {
       size_t k = 0;

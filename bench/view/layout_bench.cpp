@@ -3,7 +3,11 @@
 // page (QTextDocument: setHtml once, then a full layout at the same width
 // and drawing into an image of the same size). Both draw the whole page,
 // one window-sized band after another. Prints the ratio of the two and how
-// our times grow from a 1 MB page to a 4 MB one.
+// our times grow from a 1 MB page to a 4 MB one. Then the cost per byte of
+// laying out hostile shapes against the benchmark generator's ordinary page
+// (at most three times is the goal): 69000 lists nested as deep as the
+// parser lets them go in 1.3 MB, and quotes, definition lists, lists holding
+// PRE, CENTER and FONT, and tables nested the same way.
 #include <benchmark/benchmark.h>
 
 #include <QAbstractTextDocumentLayout>
@@ -19,6 +23,7 @@
 #include <memory>
 #include <string>
 
+#include "common/page_gen.h"
 #include "common/shown_page.h"
 #include "document/page.h"
 #include "html/lhtml.h"
@@ -31,6 +36,7 @@
 #include "view/style.h"
 #include "view/top_state.h"
 #include "view/view.h"
+#include "view/vpara.h"
 
 namespace {
 
@@ -187,6 +193,52 @@ BENCHMARK(BM_LayoutQt)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->MinTime(2
 BENCHMARK(BM_DrawOurs)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_DrawQt)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// Pages laid out per byte against the ordinary page.
+std::string NestedLists() {
+  std::string s = "<HTML><BODY>";
+  for (int i = 0; i < 69000; i++) s += "<UL><LI>item " + std::to_string(i) + "\n";
+  return s + "</BODY></HTML>";
+}
+// Elements nested as deep as the parser lets them go, paragraph after
+// paragraph, about 1 MB.
+std::string Nested(const std::string& open) {
+  std::string s = "<HTML><BODY>";
+  for (int i = 0; s.size() < 1000000; i++) s += open + "text " + std::to_string(i) + "\n";
+  return s + "</BODY></HTML>";
+}
+const std::string& PerBytePage(int which) {
+  static const std::string pages[] = {BenchGeneratePage(1000000), NestedLists(), Nested("<BLOCKQUOTE><P>"),
+                                      Nested("<DL><DT>term<DD>"), Nested("<OL><LI><PRE>pre</PRE>"),
+                                      Nested("<CENTER><FONT SIZE=2>"), Nested("<TABLE BORDER=1><TR><TD>")};
+  return pages[which];
+}
+const char* const kPerByteNames[] = {"the generator's ordinary page", "69000 nested lists", "nested quotes",
+                                     "nested definition lists", "nested lists holding PRE", "nested CENTER and FONT", "nested tables"};
+constexpr int kPerBytePages = 7;
+std::map<int, double> layoutSums;
+
+// A sum over every vpara's place and lines, to see that two builds lay a
+// page out alike.
+double LayoutSum(const vpara* vp) {
+  double sum = 0;
+  for (; vp; vp = vp->next) {
+    sum += static_cast<double>(int64_t{vp->y}) * 3 + vp->height * 5 + vp->lineCount * 7 + vp->leftIndent;
+    for (int k = 0; k < vp->lineCount; k++) sum += vp->lineWidth[k] * 11 + vp->lineLeft[k] * 13 + vp->lineY[k];
+    sum += LayoutSum(vp->firstChild);
+  }
+  return sum;
+}
+
+void BM_LayoutPerByte(benchmark::State& st) {
+  const std::string& html = PerBytePage(static_cast<int>(st.range(0)));
+  OurPage page(html);
+  for (auto _ : st) page.Layout();
+  layoutSums[static_cast<int>(st.range(0))] = LayoutSum(page.view->vparaRoot);
+  st.SetLabel(kPerByteNames[st.range(0)]);
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * static_cast<int64_t>(html.size()));
+}
+BENCHMARK(BM_LayoutPerByte)->DenseRange(0, kPerBytePages - 1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
 // Collects the time per iteration of each run, for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -226,6 +278,18 @@ void PrintSummary() {
   const double e1 = Time("BM_DrawQt", 1), e4 = Time("BM_DrawQt", 4);
   if (q1 > 0 && e1 > 0)
     std::printf("growth 1 MB -> 4 MB (Qt): layout %.2fx, layout+draw %.2fx\n", q4 / q1, (q4 + e4) / (q1 + e1));
+  const double ordinary = Time("BM_LayoutPerByte", 0) / (PerBytePage(0).size() / 1e6);
+  bool perByteOk = ordinary > 0;
+  for (int i = 1; i < kPerBytePages && ordinary > 0; i++) {
+    const double perMB = Time("BM_LayoutPerByte", i) / (PerBytePage(i).size() / 1e6);
+    std::printf("layout per MB: %s %.1f ms, %s %.1f ms, ratio %.2f\n", kPerByteNames[0], ordinary, kPerByteNames[i],
+                perMB, perMB / ordinary);
+    if (perMB > 3 * ordinary) perByteOk = false;
+  }
+  std::printf("layout sums (the same in every build that lays the pages out alike):");
+  for (int i = 0; i < kPerBytePages; i++) std::printf(" %.0f", layoutSums[i]);
+  std::printf("\nlayout per MB of hostile pages: %s\n",
+              perByteOk ? "goal met" : "goal missed: at most 3 times the ordinary page");
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 // ratios to both, how our time grows
 // from 1 MB to 10 MB, the memory the open page holds per MB of HTML, and
 // what typing one character into a cell of a 1000-row table costs against
-// laying that table out. The last line says whether every goal was met.
+// laying that table out, and what drawing one screen costs at the top, the
+// middle and the bottom of a 40000-row bordered table (the same anywhere is
+// the goal). The last line says whether every goal was met.
 #include <benchmark/benchmark.h>
 
 #include <QAbstractTextDocumentLayout>
@@ -15,6 +17,7 @@
 #include <QPainter>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -134,9 +137,11 @@ BENCHMARK(BM_OpenQt)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations
 
 // A 1000-row table, laid out whole, against one character typed into a
 // cell of its middle row and the table re-laid out after it.
-std::string BigTable() {
+std::string BigTable(int rows = 1000, bool gaps = false) {
   std::string s = "<HTML><BODY><P>Listing</P><TABLE BORDER=1 CELLPADDING=2>";
-  for (int r = 0; r < 1000; r++)
+  for (int r = 0; r < rows; r++)
+    if (gaps && r % 2) s += "<TR BGCOLOR=\"#F0F0FF\"><TD>row " + std::to_string(r) + "<TD>a row with an empty slot</TR>";
+    else
     s += "<TR><TD>row " + std::to_string(r) + "<TD>a few words in the second cell<TD WIDTH=120>third</TR>";
   return s + "</TABLE></BODY></HTML>";
 }
@@ -181,7 +186,37 @@ void BM_TypeInCell(benchmark::State& st) {
     ViewRemetricTable(page.view, cell, cell);
   }
 }
+// One screen of a 40000-row bordered table drawn with the window at its
+// top (0), middle (1) or bottom (2); every other row has an empty slot.
+void BM_TableScreen(benchmark::State& st) {
+  static OurPage* page = new OurPage(BigTable(40000, true));
+  vpara* table = page->view->vparaRoot;
+  while (table && !table->Table()) table = table->next;
+  if (!table) {
+    st.SkipWithError("no table");
+    return;
+  }
+  const int64_t top = table->y, span = std::max<int64_t>(0, int64_t{table->height} - kHeight);
+  page->view->scrollY = static_cast<int32_t>(top + span * st.range(0) / 2);
+  XvtRect band;
+  band.bottom = kHeight;
+  band.right = kWidth;
+  for (auto _ : st) ViewDrawRect(page->view, &band, true);
+  page->view->scrollY = 0;
+}
 BENCHMARK(BM_TableLayout)->Unit(benchmark::kMillisecond);
+// The same screen drawn in the middle of the generator's 1 MB page, for scale.
+void BM_OrdinaryScreen(benchmark::State& st) {
+  static OurPage* page = new OurPage(Page(1));
+  page->view->scrollY = std::max<int32_t>(0, page->view->layoutHeight / 2);
+  XvtRect band;
+  band.bottom = kHeight;
+  band.right = kWidth;
+  for (auto _ : st) ViewDrawRect(page->view, &band, true);
+  page->view->scrollY = 0;
+}
+BENCHMARK(BM_TableScreen)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrdinaryScreen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypeInCell)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 class Reporter : public benchmark::ConsoleReporter {
@@ -224,6 +259,18 @@ void Summary() {
                 *arg == '0' ? "table past the window" : "table inside the window", type,
                 layout > 0 ? 100 * type / layout : 0.0, layout);
     if (layout > 0 && type / layout > 0.01) ok = false;
+  }
+  const double screenTop = ms["BM_TableScreen/0"];
+  if (screenTop > 0) {
+    const double middle = ms["BM_TableScreen/1"], bottom = ms["BM_TableScreen/2"];
+    std::printf("one screen of a 40000-row bordered table: top %.2f ms, middle %.2f ms (%.2fx), bottom %.2f ms (%.2fx)"
+                " (goal: the middle and bottom at most 1.5x the top)\n",
+                screenTop, middle, middle / screenTop, bottom, bottom / screenTop);
+    if (middle > 1.5 * screenTop || bottom > 1.5 * screenTop) ok = false;
+    const double ordinary = ms["BM_OrdinaryScreen"];
+    if (ordinary > 0)
+      std::printf("one screen in the middle of the generator's 1 MB page: %.2f ms; the table's bottom screen %.2fx that\n",
+                  ordinary, bottom / ordinary);
   }
   std::printf("peers: Dillo under Xvfb (from its start until it settles; the goal), Qt's QTextDocument\n");
   std::printf(ok ? "all goals met\n" : "GOAL MISSED: see the figures above\n");

@@ -324,6 +324,12 @@ int PageWriteHtml(DocInfo* doc, int writeBase, int options, int lineEnd, HtmlSin
   return html_write_doc(&temp, writeBase, options, lineEnd, sink, data);
 }
 
+int PageWriteHtmlBlocks(DocInfo* doc, int writeBase, int options, HtmlBlockSink sink, void* data) {
+  HtmlDoc temp{};
+  PageToHtmlDoc(&temp, doc, false);  // shares every field; owns nothing
+  return html_write_blocks(&temp, writeBase, options, sink, data);
+}
+
 DocInfo* PageCopy(DocInfo* dst, DocInfo* src) {
   if (!dst || !src) return dst;
   dst->kind = kDocInfoKind;

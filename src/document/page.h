@@ -149,6 +149,8 @@ DocInfo* PageFromHtmlDoc(DocInfo* doc, HtmlDoc* htmlDoc, bool copy);
 HtmlDoc* PageToHtmlDoc(HtmlDoc* htmlDoc, DocInfo* doc, bool copy);
 int PageWriteHtml(DocInfo* doc, int writeBase, int options, int lineEnd, HtmlSink sink,
                   void* data);
+// The same bytes handed over a buffer at a time; 0 when the sink failed.
+int PageWriteHtmlBlocks(DocInfo* doc, int writeBase, int options, HtmlBlockSink sink, void* data);
 DocInfo* PageCopy(DocInfo* dst, DocInfo* src);
 void PageApplyBodyAttrs(DocInfo* doc);
 // Replaces the "Last modified" creator comment with today's date (or adds one).

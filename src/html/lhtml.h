@@ -206,6 +206,8 @@ using HtmlLineReader = int (*)(void* ud, Para* filling, int count);
 using HtmlBlockReader = int (*)(void* ud, char* buf, int size);
 using HtmlErrorCallback = void (*)(void* ud, int code, int arg);
 using HtmlSink = int (*)(void* data, int c);
+// Takes n written bytes at once; -1 stops the writing as a failure.
+using HtmlBlockSink = int (*)(void* data, const char* bytes, size_t n);
 using HtmlWriteCallback = int (*)(void* ud, int c, Para* para, const char* pos);
 
 // Error codes and the texts the source window shows ("%s" takes the element).
@@ -225,6 +227,9 @@ int html_write_doc(HtmlDoc* doc, int writeBase, int options, int lineEnd, HtmlSi
                    void* data);
 int html_write_cb(HtmlDoc* doc, int writeBase, int options, int lineEnd, HtmlWriteCallback cb,
                   void* ud);
+// The bytes html_write_doc gives, handed over a buffer at a time (no call
+// per byte); 0 when the sink failed.
+int html_write_blocks(HtmlDoc* doc, int writeBase, int options, HtmlBlockSink sink, void* data);
 // Writes beside the path and renames over it only when every byte, the flush
 // and the close succeeded: -2 when it cannot be opened, 0 on a failed write
 // (the old file stays), 1 on success.

@@ -77,7 +77,21 @@ struct HtmlState {
 
 // Tokenizer (tokenizer.cpp).
 int html_read_char(HtmlState* s);
-int html_next_token(HtmlState* s);
+int html_next_token_slow(HtmlState* s);
+// The next token: a text byte, kTagByte before an item's header, -1 at the
+// end. A plain text byte of the current block (none given back, no
+// reference or tag starting) is taken inline; the rest goes the long way.
+inline int html_next_token(HtmlState* s) {
+  if (s->pushback.empty() && !s->haveChar && s->blockPos < s->blockCount) {
+    const unsigned char c = static_cast<unsigned char>(s->block[static_cast<size_t>(s->blockPos)]);
+    if (c != 0 && c < 0x7F && c != '&' && c != '<') {
+      ++s->blockPos;
+      ++s->bytesIn;
+      return c;
+    }
+  }
+  return html_next_token_slow(s);
+}
 void html_push_token(HtmlState* s, int byte);
 void html_push_item(HtmlState* s, int code, int attrLen);
 void html_push_bytes(HtmlState* s, const char* bytes, size_t n);  // n bytes, first comes out first

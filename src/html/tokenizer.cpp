@@ -11,6 +11,20 @@
 int htmlConform = 0;
 
 namespace {
+
+// html_read_char's common case inline: a plain byte of the current block
+// (no byte given back, none to translate or drop).
+inline int ReadChar(HtmlState* s) {
+  if (!s->haveChar && s->blockPos < s->blockCount) {
+    const unsigned char c = static_cast<unsigned char>(s->block[static_cast<size_t>(s->blockPos)]);
+    if (c != 0 && c < 0x7F) {
+      ++s->blockPos;
+      ++s->bytesIn;
+      return c;
+    }
+  }
+  return html_read_char(s);
+}
 // LISTING mode: LISTING is the innermost element, or only the text paragraph
 // that its content fills stands inside it.
 bool InListing(const HtmlState* s) {
@@ -120,7 +134,7 @@ void ReadAttrText(HtmlState* s, std::string* out) {
     return c == ';';
   };
   for (;;) {
-    int c = html_read_char(s);
+    int c = ReadChar(s);
     if (c < 0) {
       if (refStart != std::string::npos) finishRef(-1);
       clip();
@@ -188,7 +202,7 @@ void ReadComment(HtmlState* s, std::string* out) {
   enum { Start, OneDash, Open, OpenDash, Closed, ClosedSpace, NotDashed } st = Start;
   out->clear();
   for (;;) {
-    int c = html_read_char(s);
+    int c = ReadChar(s);
     if (c < 0) {
       html_report(s, 4, s->depth() ? s->top() : 255);
       return;
@@ -215,7 +229,7 @@ void ReadComment(HtmlState* s, std::string* out) {
 
 // Skips input up to and including the next ">".
 void SkipToClose(HtmlState* s) {
-  for (int c = html_read_char(s); c >= 0 && c != '>'; c = html_read_char(s)) {
+  for (int c = ReadChar(s); c >= 0 && c != '>'; c = ReadChar(s)) {
   }
 }
 
@@ -227,12 +241,12 @@ void ReadRawContent(HtmlState* s, int code, std::string* out) {
   const char* name = html_tag_name(code);
   size_t n = std::strlen(name);
   for (;;) {
-    int c = html_read_char(s);
+    int c = ReadChar(s);
     if (c < 0) return;
     out->push_back(static_cast<char>(c));
     if (c != '<') continue;
     size_t start = out->size() - 1;
-    c = html_read_char(s);
+    c = ReadChar(s);
     if (c != '/') {
       if (c >= 0) {
         s->haveChar = true;
@@ -243,15 +257,15 @@ void ReadRawContent(HtmlState* s, int code, std::string* out) {
     out->push_back('/');
     size_t k = 0;
     for (; k < n; ++k) {
-      c = html_read_char(s);
+      c = ReadChar(s);
       if (c < 0 || std::toupper(c) != static_cast<unsigned char>(name[k])) break;
       out->push_back(static_cast<char>(c));
     }
     if (k == n) {
-      c = html_read_char(s);
+      c = ReadChar(s);
       if (c < 0 || !(IsLetter(c) || IsDigit(c))) {
         out->resize(start);
-        while (c >= 0 && html_isspace(c)) c = html_read_char(s);
+        while (c >= 0 && html_isspace(c)) c = ReadChar(s);
         if (c >= 0 && c != '>') {
           html_report(s, 2, code);
           SkipToClose(s);
@@ -266,12 +280,12 @@ void ReadRawContent(HtmlState* s, int code, std::string* out) {
 }
 
 int ReadReference(HtmlState* s) {
-  int c = html_read_char(s);
+  int c = ReadChar(s);
   if (c == '#') {
     char digits[kMaxDigits + 1];
     int n = 0;
     for (;;) {
-      c = html_read_char(s);
+      c = ReadChar(s);
       if (c >= 0 && IsDigit(c) && n < kMaxDigits) {
         digits[n++] = static_cast<char>(c);
         continue;
@@ -289,7 +303,7 @@ int ReadReference(HtmlState* s) {
   int n = 0;
   while (c >= 0 && IsLetter(c) && n < kMaxNameLength) {
     name[n++] = static_cast<char>(c);
-    c = html_read_char(s);
+    c = ReadChar(s);
   }
   name[n] = 0;
   bool semi = c == ';';
@@ -315,7 +329,7 @@ constexpr int kTokensGivenBack = -2;
 
 int ReadTag(HtmlState* s) {
   std::string text;  // what was read after "<", for giving it back inside LISTING
-  int c = html_read_char(s);
+  int c = ReadChar(s);
   // Markup begins only where a letter, "/", "!" or "?" follows the "<" at
   // once; any other "<" ("a < b", "<3", "<<<") is text.
   if (!(IsLetter(c) || c == '/' || c == '!' || c == '?')) {
@@ -329,21 +343,21 @@ int ReadTag(HtmlState* s) {
   if (c == '/') {
     end = true;
     text.push_back('/');
-    c = html_read_char(s);
+    c = ReadChar(s);
     while (c >= 0 && html_isspace(c)) {
       text.push_back(static_cast<char>(c));
-      c = html_read_char(s);
+      c = ReadChar(s);
     }
   }
   char name[kMaxNameLength + 2];
   int n = 0;
   if (c == '!' && !end) {
     name[n++] = '!';
-    c = html_read_char(s);
+    c = ReadChar(s);
   } else {
     while (c >= 0 && (IsLetter(c) || IsDigit(c)) && n < kMaxNameLength) {
       name[n++] = static_cast<char>(c);
-      c = html_read_char(s);
+      c = ReadChar(s);
     }
   }
   name[n] = 0;
@@ -393,7 +407,7 @@ int ReadTag(HtmlState* s) {
     return kTokensGivenBack;
   }
   if (capture || !html_tag_has_end(code)) {
-    int b = html_read_char(s);
+    int b = ReadChar(s);
     if (b != '>') {
       html_report(s, 2, code);
       if (b >= 0) SkipToClose(s);
@@ -404,8 +418,8 @@ int ReadTag(HtmlState* s) {
       ImplicitCloses(s, code);
     return kTokensGivenBack;
   }
-  int b = html_read_char(s);
-  while (b >= 0 && html_isspace(b)) b = html_read_char(s);
+  int b = ReadChar(s);
+  while (b >= 0 && html_isspace(b)) b = ReadChar(s);
   if (b != '>') {
     html_report(s, 2, code);
     if (b >= 0) SkipToClose(s);
@@ -484,14 +498,14 @@ int html_read_char(HtmlState* s) {
   }
 }
 
-int html_next_token(HtmlState* s) {
+int html_next_token_slow(HtmlState* s) {
   for (;;) {
     if (!s->pushback.empty()) {
       int c = s->pushback.back();
       s->pushback.pop_back();
       return c;
     }
-    int c = html_read_char(s);
+    int c = ReadChar(s);
     if (c < 0) return -1;
     if (s->raw) return c;
     if (c == '&' && !InListing(s)) return ReadReference(s);

@@ -25,7 +25,10 @@ struct Writer {
   void* data = nullptr;
   HtmlWriteCallback cb = nullptr;
   void* ud = nullptr;
-  std::string* out = nullptr;  // written to directly when set
+  HtmlBlockSink blocks = nullptr;  // takes the bytes a buffer at a time when set
+  void* blockData = nullptr;
+  char* buf = nullptr;  // the block sink's buffer: bufUsed bytes waiting
+  size_t bufUsed = 0;
   Para* cur = nullptr;
   const char* pos = nullptr;
   int column = 0;
@@ -41,14 +44,37 @@ struct Writer {
 
 inline unsigned char U(const char* p, size_t i = 0) { return static_cast<unsigned char>(p[i]); }
 
-void Raw(Writer& w, int c) {
-  if (w.out) {
-    w.out->push_back(static_cast<char>(c));
+// Letters and digits: written as they are, never escaped.
+inline bool IsWordByte(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+constexpr size_t kBlockSize = 16384;
+
+// Hands the buffered bytes to the block sink.
+void FlushBlock(Writer& w) {
+  if (w.bufUsed && !w.failed && w.blocks(w.blockData, w.buf, w.bufUsed) == -1) w.failed = true;
+  w.bufUsed = 0;
+}
+
+[[gnu::noinline]] void RawSlow(Writer& w, int c) {
+  if (w.failed) return;
+  if (w.blocks) {
+    FlushBlock(w);
+    w.buf[w.bufUsed++] = static_cast<char>(c);
     return;
   }
-  if (w.failed) return;
   int r = w.sink ? w.sink(w.data, c) : w.cb(w.ud, c, w.cur, w.pos);
   if (r == -1) w.failed = true;
+}
+
+// One byte out. The common case (a block buffer with room) stays inline.
+inline void Raw(Writer& w, int c) {
+  if (w.buf && w.bufUsed < kBlockSize) {
+    w.buf[w.bufUsed++] = static_cast<char>(c);
+    return;
+  }
+  RawSlow(w, c);
 }
 
 void Put(Writer& w, int c) {
@@ -91,7 +117,7 @@ void LineEnd(Writer& w) { Puts(w, w.lineEnd); }
 void Escape(Writer& w, int c) {
   c &= 0xFF;
   // Letters and digits never need a reference.
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || htmlNoTrans == 2 ||
+  if (IsWordByte(static_cast<unsigned char>(c)) || htmlNoTrans == 2 ||
       c == ' ' || c == '-' || c == '"') {
     Put(w, c);
     return;
@@ -518,6 +544,15 @@ void WriteText(Writer& w, Para* node) {
     else
       EscapeAt(w, p, end);
     ++p;
+    // The rest of a word of letters and digits goes out as it stands: past
+    // a line's first character Put only counts the column for them. The
+    // per-byte callback sees every position, so it takes the long way.
+    if (!w.cb && !w.failed && w.column > 0)
+      while (p < end && IsWordByte(U(p))) {
+        ++w.column;
+        Raw(w, U(p));
+        ++p;
+      }
   }
   w.pos = nullptr;
   // An empty preformatted line exists only through the line end after it,
@@ -921,45 +956,37 @@ int html_write_cb(HtmlDoc* doc, int writeBase, int options, int /*lineEnd*/, Htm
   return WriteDoc(w, doc, writeBase);
 }
 
-namespace {
-
-// Buffers the writer's bytes into the temporary that replaces the page.
-struct AtomicSink {
-  XvtAtomicFile file;
-  char buf[16384];
-  size_t used = 0;
-  bool Flush() {
-    bool ok = xvt_fsys_atomic_write(&file, buf, used);
-    used = 0;
-    return ok;
-  }
-};
-
-int AtomicSinkPut(void* data, int c) {
-  auto* s = static_cast<AtomicSink*>(data);
-  if (s->used == sizeof s->buf && !s->Flush()) return -1;
-  s->buf[s->used++] = static_cast<char>(c);
-  return c;
+int html_write_blocks(HtmlDoc* doc, int writeBase, int options, HtmlBlockSink sink, void* data) {
+  Writer w;
+  std::unique_ptr<char[]> buf(new char[kBlockSize]);
+  w.blocks = sink;
+  w.blockData = data;
+  w.buf = buf.get();
+  w.indent = (options & kHtmlWriteIndent) != 0;
+  int r = WriteDoc(w, doc, writeBase);
+  FlushBlock(w);
+  return w.failed ? 0 : r;
 }
 
-}  // namespace
-
 int html_write_string(HtmlDoc* doc, int writeBase, int options, std::string* out) {
-  Writer w;
-  w.out = out;
-  w.indent = (options & kHtmlWriteIndent) != 0;
-  return WriteDoc(w, doc, writeBase);
+  auto append = [](void* data, const char* bytes, size_t n) {
+    static_cast<std::string*>(data)->append(bytes, n);
+    return 0;
+  };
+  return html_write_blocks(doc, writeBase, options, append, out);
 }
 
 int html_write_file(HtmlDoc* doc, const char* path, int writeBase) {
-  auto sink = std::make_unique<AtomicSink>();
-  if (!xvt_fsys_atomic_open(&sink->file, path, 0)) return -2;
-  int r = html_write_doc(doc, writeBase, kHtmlWriteIndent, 0, AtomicSinkPut, sink.get());
-  if (r != 1 || !sink->Flush()) {
-    xvt_fsys_atomic_abort(&sink->file);
+  XvtAtomicFile file;
+  if (!xvt_fsys_atomic_open(&file, path, 0)) return -2;
+  auto put = [](void* data, const char* bytes, size_t n) {
+    return xvt_fsys_atomic_write(static_cast<XvtAtomicFile*>(data), bytes, n) ? 0 : -1;
+  };
+  if (html_write_blocks(doc, writeBase, kHtmlWriteIndent, put, &file) != 1) {
+    xvt_fsys_atomic_abort(&file);
     return 0;
   }
-  return xvt_fsys_atomic_commit(&sink->file) == 0 ? 1 : 0;
+  return xvt_fsys_atomic_commit(&file) == 0 ? 1 : 0;
 }
 
 char* html_char_escape(int c, char* buf) {

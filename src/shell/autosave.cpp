@@ -95,10 +95,10 @@ bool AutosaveDoc(DocInfo* doc) {
     first = true;
   }
   std::string html;
-  PageWriteHtml(
-      doc, 1, 1, 0,
-      [](void* d, int c) {
-        static_cast<std::string*>(d)->push_back(static_cast<char>(c));
+  PageWriteHtmlBlocks(
+      doc, 1, 1,
+      [](void* d, const char* bytes, size_t n) {
+        static_cast<std::string*>(d)->append(bytes, n);
         return 0;
       },
       &html);

@@ -105,7 +105,9 @@ void PageSaveDone(void* user, int32_t key) {
   SaveJobFailed(job);
 }
 
-int PutHtml(DocWriter* w, int c) { return crud_putc(w, c); }
+int PutHtmlBlock(void* w, const char* bytes, size_t n) {
+  return crud_write(static_cast<DocWriter*>(w), bytes, static_cast<int32_t>(n)) < 0 ? -1 : 0;
+}
 // The exporters' sink answers 0 for a byte taken; crud_putc gives the byte back.
 int PutExport(void* w, int c) { return crud_putc(static_cast<DocWriter*>(w), c) == (c & 0xFF) ? 0 : -1; }
 
@@ -151,8 +153,7 @@ int PageSaveToURL(DocInfo* doc, const char* url, int writeBase, int wait, View* 
   if (format == 0) {
     if (doc->flags & kDocModified) PageStampModified(doc);
     doc->flags &= ~kDocSaveCommitted;
-    PageWriteHtml(doc, writeBase, 1, crlf ? 0 : 1,
-                  [](void* d, int c) { return PutHtml(static_cast<DocWriter*>(d), c); }, w);
+    PageWriteHtmlBlocks(doc, writeBase, 1, PutHtmlBlock, w);
   } else {
     // Java source is the page's plain text under its own type.
     const int ok = format == 4   ? RtfWritePage(doc, crlf, PutExport, w, view)

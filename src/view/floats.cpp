@@ -37,13 +37,6 @@ bool IsCell(const vpara* vp) {
   return code == TAG_TH || code == TAG_TD || code == TAG_CAPTION;
 }
 
-// The nearest TH, TD or CAPTION vpara at or above vp; null for the page.
-vpara* Container(vpara* vp) {
-  for (; vp; vp = vp->parent)
-    if (IsCell(vp)) return vp;
-  return nullptr;
-}
-
 // Serial id of a float's paragraph; a float without one sorts last.
 int32_t IdOf(const Para* p) { return p ? p->id : INT32_MAX; }
 
@@ -247,6 +240,24 @@ void FixAllChains(View* view, vpara* vp, Fix fix) {
 
 }  // namespace
 
+vpara* ViewContainer(const View* view, vpara* vp) {
+  const ViewLayoutLevel& level = view->layoutLevel;
+  for (; vp; vp = vp->parent) {
+    if (IsCell(vp)) return vp;
+    if (vp == level.parent) return level.container;
+  }
+  return nullptr;
+}
+
+bool ViewInPre(const View* view, const Para* p) {
+  const ViewLayoutLevel& level = view->layoutLevel;
+  for (; p; p = p->parent) {
+    if (p->code == TAG_PRE || p->code == TAG_LISTING || p->code == TAG_PLAINTEXT) return true;
+    if (p == level.para) return level.pre;
+  }
+  return false;
+}
+
 InlineObject** ViewFloatLists(View* view, vpara* vp, bool left) {
   InlineObject** l = nullptr;
   InlineObject** r = nullptr;
@@ -255,7 +266,7 @@ InlineObject** ViewFloatLists(View* view, vpara* vp, bool left) {
 }
 
 vpara* ViewFloatListsOf(View* view, vpara* vp, InlineObject*** left, InlineObject*** right) {
-  vpara* cell = Container(vp);
+  vpara* cell = ViewContainer(view, vp);
   if (left) *left = cell ? &cell->rareMut().leftFloats : &view->leftFloats;
   if (right) *right = cell ? &cell->rareMut().rightFloats : &view->rightFloats;
   return cell;
@@ -263,7 +274,7 @@ vpara* ViewFloatListsOf(View* view, vpara* vp, InlineObject*** left, InlineObjec
 
 vpara* ViewFloatListsRead(View* view, vpara* vp, InlineObject* const** left, InlineObject* const** right) {
   static InlineObject* const kNoFloats = nullptr;
-  vpara* cell = Container(vp);
+  vpara* cell = ViewContainer(view, vp);
   const VparaRare* r = cell ? cell->rareFields.get() : nullptr;
   if (left) *left = !cell ? &view->leftFloats : r ? &r->leftFloats : &kNoFloats;
   if (right) *right = !cell ? &view->rightFloats : r ? &r->rightFloats : &kNoFloats;
@@ -276,7 +287,7 @@ int ViewCellMargins(View* view, vpara* vp, int* right) {
     if (right) *right = r;
     return l;
   }
-  vpara* cell = Container(vp);
+  vpara* cell = ViewContainer(view, vp);
   // A table not laid out yet (no columns) gives its cells the margins of
   // the table's own container.
   while (cell) {
@@ -315,7 +326,7 @@ int ViewCellMargins(View* view, vpara* vp, int* right) {
       r = ClampTo32(static_cast<int64_t>(t->x) + t->columnX[last] + t->columnWidth[last]);
       break;
     }
-    cell = Container(table->parent);
+    cell = ViewContainer(view, table->parent);
   }
   if (!cell) PageMargins(view, &l, &r);
   if (right) *right = r;
@@ -486,8 +497,8 @@ int32_t ViewClearHeight(View* view, vpara* vp, int32_t offset, int32_t y, const 
   return ClampTo32(Y - y);
 }
 
-int32_t CellFloatExtent(View*, vpara* vp, int* width) {
-  vpara* cell = Container(vp);
+int32_t CellFloatExtent(View* view, vpara* vp, int* width) {
+  vpara* cell = ViewContainer(view, vp);
   if (width) *width = 0;
   if (!cell) return 0;
   InlineObject* l = LastOf(cell->rare().leftFloats);

@@ -11,6 +11,7 @@
 #include "platform/toolkit/xvt_types.h"
 
 struct View;
+struct Para;
 struct vpara;
 struct InlineObject;
 struct ViewPosition;
@@ -26,6 +27,11 @@ vpara* ViewFloatListsOf(View* view, vpara* vp, InlineObject*** left, InlineObjec
 vpara* ViewFloatListsRead(View* view, vpara* vp, InlineObject* const** left, InlineObject* const** right);
 // Left x of the container without floats; right x through *right.
 int ViewCellMargins(View* view, vpara* vp, int* right);
+// The nearest TH, TD or CAPTION vpara at or above vp; null for the page.
+vpara* ViewContainer(const View* view, vpara* vp);
+// Whether the paragraph lies in PRE, LISTING or PLAINTEXT (html_in_pre),
+// cheap for the children of the paragraph being laid out.
+bool ViewInPre(const View* view, const Para* p);
 // Left x of the free band between two y values at text position `pos` of
 // vp's paragraph (floats anchored after it do not count; null counts every
 // float); right through *right.

@@ -188,8 +188,6 @@ void FinishLine(View* view, vpara* vp, int k, int32_t* y) {
   *y = vp->lineY[i] + h;
 }
 
-bool IsPreformatted(const Para* p) { return html_in_pre(p) != 0; }
-
 // Preformatted text: a line per line feed, tabs to the stops of the one tab
 // rule, items measured as inline objects.
 void FormatPreformatted(View* view, vpara* vp, const char* text, int mode, int32_t* y) {
@@ -550,7 +548,7 @@ int ViewSetupParaStyle(View* view, vpara* vp) {
   vp->align = align;
 
   // 6. Preformatted text starts every line at the left indent.
-  if (para && html_in_pre(para)) vp->firstIndent = vp->leftIndent;
+  if (para && ViewInPre(view, para)) vp->firstIndent = vp->leftIndent;
 
   // 7. The base depths of the paragraph.
   view->paraFontDepth = view->fontDepth;
@@ -638,7 +636,7 @@ void ViewFormatPara(View* view, vpara* vp, Para* para, int32_t y, int mode) {
   view->centreDepth = 0;
   view->nobrDepth = 0;
 
-  if (IsPreformatted(para)) FormatPreformatted(view, vp, text, mode, &ry);
+  if (ViewInPre(view, para)) FormatPreformatted(view, vp, text, mode, &ry);
   else FormatWrapped(view, vp, text, mode, &ry);
 
   if (vp->lineCount == 0) {
@@ -667,6 +665,21 @@ vpara* ViewBuildVparas(View* view, vpara* parent, Para* first, int32_t y, int mo
   vpara** head = parent ? &parent->firstChild : &view->vparaRoot;
   vpara* existing = *head;
   vpara* last = nullptr;
+  // The children's ancestor walks stop at this level; the level outside
+  // comes back on every way out.
+  struct LevelGuard {
+    View* view;
+    ViewLayoutLevel saved;
+    ~LevelGuard() { view->layoutLevel = saved; }
+  } levelGuard{view, view->layoutLevel};
+  {
+    ViewLayoutLevel level;
+    level.parent = parent;
+    level.container = parent ? ViewContainer(view, parent) : nullptr;
+    level.para = first ? first->parent : nullptr;
+    level.pre = level.para && ViewInPre(view, level.para);
+    view->layoutLevel = level;
+  }
   ++buildDepth;
   for (Para* p = first; p; p = p->next) {
     vpara* vp = nullptr;

@@ -151,10 +151,27 @@ int32_t PassColour(const vpara* v, int pass) {
   return pass == 0 ? b.light : b.dark;
 }
 
+// The first row a band from `top` down needs, found by a search so that
+// drawing costs the same anywhere in a long table: the last row starting
+// above `reach` (it may reach into the band), moved up to the first row of
+// any cell that spans into it.
+int32_t FirstRowNear(const TableMetrics* m, int64_t reach) {
+  const auto at = std::lower_bound(m->rowY.begin(), m->rowY.begin() + m->rows, reach,
+                                   [](int32_t y, int64_t t) { return y < t; });
+  int32_t r0 = std::max<int32_t>(0, static_cast<int32_t>(at - m->rowY.begin()) - 1);
+  const int32_t row = r0;
+  for (int32_t j = 0; j < m->columns && row > 0; j++) {
+    vpara* cell = TableSlot(m, row, j);
+    const TableCellPlace* place = cell ? TablePlaceOf(m, cell) : nullptr;
+    if (place && place->row < r0) r0 = std::max<int32_t>(0, place->row);
+  }
+  return r0;
+}
+
 void DrawCellBorders(const Ctx& c, int64_t top, int64_t bottom, XvtCPen* pen, int pass) {
   const TableMetrics* m = c.m;
   const int32_t tableColour = PassColour(c.vp, pass);
-  for (int32_t r = 0; r < m->rows; r++) {
+  for (int32_t r = FirstRowNear(m, top - c.e - 1); r < m->rows; r++) {
     const size_t ri = static_cast<size_t>(r);
     const int64_t rowTop = m->rowY[ri], rowBottom = int64_t{m->rowY[ri]} + m->rowHeight[ri];
     for (int32_t j = 0; j < m->columns;) {
@@ -232,7 +249,10 @@ void DrawBorders(const Ctx& c, int64_t top, int64_t bottom) {
       DrawCellBorders(c, top, bottom, &pen, pass);
     } else if (f & kRulesRows) {
       SetPenColour(c, &pen, PassColour(c.vp, pass));
-      for (int32_t r = 0; r < m->rows; r++) ForEachGroup(m, [&](int32_t a, int32_t z) { GroupBox(c, a, z, r, r, pass); });
+      for (int32_t r = FirstRowNear(m, top - c.e - 1); r < m->rows; r++) {
+        if (int64_t{m->rowY[static_cast<size_t>(r)]} - c.e >= bottom) break;
+        ForEachGroup(m, [&](int32_t a, int32_t z) { GroupBox(c, a, z, r, r, pass); });
+      }
     } else if (f & kRulesColumns) {
       SetPenColour(c, &pen, PassColour(c.vp, pass));
       for (int32_t j = 0; j < m->columns; j++) GroupBox(c, j, j, 0, m->rows - 1, pass);
@@ -254,6 +274,17 @@ void RowVparas(vpara* table, std::vector<vpara*>* rows) {
     for (vpara* tr = g->firstChild; tr; tr = tr->next)
       if (CodeOf(tr) == TAG_TR) rows->push_back(tr);
   }
+}
+
+// The TR vpara of row r as the parent of a cell starting there; null
+// when no cell starts in the row.
+vpara* RowOfCells(const TableMetrics* m, int32_t r) {
+  for (int32_t j = 0; j < m->columns; j++) {
+    vpara* cell = TableSlot(m, r, j);
+    const TableCellPlace* place = cell ? TablePlaceOf(m, cell) : nullptr;
+    if (place && place->row == r && cell->parent && CodeOf(cell->parent) == TAG_TR) return cell->parent;
+  }
+  return nullptr;
 }
 
 void DrawEmptySlot(const Ctx& c, int32_t r, int32_t j, vpara* tr) {
@@ -365,16 +396,7 @@ int32_t TableDraw(View* view, vpara* vp, int32_t top, int32_t bottom) {
   ViewPushStyle(view, xvt_dwin_get_font_style(view->drawWindow), st.colour, 0, 1);
   // Rows wholly above the band are skipped by a search; the walk stops
   // after the first row below it.
-  const auto firstRow = std::lower_bound(m->rowY.begin(), m->rowY.begin() + m->rows, int64_t{top} - c.p - 1,
-                                         [](int32_t y, int64_t t) { return y < t; });
-  int32_t r0 = static_cast<int32_t>(firstRow - m->rowY.begin());
-  // Cells from rows above that reach into the band.
-  for (int32_t j = 0; j < m->columns && r0 > 0; j++) {
-    vpara* cell = TableSlot(m, r0, j);
-    const TableCellPlace* place = cell ? TablePlaceOf(m, cell) : nullptr;
-    if (place && place->row < r0) r0 = place->row;
-  }
-  r0 = std::max(0, r0 - 1);
+  const int32_t r0 = FirstRowNear(m, int64_t{top} - c.p - 1);
   std::vector<vpara*> rows;
   bool rowsFound = false;
   for (int32_t r = r0; r < m->rows; r++) {
@@ -383,8 +405,13 @@ int32_t TableDraw(View* view, vpara* vp, int32_t top, int32_t bottom) {
     for (int32_t j = 0; j < m->columns;) {
       vpara* cell = TableSlot(m, r, j);
       if (!cell) {
-        if (!rowsFound) RowVparas(vp, &rows), rowsFound = true;
-        vpara* tr = ri < rows.size() ? rows[ri] : nullptr;
+        // The row's TR is the parent of any cell that starts in the row;
+        // only a row without one needs the TR counted out of the table.
+        vpara* tr = RowOfCells(m, r);
+        if (!tr) {
+          if (!rowsFound) RowVparas(vp, &rows), rowsFound = true;
+          tr = ri < rows.size() ? rows[ri] : nullptr;
+        }
         if (int64_t{m->rowY[ri]} - c.p < bottom && int64_t{m->rowY[ri]} + m->rowHeight[ri] + c.p >= top)
           DrawEmptySlot(c, r, j, tr);
         ++j;

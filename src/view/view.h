@@ -74,6 +74,17 @@ struct ViewPoint16 {
   int16_t y = 0;
 };
 
+// While the layout builds the children of one vpara: that parent, the cell
+// it lies in (null for the page), the paragraph whose children are being
+// built and whether that one is preformatted. The ancestor walks of those
+// children stop here instead of climbing to the top of a deep page.
+struct ViewLayoutLevel {
+  const vpara* parent = nullptr;
+  vpara* container = nullptr;
+  const Para* para = nullptr;
+  bool pre = false;
+};
+
 struct View {
   int32_t kind = kViewKind;
   XvtWindow window = NULL_WIN;      // the top-level page window
@@ -166,6 +177,7 @@ struct View {
   int16_t goalFlags = 0;
   int32_t lineMetrics = 0;
   vpara* paraCache = nullptr;
+  ViewLayoutLevel layoutLevel;  // set only inside ViewBuildVparas
   uint32_t flags = 0;
   uint32_t flags2 = 0;
   ViewPoint16 dragOutline[9];

@@ -12,6 +12,7 @@
 #include "platform/toolkit/xvt_draw.h"
 #include "platform/toolkit/xvt_font.h"
 #include "view/draw.h"
+#include "view/floats.h"
 #include "view/inline_object.h"
 #include "view/layout.h"
 #include "view/line_state.h"
@@ -336,7 +337,7 @@ void ViewWalkLine(View* view, vpara* vp, int line, LineWalk* walk) {
   u.p = start;
   u.end = end;
   u.textEnd = textEnd;
-  u.pre = html_in_pre(vp->para) != 0;
+  u.pre = ViewInPre(view, vp->para);
   u.useCache = (view->viewFlags & kViewFlagSingleLine) && LineMeasureCacheValid(view, start);
   u.ascent = vp->lineAscent[l];
   u.descent = vp->lineDescent[l];

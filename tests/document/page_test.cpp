@@ -257,4 +257,30 @@ TEST_F(PageRecord, CopiesOwnTheirFields) {
   PageFree(doc);
 }
 
+// The block path writes the page record's bytes exactly as the per-byte one,
+// with and without indentation and the BASE.
+TEST_F(PageRecord, BlockWriteGivesThePerByteBytes) {
+  std::string bytes = ReadFile(std::string(BRELVO_FIXTURES) + "/document/saved_before.html");
+  HtmlDoc* h = Parse(bytes);
+  DocInfo* doc = PageFromHtmlDoc(nullptr, h, true);
+  html_free_doc(h);
+  doc->next = nullptr;
+  for (int writeBase : {0, 1})
+    for (int options : {0, 1}) {
+      std::string perByte, blocks;
+      PageWriteHtml(doc, writeBase, options, 0, AppendSink, &perByte);
+      EXPECT_EQ(PageWriteHtmlBlocks(
+                    doc, writeBase, options,
+                    [](void* d, const char* b, size_t n) {
+                      static_cast<std::string*>(d)->append(b, n);
+                      return 0;
+                    },
+                    &blocks),
+                1);
+      EXPECT_FALSE(perByte.empty());
+      EXPECT_EQ(blocks, perByte) << writeBase << " " << options;
+    }
+  PageFree(doc);
+}
+
 }  // namespace

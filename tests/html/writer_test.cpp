@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "html/lhtml.h"
 
@@ -178,5 +180,81 @@ TEST(HtmlWriter, SinkFailureStops) {
   };
   EXPECT_EQ(html_write_doc(d, 0, 1, 0, failing, &calls), 0);
   EXPECT_EQ(calls, 4);
+  html_free_doc(d);
+}
+
+namespace {
+struct Blocks {
+  std::string bytes;
+  int calls = 0;
+  int failAt = -1;  // the call that fails, -1 none
+  bool calledAfterFailure = false;
+};
+int BlockSink(void* data, const char* bytes, size_t n) {
+  auto* b = static_cast<Blocks*>(data);
+  if (b->failAt >= 0 && b->calls > b->failAt) b->calledAfterFailure = true;
+  if (b->calls++ == b->failAt) return -1;
+  b->bytes.append(bytes, n);
+  return 0;
+}
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+// A page far longer than one block: long filled text with references,
+// preformatted text, a script and a table.
+std::string LongPage() {
+  std::string s = "<HTML><BODY>";
+  for (int i = 0; i < 400; ++i) {
+    s += "<P>Paragraph " + std::to_string(i) + " with &amp; and &eacute; and <B>bold words</B> that run on";
+    s += " past the filling width so the writer breaks its lines &lt;here&gt; and there.\n";
+    if (i % 50 == 0) s += "<PRE>  kept   as\n  it is</PRE><SCRIPT>if (a < b) x();</SCRIPT>";
+    if (i % 70 == 0) s += "<TABLE BORDER=1><TR><TD>cell<TD WIDTH=\"50%\">other</TABLE>";
+  }
+  return s + "</BODY></HTML>";
+}
+}  // namespace
+
+// The block path hands over exactly the bytes of the per-byte sink, with and
+// without indentation, whether the page fits one block or needs many.
+TEST(HtmlWriter, BlocksGiveTheBytesOfThePerByteSink) {
+  std::vector<std::pair<std::string, std::string>> pages;
+  for (const char* name : {"01-simple.html", "02-lists.html", "03-table.html", "04-form.html", "05-frames.html",
+                           "07-comments.html", "08-script.html", "09-entities.html", "10-badnesting.html"}) {
+    const std::string text = FileText(std::string(BRELVO_SOURCE_DIR) + "/tests/fixtures/html/" + name);
+    ASSERT_FALSE(text.empty()) << name;
+    pages.emplace_back(name, text);
+  }
+  pages.emplace_back("long page", LongPage());
+  for (const auto& [name, text] : pages) {
+    for (int options : {0, kHtmlWriteIndent}) {
+      HtmlDoc* d = html_parse_bytes(text.data(), text.size(), nullptr, nullptr);
+      std::string perByte, viaString;
+      EXPECT_EQ(html_write_doc(d, 1, options, 0, Sink, &perByte), 1);
+      Blocks b;
+      EXPECT_EQ(html_write_blocks(d, 1, options, BlockSink, &b), 1) << name;
+      EXPECT_EQ(html_write_string(d, 1, options, &viaString), 1);
+      EXPECT_EQ(b.bytes, perByte) << name << " options " << options;
+      EXPECT_EQ(viaString, perByte) << name << " options " << options;
+      if (name == "long page") EXPECT_GT(b.calls, 1) << "the long page fits one block: make it longer";
+      html_free_doc(d);
+    }
+  }
+}
+
+// A block sink that fails stops the writing: nothing more is handed over and
+// the writer answers 0, whether the failure is on the first block or a later one.
+TEST(HtmlWriter, BlockSinkFailureStops) {
+  const std::string text = LongPage();
+  HtmlDoc* d = html_parse_bytes(text.data(), text.size(), nullptr, nullptr);
+  for (int failAt : {0, 1}) {
+    Blocks b;
+    b.failAt = failAt;
+    EXPECT_EQ(html_write_blocks(d, 0, kHtmlWriteIndent, BlockSink, &b), 0) << failAt;
+    EXPECT_EQ(b.calls, failAt + 1);
+    EXPECT_FALSE(b.calledAfterFailure);
+  }
   html_free_doc(d);
 }

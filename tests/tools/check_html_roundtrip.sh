@@ -32,6 +32,14 @@ run 2 "unknown option" -- --chek "$page"
 has "$work/err.txt" "unknown option --chek" "unknown option"
 run 2 "check and tree together" -- --check --tree "$page"
 
+# Output that cannot be written is a failure, not a silent success.
+if [ -w /dev/full ]; then
+  "$tool" "$page" >/dev/full 2>"$work/err.txt"
+  got=$?
+  [ "$got" = 2 ] || { echo "FAIL: write to a full device: exit $got, wanted 2"; fail=1; }
+  has "$work/err.txt" "cannot write $page: No space left on device" "write to a full device"
+fi
+
 run 2 "missing file" -- "$work/no-such.html"
 has "$work/err.txt" "cannot read $work/no-such.html: No such file or directory" "missing file"
 run 2 "a folder" -- "$work"

@@ -130,4 +130,46 @@ TEST_F(TableDrawTest, ShownStructureDrawsDottedBordersOnEveryTable) {
   EXPECT_GT(gaps, 0);  // dotted
 }
 
+// A long bordered table drawn one small window at a time, from anywhere in
+// it (bands that start inside a tall row, inside cells spanning rows, on
+// empty slots, some in rows with a colour of their own), gives exactly the
+// pixels of the whole table drawn at once.
+TEST_F(TableDrawTest, ABandAnywhereInALongTableEqualsTheWholeTableDrawn) {
+  auto table = [](const std::string& attrs) {
+    std::string s = "<body bgcolor=#ffffff text=#000000><p>Above</p><table " + attrs + ">";
+    for (int r = 0; r < 90; r++) {
+      s += std::string(r % 5 == 1 ? "<tr bgcolor=#f0f0ff>" : "<tr>") + "<td>row " + std::to_string(r);
+      if (r % 7 == 0) s += "<td rowspan=3 bgcolor=#e0ffe0>spans three rows";
+      else if (r % 7 > 2) s += "<td>b";
+      if (r % 11 == 0) s += "<td bordercolor=#ff0000>tall<br>cell<br>here";
+      else if (r % 4 == 0) s += "<td>c";
+    }
+    return s + "</table><p>Below</p>";
+  };
+  constexpr int kWidth = 400, kBand = 150, kWhole = 3600;
+  for (const char* attrs : {"border=2 cellpadding=3 cellspacing=2", "border=1 rules=rows", "border=3 rules=all frame=box",
+                            "border=1 cellpadding=0 cellspacing=0"}) {
+    SCOPED_TRACE(attrs);
+    View* whole = Layout(table(attrs), kWidth, kWhole);
+    ViewRedrawAll(whole);
+    XvtTestImage all;
+    ASSERT_TRUE(xvt_test_window_image(whole->screenWindow, &all));
+    ASSERT_LT(whole->layoutHeight, kWhole) << "the table does not fit the tall window";
+    View* band = SecondView(whole, kWidth, kBand);
+    ASSERT_EQ(band->layoutHeight, whole->layoutHeight);
+    for (int32_t y = 0; y + kBand <= whole->layoutHeight; y += 37) {
+      band->scrollY = y;
+      ViewRedrawAll(band);
+      XvtTestImage part;
+      ASSERT_TRUE(xvt_test_window_image(band->screenWindow, &part));
+      int differ = 0, firstX = -1, firstY = -1;
+      for (int yy = 0; yy < kBand; yy++)
+        for (int x = 0; x < kWidth; x++)
+          if ((part.at(x, yy) & 0xFFFFFFu) != (all.at(x, y + yy) & 0xFFFFFFu) && differ++ == 0) firstX = x, firstY = yy;
+      EXPECT_EQ(differ, 0) << "scrolled to " << y << ", first at " << firstX << "," << firstY;
+    }
+    CloseSecondView(band);
+  }
+}
+
 }  // namespace

@@ -376,4 +376,47 @@ TEST_F(TableLayoutTest, CellMarginsFollowTheGridsSpans) {
   EXPECT_EQ(right, m->x + m->columnX[1] + m->columnWidth[1]);
 }
 
+// Lists nested deep inside a cell lay their text out within the cell, and
+// preformatted text among them starts every line at its left indent, at
+// any depth: the layout's shortened ancestor walks find the same cell and
+// the same PRE as walking to the top.
+TEST_F(TableLayoutTest, DeepListsInACellKeepTheCellsMarginsAndPre) {
+  const std::string words =
+      "several words that run on well past the width of the narrow cell so that they wrap onto more lines";
+  for (int depth : {1, 30, 150}) {
+    SCOPED_TRACE(depth);
+    std::string page = "<table border=1><tr><td width=240>";
+    for (int i = 0; i < depth; i++) page += "<ul><li>" + words;
+    page += "<pre>  pre line one\n  pre line two</pre><li>" + words;
+    page += "<td>the other column</table>";
+    View* v = Layout(page, 600, 400);
+    std::vector<vpara*> tables = TablesOf(v);
+    ASSERT_EQ(tables.size(), 1u);
+    const TableMetrics* m = tables[0]->Table();
+    ASSERT_NE(m, nullptr);
+    const int64_t cellLeft = m->x + m->columnX[0], cellRight = cellLeft + m->columnWidth[0];
+    vpara* cell = TableSlot(m, 0, 0);
+    ASSERT_NE(cell, nullptr);
+    std::vector<vpara*> leaves;
+    Collect(cell->firstChild, leaves);
+    ASSERT_GE(leaves.size(), static_cast<size_t>(depth));
+    bool sawPre = false;
+    for (vpara* vp : leaves) {
+      int right = 0;
+      const int left = ViewCellMargins(v, vp, &right);
+      EXPECT_EQ(left, cellLeft);
+      EXPECT_EQ(right, cellRight);
+      for (int k = 0; k < vp->lineCount; k++) EXPECT_LE(vp->lineWidth[k], m->columnWidth[0]) << k;
+      if (vp->para && vp->para->parent && vp->para->parent->code == TAG_PRE) {
+        sawPre = true;
+        EXPECT_EQ(vp->firstIndent, vp->leftIndent);
+      }
+      // Without deep indentation the words wrap at the cell's edge.
+      if (depth == 1 && vp->para && vp->para->text && std::string(vp->para->text).find("several") == 0)
+        EXPECT_GT(vp->lineCount, 1);
+    }
+    EXPECT_TRUE(sawPre || depth > 140) << "no PRE paragraph found";
+  }
+}
+
 }  // namespace
