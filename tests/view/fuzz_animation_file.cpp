@@ -4,10 +4,11 @@
 // most as many as the header names, each a whole picture within the
 // readers' size limits, with the first frame's size as the animation's.
 //
-// Bound: the reader keeps every frame it reads, each up to a picture's
-// limit (kImageMaxPixels), so the target reads only files whose header
-// names at most kFuzzFrames frames; the frames kept then stay below
-// kFuzzFrames x kImageMaxPixels pixels, within the fuzzer's memory limit.
+// Bound: the reader keeps every frame it reads, and the frames count
+// against the memory budget of decoded pictures. The target sets a budget
+// well inside the fuzzer's memory limit and reads files naming any number
+// of frames: the pictures alive at any time, and the animation it gives,
+// never take more than the budget.
 #include <unistd.h>
 
 #include <cstddef>
@@ -24,7 +25,7 @@
 
 namespace {
 
-constexpr int kFuzzFrames = 4;
+constexpr int64_t kFuzzBudget = int64_t{256} << 20;
 
 // The program's binding of a frame's type to its reader.
 XvtImage ReadFrame(const char* path, const char* mime) {
@@ -45,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     hooks.readImage = ReadFrame;
     hooks.message = [](const char*) {};
     EmbedHooksInstall(hooks);
+    xvt_image_set_budget(kFuzzBudget);
     char name[] = "/tmp/brelvo-anim-fuzz-XXXXXX";
     int fd = mkstemp(name);
     if (fd >= 0) close(fd);
@@ -54,14 +56,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   const std::string first = text.substr(0, std::min(text.find('\n'), size_t{499}));
   int declared = 0;
-  if (std::sscanf(first.c_str(), "Dunmarq Animation 1.0: %d", &declared) == 1 && declared > kFuzzFrames) return 0;
+  std::sscanf(first.c_str(), "Dunmarq Animation 1.0: %d", &declared);
+  const int64_t before = xvt_image_bytes_in_use();
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;
   if (size) std::fwrite(data, 1, size, f);
   std::fclose(f);
   AnimatedImage* a = AnimationFileRead(path.c_str());
+  if (xvt_image_bytes_in_use() > std::max(before, kFuzzBudget)) std::abort();
   if (!a) return 0;
-  if (a->frameCount < 1 || a->frameCount > declared || a->frameCount > kFuzzFrames) std::abort();
+  if (a->frameCount < 1 || a->frameCount > declared) std::abort();
   int64_t pixels = 0;
   for (int i = 0; i < a->frameCount; ++i) {
     short w = 0, h = 0;
@@ -71,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (i == 0 && (w != a->width || h != a->height)) std::abort();
     pixels += int64_t{w} * h;
   }
-  if (pixels > int64_t{kFuzzFrames} * kImageMaxPixels) std::abort();
+  if (pixels * 3 > kFuzzBudget) std::abort();
   AnimatedImageFree(a);
   return 0;
 }
