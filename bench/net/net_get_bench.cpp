@@ -2,8 +2,17 @@
 // the program's real event loop (the task window's 50 ms tick and the socket
 // watches that wake the loop when a socket is ready), against curl fetching
 // the same files in the same run: a 100 MB GET from lighttpd, and 20 files
-// from vsftpd. Prints the ratio of the best times of five rounds each; the
+// from vsftpd. Prints the ratio of the best times of nine rounds each
+// (every round's figures too, for judging the spread on a loaded machine); the
 // last line says whether the goal (at most 1.2 times curl's time) was met.
+// Both sides are timed alike: each writes its files anew (curl into a
+// folder emptied before its run, the program into fresh spill files), and
+// neither is charged for throwing a file away (curl's outputs go before its
+// clock starts, the program's documents after its clock stops). Throwing
+// away a 100 MB file just written costs from a few to tens of milliseconds
+// (more while its pages are being written back), and rewriting one in place
+// costs more still, so charging that to one side only, or in some rounds
+// only, would decide the ratio by itself.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -27,7 +36,7 @@ extern char** environ;
 namespace {
 
 constexpr double kGoal = 1.2;
-constexpr int kRounds = 5;
+constexpr int kRounds = 9;
 constexpr int kFtpFiles = 20;
 constexpr long kFtpFileBytes = 256 * 1024;
 // No batch takes near this on loopback; one that does has stalled.
@@ -55,6 +64,7 @@ double RunCurl(const std::vector<std::string>& urls, const std::string& dir);
 std::vector<Batch> batches;
 size_t current = 0;
 int outstanding = 0;
+std::vector<int32_t> finishedKeys;  // the batch's documents, dropped once it is timed
 double started = 0;
 bool failed = false;
 
@@ -72,9 +82,11 @@ void Finished(int32_t key) {
                  d ? static_cast<long>(d->length) : -1L, b.expect);
     failed = true;
   }
-  if (key) crud_drop_unused(key);
+  if (key) finishedKeys.push_back(key);
   if (--outstanding > 0) return;
   b.seconds = Now() - started;
+  for (int32_t k : finishedKeys) crud_drop_unused(k);
+  finishedKeys.clear();
   if (failed || ++current == batches.size()) {
     xvt_app_destroy();
     return;
@@ -122,8 +134,11 @@ long BenchTaskEvent(XvtWindow win, XvtEvent* ev) {
   return r;
 }
 
-// curl saves each file in `dir`, as the program keeps each document it fetched.
+// curl saves each file in `dir`, as the program keeps each document it
+// fetched; the last run's files are removed first, untimed, so curl never
+// pays for truncating them.
 double RunCurl(const std::vector<std::string>& urls, const std::string& dir) {
+  for (size_t i = 0; i < urls.size(); ++i) unlink((dir + "/" + std::to_string(i)).c_str());
   const std::string limit = std::to_string(static_cast<int>(kBatchDeadline));
   std::vector<std::string> args = {"curl", "-s", "--fail", "--max-time", limit};
   for (size_t i = 0; i < urls.size(); ++i) args.insert(args.end(), {"-o", dir + "/" + std::to_string(i), urls[i]});
@@ -153,6 +168,7 @@ struct Case {
   std::vector<std::string> urls;
   long expect;
   double ours = 1e9, curl = 1e9;
+  std::string rounds = {};  // each round's times, ours/curl
 };
 
 }  // namespace
@@ -212,11 +228,15 @@ int main(int argc, char** argv) {
     Case& c = cases[i % cases.size()];
     c.ours = std::min(c.ours, batches[i].seconds);
     c.curl = std::min(c.curl, batches[i].curl);
+    char one[48];
+    std::snprintf(one, sizeof one, "%s%.3f/%.3f", c.rounds.empty() ? "" : " ", batches[i].seconds, batches[i].curl);
+    c.rounds += one;
   }
   bool met = true;
   for (const Case& c : cases) {
     const double ratio = c.ours / c.curl;
     met = met && ratio <= kGoal;
+    std::printf("net %s: rounds ours/curl s: %s\n", c.name, c.rounds.c_str());
     std::printf("net %s: ours %.3f s, curl %.3f s, ratio %.2f (goal at most %.1f)\n", c.name, c.ours, c.curl,
                 ratio, kGoal);
   }

@@ -383,7 +383,9 @@ int ConnectionTask::conn_read(char* buffer, int size) {
     if (in_pos == in_fill) in_pos = in_fill = 0;
     return n;
   }
-  if (!conn_readable()) return kConnNothing;
+  // No readiness poll first: a receive that finds nothing says so itself,
+  // and a body read in large blocks would pay a second call for each.
+  conn_flush();
   if (socket < 0) return -1;
   long n = sock_recv(socket, buffer, size);
   if (n == kConnNothing) return kConnNothing;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -175,6 +176,25 @@ bool FlushSpill(DocWriter* w) {
   return false;
 }
 
+// Appends to the spill file. A large block (a body read off the network)
+// goes straight to the descriptor after what is buffered, in one call, rather
+// than being split by the stream's small buffer into a copy and two writes.
+constexpr int32_t kDirectSpillWrite = 16384;
+bool SpillWrite(DocWriter* w, const void* bytes, int32_t count) {
+  if (count < kDirectSpillWrite) return fwrite(bytes, 1, count, w->file) == static_cast<size_t>(count);
+  if (fflush(w->file) != 0 || ferror(w->file)) return false;
+  const int fd = fileno(w->file);
+  const char* p = static_cast<const char*>(bytes);
+  for (int32_t left = count; left > 0;) {
+    const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    left -= static_cast<int32_t>(n);
+  }
+  return true;
+}
+
 void Publish(DocWriter* w, bool set_length) {
   CrudDocument* d = w->document;
   if (set_length) d->length = w->position;
@@ -297,7 +317,7 @@ int crud_write(DocWriter* w, const void* bytes, int32_t count) {
     if (!AskCapacity(w, end < 512 ? 512 : end * 2)) return -1;
   }
   if (d->storage == 1) {
-    if (fwrite(bytes, 1, count, w->file) != static_cast<size_t>(count)) {
+    if (!SpillWrite(w, bytes, count)) {
       Fail(w, "can't write to disk?");
       return -1;
     }

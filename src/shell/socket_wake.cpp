@@ -84,14 +84,21 @@ long WatchOf(int fd, void* user) {
 
 // A watch fired: run the passes. When they moved nothing and the socket is
 // still ready (its owner is not reading it now), the watch rests until the
-// next tick rather than calling back without end.
+// next tick rather than calling back without end. A wake can come for bytes
+// an earlier pass already took, and new bytes can arrive while its passes
+// find nothing: so the socket rests only when a second run of passes, after
+// it was seen ready, moved nothing either; else a transfer would stall for a
+// tick.
 void Ready(int fd, void* user) {
   if (InRunTasks()) return;  // a prompt's nested loop inside a pass: the pass goes on after it
-  const uint64_t before = sock_activity(), stepped = TaskProgressCount();
-  AppRunReadyPasses();
-  if (user == kLookupWake || sock_activity() != before || TaskProgressCount() != stepped) return;
-  const long id = WatchOf(fd, user);
-  if (id && sock_ready_now(fd)) Park(id);
+  for (int look = 0; look < 2; ++look) {
+    const uint64_t before = sock_activity(), stepped = TaskProgressCount();
+    AppRunReadyPasses();
+    if (user == kLookupWake || sock_activity() != before || TaskProgressCount() != stepped) return;
+    const long id = WatchOf(fd, user);
+    if (!id || !sock_ready_now(fd)) return;
+    if (look == 1) Park(id);
+  }
 }
 
 }  // namespace

@@ -155,6 +155,59 @@ TEST_F(StoreTest, ByteWriteToAFullDiskFailsForEveryByteValue) {
   }
 }
 
+// Writes of every size to a spill file, small ones buffered and large ones
+// (a body read off the network in big blocks) written straight through,
+// with readers looking in between: the document holds every byte in order.
+TEST_F(StoreTest, SpillFileKeepsSmallAndLargeWritesInOrder) {
+  CrudDocInfo info{};
+  info.status = 200;
+  info.mime_type = "application/octet-stream";
+  info.length = 1 << 20;  // spills to a file at once
+  DocWriter* w = crud_new_doc_info(&info);
+  ASSERT_EQ(w->document->storage, 1);
+  const int32_t sizes[] = {1, 16383, 16384, 3, 65536, 4095, 262144, 7, 100000, 16385, 2};
+  std::string expected;
+  unsigned seed = 7;
+  for (size_t i = 0; i < std::size(sizes); ++i) {
+    std::string block(static_cast<size_t>(sizes[i]), '\0');
+    for (char& c : block) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
+    if (i == 3) {
+      crud_putc(w, 'p');
+      expected += 'p';
+    }
+    ASSERT_EQ(crud_write(w, block.data(), sizes[i]), sizes[i]) << sizes[i];
+    expected += block;
+    if (i % 3 == 2) {  // readers see what came so far, whole
+      const int32_t key = crud_publish(w);
+      ASSERT_NE(key, 0);
+      EXPECT_EQ(DocText(key), expected) << "after " << sizes[i];
+    }
+  }
+  const std::string text = DocText(crud_finish(w));
+  ASSERT_EQ(text.size(), expected.size());
+  EXPECT_TRUE(text == expected);
+}
+
+// A large block that cannot reach the disk fails the writer as a small one does.
+TEST_F(StoreTest, LargeWriteToAFullDiskFails) {
+  CrudDocInfo info{};
+  info.status = 200;
+  info.mime_type = "text/plain";
+  info.length = 100000;
+  DocWriter* w = crud_new_doc_info(&info);
+  ASSERT_EQ(w->document->storage, 1);
+  FILE* full = fopen("/dev/full", "wb");
+  ASSERT_NE(full, nullptr);
+  FILE* spill = w->file;
+  w->file = full;
+  xvt_test_push_answer(1);  // "can't write to disk?"
+  std::string block(65536, 'x');
+  EXPECT_EQ(crud_write(w, block.data(), 65536), -1);
+  EXPECT_EQ(crud_write(w, block.data(), 10), -1);  // the writer stays closed
+  fclose(spill);
+  EXPECT_EQ(DocStatus(crud_finish(w)), 500);
+}
+
 // A temporary name where someone has put a link to one of the user's files.
 std::string g_planted;
 const char* PlantedTempName(const char*, char* buffer, size_t size) {

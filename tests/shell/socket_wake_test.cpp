@@ -1,7 +1,8 @@
 // Socket readiness wakes the event loop: with the clock held still after the
 // one tick that starts a request, the connect, the reply and a finished host
 // lookup are all handled from the event loop, before any further tick; and a
-// ready socket nobody serves rests until the next tick instead of spinning.
+// ready socket nobody serves rests until the next tick instead of spinning,
+// while one its owner serves late is not rested.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -73,6 +74,34 @@ class OneReply {
   int port_ = 0;
   bool answered_ = false;
   std::string request_;
+};
+
+// Serves a watched socket one step late: the step after the wake takes the
+// waking bytes outside the socket layer (as an earlier pass would have taken
+// them, so nothing counts as moved) while more bytes arrive, and the next
+// step reads those through the socket layer.
+int lateSteps = 0;
+long lateGot = 0;
+class LateReader : public Task {
+ public:
+  LateReader(int socket, int peer) : Task(nullptr), socket_(socket), peer_(peer) {}
+  int Step() override {
+    char buf[64];
+    if (lateSteps == 0) {
+      if (::recv(socket_, buf, sizeof buf, MSG_DONTWAIT) <= 0) return Wait(0);
+      lateSteps = 1;
+      EXPECT_EQ(::send(peer_, "more", 4, MSG_NOSIGNAL), 4);
+      return Wait(0);
+    }
+    const long n = sock_recv(socket_, buf, sizeof buf);
+    if (n <= 0) return Wait(0);
+    lateGot += n;
+    ++lateSteps;
+    return Finish(0);
+  }
+
+ private:
+  int socket_, peer_;
 };
 
 struct Answer {
@@ -182,6 +211,22 @@ TEST_F(SocketWake, AReadySocketNobodyServesRestsUntilTheNextTick) {
   ::close(client);
   sock_close(listener);
   EXPECT_EQ(SocketWakeParkedCount(), 0);
+}
+
+TEST_F(SocketWake, ASocketReadyAgainWhileThePassesFoundNothingIsServed) {
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  ASSERT_NE(sock_register(pair[0]), 0);
+  lateSteps = 0;
+  lateGot = 0;
+  new LateReader(pair[0], pair[1]);  // the root task owns it and frees it once done
+  ASSERT_EQ(::send(pair[1], "wake", 4, MSG_NOSIGNAL), 4);
+  for (int i = 0; i < 20 && lateGot == 0; ++i) xvt_app_process_pending_events();
+  EXPECT_EQ(lateGot, 4) << "the bytes that came during the passes waited for a tick";
+  EXPECT_EQ(SocketWakeParkedCount(), 0);
+  EXPECT_EQ(ticks, 0);
+  sock_close(pair[0]);
+  ::close(pair[1]);
 }
 
 }  // namespace
