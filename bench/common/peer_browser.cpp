@@ -169,6 +169,8 @@ double BenchDilloSettle(const std::string& page, const std::string& home) {
   return lastChange;
 }
 
+std::string BenchXvfbDisplay() { return StartXvfb() ? xDisplay : std::string(); }
+
 void BenchStopXvfb() {
   BenchStop(xvfb);
   xvfb = -1;

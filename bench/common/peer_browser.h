@@ -23,5 +23,8 @@ bool BenchHave(const char* program);
 // used the CPU before staying idle for half a second; -1 when it cannot
 // run here. `home` is a scratch folder for its settings.
 double BenchDilloSettle(const std::string& page, const std::string& home);
+// The display (":N") of the benchmarks' own Xvfb, started on first use; the
+// same one BenchDilloSettle runs Dillo on. Empty when Xvfb cannot run here.
+std::string BenchXvfbDisplay();
 // Stops the Xvfb display BenchDilloSettle started, if any.
 void BenchStopXvfb();

@@ -3,8 +3,10 @@
 #include <cassert>
 #include <cctype>
 #include <cstdarg>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/internal_error.h"
 #include "base/mem.h"
@@ -16,6 +18,8 @@ HtmlLogHook htmlLogHook = nullptr;
 namespace {
 inline bool NameChar(unsigned char c) { return std::isalnum(c) || c == '.' || c == '-'; }
 inline bool Space(unsigned char c) { return html_isspace(c); }
+// Lowers ASCII letters only, as mystricmp does.
+inline unsigned char FoldByte(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
 
 // One attribute of an attribute text, as the scanner sees it.
 struct AttrScan {
@@ -86,10 +90,20 @@ bool ScanAttr(const char*& p, const char* end, size_t maxName, AttrScan& a) {
 
 void CopyValue(const AttrScan& a, char* buf, int size) {
   if (!buf || size <= 0) return;
-  std::string v = ValueText(a);
-  size_t n = v.size();
-  if (n > static_cast<size_t>(size - 1)) n = static_cast<size_t>(size - 1);
-  if (n) std::memcpy(buf, v.data(), n);
+  size_t n = 0;
+  const size_t room = static_cast<size_t>(size - 1);
+  if (a.hasValue) {
+    const char* ref = a.quote == '"' ? "&quot;" : a.quote == '\'' ? "&#39;" : nullptr;
+    const size_t refLen = ref ? std::strlen(ref) : 0;
+    for (size_t i = 0; i < a.valueLen && n < room;) {
+      if (ref && a.valueLen - i >= refLen && std::memcmp(a.value + i, ref, refLen) == 0) {
+        buf[n++] = a.quote;
+        i += refLen;
+      } else {
+        buf[n++] = a.value[i++];
+      }
+    }
+  }
   buf[n] = 0;
 }
 
@@ -117,20 +131,112 @@ void Push(TagNesting* nest, unsigned char code, const char* item) {
 }
 }  // namespace
 
+namespace {
+
+// Whether the attribute name bytes [n, n + len) equal `name` as mystricmp
+// sees them (ASCII letters folded, a NUL ending either side).
+bool NameIs(const char* n, size_t len, const char* name) {
+  for (size_t i = 0;; ++i) {
+    const unsigned char c = i < len ? static_cast<unsigned char>(n[i]) : 0;
+    const unsigned char q = static_cast<unsigned char>(name[i]);
+    if (FoldByte(c) != FoldByte(q)) return false;
+    if (!c) return true;
+  }
+}
+
+// One attribute of a text by offsets from its start, so that it holds for
+// every copy of the same bytes.
+struct AttrSpan {
+  uint32_t start, nameLen, value, valueLen, after;
+  char quote;
+  bool hasValue;
+  unsigned char first;  // the name's first byte, folded
+};
+
+// The scan of ScanAttr without building the upper-cased name.
+bool NextSpan(const char* attrs, const char*& p, const char* end, AttrSpan& a) {
+  constexpr size_t kMaxName = 799;
+  while (p < end && Space(static_cast<unsigned char>(*p))) ++p;
+  if (p >= end) return false;
+  const char* start = p;
+  while (p < end && NameChar(static_cast<unsigned char>(*p)) && static_cast<size_t>(p - start) < kMaxName) ++p;
+  if (p == start) ++p;  // always advance
+  a.start = static_cast<uint32_t>(start - attrs);
+  a.nameLen = static_cast<uint32_t>(p - start);
+  a.first = FoldByte(static_cast<unsigned char>(*start));
+  a.hasValue = false;
+  a.quote = 0;
+  a.value = a.valueLen = 0;
+  const char* q = p;
+  while (q < end && Space(static_cast<unsigned char>(*q))) ++q;
+  if (q < end && *q == '=') {
+    ++q;
+    while (q < end && Space(static_cast<unsigned char>(*q))) ++q;
+    a.hasValue = true;
+    const char* v = q;
+    if (q < end && (*q == '"' || *q == '\'')) {
+      a.quote = *q++;
+      v = q;
+      while (q < end && *q != a.quote) ++q;
+      a.valueLen = static_cast<uint32_t>(q - v);
+      if (q < end) ++q;
+    } else {
+      while (q < end && !Space(static_cast<unsigned char>(*q))) ++q;
+      a.valueLen = static_cast<uint32_t>(q - v);
+    }
+    a.value = static_cast<uint32_t>(v - attrs);
+    p = q;
+  }
+  a.after = static_cast<uint32_t>(p - attrs);
+  return true;
+}
+
+// Layout asks one element for several attributes in a row (a cell for
+// NOWRAP, CLEAR, ALIGN, BGCOLOR and its border colours, again when it is
+// placed), so the last attribute text looked in is kept split into its
+// attributes. It is known by its bytes, not its address: a text edited in
+// place, or a new one at the same address, is split afresh.
+struct SplitCache {
+  std::string text;
+  std::vector<AttrSpan> spans;
+};
+constexpr size_t kMaxCachedText = 2048;
+
+const char* Found(const char* attrs, const AttrSpan& s, char* buf, int size, const char** after) {
+  AttrScan a;
+  a.hasValue = s.hasValue;
+  a.quote = s.quote;
+  a.value = attrs + s.value;
+  a.valueLen = s.valueLen;
+  CopyValue(a, buf, size);
+  if (after) *after = attrs + s.after;
+  return attrs + s.start;
+}
+
+}  // namespace
+
 const char* html_find_attr(const char* attrs, int length, int /*code*/, char* buf, int size,
                            const char* name, const char** after) {
   if (buf && size > 0) buf[0] = 0;
-  if (!attrs || !name) return nullptr;
+  if (!attrs || !name || length <= 0) return nullptr;
+  const size_t n = static_cast<size_t>(length);
+  const char* end = attrs + n;
   const char* p = attrs;
-  const char* end = attrs + length;
-  AttrScan a;
-  while (ScanAttr(p, end, 799, a)) {
-    if (mystricmp(a.name.c_str(), name) == 0) {
-      CopyValue(a, buf, size);
-      if (after) *after = a.after;
-      return a.start;
-    }
+  AttrSpan s;
+  if (n > kMaxCachedText) {
+    while (NextSpan(attrs, p, end, s))
+      if (NameIs(attrs + s.start, s.nameLen, name)) return Found(attrs, s, buf, size, after);
+    return nullptr;
   }
+  thread_local SplitCache cache;
+  if (cache.text.size() != n || std::memcmp(cache.text.data(), attrs, n) != 0) {
+    cache.text.assign(attrs, n);
+    cache.spans.clear();
+    while (NextSpan(attrs, p, end, s)) cache.spans.push_back(s);
+  }
+  const unsigned char first = FoldByte(static_cast<unsigned char>(name[0]));
+  for (const AttrSpan& a : cache.spans)
+    if (a.first == first && NameIs(attrs + a.start, a.nameLen, name)) return Found(attrs, a, buf, size, after);
   return nullptr;
 }
 

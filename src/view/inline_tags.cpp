@@ -30,10 +30,11 @@ const char* ViewApplyInlineTag(View* view, const char* item) {
   const char* after = item + ParaItemSpan(item);
   const bool end = html_item_code(item) == TAG_END;
   const int code = end ? (html_item_attr_len(item) >= 1 ? static_cast<unsigned char>(item[4]) : -1) : html_item_code(item);
-  const int spanCode = html_tag_code("SPAN");
-  const int bigCode = html_tag_code("BIG");
-  const int smallCode = html_tag_code("SMALL");
-  const int nobrCode = html_tag_code("NOBR");
+  // The element table is fixed: these are looked up once, not per tag.
+  static const int spanCode = html_tag_code("SPAN");
+  static const int bigCode = html_tag_code("BIG");
+  static const int smallCode = html_tag_code("SMALL");
+  static const int nobrCode = html_tag_code("NOBR");
   const StyleSheet* sheet = SheetOf(view);
 
   if (code == TAG_CENTRE_ITEM) {
