@@ -284,6 +284,21 @@ std::string Tree(const std::string& in) {
 // from, byte for byte. Once the indentation after a paragraph's start tag
 // came back as blanks opening its text, and the line ends written around
 // form controls, maps and rules as blanks where the page had none.
+// A cell's text opening with a tab and a blank, 17 tables deep: the first
+// write kept the blank and the second dropped it (found by the HTML fuzzer
+// from deep-table seeds).
+TEST(HtmlRoundTrip, LeadingBlankOfADeepCellIsAFixedPoint) {
+  const std::string tail = "<TD><P>\t a" + std::string(44, '"') + "<@TML>L>" + std::string(5, '"') + "<@TML>" +
+                           std::string(24, '"') + "<@TML>L>";
+  for (int depth : {17, 18, 24}) {
+    std::string in;
+    for (int i = 0; i < depth; ++i) in += "<TABLE>";
+    in += tail;
+    const std::string w1 = RoundTrip(in);
+    EXPECT_EQ(RoundTrip(w1), w1) << depth << " tables deep";
+  }
+}
+
 TEST(HtmlRoundTrip, WrittenLayoutIsNotReadAsText) {
   const char* cases[] = {
       "<p><img></p><hr>",
