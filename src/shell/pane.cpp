@@ -8,6 +8,7 @@
 #include "document/page.h"
 #include "document/urls.h"
 #include "edit/format.h"
+#include "platform/sys/xvt_clock.h"
 #include "platform/toolkit/xvt_draw.h"
 #include "platform/toolkit/xvt_win.h"
 #include "resources/res.h"
@@ -39,6 +40,10 @@ PaneEditHooks editHooks;
 constexpr int kClickSlop = 5;
 int clickCount = 0;
 int32_t lastDownX = -100000, lastDownY = -100000;
+// A button-down counts with the clicks before it only within this long
+// after the last release (the click timer: its expiry starts a new count).
+constexpr uint32_t kClickTimerMs = 300;
+uint32_t lastUpTicks = 0;
 
 std::string FollowText(const char* url) {
   char label[64];
@@ -244,6 +249,7 @@ long PagePaneEvent(XvtWindow win, XvtEvent* ev) {
       FollowSettle();
       const int32_t x = ev->v.mouse.where.h + view->scrollX;
       const int32_t y = ev->v.mouse.where.v + view->scrollY;
+      if (clickCount && xvt_time_get_ticks() - lastUpTicks > kClickTimerMs) clickCount = 0;
       if (std::abs(x - lastDownX) + std::abs(y - lastDownY) <= kClickSlop) clickCount = (clickCount + 1) % 8;
       else clickCount = 1;
       lastDownX = x;
@@ -266,6 +272,7 @@ long PagePaneEvent(XvtWindow win, XvtEvent* ev) {
     }
     case E_MOUSE_UP: {
       xvt_win_release_pointer();
+      lastUpTicks = xvt_time_get_ticks();
       const bool held = view->viewFlags & kViewFlagMouseDown;
       view->viewFlags &= ~kViewFlagMouseDown;
       if (!held) break;

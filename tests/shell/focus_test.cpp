@@ -9,6 +9,7 @@
 #include "platform/toolkit/xvt_ctl.h"
 #include "shell_harness.h"
 #include "view/caret.h"
+#include "view/selection_view.h"
 #include "view/top_state.h"
 #include "view/view.h"
 
@@ -276,3 +277,33 @@ TEST_F(FocusRun, TheCaretBlinksOnAfterTyping) {
 }
 
 }  // namespace
+
+namespace {
+class ClickTimer : public FocusRun {};
+}  // namespace
+
+// Two clicks on one point count as a double click (the word is selected)
+// only while the click timer runs: a second click a second later places
+// the caret again.
+TEST_F(ClickTimer, ASecondClickOnThePointCountsOnlyWithinTheClickTimer) {
+  PageWindow* pw = OpenPage(kText);
+  ASSERT_NE(pw, nullptr);
+  const XvtPoint word{40, 30};
+  struct Case {
+    uint32_t gapMs;
+    bool range;
+  } cases[] = {{100, true}, {1000, false}, {299, true}, {301, false}};
+  for (const Case& c : cases) {
+    // A click elsewhere first, long enough ago to start a new count.
+    xvt_test_click(pw->pane, XvtPoint{60, 200});
+    xvt_test_clock_advance(1000);
+    xvt_test_click(pw->pane, word);
+    Tick();
+    ASSERT_TRUE(SelectionIsCaret(pw->view->selection)) << c.gapMs;
+    xvt_test_clock_advance(c.gapMs);
+    xvt_test_click(pw->pane, word);
+    Tick();
+    EXPECT_EQ(!SelectionIsCaret(pw->view->selection), c.range) << c.gapMs << " ms after the first click";
+    xvt_test_clock_advance(1000);
+  }
+}
