@@ -11,49 +11,14 @@
 #include <cstring>
 #include <string>
 
-#include "crud/connection_task.h"
-#include "platform/net/sock.h"
-
-namespace {
-
-class FedConnection : public ConnectionTask {
- public:
-  FedConnection(std::string bytes, size_t chunk)
-      : ConnectionTask(nullptr, 0u, 0, status_), bytes_(std::move(bytes)), chunk_(chunk) {
-    socket = 1;  // stands for a connected socket; nothing ever reaches the socket layer
-    flags |= kConnSocksPending | kConnLinePieces;
-  }
-  void Close() {
-    socket = -1;
-    Destroy(1);
-  }
-  size_t at() const { return at_; }
-  const char* text() const { return status_; }
-
- protected:
-  bool SourceReadable() override { return true; }
-  long SourceReceive(char* buffer, long size) override {
-    if (at_ >= bytes_.size()) return 0;  // the peer closed
-    size_t n = std::min({static_cast<size_t>(size), chunk_, bytes_.size() - at_});
-    bytes_.copy(buffer, n, at_);
-    at_ += n;
-    return static_cast<long>(n);
-  }
-
- private:
-  char status_[kSockStatusSize] = "";
-  std::string bytes_;
-  size_t chunk_;
-  size_t at_ = 0;
-};
-
-}  // namespace
+#include "fed_connection.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const size_t chunk = 1 + data[0] % 16;
   const std::string in(reinterpret_cast<const char*>(data + 1), size - 1);
   auto* c = new FedConnection(in, chunk);
+  c->flags |= kConnSocksPending | kConnLinePieces;
   int stepped = 0;
   for (int guard = 0; guard < 100000 && !stepped; ++guard) stepped = c->Step();
   if (!stepped) std::abort();  // a peer that has closed is always an answer
