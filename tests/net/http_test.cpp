@@ -310,19 +310,31 @@ TEST_F(HttpTest, SocksRefusalIsReported) {
   EXPECT_NE(DocData(r.key).find("couldn't contact server"), std::string::npos);
 }
 
-TEST_F(HttpTest, SocksErrorNinetyOneFromAScriptedServer) {
-  // Answers 91 at once and keeps the line open.
-  StubServer::Script s2{{std::string("\0\x5b\0\0\0\0\0\0", 8)}, 0, true, true, ""};
-  StubServer greeter(s2);
-  crud_net_settings()->socks_host = "127.0.0.1:" + std::to_string(greeter.port());
-  connection_test_reset();
-  char status[256] = "";
+// A connection to 127.0.0.1:80 through the scripted SOCKS server `relay`,
+// owned by a bare task the caller destroys.
+struct SocksLink {
+  explicit SocksLink(const StubServer& relay) {
+    crud_net_settings()->socks_host = "127.0.0.1:" + std::to_string(relay.port());
+    connection_test_reset();
+    owner = new Owner;
+    conn = new ConnectionTask(owner, "127.0.0.1", 80, status, 0);
+  }
+  ~SocksLink() { owner->Destroy(1); }
   class Owner : public Task {
    public:
     Owner() : Task(nullptr) {}
   };
-  Owner* owner = new Owner;
-  auto* c = new ConnectionTask(owner, "127.0.0.1", 80, status, 0);
+  char status[256] = "";
+  Owner* owner = nullptr;
+  ConnectionTask* conn = nullptr;
+};
+
+TEST_F(HttpTest, SocksErrorNinetyOneFromAScriptedServer) {
+  // Answers 91 at once and keeps the line open.
+  StubServer::Script s2{{std::string("\0\x5b\0\0\0\0\0\0", 8)}, 0, true, true, ""};
+  StubServer greeter(s2);
+  SocksLink link(greeter);
+  ConnectionTask* c = link.conn;
   uint32_t start = get_ticks();
   while (!(c->flags & kConnBroken) && get_ticks() - start < 5000) {
     RunTasks();
@@ -330,9 +342,8 @@ TEST_F(HttpTest, SocksErrorNinetyOneFromAScriptedServer) {
     sock_wait_any(2);
   }
   EXPECT_TRUE(c->flags & kConnBroken);
-  EXPECT_STREQ(status, "socks error 91");
+  EXPECT_STREQ(link.status, "socks error 91");
   EXPECT_EQ(greeter.received(), std::string("\x04\x01\x00\x50\x7f\x00\x00\x01\x00", 9));
-  owner->Destroy(1);
 }
 
 TEST_F(HttpTest, TheSocksAnswerIsNeverReadAsDataByAnOwnerThatReadsAtOnce) {
@@ -341,15 +352,8 @@ TEST_F(HttpTest, TheSocksAnswerIsNeverReadAsDataByAnOwnerThatReadsAtOnce) {
   // connection's own step has taken the answer (an FTP data connection does).
   StubServer::Script grant{{std::string("\0\x5a\x81\x6d\x7f\0\0\x01", 8) + "hello"}, 0, true, true, ""};
   StubServer relay(grant);
-  crud_net_settings()->socks_host = "127.0.0.1:" + std::to_string(relay.port());
-  connection_test_reset();
-  char status[256] = "";
-  class Owner : public Task {
-   public:
-    Owner() : Task(nullptr) {}
-  };
-  Owner* owner = new Owner;
-  auto* c = new ConnectionTask(owner, "127.0.0.1", 80, status, 0);
+  SocksLink link(relay);
+  ConnectionTask* c = link.conn;
   c->flags &= ~(kConnLineMode | kConnBuffered);  // raw bytes, as a binary FTP transfer reads
   uint32_t start = get_ticks();
   while (!c->connected_at && get_ticks() - start < 5000) {
@@ -367,8 +371,7 @@ TEST_F(HttpTest, TheSocksAnswerIsNeverReadAsDataByAnOwnerThatReadsAtOnce) {
     sock_wait_any(2);
   }
   EXPECT_EQ(got, "hello");
-  EXPECT_FALSE(c->flags & kConnBroken) << status;
-  owner->Destroy(1);
+  EXPECT_FALSE(c->flags & kConnBroken) << link.status;
 }
 
 TEST_F(HttpTest, BasicAuthenticationAndARedirectChainOnLighttpd) {

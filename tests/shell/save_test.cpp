@@ -28,14 +28,6 @@ void Command(PageWindow* pw, long tag) {
   xvt_test_step();
 }
 
-// Puts the caret at the start of the first paragraph and types there.
-void TypeAtStart(PageWindow* pw, const char* text) {
-  View* v = pw->view;
-  vpara* vp = VparaFirstLeaf(v->vparaRoot);
-  ViewSelectRange(v, vp->para->id, 0, vp->para->id, 0);
-  xvt_test_type(pw->pane, text);
-}
-
 // A PUT from another client: the server's copy changes underneath.
 bool PutFromOutside(const TestPeer& peer, const std::string& path, const std::string& body) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);

@@ -34,19 +34,7 @@ class DavSaveRun : public ShellRun {
     ShellRun::TearDown();
     peer.reset();
   }
-  void Save(PageWindow* pw) {
-    XvtEvent ev{};
-    ev.type = E_COMMAND;
-    ev.v.cmd.tag = kCmdSave;
-    xvt_win_dispatch_event(pw->win, &ev);
-    xvt_test_step();
-  }
-  void TypeAtStart(PageWindow* pw, const char* text) {
-    View* v = pw->view;
-    vpara* vp = VparaFirstLeaf(v->vparaRoot);
-    ViewSelectRange(v, vp->para->id, 0, vp->para->id, 0);
-    xvt_test_type(pw->pane, text);
-  }
+  void Save(PageWindow* pw) { MenuCommand(pw, kCmdSave); }
   // The save ended: the page clean, or a box shown.
   bool SaveEnds(PageWindow* pw) {
     return TickUntil([&] { return !(pw->view->doc->flags & kDocModified) || !xvt_test_boxes_seen().empty(); });

@@ -29,7 +29,10 @@
 #include "shell/startup.h"
 #include "view/draw.h"
 #include "view/inline_object.h"
+#include "view/position.h"
+#include "view/selection_view.h"
 #include "view/view.h"
+#include "view/vpara.h"
 
 // The pane point of the middle of the first link area whose URL is `url`.
 inline bool LinkPoint(View* v, const char* url, XvtPoint* at) {
@@ -53,6 +56,14 @@ inline void MenuCommand(PageWindow* pw, long tag, bool shift = false) {
   ev.v.cmd.shift = shift;
   xvt_win_dispatch_event(pw->win, &ev);
   xvt_test_step();
+}
+
+// Puts the caret at the start of the page's first paragraph and types there.
+inline void TypeAtStart(PageWindow* pw, const char* text) {
+  View* v = pw->view;
+  vpara* vp = VparaFirstLeaf(v->vparaRoot);
+  ViewSelectRange(v, vp->para->id, 0, vp->para->id, 0);
+  xvt_test_type(pw->pane, text);
 }
 
 // The view's page as the writer gives it.
