@@ -2,11 +2,13 @@
 
 #include <errno.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <vector>
 
+#include "common/peer_browser.h"
 #include "document/page.h"
 #include "platform/toolkit/xvt_app.h"
 #include "platform/toolkit/xvt_win.h"
@@ -85,4 +87,20 @@ double BenchReadUntil(int fd, const std::string& what, double deadlineMs) {
     // Only the tail can still begin the text looked for.
     if (seen.size() > what.size()) seen.erase(0, seen.size() - what.size());
   }
+}
+
+double BenchFirstPaint(const std::string& program, const std::string& userDir, const std::string& page,
+                       const std::vector<std::string>& env) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  mkdir(userDir.c_str(), 0700);
+  const auto t0 = std::chrono::steady_clock::now();
+  const pid_t pid = BenchSpawn({program, "-debug", "-userdir", userDir, page}, env, fds[1]);
+  close(fds[1]);
+  double ms = -1;
+  if (pid > 0 && BenchReadUntil(fds[0], "first paint", 60000) >= 0)
+    ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  close(fds[0]);
+  BenchStop(pid);
+  return ms;
 }

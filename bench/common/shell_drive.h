@@ -3,6 +3,7 @@
 // waits on the program reports a miss rather than spinning for ever.
 #pragma once
 #include <string>
+#include <vector>
 
 struct PageWindow;
 
@@ -24,3 +25,10 @@ double BenchScrollKey(PageWindow* pw, int key, double deadlineMs);
 // `deadlineMs` of real time have passed, without ever blocking past the
 // deadline. The milliseconds until `what` came, or -1.
 double BenchReadUntil(int fd, const std::string& what, double deadlineMs);
+
+// Runs `program -debug -userdir USER PAGE` as a process with `env` added to
+// its environment and times it to its "first paint" line: the milliseconds,
+// or -1 when it failed or has not said so within a minute (it is then
+// stopped).
+double BenchFirstPaint(const std::string& program, const std::string& userDir, const std::string& page,
+                       const std::vector<std::string>& env);

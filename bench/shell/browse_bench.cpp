@@ -84,18 +84,7 @@ std::string WritePage(const char* name, size_t bytes) {
 // Milliseconds from spawning the program to its "first paint" line; -1 on
 // failure or when it has not said so within a minute.
 double BrelvoFirstPaint(const std::string& page) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  const std::string user = tmpDir + "/user";
-  mkdir(user.c_str(), 0700);
-  const auto t0 = Clock::now();
-  const pid_t pid = BenchSpawn({BRELVO_BIN, "-debug", "-userdir", user, page}, {"QT_QPA_PLATFORM=offscreen"}, fds[1]);
-  close(fds[1]);
-  double ms = -1;
-  if (pid > 0 && BenchReadUntil(fds[0], "first paint", 60000) >= 0) ms = MsSince(t0);
-  close(fds[0]);
-  BenchStop(pid);
-  return ms;
+  return BenchFirstPaint(BRELVO_BIN, tmpDir + "/user", page, {"QT_QPA_PLATFORM=offscreen"});
 }
 
 std::map<std::string, double> results;

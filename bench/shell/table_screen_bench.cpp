@@ -63,18 +63,7 @@ std::string OnPath(const std::string& program) {
 std::string program = BRELVO_BIN;
 
 double OursFirstScreen(const std::string& page, const std::string& user, const std::string& display) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  mkdir(user.c_str(), 0700);
-  const auto t0 = Clock::now();
-  const pid_t pid = BenchSpawn({program, "-debug", "-userdir", user, page},
-                               {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display}, fds[1]);
-  close(fds[1]);
-  double ms = -1;
-  if (pid > 0 && BenchReadUntil(fds[0], "first paint", 60000) >= 0) ms = MsSince(t0);
-  close(fds[0]);
-  BenchStop(pid);
-  return ms;
+  return BenchFirstPaint(program, user, page, {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display});
 }
 
 double Median(std::vector<double> v) {
