@@ -10,6 +10,7 @@
 #include "platform/toolkit/xvt_win.h"
 #include "resources/res.h"
 #include "shell/alert.h"
+#include "shell/dialog_table.h"
 #include "shell/messages.h"
 #include "shell/pagewin.h"
 #include "shell/prefs.h"
@@ -129,10 +130,13 @@ bool Apply(XvtWindow dlg) {
   return true;
 }
 
-long DialogEvent(XvtWindow dlg, XvtEvent* ev) {
+}  // namespace
+
+long GeneralPrefsDlgEvent(XvtWindow dlg, XvtEvent* ev) {
   switch (ev->type) {
     case E_CREATE:
       Fill(dlg);
+      DlgSetControlFont(dlg);
       break;
     case E_CONTROL: {
       const short id = ev->v.ctl.id;
@@ -162,8 +166,6 @@ long DialogEvent(XvtWindow dlg, XvtEvent* ev) {
   return 0;
 }
 
-}  // namespace
-
 void ConformSetInEffect(int conform) {
   conform = conform ? 1 : 0;
   if (htmlConform == conform) return;
@@ -171,9 +173,4 @@ void ConformSetInEffect(int conform) {
   WinRegistryFlagAllNeedFormat();
 }
 
-void GeneralPrefsDialog() {
-  XvtWinDef* defs = xvt_res_get_win_def(kDialog);
-  if (!defs) return;
-  xvt_dlg_create_def(defs, 0, DialogEvent, 0);
-  xvt_res_free_win_def(defs);
-}
+void GeneralPrefsDialog() { OpenModalDialog(kDialog, 0); }

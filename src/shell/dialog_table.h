@@ -1,0 +1,55 @@
+// The dialog table: every resource dialog of the program bound to its one
+// event handler and its help page, and the calls that open dialogs through
+// it with the remembered or default placement. Handlers only wire events to
+// their owners' operations; a row whose owner this version lacks has no
+// handler and says that its dialog is not available.
+#pragma once
+#include "platform/toolkit/xvt_win.h"
+
+struct DialogEntry {
+  long resource = 0;             // 0 ends the table
+  XvtEventHandler handler = nullptr;
+  const char* helpPage = nullptr;  // a file of the help folder, or none
+  const char* title = nullptr;     // the dialog resource's title
+};
+
+// The 32 rows in their fixed order, then the zero row.
+const DialogEntry* DialogTable();
+
+// The handler of the first row with that resource number; none for a
+// number no row holds, or a row whose owner is not built.
+XvtEventHandler DialogHandlerFor(long resource);
+// The help page of the first row with that handler; none when there is no
+// such row or it has no page. The Network Preferences body yields its
+// dialog's page.
+const char* DialogHelpPage(XvtEventHandler handler);
+
+// Runs the dialog modal; true when it ran. A row whose owner is missing
+// says so; a number no row holds is an internal error.
+bool OpenModalDialog(long resource, XvtData data);
+// Opens the dialog modeless into `*var`, or raises the one already there.
+// The dialog's handler clears `*var` on E_DESTROY.
+void OpenModelessDialog(XvtWindow* var, long resource, XvtData data);
+
+constexpr int kDlgModal = 10;
+constexpr int kDlgModeless = 11;
+// Creates dialog `resource` with `handler`: modal dialogs run to their end
+// and return their (destroyed) handle; modeless ones return the dialog.
+// NULL_WIN when the dialog could not be made.
+XvtWindow DlgCreateRes(int mode, long resource, unsigned long eventMask, XvtEventHandler handler,
+                       XvtData data);
+
+// Remembers where the window is (when its handler has a placement slot and
+// it is shown normally), then destroys it. Dialogs and windows with a slot
+// close through here.
+void WinDestroyKeepPlace(XvtWindow win);
+void WinRememberPlace(XvtWindow win);
+// Forgets every remembered place (tests).
+void DialogPlacesForget();
+
+// Gives the dialog's controls the shared dialog font ("arial", 10 points).
+void DlgSetControlFont(XvtWindow dlg);
+// After a handler filled its controls; nothing to do here.
+inline void DlgInitDone(XvtWindow) {}
+// Ticks control `id` of the radio group first..last of `dlg`.
+void DlgCheckRadio(XvtWindow dlg, short id, short first, short last);
