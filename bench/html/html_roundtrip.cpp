@@ -46,7 +46,10 @@ bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c =
 std::map<int, long> Content(const std::string& s) {
   std::map<int, long> counts;
   size_t i = 0, n = s.size();
-  auto decode = [&](size_t& k) -> int {
+  // The character of the reference at s[k] (k moves past it); `s` is the
+  // page or one tag's text.
+  auto decode = [](const std::string& s, size_t& k) -> int {
+    const size_t n = s.size();
     size_t j = k + 1;
     std::string name;
     if (j < n && s[j] == '#') {
@@ -68,7 +71,11 @@ std::map<int, long> Content(const std::string& s) {
   };
   while (i < n) {
     unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c == '<') {
+    // A '<' opens markup only before a letter, '/' or '!', as the reader
+    // has it; otherwise it is text ("I <3 you", "x <= y").
+    const bool opens = i + 1 < n && (std::isalpha(static_cast<unsigned char>(s[i + 1])) || s[i + 1] == '/' ||
+                                     s[i + 1] == '!');
+    if (c == '<' && opens) {
       size_t j = i + 1;
       if (j < n && s[j] == '!') {
         size_t e = s.compare(j, 3, "!--") == 0 ? s.find("-->", j + 3) : s.find('>', j);
@@ -91,9 +98,7 @@ std::map<int, long> Content(const std::string& s) {
         for (size_t k = nameEnd; k < tag.size();) {
           unsigned char t = static_cast<unsigned char>(tag[k]);
           if (t == '&') {
-            int v = decode(k);  // k is relative to tag here
-            (void)v;
-            counts[v]++;
+            counts[decode(tag, k)]++;
             continue;
           }
           if (!IsSpace(t) && t != '"' && t != '\'') counts[t]++;
@@ -104,7 +109,7 @@ std::map<int, long> Content(const std::string& s) {
       continue;
     }
     if (c == '&') {
-      int v = decode(i);
+      int v = decode(s, i);
       if (!IsSpace(static_cast<unsigned char>(v))) counts[v]++;
       continue;
     }
