@@ -196,6 +196,7 @@ void InstallShellHooks() {
   ds.askSaveChanges = AskSaveChanges;
   ds.idleTaskAdd = DocIdleAdd;
   ds.idleTaskRemove = DocIdleRemove;
+  ds.viewNext = [](View* v) { return v->nextView; };
   ds.viewIsLive = ViewIsLive;
   ds.viewCountsAsLive = ViewIsLive;
   ds.pageDetachView = DetachView;

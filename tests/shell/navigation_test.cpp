@@ -414,3 +414,23 @@ TEST_F(Navigation, CancelToTheSaveQuestionKeepsTheForwardHistory) {
 }
 
 }  // namespace
+
+namespace {
+
+// The page layer walks a page's views through the shell's services: a page
+// left for another in its window has no live view any more (the low-memory
+// purge may drop it); the shown one has, and it is the one raised.
+TEST_F(Navigation, APageLeftInHistoryHasNoLiveView) {
+  OpenFirst();
+  PageWindow* pw = Window();
+  View* first = pw->view;
+  DocInfo* firstDoc = first->doc;
+  Click("second.html");
+  ASSERT_TRUE(TickUntil([&] { return Shows("Second Page"); }));
+  EXPECT_FALSE(PageHasLiveView(firstDoc));
+  EXPECT_TRUE(PageHasLiveView(pw->view->doc));
+  EXPECT_EQ(PageFirstLiveView(pw->view->doc), pw->view);
+  EXPECT_EQ(PageFirstLiveView(firstDoc), nullptr);
+}
+
+}  // namespace
