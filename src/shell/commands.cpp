@@ -8,6 +8,7 @@
 #include "edit/text_edit.h"
 #include "html/lhtml.h"
 #include "platform/sys/xvt_fsys.h"
+#include "platform/toolkit/xvt_dm_choose.h"
 #include "platform/toolkit/xvt_win.h"
 #include "resources/res.h"
 #include "shell/alert.h"
@@ -38,6 +39,17 @@ void CmdFontBigger(PageWindow* pw) { ViewChangeFontSize(ViewOf(pw), 1); }
 void CmdFontSmaller(PageWindow* pw) { ViewChangeFontSize(ViewOf(pw), 0); }
 void CmdDefaultColor(PageWindow* pw) { ViewDefaultFontColor(ViewOf(pw)); }
 void TextColorApply(PageWindow* pw, const char* colour) { ViewApplyFontColor(ViewOf(pw), colour); }
+void TextColorCommand(PageWindow* pw) {
+  View* v = ViewOf(pw);
+  if (!v || ViewEditRefused(v)) return;
+  // The chooser starts at the default text colour, black.
+  XvtColor colour = 0x000000;
+  if (!xvt_dm_post_color_sel(&colour)) return;
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02lx%02lx%02lx", static_cast<unsigned long>((colour >> 16) & 0xFF),
+                static_cast<unsigned long>((colour >> 8) & 0xFF), static_cast<unsigned long>(colour & 0xFF));
+  ViewApplyFontColor(v, text);
+}
 void CmdRemoveFormatEntry(PageWindow* pw) { CmdRemoveFormat(ViewOf(pw)); }
 void CmdHeading(PageWindow* pw, int level) { ViewSetHeading(ViewOf(pw), level); }
 void CmdAlign(PageWindow* pw, int align) { ViewSetAlign(ViewOf(pw), align); }

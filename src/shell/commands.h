@@ -10,6 +10,8 @@ void CmdFontBigger(PageWindow* pw);
 void CmdFontSmaller(PageWindow* pw);
 void CmdDefaultColor(PageWindow* pw);
 void TextColorApply(PageWindow* pw, const char* colour);
+// The colour chooser, then its colour as the FONT COLOR of the selection.
+void TextColorCommand(PageWindow* pw);
 void CmdRemoveFormatEntry(PageWindow* pw);
 void CmdHeading(PageWindow* pw, int level);
 void CmdAlign(PageWindow* pw, int align);

@@ -114,7 +114,7 @@ const std::vector<PageCommand> kTable = {
     {1142, 1142, "CmdFontBigger", RUN(CmdFontBigger(pw)), 0, Y},
     {1143, 1143, "CmdFontSmaller", RUN(CmdFontSmaller(pw)), 0, Y},
     {1145, 1145, "CmdDefaultColor", RUN(CmdDefaultColor(pw)), 0, Y},
-    {1146, 1146, "TextColorCommand", NotHere, 0, N},
+    {1146, 1146, "TextColorCommand", RUN(TextColorCommand(pw)), 0, Y},
     {1148, 1163, "TextColorApply", RUN(TextColorApply(pw, kMenuColours[arg])), 0, Y},
     {1166, 1171, "CmdHeading", RUN(CmdHeading(pw, static_cast<int>(arg))), 1, Y},
     {1173, 1173, "CmdParagraphKind", RUN(CmdParagraphKind(pw, static_cast<int>(arg))), 0x36, Y},

@@ -155,12 +155,13 @@ TEST_F(EditRun, EveryPageMenuCommandReachesItsEntry) {
   // The commands this version answers "not available" for, in menu order.
   const std::vector<long> expected = {
       1307, 1077, 1078, 1080, 1081, 1099, 1100, 1484, 1111, 1115,
-      1146, 1192, 1195, 1197, 1198, 1489,
+      1192, 1195, 1197, 1198, 1489,
       1505, 1200, 1202, 1204, 1205, 1206, 1207, 1208, 1210, 1211, 1483, 1523, 1213, 1214, 1217, 1218, 1219,
       1220, 1222, 1223, 1224, 1226, 1228, 1230, 1231, 1233, 1235, 1237, 1238, 1240, 1241, 1488, 1244,
       1245, 1246, 1247, 1248, 1249, 1250, 1251, 1252, 1261, 1262, 1263, 32452, 1266, 1268, 1269, 1270, 1271,
       1273, 1485};
   EXPECT_EQ(notAvailable, expected);
+  std::printf("page window commands answering \"not available\": %zu of %zu\n", notAvailable.size(), tags.size());
   PageCommandSetRecorder(nullptr);
   // Not recorded: the answer names the command.
   xvt_test_reset_boxes();
@@ -671,6 +672,26 @@ TEST_F(EditRun, ALinkDraggedWithTheRightButtonMakesALinkThere) {
   EXPECT_NE(body.find("<P>aim" + link + "here"), std::string::npos) << body;
   ViewUndo(v);
   EXPECT_EQ(SavedFlat(pw).find("<P>aim" + link), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Format > Text Color > Custom...: the colour chooser's answer becomes the
+// FONT COLOR of the selection; a cancelled chooser changes nothing.
+TEST_F(EditRun, CustomColourComesFromTheChooser) {
+  PageWindow* pw = OpenPage("<HTML><HEAD><TITLE>C</TITLE></HEAD><BODY><P>word</P></BODY></HTML>", "C");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  ViewSelectAll(v);
+  xvt_test_push_chooser(nullptr);  // cancelled
+  Command(pw, 1146);
+  EXPECT_EQ(Written(v).find("COLOR"), std::string::npos) << Written(v);
+  EXPECT_FALSE(v->doc->flags & kDocModified);
+  xvt_test_push_chooser("#1A2B3C");
+  Command(pw, 1146);
+  EXPECT_NE(Written(v).find("<FONT COLOR=\"#1a2b3c\">word</FONT>"), std::string::npos) << Written(v);
 }
 
 }  // namespace
