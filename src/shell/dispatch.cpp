@@ -11,6 +11,7 @@
 #include "shell/menu_state.h"
 #include "shell/pagewin.h"
 #include "shell/prefs.h"
+#include "shell/print_cmds.h"
 #include "shell/refresh.h"
 #include "shell/clipboard_cmds.h"
 #include "shell/attr_cmds.h"
@@ -65,8 +66,8 @@ const std::vector<PageCommand> kTable = {
     {1076, 1076, "CmdImport", RUN(CmdImport(pw)), 0, Y},
     {1077, 1077, "CopyFileCommand", NotHere, 0, N},
     {1078, 1078, "DeleteCommand", NotHere, 0, N},
-    {1080, 1080, "CmdPageSetup", NotHere, 0, N},
-    {1081, 1081, "CmdPrint", NotHere, 0, N},
+    {1080, 1080, "CmdPageSetup", RUN(CmdPageSetup(pw)), 0, Y},
+    {1081, 1081, "CmdPrint", RUN(CmdPrint(pw)), 0, Y},
     {1085, 1085, "CmdQuit", RUN(CmdQuit()), 0, Y},
     // Edit
     {32026, 32026, "CmdUndo", RUN(CmdUndo(pw)), 0, Y},
