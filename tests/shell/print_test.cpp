@@ -272,6 +272,48 @@ TEST_F(Print, PageSetupChoosesThePaper) {
   EXPECT_EQ(xvt_print_get_paper(static_cast<XvtPrintRecord*>(pw->view->doc->printRecord)), XvtPaper::A4);
 }
 
+// Where the system has a printer (a CUPS default destination) the page goes
+// to it without a file chooser: the spooler gets the PDF as one argument.
+// Stand-ins for lpstat and lp are found first on the PATH.
+TEST_F(Print, WithAPrinterThePageGoesToTheSpooler) {
+  const std::string bin = userDir + "/bin";
+  ASSERT_EQ(std::system(("mkdir -p '" + bin + "'").c_str()), 0);
+  const std::string spooled = userDir + "/spooled.pdf";
+  {
+    FILE* f = std::fopen((bin + "/lpstat").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("#!/bin/sh\necho 'system default destination: desk'\n", f);
+    std::fclose(f);
+    f = std::fopen((bin + "/lp").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "#!/bin/sh\n[ \"$1\" = -- ] || exit 3\ncp \"$2\" '%s'\n", spooled.c_str());
+    std::fclose(f);
+  }
+  ASSERT_EQ(std::system(("chmod +x '" + bin + "/lpstat' '" + bin + "/lp'").c_str()), 0);
+  struct PathFirst {
+    std::string old = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    explicit PathFirst(const std::string& dir) { setenv("PATH", (dir + ":" + old).c_str(), 1); }
+    ~PathFirst() { setenv("PATH", old.c_str(), 1); }
+  } path(bin);
+  PageWindow* pw = Open("print.html", "Print Page");
+  ASSERT_NE(pw, nullptr);
+  // The set-up offers the printer, and chooses it.
+  xvt_dlg_set_modal_script([](XvtWindow dlg) {
+    XvtWindow printer = xvt_win_get_ctl(dlg, XVT_PAGE_SETUP_PRINTER);
+    EXPECT_TRUE(xvt_vobj_is_enabled(printer));
+    EXPECT_TRUE(xvt_ctl_is_checked(printer));
+    xvt_test_ctl_click(xvt_win_get_ctl(dlg, 1));
+  });
+  MenuCommand(pw, kCmdPageSetup);
+  xvt_dlg_set_modal_script(nullptr);
+  const size_t choosers = xvt_test_choosers_seen().size();
+  MenuCommand(pw, kCmdPrint);
+  EXPECT_STREQ(pw->statusText, "Printing done");
+  EXPECT_EQ(xvt_test_choosers_seen().size(), choosers) << "no file is asked for";
+  ASSERT_TRUE(Exists(spooled));
+  EXPECT_NE(PdfText(spooled, 1).find("quick brown fox"), std::string::npos);
+}
+
 // The bulletin dialog edits the text its owner keeps in its data word.
 TEST_F(Print, BulletinDialogEditsItsOwnersText) {
   Start({});
