@@ -17,6 +17,7 @@
 #include "shell/attr_cmds.h"
 #include "shell/general_prefs.h"
 #include "shell/import_cmds.h"
+#include "shell/load_images.h"
 #include "shell/save_cmds.h"
 #include "shell/splash.h"
 #include "transfer/fetch.h"
@@ -175,7 +176,7 @@ const std::vector<PageCommand> kTable = {
     {1255, 1255, "CmdForward", RUN(CmdForward(pw)), 0, Y},
     {1256, 1256, "WinStop", RUN(WinStop(pw)), 0, Y},
     {1258, 1258, "CmdReload", Reload, 0, Y},
-    {1259, 1259, "CmdLoadImages", Reload, 0, Y},
+    {1259, 1259, "CmdLoadImages", RUN(ViewLoadImages(pw->view)), 0, Y},
     {1261, 1261, "GlobalHistoryDialog", NotHere, 0, N},
     {1262, 1262, "HotlistWinOpen", NotHere, 0, N},
     {1263, 1263, "HotlistAddPage", NotHere, 0, N},
