@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/mem.h"
+#include "images/cache.h"
 #include "platform/testing/xvt_test_dlg.h"
 #include "platform/toolkit/xvt_ctl.h"
 #include "platform/toolkit/xvt_dlg.h"
@@ -20,6 +21,8 @@
 #include "shell/dlg_controls.h"
 #include "shell/print_cmds.h"
 #include "shell_harness.h"
+#include "view/inline_object.h"
+#include "view/position.h"
 
 namespace {
 
@@ -93,8 +96,8 @@ class Print : public ShellRun {
   std::string Pdf(const char* name) const { return userDir + "/" + name; }
 };
 
-// The printed page is the page as the screen shows it: the same words at
-// the same places (at 96 dots per inch one printer dot is one screen
+// The printed page is the page as the screen shows it: the same words and
+// picture at the same places (at 96 dots per inch one printer dot is one screen
 // pixel), below the title the print run puts at the top of every page.
 TEST_F(Print, PrintedPageShowsWhatTheScreenShows) {
   PageWindow* pw = Open("print.html", "Print Page");
@@ -140,6 +143,24 @@ TEST_F(Print, PrintedPageShowsWhatTheScreenShows) {
     for (int dx = 0; dx <= shown.right - shown.left; ++dx, ++all)
       if (Ink(screen.at(shown.left + dx, shown.top + dy)) != Ink(paper(body.left + dx, body.top + dy))) ++differ;
   EXPECT_LT(differ, all / 25) << differ << " of " << all << " pixels differ";
+  // The picture prints in its own colours at the same place.
+  const InlineObject* pic = nullptr;
+  for (vpara* vp = pw->view->vparaRoot; vp && !pic; vp = VparaNext(vp))
+    for (int i = 0; i < vp->objectCount && !pic; ++i)
+      if (vp->objects[i].kind == kObjImage) pic = &vp->objects[i];
+  ASSERT_NE(pic, nullptr);
+  ASSERT_TRUE(pic->imageEntry && (pic->imageEntry->flags & kEntryLoaded)) << "the picture is shown";
+  int same = 0, samples = 0;
+  for (int sy = 1; sy < 8; ++sy)
+    for (int sx = 1; sx < 8; ++sx, ++samples) {
+      const int x = pic->x + pic->width * sx / 8 - pw->view->scrollX;
+      const int y = static_cast<int>(pic->y) + pic->height * sy / 8 - pw->view->scrollY;
+      const uint32_t a = screen.at(x, y), b = paper(x - shown.left + body.left, y - shown.top + body.top) & 0xFFFFFF;
+      bool near = true;
+      for (int shift : {0, 8, 16}) near &= std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) <= 24;
+      same += near;
+    }
+  EXPECT_GE(same, samples * 4 / 5) << same << " of " << samples << " samples of the picture match";
   xvt_image_destroy(printed);
 }
 
