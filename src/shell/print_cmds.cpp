@@ -27,6 +27,10 @@ namespace {
 constexpr int kScreenDpi = 96;
 constexpr long kNotSetUp = 369;  // "This is not set up for the current printer."
 constexpr long kAborted = 371;   // "Aborted"
+// The view flag that keeps the image cache from starting loads for a view:
+// a print view lives only during its run, so a fetch it started would
+// report to a view that is gone. It prints the pictures as they are.
+constexpr uint32_t kViewNoImageLoads = 0x1000;
 
 PrintRunStats lastRun;
 
@@ -122,6 +126,7 @@ View* PrintViewNew(View* source) {
   v->doc = doc;  // bound, but not one of the page's views
   v->window = v->win = v->drawWindow = v->screenWindow = v->scrolledPane = win;
   v->layoutFlags |= kLayoutPrintMode;
+  v->flags |= kViewNoImageLoads;
   ViewPushDefaultStyle(v);
   int leading = 0, ascent = 0, descent = 0;
   ViewFontMetrics(v, &leading, &ascent, &descent);
