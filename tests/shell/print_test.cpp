@@ -164,6 +164,25 @@ TEST_F(Print, PrintedPageShowsWhatTheScreenShows) {
   xvt_image_destroy(printed);
 }
 
+// A title still being typed in the Title field is the page's title before
+// the page is printed, and heads the printed page.
+TEST_F(Print, TheTitleTypedInTheFieldHeadsThePrintedPage) {
+  PageWindow* pw = Open("print.html", "Print Page");
+  ASSERT_NE(pw, nullptr);
+  XvtWindow field = xvt_win_get_ctl(pw->bar, kBarTitleField);
+  xvt_scr_set_focus_vobj(field);
+  Tick(2);
+  xvt_test_char(field, 'a', XVT_TEST_CONTROL);  // the field's whole text
+  xvt_test_type(field, "Retitled Page");
+  const std::string pdf = Pdf("retitled.pdf");
+  xvt_test_push_chooser(pdf.c_str());
+  MenuCommand(pw, kCmdPrint);
+  EXPECT_STREQ(pw->view->doc->title, "Retitled Page");
+  const std::string words = PdfText(pdf, 1);
+  EXPECT_NE(words.find("Retitled Page"), std::string::npos) << words;
+  EXPECT_EQ(words.find("Print Page"), std::string::npos) << words;
+}
+
 // A page wider than the paper goes out in strips: each page of the page's
 // height is printed as three sheets side by side, the left one with the
 // first column and the middle one with the last.
