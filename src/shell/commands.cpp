@@ -9,6 +9,7 @@
 #include "html/lhtml.h"
 #include "platform/sys/xvt_fsys.h"
 #include "platform/toolkit/xvt_dm_choose.h"
+#include "platform/toolkit/xvt_ctl.h"
 #include "platform/toolkit/xvt_win.h"
 #include "resources/res.h"
 #include "shell/alert.h"
@@ -89,6 +90,12 @@ void CmdSelectAll(PageWindow* pw) {
   if (FieldEditCommand(pw, FieldOp::SelectAll)) return;
   if (View* v = ViewOf(pw)) ViewSelectAll(v);
 }
+void ViewFocusLocation(View* view) {
+  PageWindow* pw = PageWindowOfView(view);
+  if (!pw || pw->bar == NULL_WIN) return;
+  if (XvtWindow loc = xvt_win_get_ctl(pw->bar, kBarLocationList)) xvt_scr_set_focus_vobj(loc);
+}
+
 void CmdNewPage(PageWindow*) {
   DocInfo* doc = PageNewUntitled(nullptr, xvt_fsys_get_dir().c_str(), 0);
   if (doc) PageWinOpen(doc);

@@ -4,6 +4,7 @@
 #pragma once
 
 struct PageWindow;
+struct View;
 
 void CmdTypeStyleEntry(PageWindow* pw, int code);
 void CmdFontBigger(PageWindow* pw);
@@ -27,6 +28,8 @@ void CmdUndo(PageWindow* pw);
 void CmdRedo(PageWindow* pw);
 void CmdClear(PageWindow* pw);
 void CmdSelectAll(PageWindow* pw);
+// Shift+Tab or Ctrl+Tab in the page: the keys go to the bar's location list.
+void ViewFocusLocation(View* view);
 void CmdNewPage(PageWindow* pw);
 // A new untitled frameset page in a window of its own.
 void CmdNewFrameSet(PageWindow* pw);

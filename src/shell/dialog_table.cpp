@@ -11,6 +11,7 @@
 #include "platform/toolkit/xvt_wdef.h"
 #include "resources/res.h"
 #include "shell/auth_dialog.h"
+#include "shell/bulletin_dialog.h"
 #include "shell/general_prefs.h"
 #include "shell/messages.h"
 
@@ -50,7 +51,7 @@ const DialogEntry kTable[] = {
     {125, nullptr, "prefs.htm", "Extensions / Mime"},
     {132, nullptr, "prefs.htm", "Configure Toolbar"},
     {134, nullptr, "prefs.htm", "Network Preferences"},
-    {147, nullptr, nullptr, "Bulletin"},
+    {147, BulletinDlgEvent, nullptr, "Bulletin"},
     {0, nullptr, nullptr, nullptr},
 };
 

@@ -11,11 +11,13 @@
 #include "shell/menu_state.h"
 #include "shell/pagewin.h"
 #include "shell/prefs.h"
+#include "shell/print_cmds.h"
 #include "shell/refresh.h"
 #include "shell/clipboard_cmds.h"
 #include "shell/attr_cmds.h"
 #include "shell/general_prefs.h"
 #include "shell/import_cmds.h"
+#include "shell/load_images.h"
 #include "shell/save_cmds.h"
 #include "shell/splash.h"
 #include "transfer/fetch.h"
@@ -65,8 +67,8 @@ const std::vector<PageCommand> kTable = {
     {1076, 1076, "CmdImport", RUN(CmdImport(pw)), 0, Y},
     {1077, 1077, "CopyFileCommand", NotHere, 0, N},
     {1078, 1078, "DeleteCommand", NotHere, 0, N},
-    {1080, 1080, "CmdPageSetup", NotHere, 0, N},
-    {1081, 1081, "CmdPrint", NotHere, 0, N},
+    {1080, 1080, "CmdPageSetup", RUN(CmdPageSetup(pw)), 0, Y},
+    {1081, 1081, "CmdPrint", RUN(CmdPrint(pw)), 0, Y},
     {1085, 1085, "CmdQuit", RUN(CmdQuit()), 0, Y},
     // Edit
     {32026, 32026, "CmdUndo", RUN(CmdUndo(pw)), 0, Y},
@@ -174,7 +176,7 @@ const std::vector<PageCommand> kTable = {
     {1255, 1255, "CmdForward", RUN(CmdForward(pw)), 0, Y},
     {1256, 1256, "WinStop", RUN(WinStop(pw)), 0, Y},
     {1258, 1258, "CmdReload", Reload, 0, Y},
-    {1259, 1259, "CmdLoadImages", Reload, 0, Y},
+    {1259, 1259, "CmdLoadImages", RUN(ViewLoadImages(pw->view)), 0, Y},
     {1261, 1261, "GlobalHistoryDialog", NotHere, 0, N},
     {1262, 1262, "HotlistWinOpen", NotHere, 0, N},
     {1263, 1263, "HotlistAddPage", NotHere, 0, N},

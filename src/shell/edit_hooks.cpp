@@ -9,6 +9,7 @@
 #include "edit/text_edit.h"
 #include "html/lhtml.h"
 #include "platform/toolkit/xvt_win.h"
+#include "shell/commands.h"
 #include "shell/focus.h"
 #include "shell/menu_state.h"
 #include "shell/pagewin.h"
@@ -67,6 +68,12 @@ bool KeyCore(View* view, const XvtEvent* ev) {
 
 bool EditKey(View* view, const XvtEvent* ev) {
   if (!view || !view->doc || !ev) return false;
+  const int ch = ev->v.chr.ch;
+  // Shift+Tab (and Ctrl+Tab where the window area leaves it to the page).
+  if (ch == K_BTAB || (ch == '\t' && (ev->v.chr.shift || ev->v.chr.control))) {
+    ViewFocusLocation(view);
+    return true;
+  }
   // What was typed while a question was up goes in before this key.
   TypeAheadFlush();
   const bool taken = KeyCore(view, ev);

@@ -815,10 +815,15 @@ namespace {
 void ShowNeighbour(PageWindow* pw, bool forward) {
   View* v = pw->view;
   View* to = v ? (forward ? v->forward : v->back) : nullptr;
-  if (!to) {
+  // A page held while it arrives or is saved stays where it is.
+  if (!to || (v->doc && (v->doc->flags & kDocLoading))) {
     xvt_scr_beep();
+    if (v) ViewShowPageState(v);
     return;
   }
+  // What the page left was still fetching ends with it: it never takes the
+  // window later.
+  AbortWindowRequests(v, 2, nullptr);
   ViewReplace(to, v);
   // What the status line said belonged to the page left (a failed fetch,
   // a link's URL); the link the pointer was over when this page was left

@@ -50,6 +50,7 @@
 #include "shell/pagewin.h"
 #include "shell/pane.h"
 #include "shell/prefs.h"
+#include "shell/print_cmds.h"
 #include "shell/quit.h"
 #include "shell/splash.h"
 #include "shell/state_icon.h"
@@ -273,6 +274,9 @@ void InstallShellHooks() {
 
   // Pages and proxies behind a password ask for it.
   AuthDialogInstall();
+
+  // Printing: the pages' print records belong to the toolkit.
+  PrintInstall();
 
   TaskHooksGet()->process_events = xvt_app_process_pending_events;
   TaskHooksGet()->caret_blink = CaretBlinkStep;

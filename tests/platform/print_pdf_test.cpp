@@ -168,3 +168,39 @@ TEST_F(PrintPdf, PageSetupGoesThroughTheAnswerQueue) {
 }
 
 }  // namespace
+
+namespace {
+
+// The words drawn into the print window are text in the document (a
+// reader finds and copies them), Windows-1252 converted; what the clip
+// hides is not there.
+bool DrawWords(long data) {
+  auto* rec = reinterpret_cast<XvtPrintRecord*>(data);
+  XvtWindow win = xvt_print_create_win(rec, "words");
+  if (!win || !xvt_print_open_page(rec)) return false;
+  while (xvt_print_get_next_band()) {
+    xvt_dwin_draw_text(win, 60, 100, "Visible words", -1);
+    xvt_dwin_draw_text(win, 60, 140, "Caf\xE9 cr\xE8me", -1);
+    XvtRect clip{300, 0, 400, 816};
+    xvt_dwin_set_clip(win, &clip);
+    xvt_dwin_draw_text(win, 60, 200, "Hidden words", -1);
+    xvt_dwin_draw_text(win, 60, 350, "Shown below", -1);
+    xvt_dwin_set_clip(win, nullptr);
+  }
+  return xvt_print_close_page(rec);
+}
+
+TEST_F(PrintPdf, DrawnWordsAreTextInTheDocument) {
+  XvtPrintRecord* rec = xvt_print_create(nullptr);
+  const std::string pdf = dir_ + "/words.pdf";
+  xvt_print_set_pdf_file(rec, pdf.c_str());
+  ASSERT_TRUE(xvt_print_start_thread(DrawWords, reinterpret_cast<long>(rec)));
+  const std::string text = RunCommand("pdftotext '" + pdf + "' - 2>/dev/null");
+  EXPECT_NE(text.find("Visible words"), std::string::npos) << text;
+  EXPECT_NE(text.find("Caf\xC3\xA9 cr\xC3\xA8me"), std::string::npos) << text;
+  EXPECT_NE(text.find("Shown below"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Hidden"), std::string::npos) << text;
+  xvt_print_destroy(rec);
+}
+
+}  // namespace

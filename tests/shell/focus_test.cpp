@@ -307,3 +307,30 @@ TEST_F(ClickTimer, ASecondClickOnThePointCountsOnlyWithinTheClickTimer) {
     xvt_test_clock_advance(1000);
   }
 }
+
+namespace {
+// Shift+Tab in the page gives the keys to the location list (plain Tab
+// types a tab into the page; Ctrl+Tab moves between the page windows).
+TEST_F(FocusRun, ShiftTabGoesToTheLocationList) {
+  PageWindow* pw = OpenPage(kText);
+  ASSERT_NE(pw, nullptr);
+  XvtWindow loc = xvt_win_get_ctl(pw->bar, kBarLocationList);
+  const struct {
+    const char* how;
+    void (*press)(XvtWindow pane);
+  } kCases[] = {
+      {"shift+tab", [](XvtWindow pane) { xvt_test_key(pane, XvtTestKey::Backtab); }},
+      {"shift with tab", [](XvtWindow pane) { xvt_test_key(pane, XvtTestKey::Tab, XVT_TEST_SHIFT); }},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.how);
+    xvt_scr_set_focus_vobj(pw->pane);
+    Tick(2);
+    const int beeps = xvt_test_beep_count();
+    c.press(pw->pane);
+    Tick(2);
+    EXPECT_EQ(xvt_scr_get_focus_vobj(), loc);
+    EXPECT_EQ(xvt_test_beep_count(), beeps);
+  }
+}
+}  // namespace

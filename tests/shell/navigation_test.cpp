@@ -433,4 +433,30 @@ TEST_F(Navigation, APageLeftInHistoryHasNoLiveView) {
   EXPECT_EQ(PageFirstLiveView(firstDoc), nullptr);
 }
 
+// Backward leaves a page whose link is still being fetched: that fetch
+// ends with it, and the page it asked for never takes the window later. A
+// page held by a save is not left.
+TEST_F(Navigation, BackwardAbortsTheFetchOfThePageLeft) {
+  SilentServer server;
+  OpenFirst();
+  PageWindow* pw = Window();
+  View* first = pw->view;
+  Click("second.html");
+  ASSERT_TRUE(TickUntil([&] { return Shows("Second Page"); }));
+  // While a save holds the page (temporarily locked) it stays.
+  View* second = pw->view;
+  second->doc->flags |= kDocLoading;
+  const int beeps = xvt_test_beep_count();
+  CmdBackward(pw);
+  EXPECT_EQ(pw->view, second);
+  EXPECT_EQ(xvt_test_beep_count(), beeps + 1);
+  second->doc->flags &= ~kDocLoading;
+  FollowURL(server.Url().c_str(), pw->view, nullptr);
+  Tick(3);
+  ASSERT_TRUE(crud_busy());
+  ASSERT_TRUE(xvt_menu_choose(pw->win, kCmdBackward));
+  Tick(3);
+  EXPECT_EQ(pw->view, first);
+  EXPECT_FALSE(crud_busy()) << "the fetch of the page left goes on";
+}
 }  // namespace

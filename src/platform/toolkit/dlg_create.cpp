@@ -59,6 +59,8 @@ int xvt_dlg_modal_depth() { return modalDepth; }
 
 void xvt_dlg_set_modal_script(XvtModalDialogScript script) { modalScript = script; }
 
+bool xvt_dlg_has_modal_script() { return modalScript != nullptr; }
+
 XvtWindow xvt_dlg_create_def(const XvtWinDef* defs, unsigned long event_mask, XvtEventHandler handler,
                              XvtData data) {
   (void)event_mask;  // every event goes to the handler

@@ -59,6 +59,10 @@ QRect DrawClipRect(const XvtSurface& s);
 // Ends the painter that text drawing keeps open on the surface's image,
 // before that image is replaced or freed.
 void DrawTextRelease(XvtSurface& s);
+// Text drawn into a print window is also kept as text for the printed
+// document (so it can be searched and copied there); other windows ignore it.
+void PrintNoteText(XvtWindow win, const FontFace& face, int x, int y, const unsigned char* text, long len,
+                   const QRect& clip);
 // 0xFFRRGGBB of a colour word as stored in backing images.
 inline uint32_t DrawPixelOf(XvtColor c) { return 0xFF000000u | xvt_color_get_rgb(c); }
 

@@ -154,6 +154,7 @@ void xvt_dwin_draw_text(XvtWindow win, int x, int y, const char* text, int len) 
   const QRect box = (t.opaque_text ? (ink | cell) : ink) & clip;
   if (box.isEmpty()) return;
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  PrintNoteText(win, face, x, y, bytes, n, clip);
   if (t.mode == XVT_DRAW_XOR) {
     DrawMask glyphs(box);
     RenderGlyphs(glyphs, face, x, y, bytes, n, false);

@@ -1,6 +1,7 @@
 // Print records and print jobs: pages drawn into a page-sized drawable and
 // collected into a PDF document, written to a file or spooled to a printer.
 #include <QDir>
+#include <QFont>
 #include <QFile>
 #include <QImage>
 #include <QPageLayout>
@@ -13,11 +14,18 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/sys/xvt_fsys.h"
+#include "platform/toolkit/cp1252.h"
+#include "platform/toolkit/draw_internal.h"
 #include "platform/toolkit/win_internal.h"
+#include "platform/toolkit/xvt_app.h"
+#include "platform/toolkit/xvt_ctl.h"
+#include "platform/toolkit/xvt_dlg.h"
 #include "platform/toolkit/xvt_dm.h"
 #include "platform/toolkit/xvt_print.h"
+#include "platform/toolkit/xvt_wdef.h"
 
 struct XvtPrintRecord {
   uint32_t magic = 0x50525452;  // 'PRTR'
@@ -25,9 +33,19 @@ struct XvtPrintRecord {
   int dpi = 96;
   std::string pdf_file;   // empty: print on the printer
   std::string printer;    // empty: the default printer
+  bool to_file = false;   // prints into a PDF file the caller names
 };
 
 namespace {
+
+// A run of text drawn into the print window, kept to go into the page as
+// text over its picture.
+struct TextRun {
+  QPoint at;  // the baseline's start
+  QString family;
+  int ppem = 0;
+  QString text;
+};
 
 struct Job {
   XvtPrintRecord* rec = nullptr;
@@ -43,6 +61,7 @@ struct Job {
   int bands_given = 0;
   XvtRect band;
   bool failed = false;
+  std::vector<TextRun> text;  // of the open page
 };
 
 Job* job = nullptr;
@@ -108,7 +127,23 @@ bool spool(const Job* j) {
 
 XvtPrintRecord* xvt_print_create(int* size) {
   if (size) *size = static_cast<int>(sizeof(XvtPrintRecord));
-  return new XvtPrintRecord;
+  auto* rec = new XvtPrintRecord;
+  rec->to_file = !xvt_print_has_printer();
+  return rec;
+}
+
+bool xvt_print_has_printer() {
+  // "lpstat -d" names the default destination when CUPS has one.
+  const QString lpstat = QStandardPaths::findExecutable("lpstat");
+  if (lpstat.isEmpty()) return false;
+  QProcess p;
+  p.start(lpstat, {"-d"});
+  if (!p.waitForFinished(3000)) {
+    p.kill();
+    p.waitForFinished(1000);
+    return false;
+  }
+  return p.exitCode() == 0 && p.readAllStandardOutput().contains("system default destination:");
 }
 
 void xvt_print_destroy(XvtPrintRecord* rec) {
@@ -132,8 +167,87 @@ void xvt_print_set_paper(XvtPrintRecord* rec, XvtPaper paper) {
   if (xvt_print_is_valid(rec)) rec->paper = paper;
 }
 
-bool xvt_dm_post_page_setup(XvtPrintRecord* rec) {
-  if (!xvt_print_is_valid(rec)) return false;
+XvtPaper xvt_print_get_paper(const XvtPrintRecord* rec) {
+  return xvt_print_is_valid(rec) ? rec->paper : XvtPaper::Letter;
+}
+
+const char* xvt_print_get_pdf_file(const XvtPrintRecord* rec) {
+  return xvt_print_is_valid(rec) ? rec->pdf_file.c_str() : "";
+}
+
+bool xvt_print_wants_file(const XvtPrintRecord* rec) {
+  return xvt_print_is_valid(rec) && (rec->to_file || !rec->pdf_file.empty());
+}
+
+void xvt_print_set_wants_file(XvtPrintRecord* rec, bool file) {
+  if (!xvt_print_is_valid(rec)) return;
+  rec->to_file = file;
+  if (!file) rec->pdf_file.clear();
+}
+
+namespace {
+
+// The page-setup dialog: the paper list and where the pages go. It writes
+// the record only on OK.
+struct PageSetupRun {
+  XvtPrintRecord* rec = nullptr;
+  bool printer = false;  // the system has a printer
+  bool confirmed = false;
+};
+
+constexpr const char* kPaperNames[] = {"Letter", "A4", "Legal"};
+
+long pageSetupEvent(XvtWindow dlg, XvtEvent* ev) {
+  auto* run = reinterpret_cast<PageSetupRun*>(xvt_vobj_get_data(dlg));
+  if (!run) return 0;
+  switch (ev->type) {
+    case E_CREATE: {
+      XvtWindow paper = xvt_win_get_ctl(dlg, XVT_PAGE_SETUP_PAPER);
+      for (int i = 0; i < 3; ++i) xvt_list_add(paper, i, kPaperNames[i]);
+      xvt_list_set_sel(paper, static_cast<int>(run->rec->paper), true);
+      XvtWindow group[2] = {xvt_win_get_ctl(dlg, XVT_PAGE_SETUP_PRINTER), xvt_win_get_ctl(dlg, XVT_PAGE_SETUP_FILE)};
+      xvt_vobj_set_enabled(group[0], run->printer);
+      const bool file = !run->printer || xvt_print_wants_file(run->rec);
+      xvt_ctl_check_radio_button(group[file ? 1 : 0], group, 2);
+      break;
+    }
+    case E_CONTROL:
+      if (ev->v.ctl.id == XVT_PAGE_SETUP_PRINTER || ev->v.ctl.id == XVT_PAGE_SETUP_FILE) {
+        XvtWindow group[2] = {xvt_win_get_ctl(dlg, XVT_PAGE_SETUP_PRINTER), xvt_win_get_ctl(dlg, XVT_PAGE_SETUP_FILE)};
+        xvt_ctl_check_radio_button(xvt_win_get_ctl(dlg, ev->v.ctl.id), group, 2);
+      } else if (ev->v.ctl.id == 1) {
+        const int sel = xvt_list_get_sel_index(xvt_win_get_ctl(dlg, XVT_PAGE_SETUP_PAPER));
+        if (sel >= 0 && sel < 3) run->rec->paper = static_cast<XvtPaper>(sel);
+        const bool file = !run->printer || xvt_ctl_is_checked(xvt_win_get_ctl(dlg, XVT_PAGE_SETUP_FILE));
+        xvt_print_set_wants_file(run->rec, file);
+        run->confirmed = true;
+        xvt_vobj_destroy(dlg);
+      } else if (ev->v.ctl.id == 2) {
+        xvt_vobj_destroy(dlg);
+      }
+      break;
+    case E_CLOSE:
+      xvt_vobj_destroy(dlg);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+XvtWinDef def(short kind, short top, short left, short bottom, short right, const char* text, short id,
+              uint32_t flags = 0) {
+  XvtWinDef d;
+  d.kind = kind;
+  d.rect = XvtRect{top, left, bottom, right};
+  d.text = text;
+  d.id = id;
+  d.flags = flags;
+  return d;
+}
+
+// Without the dialog script, a scripted test answers a box instead.
+bool pageSetupBox(XvtPrintRecord* rec) {
   XvtModalBox box;
   box.kind = XvtBoxKind::Ask;
   box.title = "Page Setup";
@@ -144,6 +258,33 @@ bool xvt_dm_post_page_setup(XvtPrintRecord* rec) {
   box.buttons[1] = "Cancel";
   box.nbuttons = 2;
   return xvt_dm_run_box(box) == 1;
+}
+
+}  // namespace
+
+bool xvt_dm_post_page_setup(XvtPrintRecord* rec) {
+  if (!xvt_print_is_valid(rec)) return false;
+  if (xvt_dm_get_script() && !xvt_dlg_has_modal_script()) return pageSetupBox(rec);
+  PageSetupRun run;
+  run.rec = rec;
+  run.printer = xvt_print_has_printer();
+  constexpr short kW = 320, kH = 108;
+  const long sw = xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_WIDTH);
+  const long sh = xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_HEIGHT);
+  const short left = static_cast<short>(sw > kW ? (sw - kW) / 2 : 0);
+  const short top = static_cast<short>(sh > kH ? (sh - kH) / 3 : 0);
+  XvtWinDefs defs;
+  defs.push_back(def(WD_MODAL, top, left, static_cast<short>(top + kH), static_cast<short>(left + kW), "Page Setup", 0));
+  defs.push_back(def(WC_TEXT, 14, 12, 34, 80, "Paper:", -1));
+  defs.push_back(def(WC_LISTBUTTON, 10, 90, 34, 210, "", XVT_PAGE_SETUP_PAPER));
+  defs.push_back(def(WC_TEXT, 50, 12, 70, 80, "Print to:", -1));
+  defs.push_back(def(WC_RADIOBUTTON, 48, 90, 70, 210, "The &printer", XVT_PAGE_SETUP_PRINTER));
+  defs.push_back(def(WC_RADIOBUTTON, 74, 90, 96, 210, "A PDF &file", XVT_PAGE_SETUP_FILE));
+  defs.push_back(def(WC_PUSHBUTTON, 10, 226, 36, 308, "OK", 1, CTL_FLAG_DEFAULT));
+  defs.push_back(def(WC_PUSHBUTTON, 44, 226, 70, 308, "Cancel", 2));
+  defs.push_back(XvtWinDef{});
+  if (xvt_dlg_create_def(defs.data(), 0, pageSetupEvent, reinterpret_cast<XvtData>(&run)) == NULL_WIN) return false;
+  return run.confirmed;
 }
 
 long xvt_app_escape(int code, XvtPrintRecord* rec, long* page_height, long* page_width, long* vres, long* hres) {
@@ -206,6 +347,7 @@ bool xvt_print_open_page(XvtPrintRecord* rec) {
     return false;
   }
   job->win->surface.image.fill(Qt::white);
+  job->text.clear();
   job->page_open = true;
   job->bands_given = 0;
   return true;
@@ -227,8 +369,49 @@ bool xvt_print_close_page(XvtPrintRecord* rec) {
     return false;
   }
   job->painter->drawImage(QPoint(0, 0), job->win->surface.image);
+  // The words go over the picture as text that does not show (all but
+  // transparent), so a reader of the document can find and copy them.
+  job->painter->save();
+  job->painter->setPen(QColor(255, 255, 255, 1));
+  for (const TextRun& r : job->text) {
+    QFont f(r.family);
+    f.setPixelSize(std::max(1, r.ppem));
+    job->painter->setFont(f);
+    job->painter->drawText(r.at, r.text);
+  }
+  job->painter->restore();
+  job->text.clear();
   ++job->pages;
   return true;
 }
 
 int xvt_print_last_page_count() { return lastPages; }
+
+void PrintNoteText(XvtWindow win, const FontFace& face, int x, int y, const unsigned char* text, long len,
+                   const QRect& clip) {
+  if (!job || !job->page_open || win != job->win || face.test) return;
+  if (y < clip.top() || y - face.ascent > clip.bottom()) return;
+  // Only the characters that lie inside the clip: a strip of a wide page
+  // holds the words it shows.
+  long off = x;
+  long first = -1, last = -1, firstX = 0;
+  for (long i = 0; i < len; ++i) {
+    const int a = face.advance[text[i]];
+    if (off >= clip.left() && off + a <= clip.right() + 1) {
+      if (first < 0) {
+        first = i;
+        firstX = off;
+      }
+      last = i;
+    }
+    off += a;
+  }
+  if (first < 0) return;
+  std::string bytes(reinterpret_cast<const char*>(text + first), static_cast<size_t>(last - first + 1));
+  TextRun r;
+  r.at = QPoint(static_cast<int>(firstX), y);
+  r.family = face.family;
+  r.ppem = face.ppem;
+  r.text = cp1252::ToQString(bytes.c_str());
+  job->text.push_back(std::move(r));
+}

@@ -28,3 +28,4 @@ int xvt_dlg_modal_depth();
 // and the pending events are handled is reported as an error box and closed.
 using XvtModalDialogScript = void (*)(XvtWindow dlg);
 void xvt_dlg_set_modal_script(XvtModalDialogScript script);
+bool xvt_dlg_has_modal_script();

@@ -25,9 +25,26 @@ void xvt_print_set_pdf_file(XvtPrintRecord* rec, const char* path);
 void xvt_print_set_printer(XvtPrintRecord* rec, const char* printer);
 void xvt_print_set_paper(XvtPrintRecord* rec, XvtPaper paper);
 
-// The page-setup dialog: 1 when the user confirmed it, 0 when cancelled.
-// It passes through the scriptable answer queue (1 OK, 2 Cancel).
+XvtPaper xvt_print_get_paper(const XvtPrintRecord* rec);
+// The PDF file the record prints to ("" for none yet).
+const char* xvt_print_get_pdf_file(const XvtPrintRecord* rec);
+// Whether the record prints into a PDF file (the user asked for one in the
+// page setup, or the system had no printer when it was made) rather than
+// on the printer. The caller names the file before printing.
+bool xvt_print_wants_file(const XvtPrintRecord* rec);
+void xvt_print_set_wants_file(XvtPrintRecord* rec, bool file);
+// Whether the system has a printer to print to: a CUPS default destination.
+bool xvt_print_has_printer();
+
+// The page-setup dialog (paper size; the printer or a PDF file): 1 when the
+// user confirmed it, 0 when cancelled. While tests script the modal
+// dialogs it is handed to that script; while only the modal boxes are
+// scripted it asks as a box (1 OK, 2 Cancel).
 bool xvt_dm_post_page_setup(XvtPrintRecord* rec);
+// Its controls: the paper list and the two destination radio buttons.
+constexpr short XVT_PAGE_SETUP_PAPER = 3;
+constexpr short XVT_PAGE_SETUP_PRINTER = 4;
+constexpr short XVT_PAGE_SETUP_FILE = 5;
 
 // Escape 4000 of a print record: the page's height and width in dots and
 // its vertical and horizontal resolution in dots per inch. Returns 1, or 0
