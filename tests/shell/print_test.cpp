@@ -87,7 +87,23 @@ class Print : public ShellRun {
     ShellRun::SetUp();
     xvt_test_reset_boxes();
     if (!Exists("/usr/bin/pdftoppm") || !Exists("/usr/bin/pdftotext")) GTEST_SKIP() << "poppler-utils missing";
+    // A desktop's real printer never gets a test page: a stand-in lpstat
+    // that knows no printer comes first on the PATH.
+    const std::string bin = userDir + "/noprinter";
+    ASSERT_EQ(std::system(("mkdir -p '" + bin + "'").c_str()), 0);
+    FILE* f = std::fopen((bin + "/lpstat").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("#!/bin/sh\nexit 1\n", f);
+    std::fclose(f);
+    ASSERT_EQ(std::system(("chmod +x '" + bin + "/lpstat'").c_str()), 0);
+    oldPath = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
   }
+  void TearDown() override {
+    if (!oldPath.empty()) setenv("PATH", oldPath.c_str(), 1);
+    ShellRun::TearDown();
+  }
+  std::string oldPath;
   PageWindow* Open(const char* fixture, const char* title) {
     Start({Fixture(fixture)});
     EXPECT_TRUE(TickUntil([&] { return Shows(title); }, 200));
