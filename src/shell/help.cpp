@@ -32,15 +32,6 @@ std::string& Location() {
   return location;
 }
 
-struct WindowPage {
-  XvtEventHandler handler;
-  std::string page;
-};
-std::vector<WindowPage>& WindowPages() {
-  static auto* pages = new std::vector<WindowPage>;
-  return *pages;
-}
-
 // Appends one part of a path with exactly one "/" between the parts.
 void PathAppend(std::string* path, const std::string& part) {
   if (part.empty()) return;
@@ -182,11 +173,10 @@ std::string HelpPageForWindow(XvtWindow win) {
     // A frameset shown as frames, or a frame of one.
     const bool frames = v && (v->frameParent || v->frameTree);
     page = HelpPageFromRelLink(v, frames ? "frames.htm" : "keyboard.htm");
-  } else {
-    for (const WindowPage& w : WindowPages())
-      if (w.handler == handler) page = w.page;
-    if (page.empty())
-      if (const char* p = DialogHelpPage(handler)) page = p;
+  } else if (const char* p = DialogHelpPage(handler)) {
+    // The MiniWeb, source, map editor, hot list and forms windows have
+    // pages of their own (webwin.htm, ...); they join here when they come.
+    page = p;
   }
   // A modal dialog would hold off the help window: it goes the way its
   // Cancel goes, so its handler lets go of what it holds.
@@ -225,15 +215,6 @@ std::string HelpPageFromRelLink(const View* view, const char* fallback) {
     if (!page.empty()) return page;
   }
   return other;
-}
-
-void HelpWindowPageSet(XvtEventHandler handler, const char* page) {
-  for (WindowPage& w : WindowPages())
-    if (w.handler == handler) {
-      w.page = page ? page : "";
-      return;
-    }
-  WindowPages().push_back({handler, page ? page : ""});
 }
 
 long HelpEventHook(XvtWindow win, XvtEvent* ev) {

@@ -39,10 +39,6 @@ std::string HelpPageForTopic(XvtWindow win, long topic);
 // names a local file this way.
 std::string HelpPageFromRelLink(const View* view, const char* fallback);
 
-// Windows whose owners keep their own help page (MiniWeb, source, hot
-// list, ... windows) name it here by their handler.
-void HelpWindowPageSet(XvtEventHandler handler, const char* page);
-
 // The toolkit's event hook: a help event opens its page and answers 0
 // (taken); every other event answers 1 (goes on to the window's handler).
 long HelpEventHook(XvtWindow win, XvtEvent* ev);
