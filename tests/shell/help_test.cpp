@@ -314,6 +314,18 @@ TEST_F(HelpRun, MissingFolderFetchesFromTheHelpLocation) {
   EXPECT_STREQ(help->view->doc->title, "Served Help");
 }
 
+// A bare start page name that is no file opens from the help folder when
+// the folder has it, else the built-in start page does.
+TEST_F(HelpRun, StartPageFromTheHelpFolder) {
+  const std::string dir = MakeTempDir("brelvo-help");
+  Write(dir + "/help/velm.htm", Page("Local Start"));
+  ProgramDirSet(dir.c_str());
+  Start({});
+  EXPECT_TRUE(TickUntil([&] { return Shows("Local Start"); }));
+  EXPECT_EQ(std::string(Window()->view->doc->url), dir + "/help/velm.htm");
+  RemoveTree(dir);
+}
+
 // The native layer's queue of associations: grows by 50, and a window that
 // goes takes its entries with it (through the event hook's destroy step).
 TEST_F(HelpRun, AssociationQueueGrowsAndForgetsDestroyedWindows) {
