@@ -11,6 +11,7 @@
 #include "../net/peers.h"
 #include "base/mem.h"
 #include "base/path.h"
+#include "base/url.h"
 #include "platform/net/sock.h"
 #include "platform/testing/xvt_test_dlg.h"
 #include "platform/toolkit/xvt_app.h"
@@ -151,6 +152,50 @@ TEST(HelpFolder, HoldsEveryPageTheProgramNames) {
   ProgramDirSet(old.c_str());
 }
 
+// The shipped pages link only to pages (and anchors) the folder holds, and
+// each menu item's anchor is in the page of the page window's menus.
+void HelpFiles(const std::string& dir, std::vector<std::string>* out) {
+  std::vector<std::string> names;
+  xvt_fsys_list_dir(dir.c_str(), &names);
+  for (const std::string& n : names) {
+    if (n == "." || n == "..") continue;
+    XvtFileAttr a;
+    xvt_fsys_get_file_attr((dir + "/" + n).c_str(), &a);
+    if (a.isDir) HelpFiles(dir + "/" + n, out);
+    else out->push_back(dir + "/" + n);
+  }
+}
+
+// Whether the shipped page `path` exists and, with an anchor, names it.
+::testing::AssertionResult Leads(const std::string& path, const std::string& anchor) {
+  std::string text;
+  if (!xvt_fsys_read_file(path.c_str(), &text)) return ::testing::AssertionFailure() << path << " is missing";
+  if (!anchor.empty() && text.find("NAME=\"" + anchor + "\"") == std::string::npos)
+    return ::testing::AssertionFailure() << path << " has no anchor " << anchor;
+  return ::testing::AssertionSuccess();
+}
+
+TEST(HelpFolder, LinksLeadToShippedPagesAndAnchors) {
+  std::vector<std::string> files;
+  HelpFiles(kSourceRoot + "/help", &files);
+  ASSERT_GT(files.size(), 30u);
+  for (const std::string& file : files) {
+    std::string text;
+    ASSERT_TRUE(xvt_fsys_read_file(file.c_str(), &text));
+    EXPECT_NE(text.find("<TITLE>"), std::string::npos) << file;
+    const std::string folder = file.substr(0, file.rfind('/'));
+    for (size_t at = text.find("HREF=\""); at != std::string::npos; at = text.find("HREF=\"", at + 1)) {
+      const size_t from = at + 6, to = text.find('"', from);
+      std::string href = text.substr(from, to - from);
+      ASSERT_FALSE(is_url(href.c_str())) << file << ": " << href;
+      const size_t hash = href.find('#');
+      const std::string anchor = hash == std::string::npos ? "" : href.substr(hash + 1);
+      const std::string name = href.substr(0, hash);
+      EXPECT_TRUE(Leads(name.empty() ? file : folder + "/" + name, anchor)) << "linked from " << file;
+    }
+  }
+}
+
 // ---- Which page a window gives ----
 
 long PlainHandler(XvtWindow, XvtEvent*) { return 0; }
@@ -166,7 +211,6 @@ TEST_F(HelpRun, PageOfWindowsDialogsAndPagesOwnLink) {
   XvtWindow other = xvt_win_create(W_DOC, &r, "Other", 0, xvt_app_get_screen_win(), 0, PlainHandler, 0);
   ASSERT_NE(other, NULL_WIN);
   EXPECT_EQ(HelpPageForWindow(other), "");
-  xvt_vobj_destroy(other);
   // A modeless dialog of the table: its row's page.
   XvtWindow auth = DlgCreateRes(kDlgModeless, 109, 0, AuthDlgEvent, 0);
   ASSERT_NE(auth, NULL_WIN);
@@ -182,9 +226,17 @@ TEST_F(HelpRun, PageOfWindowsDialogsAndPagesOwnLink) {
     xvt_win_set_handler(w, PlainHandler);
     xvt_vobj_destroy(w);
   }
-  // The menu items of a page window.
+  // The menu items of a page window: each page and anchor is shipped.
   EXPECT_EQ(HelpPageForTopic(pw->win, 32027), "pagemenu.htm#Edit_Cut");
   EXPECT_EQ(HelpPageForTopic(pw->win, 1243), "pagemenu.htm");
+  for (long topic : {1004L, 1076L, 1088L, 1096L, 1101L, 32026L, 32027L, 32028L, 32029L}) {
+    const std::string page = HelpPageForTopic(pw->win, topic);
+    const size_t hash = page.find('#');
+    ASSERT_NE(hash, std::string::npos) << topic;
+    EXPECT_TRUE(Leads(Help("refer", page.substr(0, hash).c_str()), page.substr(hash + 1))) << topic;
+  }
+  EXPECT_EQ(HelpPageForTopic(other, 1004), "");  // a window without menu pages
+  xvt_vobj_destroy(other);
 }
 
 struct RelCase {
@@ -277,6 +329,20 @@ TEST_F(HelpRun, F1AndHelpButtonInAModalDialogCloseItAndShowItsPage) {
     PageWinClose(help);
     xvt_test_step();
   }
+}
+
+// A modeless dialog stays open beside its help page.
+TEST_F(HelpRun, F1InAModelessDialogKeepsIt) {
+  PageWindow* pw = Open(Page("Mine"), "Mine");
+  ASSERT_NE(pw, nullptr);
+  XvtWindow auth = DlgCreateRes(kDlgModeless, 109, 0, AuthDlgEvent, 0);
+  ASSERT_NE(auth, NULL_WIN);
+  xvt_test_key(xvt_win_get_ctl(auth, 4), XvtTestKey::F1);
+  PageWindow* help = WindowShowing(Help("refer", "auth.htm"));
+  ASSERT_NE(help, nullptr);
+  EXPECT_STREQ(help->view->doc->title, "The Authentication Dialog");
+  EXPECT_TRUE(xvt_vobj_is_valid(auth));
+  xvt_vobj_destroy(auth);
 }
 
 TEST_F(HelpRun, HelpMenusOpenTheirPages) {
