@@ -24,6 +24,8 @@
 #include "shell/general_prefs.h"
 #include "shell/help.h"
 #include "shell_harness.h"
+#include "view/history.h"
+#include "view/spacing.h"
 
 namespace {
 
@@ -329,6 +331,31 @@ TEST_F(HelpRun, F1AndHelpButtonInAModalDialogCloseItAndShowItsPage) {
     PageWinClose(help);
     xvt_test_step();
   }
+}
+
+// A menu item's page opens at its anchor.
+TEST_F(HelpRun, MenuItemPageOpensAtItsAnchor) {
+  PageWindow* pw = Open(Page("Mine"), "Mine");
+  ASSERT_NE(pw, nullptr);
+  HelpShowPage("refer", HelpPageForTopic(pw->win, 1101));
+  PageWindow* help = WindowShowing(Help("refer", "pagemenu.htm"));
+  ASSERT_NE(help, nullptr);
+  ASSERT_TRUE(TickUntil([&] { PagePaneRefresh(help); return !help->view->needsFormat; }));
+  const int i = ViewFindAnchor(help->view, "Insert");
+  ASSERT_GE(i, 0);
+  EXPECT_EQ(help->view->scrollY, help->view->anchors[i].y - kAnchorTopMargin);
+}
+
+// The same for a page named with an anchor on the command line: the jump
+// waits until the page has arrived instead of being spent on the empty view.
+TEST_F(HelpRun, CommandLineNameWithAnAnchorOpensThere) {
+  Start({Fixture("first.html") + "#far"});
+  ASSERT_TRUE(TickUntil([&] { return Shows("First Page"); }));
+  View* v = Window()->view;
+  ASSERT_TRUE(TickUntil([&] { return v->pendingFragment == nullptr; }, 50));
+  const int i = ViewFindAnchor(v, "far");
+  ASSERT_GE(i, 0);
+  EXPECT_EQ(v->scrollY, v->anchors[i].y - kAnchorTopMargin);
 }
 
 // A modeless dialog stays open beside its help page.
