@@ -14,6 +14,7 @@
 #include "shell/quit.h"
 #include "shell/splash.h"
 #include "shell/general_prefs.h"
+#include "shell/help.h"
 #include "shell/startup.h"
 
 long TaskRecentItem(int slot) { return slot == 0 ? 1006 : slot == 1 ? 1415 : 1006 + slot; }
@@ -40,6 +41,7 @@ void TaskWinCommand(XvtWindow win, long command) {
     else xvt_scr_beep();
     return;
   }
+  if (HelpMenuCommand(command)) return;
   switch (command) {
     case kTaskCmdNewPage: CmdNewPage(nullptr); break;
     case kTaskCmdNewFrameSet: CmdNewFrameSet(nullptr); break;
@@ -68,6 +70,7 @@ long TaskWinEvent(XvtWindow win, XvtEvent* ev) {
     case E_DESTROY:
       xvt_timer_destroy(taskTimer);
       taskTimer = 0;
+      HelpShutdown();
       break;
     case E_TIMER:
       if (ev->v.timer.id == taskTimer && tickHook) tickHook();

@@ -9,6 +9,7 @@
 #include "platform/toolkit/xvt_dlg.h"
 #include "platform/toolkit/xvt_wdef.h"
 #include "resources/res.h"
+#include "shell/help.h"
 #include "shell/messages.h"
 
 namespace {
@@ -132,7 +133,7 @@ long AuthDlgEvent(XvtWindow dlg, XvtEvent* ev) {
       switch (ev->v.ctl.id) {
         case kOk: Ok(dlg); break;
         case kCancel: Cancel(dlg); break;
-        case kHelp: MsgError("Help is not available in this version"); break;
+        case kHelp: HelpButton(dlg); break;
         case kPassword:
           if (!ev->v.ctl.ci.focus_change) AuthDialogPasswordEdit(dlg);
           break;

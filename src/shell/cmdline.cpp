@@ -10,6 +10,7 @@
 #include "platform/toolkit/xvt_app.h"
 #include "resources/res.h"
 #include "shell/commands.h"
+#include "shell/help.h"
 #include "shell/messages.h"
 #include "shell/pagewin.h"
 #include "shell/prefs.h"
@@ -174,8 +175,12 @@ void AppCommandLineArgs(const std::vector<std::string>& args) {
       if (start.empty()) break;
       const bool bare = start.find('/') == std::string::npos && !IsUrl(start);
       if (bare && !PathHasAttr(start.c_str(), kPathExists)) {
-        // The built-in start page stands in for the help folder's.
-        PageFindOrFetch(("internal://resource/" + start).c_str(), "", nullptr, "");
+        // The help folder's page when it has one; else the built-in start
+        // page, which stands in for the web help location's so that the
+        // first start works without a network.
+        const std::string local = HelpPageTarget(nullptr, start);
+        if (!local.empty() && local[0] == '/') PageFindOrFetch(local.c_str(), "", nullptr, "");
+        else PageFindOrFetch(("internal://resource/" + start).c_str(), "", nullptr, "");
       } else {
         PageFindOrFetch(CommandLineNameToUrl(start).c_str(), "", nullptr, "");
       }

@@ -16,6 +16,7 @@
 #include "shell/clipboard_cmds.h"
 #include "shell/attr_cmds.h"
 #include "shell/general_prefs.h"
+#include "shell/help.h"
 #include "shell/import_cmds.h"
 #include "shell/load_images.h"
 #include "shell/save_cmds.h"
@@ -42,6 +43,9 @@ void OpenRecent(PageWindow* pw, long slot, bool) {
 }
 
 void Reload(PageWindow* pw, long, bool) { PageWindowReload(pw->view); }
+
+// The Help menu: the row's argument is its command, which names the page.
+void HelpMenu(PageWindow*, long command, bool) { HelpMenuCommand(command); }
 
 void LineBreak(PageWindow* pw, long, bool shift) {
   if (shift) CmdLineBreakClearAll(pw);
@@ -181,12 +185,12 @@ const std::vector<PageCommand> kTable = {
     {1262, 1262, "HotlistWinOpen", NotHere, 0, N},
     {1263, 1263, "HotlistAddPage", NotHere, 0, N},
     // Help
-    {32452, 32452, "HelpShowPage", NotHere, 0, N},
-    {1266, 1266, "HelpShowPage", NotHere, 0, N},
-    {1268, 1268, "HelpShowPage", NotHere, 0, N},
-    {1269, 1269, "HelpShowPage", NotHere, 0, N},
-    {1270, 1270, "HelpShowPage", NotHere, 0, N},
-    {1271, 1271, "HelpShowPage", NotHere, 0, N},
+    {32452, 32452, "HelpShowPage", HelpMenu, 32452, Y},
+    {1266, 1266, "HelpShowPage", HelpMenu, 1266, Y},
+    {1268, 1268, "HelpShowPage", HelpMenu, 1268, Y},
+    {1269, 1269, "HelpShowPage", HelpMenu, 1269, Y},
+    {1270, 1270, "HelpShowPage", HelpMenu, 1270, Y},
+    {1271, 1271, "HelpShowPage", HelpMenu, 1271, Y},
     {1273, 1273, "ToggleToolTips", NotHere, 0, N},
     {1485, 1485, "TogglePagePopups", NotHere, 0, N},
     {1275, 1275, "CmdAbout", RUN(SplashOpen(xvt_app_get_task_win())), 0, Y},

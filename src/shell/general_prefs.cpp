@@ -11,6 +11,7 @@
 #include "resources/res.h"
 #include "shell/alert.h"
 #include "shell/dialog_table.h"
+#include "shell/help.h"
 #include "shell/messages.h"
 #include "shell/pagewin.h"
 #include "shell/prefs.h"
@@ -147,7 +148,7 @@ long GeneralPrefsDlgEvent(XvtWindow dlg, XvtEvent* ev) {
       } else if (id == kCancel) {
         xvt_vobj_destroy(dlg);
       } else if (id == kHelp) {
-        MsgErrorFormat("Help is not available in this version");
+        HelpButton(dlg);
       } else if (id == kLoadImages || id == kPrefetch || id == kShowJava || id == kUnixDelete ||
                  id == kComplexLists || id == kShowFrames) {
         Set(dlg, id, !On(dlg, id));

@@ -44,6 +44,7 @@
 #include "shell/task_window.h"
 #include "shell/external_viewer.h"
 #include "shell/fetch_answers.h"
+#include "shell/help.h"
 #include "shell/refresh.h"
 #include "shell/cmdline.h"
 #include "shell/messages.h"
@@ -423,6 +424,8 @@ void AppInit(const std::vector<std::string>* args) {
   StyleInit(PrefsGet().style.empty() ? nullptr : PrefsGet().style.c_str());
   docDefaultStyleSheet = CurrentStyleSheet ? CurrentStyleSheet : DefaultStyleSheet;
   ResCursorsRegister();
+  // Help events (F1) open the help pages; the hook sees every event first.
+  HelpInstall();
   IdleStep();
   XvtWindow task = xvt_app_get_task_win();
   xvt_menu_set_item_checked(task, 1050, PrefsGet().toolTips != 0);

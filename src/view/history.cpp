@@ -102,6 +102,8 @@ void ViewGoToAnchor(View* view, const char* name) {
 
 void ViewGoToPendingAnchor(View* view) {
   if (!view || view->needsFormat || !view->pendingFragment) return;
+  // A page still arriving may not hold the anchor yet: the jump waits.
+  if (view->doc && (view->doc->flags & kDocLoading)) return;
   char* name = view->pendingFragment;
   view->pendingFragment = nullptr;
   ViewGoToAnchor(view, name);
