@@ -154,10 +154,10 @@ constexpr int kHidden = 256;
 void RowValues(XvtImage f, short y, short w, std::vector<int>& out) {
   out.resize(static_cast<size_t>(w));
   const unsigned char* r = xvt_image_get_scanline(f, y);
-  const unsigned char* shown = xvtk_image_get_mask_row(f, y);
+  const unsigned char* shown = xvtk_image_get_mask_bits(f, y);
   const int32_t t = shown ? -1 : ImageGetTransparent(f);
   for (short x = 0; x < w; ++x)
-    out[static_cast<size_t>(x)] = (shown ? !shown[x] : r[x] == t) ? kHidden : r[x];
+    out[static_cast<size_t>(x)] = (shown ? !xvtk_mask_bit(shown, x) : r[x] == t) ? kHidden : r[x];
 }
 
 // The colour table of a group of frames that share one palette and the

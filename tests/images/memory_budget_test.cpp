@@ -18,6 +18,10 @@
 
 using namespace imgtest;
 
+// The sanitizer's count of bytes allocated now, where the tests run under
+// it (null otherwise).
+extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+
 namespace {
 
 // A two-colour picture of one colour: a few kilobytes of file for
@@ -357,4 +361,56 @@ TEST_F(MemoryBudgetTest, AnimationFilesReadInSlicesOnTheIdlePassesAndStopEndsThe
   IdlePass();
   EXPECT_TRUE(idle.empty());
   xvt_vobj_destroy(pm);
+}
+
+// A GIF decodes into its picture and a bit a pixel of mask beside it, not a
+// second picture's worth: the heap, sampled while the rows arrive, holds
+// little more than the picture, opaque or with transparent pixels; the mask
+// counts in the budget with the picture.
+TEST_F(MemoryBudgetTest, AGifDecodesInLittleMoreThanItsPicture) {
+  if (!__sanitizer_get_current_allocated_bytes) GTEST_SKIP() << "needs the sanitizer's allocation count";
+  constexpr int kW = 2000, kH = 1500;
+  for (bool transparent : {false, true}) {
+    SCOPED_TRACE(transparent ? "with a transparent index" : "opaque");
+    XvtImage im = OneColour(kW, kH);
+    for (short y = 0; y < kH; y += 7) xvt_image_set_index(im, static_cast<short>(y % kW), y, 1);
+    if (transparent) ImageSetTransparent(im, 1);
+    ImageObject* obj = ImageFromXvt(im);
+    unsigned char* data = nullptr;
+    size_t size = 0;
+    ASSERT_TRUE(GifEncode(obj, false, false, nullptr, &data, &size));
+    ImageRelease(obj);
+    const std::vector<unsigned char> gif(data, data + size);
+    std::free(data);
+
+    const int64_t counted = xvt_image_bytes_in_use();
+    const size_t before = __sanitizer_get_current_allocated_bytes();
+    MemorySource mem;
+    mem.data = gif.data();
+    mem.size = 0;
+    mem.complete = false;
+    GifImageBuilder* b = GifBuilderNew(mem.source());
+    size_t most = 0;
+    XvtImage last = nullptr;
+    for (size_t step = gif.size() / 16 + 1; mem.size < gif.size();) {
+      mem.size = std::min(gif.size(), mem.size + step);
+      mem.complete = mem.size == gif.size();
+      last = GifBuilderPump(b);
+      most = std::max(most, __sanitizer_get_current_allocated_bytes() - before);
+      if (!mem.complete && last) {
+        EXPECT_TRUE(xvtk_image_is_masked(last)) << "rows not yet read stay hidden";
+        EXPECT_EQ(xvt_image_bytes_in_use() - counted, int64_t{kW} * kH + int64_t{(kW + 7) / 8} * kH);
+      }
+    }
+    ASSERT_NE(last, nullptr);
+    EXPECT_FALSE(GifBuilderFailed(b));
+    EXPECT_EQ(xvtk_image_is_masked(last), transparent) << "a frame whose every pixel shows drops its mask";
+    const double picture = double(kW) * kH;
+    EXPECT_LE(most / picture, 1.25) << most << " bytes at most for " << picture << " of pixels";
+    EXPECT_EQ(ImagePixelHidden(last, 0, 0), transparent);
+    EXPECT_FALSE(ImagePixelHidden(last, 1, 0));
+    GifBuilderDelete(b);
+    xvt_image_destroy(last);
+    EXPECT_EQ(xvt_image_bytes_in_use(), counted);
+  }
 }
