@@ -166,6 +166,7 @@ XvtImage ImageKeyedCopy(XvtImage image) {
 }
 
 XvtImage ImageToXvt(ImageObject* obj) {
+  if (ImageIsSampled(obj)) return nullptr;
   short w = 0, h = 0;
   ImageGetSize(obj, &w, &h);
   const bool indexed = ImageGetFormat(obj) == 1;

@@ -124,6 +124,12 @@ XvtImage xvt_image_read(const char* path);
 // opaque; the mode is ignored.
 void xvt_dwin_draw_image(XvtWindow win, XvtImage image, const XvtRect* dest_rect,
                          const XvtRect* src_rect);
+// The source pixel that scaled drawing takes for destination pixel i of
+// `dest` (counted from the destination's edge) out of `src` pixels: the one
+// under the destination pixel's centre.
+inline int xvtk_image_scaled_source(int64_t i, int64_t dest, int64_t src) {
+  return static_cast<int>(((2 * i + 1) * src) / (2 * dest));
+}
 
 // Writes the backing image of a window or off-screen pixmap as a PNG file.
 // The file is written under a temporary name beside `path` and renamed, so
