@@ -590,7 +590,8 @@ bool GifImageBuilder::StartFrame() {
 // value.
 void GifImageBuilder::Hide(XvtImage im, const XvtRect& r, bool indexed) {
   FillRect(im, r, hiddenValue, indexed);
-  for (int y = r.top; y < r.bottom; ++y) xvtk_mask_set_span(xvtk_image_get_mask_bits(im, static_cast<short>(y)), r.left, r.right, false);
+  for (int y = r.top; y < r.bottom; ++y)
+    xvtk_mask_set_span(xvtk_image_get_mask_bits(im, static_cast<short>(y)), r.left, r.right, false);
 }
 
 // Writes pixels from..to of frame row r into the canvas: the frame's

@@ -196,15 +196,18 @@ TEST_F(ImageBudget, AServersPictureDrawnSmallDecodesWhatItDrawsAndWholeWhenDrawn
   unsigned char* data = nullptr;
   size_t size = 0;
   ASSERT_TRUE(PngEncode(src, false, &data, &size));
-  std::ofstream(root + "/big.png", std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  std::ofstream(root + "/big.png", std::ios::binary)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   XvtImage whole = PngReadMemory(data, size);
   std::free(data);
   xvt_image_destroy(src);
   ASSERT_NE(whole, nullptr);
   const std::vector<uint32_t> at20 = DrawnAt(whole, 20, 20), at60 = DrawnAt(whole, 60, 40);
   xvt_image_destroy(whole);
-  std::ofstream(root + "/small.html", std::ios::binary) << "<TITLE>Small</TITLE><P><IMG SRC=\"big.png\" WIDTH=20 HEIGHT=20>";
-  std::ofstream(root + "/large.html", std::ios::binary) << "<TITLE>Large</TITLE><P><IMG SRC=\"big.png\" WIDTH=60 HEIGHT=40>";
+  std::ofstream(root + "/small.html", std::ios::binary)
+      << "<TITLE>Small</TITLE><P><IMG SRC=\"big.png\" WIDTH=20 HEIGHT=20>";
+  std::ofstream(root + "/large.html", std::ios::binary)
+      << "<TITLE>Large</TITLE><P><IMG SRC=\"big.png\" WIDTH=60 HEIGHT=40>";
 
   Start({peer->base() + "/small.html"});
   ASSERT_TRUE(TickUntil([&] { return Shows("Small"); }));

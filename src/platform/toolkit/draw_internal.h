@@ -132,7 +132,8 @@ void DrawBlitScaledMasked(XvtWindow win, XvtSurface& s, const QRect& dest_rect, 
   std::vector<int> srcx(static_cast<size_t>(area.width()));
   for (int x = area.left(); x <= area.right(); ++x) {
     // Centre of the destination pixel, mapped back into the source.
-    srcx[static_cast<size_t>(x - area.left())] = src_rect.left() + xvtk_image_scaled_source(x - dest_rect.left(), dw, sw);
+    srcx[static_cast<size_t>(x - area.left())] =
+        src_rect.left() + xvtk_image_scaled_source(x - dest_rect.left(), dw, sw);
   }
   for (int y = area.top(); y <= area.bottom(); ++y) {
     const int sy = src_rect.top() + xvtk_image_scaled_source(y - dest_rect.top(), dh, sh);
