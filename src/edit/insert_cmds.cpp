@@ -54,7 +54,7 @@ bool ImageMeasure(View* view, const char* src, int* width, int* height) {
   myfree(full);
   if (!e || !e->image || (e->flags & kEntryBroken)) return false;
   short w = 0, h = 0;
-  ImageGetSize(e->image, &w, &h);
+  ImageGetNaturalSize(e->image, &w, &h);
   *width = w;
   *height = h;
   return w > 0 && h > 0;

@@ -4,10 +4,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "base/mem.h"
 #include "base/url.h"
+#include "crud/store.h"
 #include "document/page.h"
 #include "document/urls.h"
 #include "images/convert.h"
@@ -289,6 +292,87 @@ int64_t ImageCacheDecodedBytes() {
   return total;
 }
 
+void ImageEntryDeclareSize(ImageEntry* e, int width, int height) {
+  if (!e || e->width || e->height || width < 1 || height < 1 || width > 32767 || height > 32767) return;
+  e->width = static_cast<int16_t>(width);
+  e->height = static_cast<int16_t>(height);
+}
+
+ImageObject* ImageEntryReadFile(const ImageEntry* e, XvtImage (*reader)(const char* path), const char* path,
+                                const unsigned char* data, size_t size, bool fileStays) {
+  if (!reader) return nullptr;
+  // Only a still PNG is decoded row by row at a smaller size: the other
+  // readers fill their pictures in an order (passes, strips, frames) that a
+  // sample of rows cannot follow.
+  if (reader != PngReadFile || !e || e->width < 1 || e->height < 1 || (e->flags & kEntryWhole))
+    return ImageFromXvt(reader(path));
+  unsigned char* own = nullptr;
+  if (!data) {
+    if (!ImageReadWholeFile(path, kImageMaxFileBytes, &own, &size)) return ImageBrokenPlaceholder();
+    data = own;
+  }
+  int w = 0, h = 0;
+  XvtImage im = PngReadMemorySampled(data, size, e->width, e->height, &w, &h);
+  delete[] own;
+  if (!im) return ImageBrokenPlaceholder();
+  ImageObject* obj = ImageFromXvt(im);
+  short sw = 0, sh = 0;
+  xvt_image_get_dimensions(im, &sw, &sh);
+  if (obj && (sw != w || sh != h)) ImageSetSampled(obj, w, h, fileStays ? path : nullptr);
+  return obj;
+}
+
+ImageObject* ImageEntryWholePicture(ImageEntry* e) {
+  if (!e || !e->image) return nullptr;
+  ImageObject* sampled = e->image;
+  if (!ImageIsSampled(sampled)) return sampled;
+  const short naturalW = sampled->naturalWidth, naturalH = sampled->naturalHeight;
+  unsigned char* data = nullptr;
+  size_t size = 0;
+  if (sampled->source) {
+    const std::string source = sampled->source;
+    if (!ImageReadWholeFile(source.c_str(), kImageMaxFileBytes, &data, &size)) return nullptr;
+  } else {
+    // A download: the store's copy of the URL, while it keeps one.
+    CrudDocInfo info{};
+    const int32_t key = e->url ? crud_cached_key(e->url, nullptr, 0) : 0;
+    DocStream* s = key ? crud_open(key, &info) : nullptr;
+    if (!s) return nullptr;
+    const int32_t n = crud_remaining(s);
+    data = n > 0 && static_cast<size_t>(n) <= kImageMaxFileBytes ? new (std::nothrow) unsigned char[n] : nullptr;
+    if (data) size = static_cast<size_t>(std::max(crud_read(s, data, n), 0));
+    crud_close(s);
+    if (!data) return nullptr;
+  }
+  // The budget's relief may drop pictures nobody shows while this decodes.
+  XvtImage im = PngReadMemory(data, size);
+  delete[] data;
+  short w = 0, h = 0;
+  xvt_image_get_dimensions(im, &w, &h);
+  // A file that changed since is not this picture (the next load reads
+  // it), and an entry whose sample went meanwhile has nothing to replace.
+  if (!im || w != naturalW || h != naturalH || e->image != sampled) {
+    if (im) xvt_image_destroy(im);
+    return nullptr;
+  }
+  ImageObject* whole = ImageFromXvt(im);
+  if (!whole) {
+    xvt_image_destroy(im);
+    return nullptr;
+  }
+  ImageRelease(sampled);
+  e->image = whole;
+  return whole;
+}
+
+void ImageEntryNeedWhole(ImageEntry* e) {
+  if (!e) return;
+  e->flags |= kEntryWhole;
+  if (!ImageIsSampled(e->image) || ImageEntryWholePicture(e)) return;
+  // Not while drawing: the load tells the windows, which may lay out again.
+  if (gHooks.idleAdd && !(e->flags & kEntryQueued)) Defer(e, nullptr);
+}
+
 bool ImageLoadLocal(ImageEntry* e, void* window) {
   if (!e || !e->url) return false;
   char path[1100];
@@ -338,7 +422,7 @@ bool ImageLoadLocal(ImageEntry* e, void* window) {
     } else if (ImageMimeIsOrx(mime)) {
       obj = ImageFromOrxBytes(data, size);
     } else if (ImageFileReader reader = ImageReaderForMime(mime)) {
-      obj = ImageFromXvt(reader(path));
+      obj = ImageEntryReadFile(e, reader, path, data, size, true);
     }
     delete[] data;
   }

@@ -2,7 +2,10 @@
 // shows it, holding a placeholder until its picture arrives. Entries are
 // never removed; the purge drops pictures nobody shows.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+
+#include "platform/toolkit/xvt_types.h"
 
 struct ImageObject;
 
@@ -16,6 +19,8 @@ constexpr uint32_t kEntryStoreSize = 0x20;
 // Broken because the picture would not fit the memory budget: asked for
 // again once nobody shows the entry, it is decoded anew.
 constexpr uint32_t kEntryOverBudget = 0x40;
+// Drawn at another size than its first IMG's: decoded whole from now on.
+constexpr uint32_t kEntryWhole = 0x80;
 
 struct ImageEntry {
   ImageEntry* next;
@@ -24,7 +29,7 @@ struct ImageEntry {
   ImageObject* image;  // never null
   uint32_t flags;
   int32_t age;
-  int16_t width;
+  int16_t width;   // WIDTH and HEIGHT of the IMG that first asked, 0 when not given
   int16_t height;
   uint32_t epoch;  // the purge pass during which a page last asked for it
 };
@@ -57,6 +62,27 @@ bool ImageCacheMakeRoom();
 // The bytes of the decoded pictures the entries hold (every frame of an
 // animation; a picture two entries share once).
 int64_t ImageCacheDecodedBytes();
+
+// Records the size the IMG that first asks for the entry draws it at
+// (both WIDTH and HEIGHT in pixels; else nothing); later askers change
+// nothing.
+void ImageEntryDeclareSize(ImageEntry* entry, int width, int height);
+// Reads a whole-file picture for the entry (from data when given, else
+// from the file): a PNG that its first IMG draws smaller than itself is
+// decoded at that size only (ImageSetSampled), anything else whole. The
+// broken placeholder when it cannot be read. A file that stays (the user's
+// own, not the store's copy of a download) is kept as the picture's source.
+ImageObject* ImageEntryReadFile(const ImageEntry* entry, XvtImage (*reader)(const char* path), const char* path,
+                                const unsigned char* data, size_t size, bool fileStays);
+// The entry's picture at its own size: a sampled picture is decoded whole
+// first, from its file or the store's copy of its URL, and takes its place.
+// Null when that cannot be done (nothing holds the bytes any more, the file
+// changed, or the budget refuses it); the sampled picture then stays.
+ImageObject* ImageEntryWholePicture(ImageEntry* entry);
+// Something draws the entry's sampled picture at another size: the whole
+// picture takes its place at once when its file is there, else the entry is
+// loaded again (whole) on an idle pass; from now on it is decoded whole.
+void ImageEntryNeedWhole(ImageEntry* entry);
 
 // Reads a local file into the entry at once (by the type of its name or
 // content); false when it is not a local path.

@@ -76,8 +76,9 @@ XvtImage ImageDuplicate(XvtImage image) {
       xvt_image_destroy(copy);
       return nullptr;
     }
+    const size_t maskBytes = static_cast<size_t>(xvtk_image_get_mask_rowbytes(image));
     for (short y = 0; y < h; ++y)
-      std::memcpy(xvtk_image_get_mask_row(copy, y), xvtk_image_get_mask_row(image, y), static_cast<size_t>(w));
+      std::memcpy(xvtk_image_get_mask_bits(copy, y), xvtk_image_get_mask_bits(image, y), maskBytes);
   }
   return copy;
 }
@@ -104,9 +105,9 @@ XvtImage ImageKeyedCopy(XvtImage image) {
   std::vector<uint32_t> usedColours;
   for (short y = 0; y < h; ++y) {
     const unsigned char* r = xvt_image_get_scanline(image, y);
-    const unsigned char* m = xvtk_image_get_mask_row(image, y);
+    const unsigned char* m = xvtk_image_get_mask_bits(image, y);
     for (short x = 0; x < w; ++x) {
-      if (!m[x]) continue;
+      if (!xvtk_mask_bit(m, x)) continue;
       if (indexed) usedIndex[r[x]] = true;
       else usedColours.push_back(reinterpret_cast<const uint32_t*>(r)[x] & 0xFFFFFF);
     }
@@ -153,9 +154,9 @@ XvtImage ImageKeyedCopy(XvtImage image) {
   xvtk_image_set_masked(copy, false);
   for (short y = 0; y < h && key >= 0; ++y) {
     unsigned char* r = xvt_image_get_scanline(copy, y);
-    const unsigned char* m = xvtk_image_get_mask_row(image, y);
+    const unsigned char* m = xvtk_image_get_mask_bits(image, y);
     for (short x = 0; x < w; ++x)
-      if (!m[x]) {
+      if (!xvtk_mask_bit(m, x)) {
         if (xvt_image_get_format(copy) == XVT_IMAGE_CL8) r[x] = static_cast<unsigned char>(key);
         else reinterpret_cast<uint32_t*>(r)[x] = static_cast<uint32_t>(key);
       }
@@ -165,6 +166,7 @@ XvtImage ImageKeyedCopy(XvtImage image) {
 }
 
 XvtImage ImageToXvt(ImageObject* obj) {
+  if (ImageIsSampled(obj)) return nullptr;
   short w = 0, h = 0;
   ImageGetSize(obj, &w, &h);
   const bool indexed = ImageGetFormat(obj) == 1;
@@ -234,7 +236,7 @@ XvtImage ImageToStandardPalette(XvtImage src, bool dither) {
     int er = 0, eg = 0, eb = 0;
     for (int y = 0; y < h; ++y) {
       const unsigned char* in = xvt_image_get_scanline(src, static_cast<short>(y));
-      const unsigned char* shown = masked ? xvtk_image_get_mask_row(src, static_cast<short>(y)) : nullptr;
+      const unsigned char* shown = masked ? xvtk_image_get_mask_bits(src, static_cast<short>(y)) : nullptr;
       unsigned char* o = xvt_image_get_scanline(out, static_cast<short>(y));
       const bool ltr = y % 2 == 0;
       for (int k = 0; k < w; ++k) {
@@ -248,7 +250,7 @@ XvtImage ImageToStandardPalette(XvtImage src, bool dither) {
           c = reinterpret_cast<const uint32_t*>(in)[x] & 0xFFFFFF;
           transparent = t != -1 && c == static_cast<XvtColor>(t);
         }
-        if (shown) transparent = !shown[x];
+        if (shown) transparent = !xvtk_mask_bit(shown, x);
         if (transparent) {
           o[x] = kStandardTransparent;
           continue;
@@ -272,10 +274,10 @@ XvtImage ImageToStandardPalette(XvtImage src, bool dither) {
                                                                      clut[i] & 0xFF));
     for (int y = 0; y < h; ++y) {
       const unsigned char* in = xvt_image_get_scanline(src, static_cast<short>(y));
-      const unsigned char* shown = masked ? xvtk_image_get_mask_row(src, static_cast<short>(y)) : nullptr;
+      const unsigned char* shown = masked ? xvtk_image_get_mask_bits(src, static_cast<short>(y)) : nullptr;
       unsigned char* o = xvt_image_get_scanline(out, static_cast<short>(y));
       for (int x = 0; x < w; ++x) {
-        if (shown && !shown[x]) {
+        if (shown && !xvtk_mask_bit(shown, x)) {
           o[x] = kStandardTransparent;
         } else if (indexed) {
           o[x] = map[in[x]];

@@ -542,17 +542,18 @@ bool GifImageBuilder::StartFrame() {
         for (int x = 0; x < canvasW; ++x) out[x] = xvt_image_get_pixel(base, static_cast<short>(x), static_cast<short>(y));
       }
     }
+    const size_t maskBytes = static_cast<size_t>(xvtk_image_get_mask_rowbytes(im));
     for (int y = 0; y < canvasH; ++y) {
-      unsigned char* m = xvtk_image_get_mask_row(im, static_cast<short>(y));
-      if (const unsigned char* from = xvtk_image_get_mask_row(base, static_cast<short>(y)))
-        std::memcpy(m, from, static_cast<size_t>(canvasW));
+      unsigned char* m = xvtk_image_get_mask_bits(im, static_cast<short>(y));
+      if (const unsigned char* from = xvtk_image_get_mask_bits(base, static_cast<short>(y)))
+        std::memcpy(m, from, maskBytes);
     }
     if (!info.indexed)  // the base's hidden pixels hold the page colour here too
       for (int y = 0; y < canvasH; ++y) {
         auto* out = reinterpret_cast<uint32_t*>(xvt_image_get_scanline(im, static_cast<short>(y)));
-        const unsigned char* m = xvtk_image_get_mask_row(im, static_cast<short>(y));
+        const unsigned char* m = xvtk_image_get_mask_bits(im, static_cast<short>(y));
         for (int x = 0; x < canvasW; ++x)
-          if (!m[x]) out[x] = bg;
+          if (!xvtk_mask_bit(m, x)) out[x] = bg;
       }
   }
   if (base && prevDisposal == 2) Hide(im, prevRect, info.indexed);
@@ -590,8 +591,7 @@ bool GifImageBuilder::StartFrame() {
 void GifImageBuilder::Hide(XvtImage im, const XvtRect& r, bool indexed) {
   FillRect(im, r, hiddenValue, indexed);
   for (int y = r.top; y < r.bottom; ++y)
-    if (unsigned char* m = xvtk_image_get_mask_row(im, static_cast<short>(y)))
-      std::memset(m + r.left, 0, static_cast<size_t>(std::max(0, r.right - r.left)));
+    xvtk_mask_set_span(xvtk_image_get_mask_bits(im, static_cast<short>(y)), r.left, r.right, false);
 }
 
 // Writes pixels from..to of frame row r into the canvas: the frame's
@@ -600,18 +600,28 @@ void GifImageBuilder::WriteRow(int r, int from, int to) {
   const int y = frameY + r;
   if (y < 0 || y >= canvasH || from >= to) return;
   unsigned char* row = xvt_image_get_scanline(image, static_cast<short>(y));
-  unsigned char* shown = xvtk_image_get_mask_row(image, static_cast<short>(y));
+  unsigned char* shown = xvtk_image_get_mask_bits(image, static_cast<short>(y));
   if (!row || !shown) return;
   const int first = std::max(from, -frameX);
   const int end = std::min(to, canvasW - frameX);
   const int t = frameTransparent;
+  if (t < 0) {
+    // Every pixel of the span shows: its mask bits are set together.
+    for (int x = first; x < end; ++x) {
+      const uint8_t v = rowBuf[x];
+      if (frameIndexed) row[frameX + x] = v;
+      else reinterpret_cast<uint32_t*>(row)[frameX + x] = colours[v];
+    }
+    xvtk_mask_set_span(shown, frameX + first, frameX + end, true);
+    return;
+  }
   for (int x = first; x < end; ++x) {
     const uint8_t v = rowBuf[x];
     if (v == t) continue;
     const int cx = frameX + x;
     if (frameIndexed) row[cx] = v;
     else reinterpret_cast<uint32_t*>(row)[cx] = colours[v];
-    shown[cx] = 1;
+    xvtk_mask_set_bit(shown, cx, true);
   }
 }
 
@@ -622,12 +632,11 @@ void GifImageBuilder::Replicate(int r) {
   if (x1 <= x0) return;
   const size_t px = frameIndexed ? 1 : 4;
   const unsigned char* from = xvt_image_get_scanline(image, static_cast<short>(y));
-  const unsigned char* mask = xvtk_image_get_mask_row(image, static_cast<short>(y));
+  const unsigned char* mask = xvtk_image_get_mask_bits(image, static_cast<short>(y));
   for (int k = 1; k < 8 && r + k < dec.height && y + k < canvasH; ++k) {
     std::memcpy(xvt_image_get_scanline(image, static_cast<short>(y + k)) + x0 * px, from + x0 * px,
                 static_cast<size_t>(x1 - x0) * px);
-    if (mask) std::memcpy(xvtk_image_get_mask_row(image, static_cast<short>(y + k)) + x0, mask + x0,
-                          static_cast<size_t>(x1 - x0));
+    if (mask) xvtk_mask_copy_span(xvtk_image_get_mask_bits(image, static_cast<short>(y + k)), mask, x0, x1);
   }
 }
 
@@ -636,9 +645,8 @@ static void DropFullMask(XvtImage im) {
   short w = 0, h = 0;
   xvt_image_get_dimensions(im, &w, &h);
   for (short y = 0; y < h; ++y) {
-    const unsigned char* m = xvtk_image_get_mask_row(im, y);
-    if (!m) return;
-    if (std::memchr(m, 0, static_cast<size_t>(w))) return;
+    const unsigned char* m = xvtk_image_get_mask_bits(im, y);
+    if (!m || !xvtk_mask_span_shown(m, 0, w)) return;
   }
   xvtk_image_set_masked(im, false);
 }

@@ -138,6 +138,8 @@ int ImageGetPalette(ImageObject* im, XvtColor colours[256]) { return im ? im->op
 void ImageRelease(ImageObject* im) {
   if (!im || im == gBroken || im == gPending) return;
   if (im->refs-- != 1) return;
+  myfree(im->source);
+  im->source = nullptr;
   if (im->frames) {
     for (XvtImage* f = im->frames; *f; ++f) xvt_image_destroy(*f);
     myfree(im->frames);
@@ -197,6 +199,29 @@ ImageObject* ImageFromBitmap(const unsigned char* data, int width, int height) {
       if (data[static_cast<size_t>(y) * stride + x / 8] & (1u << (x % 8)))
         xvt_image_set_index(mono, static_cast<short>(x), static_cast<short>(y), 1);
   return ImageFromXvt(mono);
+}
+
+void ImageSetSampled(ImageObject* im, int width, int height, const char* source) {
+  if (!im || ImageIsPlaceholder(im)) return;
+  myfree(im->source);
+  im->source = source ? mystrdup(source) : nullptr;
+  im->naturalWidth = static_cast<int16_t>(width);
+  im->naturalHeight = static_cast<int16_t>(height);
+  im->flags |= kImageSampled;
+}
+
+bool ImageIsSampled(const ImageObject* im) { return im && (im->flags & kImageSampled); }
+
+void ImageGetNaturalSize(ImageObject* im, short* width, short* height) {
+  if (ImageIsSampled(im)) {
+    if (width) *width = im->naturalWidth;
+    if (height) *height = im->naturalHeight;
+    return;
+  }
+  short w = 0, h = 0;
+  if (im) ImageGetSize(im, &w, &h);
+  if (width) *width = w;
+  if (height) *height = h;
 }
 
 void ImageSetFrames(ImageObject* im, XvtImage* frames, int16_t* delays) {

@@ -29,6 +29,8 @@ struct ImageOps {
 constexpr uint32_t kImageTransparent = 1u << 0;  // a transparent colour (or a mask)
 constexpr uint32_t kImageTicked = 1u << 2;       // cleared by every animation tick
 constexpr uint32_t kImageReplaced = 1u << 3;     // replaced in place while loading, or animated
+// Decoded at the size a page draws it, not its own (see ImageSetSampled).
+constexpr uint32_t kImageSampled = 1u << 4;
 
 struct ImageObject {
   const ImageOps* ops;
@@ -40,6 +42,11 @@ struct ImageObject {
   int16_t* delays;   // null, or a delay per frame in hundredths of a second
   int16_t frameCount;
   int16_t currentFrame;
+  // A sampled picture: the file's own size and the file it came from (an
+  // own copy), for the whole picture when something needs it.
+  int16_t naturalWidth;
+  int16_t naturalHeight;
+  char* source;
 };
 
 extern const ImageOps ImageOpsXvt;
@@ -65,6 +72,16 @@ XvtImage ImageXvtHandle(const ImageObject* image);
 ImageObject* ImageFromResource(long id);
 ImageObject* ImageFromNibbles(const unsigned char* data, int width, int height);
 ImageObject* ImageFromBitmap(const unsigned char* data, int width, int height);
+// A picture decoded only at the size a page draws it: its pixels are what
+// drawing the whole picture at that size shows, its own size and file are
+// kept. Sizes for layout, dialogs and the page's attributes come from
+// ImageGetNaturalSize; whoever needs the picture's own pixels (saving it,
+// copying it, drawing it at another size) has the entry decode it whole
+// first (ImageEntryWholePicture); the writers refuse a sampled picture.
+void ImageSetSampled(ImageObject* image, int width, int height, const char* source);
+bool ImageIsSampled(const ImageObject* image);
+// The picture's own size: the file's for a sampled picture, else GetSize.
+void ImageGetNaturalSize(ImageObject* image, short* width, short* height);
 // Hands an animation's frames to an object: frames (null-terminated, owned
 // from now on) and delays (owned, may be null); the image becomes frame 0.
 void ImageSetFrames(ImageObject* image, XvtImage* frames, int16_t* delays);

@@ -385,6 +385,7 @@ bool IsGreyRamp(XvtImage im) {
 }  // namespace
 
 int JpegWriteFile(ImageObject* obj, const char* path, int quality, bool progressive) {
+  if (ImageIsSampled(obj)) return 0;  // a drawn size's pixels only
   XvtImage im = ImageXvtHandle(obj);
   XvtImage copy = nullptr;
   if (!im && obj) im = copy = ImageToXvt(obj);

@@ -43,6 +43,8 @@ struct PngReadState {
   XvtImage image;
   png_bytep* rows;
   PngMemory mem;
+  png_bytep row;  // one row of the file's, for a sampled read
+  int* columns;   // the file's column of each sampled one
 };
 
 struct PngOut {
@@ -97,6 +99,13 @@ constexpr uint64_t kInflateMostRatio = 1032;
 }  // namespace
 
 XvtImage PngReadMemory(const unsigned char* data, size_t size) {
+  return PngReadMemorySampled(data, size, 0, 0, nullptr, nullptr);
+}
+
+XvtImage PngReadMemorySampled(const unsigned char* data, size_t size, int drawWidth, int drawHeight, int* width,
+                              int* height) {
+  if (width) *width = 0;
+  if (height) *height = 0;
   if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) return nullptr;
   auto* st = static_cast<PngReadState*>(std::calloc(1, sizeof(PngReadState)));
   if (!st) return nullptr;
@@ -113,6 +122,8 @@ XvtImage PngReadMemory(const unsigned char* data, size_t size) {
     png_destroy_read_struct(&st->png, &st->info, nullptr);
     if (st->image) xvt_image_destroy(st->image);
     std::free(st->rows);
+    std::free(st->row);
+    std::free(st->columns);
     std::free(st);
     return nullptr;
   }
@@ -165,31 +176,65 @@ XvtImage PngReadMemory(const unsigned char* data, size_t size) {
   }
   png_set_interlace_handling(st->png);
   png_read_update_info(st->png, st->info);
+  // Sampled: only the pixels that drawing the picture at the drawn size
+  // shows, a row of the file's at a time. Interlaced files fill their rows
+  // over several passes and are read whole.
+  const bool sampled = drawWidth >= 1 && drawHeight >= 1 && interlace == PNG_INTERLACE_NONE &&
+                       static_cast<png_uint_32>(drawWidth) <= w && static_cast<png_uint_32>(drawHeight) <= h &&
+                       int64_t{drawWidth} * drawHeight < int64_t{w} * h;
+  const int outW = sampled ? drawWidth : static_cast<int>(w), outH = sampled ? drawHeight : static_cast<int>(h);
   if (type == PNG_COLOR_TYPE_PALETTE) {
     png_colorp pal = nullptr;
     int n = 0;
     png_get_PLTE(st->png, st->info, &pal, &n);
     XvtColor clut[256] = {};
     for (int i = 0; i < n && i < 256; ++i) clut[i] = static_cast<XvtColor>(pal[i].red) << 16 | pal[i].green << 8 | pal[i].blue;
-    st->image = ImageCreateDecoded(8, static_cast<int>(w), static_cast<int>(h), false, n < 2 ? 2 : n, clut);
+    st->image = ImageCreateDecoded(8, outW, outH, false, n < 2 ? 2 : n, clut);
   } else if (type == PNG_COLOR_TYPE_GRAY) {
-    st->image = ImageCreateDecoded(8, static_cast<int>(w), static_cast<int>(h), true, 1 << (depth > 8 ? 8 : depth), nullptr);
+    st->image = ImageCreateDecoded(8, outW, outH, true, 1 << (depth > 8 ? 8 : depth), nullptr);
   } else {
-    st->image = ImageCreateDecoded(32, static_cast<int>(w), static_cast<int>(h), false, 0, nullptr);
+    st->image = ImageCreateDecoded(32, outW, outH, false, 0, nullptr);
   }
   if (!st->image) png_error(st->png, "no image");
-  if (png_get_rowbytes(st->png, st->info) > static_cast<size_t>(xvt_image_get_rowbytes(st->image)))
-    png_error(st->png, "row size");
-  st->rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * h));
-  if (!st->rows) png_error(st->png, "out of memory");
-  for (png_uint_32 y = 0; y < h; ++y) st->rows[y] = xvt_image_get_scanline(st->image, static_cast<short>(y));
-  png_read_image(st->png, st->rows);
+  const size_t fileRowBytes = png_get_rowbytes(st->png, st->info);
+  const int pixelBytes = indexed ? 1 : 4;
+  if (!sampled) {
+    if (fileRowBytes > static_cast<size_t>(xvt_image_get_rowbytes(st->image))) png_error(st->png, "row size");
+    st->rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * h));
+    if (!st->rows) png_error(st->png, "out of memory");
+    for (png_uint_32 y = 0; y < h; ++y) st->rows[y] = xvt_image_get_scanline(st->image, static_cast<short>(y));
+    png_read_image(st->png, st->rows);
+  } else {
+    if (fileRowBytes < static_cast<size_t>(w) * pixelBytes) png_error(st->png, "row size");
+    st->row = static_cast<png_bytep>(std::malloc(fileRowBytes));
+    st->columns = static_cast<int*>(std::malloc(sizeof(int) * static_cast<size_t>(outW)));
+    if (!st->row || !st->columns) png_error(st->png, "out of memory");
+    for (int x = 0; x < outW; ++x) st->columns[x] = xvtk_image_scaled_source(x, outW, static_cast<int>(w));
+    // Every row is read (the file is checked to its end, as a whole read
+    // checks it); the rows drawing picks are kept.
+    int next = 0;
+    for (png_uint_32 y = 0; y < h; ++y) {
+      png_read_row(st->png, st->row, nullptr);
+      while (next < outH && xvtk_image_scaled_source(next, outH, static_cast<int>(h)) == static_cast<int>(y)) {
+        unsigned char* out = xvt_image_get_scanline(st->image, static_cast<short>(next));
+        if (pixelBytes == 1)
+          for (int x = 0; x < outW; ++x) out[x] = st->row[st->columns[x]];
+        else
+          for (int x = 0; x < outW; ++x) std::memcpy(out + 4 * x, st->row + 4 * st->columns[x], 4);
+        ++next;
+      }
+    }
+  }
   png_read_end(st->png, nullptr);
   XvtImage im = st->image;
   ImageSetTransparent(im, transparent);
   png_destroy_read_struct(&st->png, &st->info, nullptr);
   std::free(st->rows);
+  std::free(st->row);
+  std::free(st->columns);
   std::free(st);
+  if (width) *width = static_cast<int>(w);
+  if (height) *height = static_cast<int>(h);
   return im;
 }
 
@@ -264,6 +309,7 @@ bool PngEncode(XvtImage im, bool interlaced, unsigned char** data, size_t* size)
 }
 
 bool PngWriteFile(ImageObject* obj, const char* path, bool interlaced) {
+  if (ImageIsSampled(obj)) return false;  // a drawn size's pixels only
   XvtImage im = ImageXvtHandle(obj);
   XvtImage copy = nullptr;
   if (!im && obj) im = copy = ImageToXvt(obj);

@@ -83,6 +83,13 @@ XvtImage XbmReadMemory(const unsigned char* data, size_t size);
 XvtImage PnmReadMemory(const unsigned char* data, size_t size);
 XvtImage SunRasterReadMemory(const unsigned char* data, size_t size);
 XvtImage SgiReadMemory(const unsigned char* data, size_t size);
+// A PNG as drawing it at drawWidth x drawHeight shows it: the pixels the
+// drawing picks (nearest, as xvt_dwin_draw_image scales), so that the
+// small picture drawn at that size gives the same pixels as the whole one.
+// The whole picture when that saves nothing or the file is interlaced.
+// The file's own size goes to *width, *height.
+XvtImage PngReadMemorySampled(const unsigned char* data, size_t size, int drawWidth, int drawHeight, int* width,
+                              int* height);
 
 // Reads a whole file (at most `limit` bytes); false when it cannot.
 bool ImageReadWholeFile(const char* path, size_t limit, unsigned char** data, size_t* size);

@@ -16,6 +16,7 @@
 #include "images/image_renames.h"
 #include "images/image.h"
 #include "images/readers.h"
+#include "platform/toolkit/xvt_draw.h"
 #include "view/embed.h"
 #include "document/page.h"
 #include "view/draw.h"
@@ -36,12 +37,21 @@ ImageEntry* EntryFor(View* view, const char* url, bool noLoad) {
   return e;
 }
 
+// The first IMG to ask gives the entry the size it draws the picture at.
+ImageEntry* EntryForSized(View* view, const char* url, bool noLoad, int width, int height) {
+  const bool known = ImageCacheLookup(nullptr, url, nullptr) != nullptr;
+  ImageEntry* e = ImageCacheFindOrAdd(nullptr, url, nullptr);
+  if (e && !known) ImageEntryDeclareSize(e, width, height);
+  if (e && !noLoad && !(e->flags & (kEntryLoaded | kEntryQueued))) ImageEntryLoad(e, view, 0);
+  return e;
+}
+
 uint32_t EntryFlags(const ImageEntry* e) { return e ? e->flags : 0; }
 
 bool EntrySize(const ImageEntry* e, int* w, int* h) {
   if (!e || !e->image) return false;
   short sw = 0, sh = 0;
-  ImageGetSize(e->image, &sw, &sh);
+  ImageGetNaturalSize(e->image, &sw, &sh);
   *w = sw;
   *h = sh;
   return sw > 0 && sh > 0;
@@ -56,6 +66,18 @@ int FrameCount(const ImageEntry* e) {
 
 bool DrawFrame(XvtWindow win, const ImageEntry* e, int frame, const XvtRect* dest) {
   if (!e || !e->image) return false;
+  if (ImageIsSampled(e->image) && dest) {
+    // A picture decoded at one drawn size is drawn at another: the whole
+    // picture is decoded first, where anything of it shows.
+    short w = 0, h = 0;
+    ImageGetSize(e->image, &w, &h);
+    XvtRect clip{};
+    xvt_dwin_get_clip(win, &clip);
+    const bool shows = dest->left < clip.right && clip.left < dest->right && dest->top < clip.bottom &&
+                       clip.top < dest->bottom;
+    if (shows && (dest->right - dest->left != w || dest->bottom - dest->top != h))
+      ImageEntryNeedWhole(const_cast<ImageEntry*>(e));
+  }
   ImageDrawFrame(win, e->image, frame, dest, nullptr);
   return true;
 }
@@ -216,6 +238,7 @@ void ImagesInstallHooks() {
   EmbedHooksInstall(e);
   InlineObjectHooks h = InlineObjectHooksGet();
   h.imageEntryFor = EntryFor;
+  h.imageEntryForSized = EntryForSized;
   h.imageEntryFlags = EntryFlags;
   h.imageEntrySize = EntrySize;
   h.imageEntryUrl = EntryUrl;
@@ -291,7 +314,7 @@ void ArrivedHook(ImageEntry* e, bool changed) { ImagesViewsImageArrived(e, chang
 int ViewImageArrived(View* v, ImageEntry* e, bool changed) {
   if (!v || !e) return 0;
   short iw = 0, ih = 0;
-  ImageGetSize(e->image, &iw, &ih);
+  ImageGetNaturalSize(e->image, &iw, &ih);
   bool relayout = false, any = false;
   ForEachObjectOf(v, e, [&](InlineObject* o) {
     any = true;

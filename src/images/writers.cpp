@@ -154,10 +154,10 @@ constexpr int kHidden = 256;
 void RowValues(XvtImage f, short y, short w, std::vector<int>& out) {
   out.resize(static_cast<size_t>(w));
   const unsigned char* r = xvt_image_get_scanline(f, y);
-  const unsigned char* shown = xvtk_image_get_mask_row(f, y);
+  const unsigned char* shown = xvtk_image_get_mask_bits(f, y);
   const int32_t t = shown ? -1 : ImageGetTransparent(f);
   for (short x = 0; x < w; ++x)
-    out[static_cast<size_t>(x)] = (shown ? !shown[x] : r[x] == t) ? kHidden : r[x];
+    out[static_cast<size_t>(x)] = (shown ? !xvtk_mask_bit(shown, x) : r[x] == t) ? kHidden : r[x];
 }
 
 // The colour table of a group of frames that share one palette and the
@@ -276,7 +276,8 @@ bool GifEncode(ImageObject* obj, bool dither, bool interlaced, const int16_t* de
                size_t* size) {
   *data = nullptr;
   *size = 0;
-  if (!obj) return false;
+  // A picture decoded at a drawn size only is not the picture to write.
+  if (!obj || ImageIsSampled(obj)) return false;
   std::vector<XvtImage> frames, owned;
   if (obj->frames) {
     for (XvtImage* f = obj->frames; *f; ++f) frames.push_back(*f);
@@ -414,6 +415,7 @@ bool GifWriteFile(ImageObject* obj, const char* path, bool dither, bool interlac
 }
 
 bool BmpWriteFile(ImageObject* obj, const char* path) {
+  if (ImageIsSampled(obj)) return false;
   XvtImage im = ImageXvtHandle(obj);
   XvtImage copy = nullptr;
   if (!im && obj) im = copy = ImageToXvt(obj);
@@ -488,7 +490,7 @@ bool ImageConfirm(const char* title, const char* text) {
 }
 
 bool ImageSaveAs(ImageObject* obj, const char* path, int format, bool interlaced, int quality, bool dither) {
-  if (!obj || !path) return false;
+  if (!obj || !path || ImageIsSampled(obj)) return false;
   XvtImage look = ImageXvtHandle(obj);
   XvtImage copy = nullptr;
   if (!look) look = copy = ImageToXvt(obj);

@@ -73,7 +73,7 @@ bool KnownSize(View* view, const std::string& full, bool local, int* w, int* h) 
                         : ImageCacheLookup(nullptr, full.c_str(), nullptr);
   if (!e || !e->image || (e->flags & kEntryBroken) || ImageIsPlaceholder(e->image)) return false;
   short sw = 0, sh = 0;
-  ImageGetSize(e->image, &sw, &sh);
+  ImageGetNaturalSize(e->image, &sw, &sh);
   *w = sw;
   *h = sh;
   return sw > 0 && sh > 0;
@@ -183,7 +183,7 @@ void SizeArrived(ImageEntry* e, bool changed) {
   if (arrivedBefore) arrivedBefore(e, changed);
   if (!e || !(e->flags & kEntryStoreSize)) return;
   short w = 0, h = 0;
-  if (e->image && !(e->flags & kEntryBroken) && !ImageIsPlaceholder(e->image)) ImageGetSize(e->image, &w, &h);
+  if (e->image && !(e->flags & kEntryBroken) && !ImageIsPlaceholder(e->image)) ImageGetNaturalSize(e->image, &w, &h);
   if (w <= 0 || h <= 0) return;  // not there yet
   e->flags &= ~kEntryStoreSize;
   for (size_t i = 0; i < pending.size();) {

@@ -90,6 +90,14 @@ void TakePicture(ImageFetchJob* job, XvtImage im, bool replaceInPlace) {
   }
 }
 
+// Takes a picture object read whole into the entry.
+void TakeObject(ImageFetchJob* job, ImageObject* obj) {
+  ImageEntry* e = job->entry;
+  if (!obj || obj == e->image) return;
+  if (!ImageIsPlaceholder(e->image)) ImageRelease(e->image);
+  e->image = obj;
+}
+
 void ImageDecode(ImageFetchJob* job, DocStream* stream, const char* mime, bool notify, bool final) {
   DocStream* s = job->progress ? job->progress : stream;
   if (skip_prefix("image/gif", mime)) {
@@ -117,7 +125,7 @@ void ImageDecode(ImageFetchJob* job, DocStream* stream, const char* mime, bool n
   } else {
     const char* path = crud_doc_file(stream, 0);
     ImageFileReader reader = path ? ImageReaderForMime(mime) : nullptr;
-    if (reader) TakePicture(job, reader(path), false);
+    if (reader) TakeObject(job, ImageEntryReadFile(job->entry, reader, path, nullptr, 0, false));
   }
 }
 

@@ -481,10 +481,29 @@ void InlineObjectSetBox(vpara* tagVp, InlineObject* obj, const char* item, View*
   if (obj->imageEntry && !(EntryFlags(obj->imageEntry) & (kImageLoaded | kImageFailed))) obj->flags |= kObjNew;
 }
 
+namespace {
+// A size attribute given in pixels (not in percent); 0 otherwise.
+int PixelAttr(const char* item, const char* name) {
+  char buf[50];
+  int64_t n = 0;
+  const char* after = nullptr;
+  if (!Attr(item, name, buf, sizeof buf) || buf[0] < '0' || buf[0] > '9' || !ReadNumber(buf, &n, &after)) return 0;
+  while (*after == ' ' || *after == '\t') ++after;
+  return *after == '%' ? 0 : static_cast<int>(std::clamp<int64_t>(n, 0, kMaxObjectSize));
+}
+}  // namespace
+
 InlineObject* InlineImageCreate(View* view, vpara* vp, const char* item, const char* url, const char* name,
                                 InlineObjectKind kind, bool noLoad, vpara* tagVp) {
   if (!view || !vp || !item) return nullptr;
-  ImageEntry* entry = hooks.imageEntryFor && url ? hooks.imageEntryFor(view, url, noLoad) : nullptr;
+  ImageEntry* entry = nullptr;
+  if (url && hooks.imageEntryForSized) {
+    int dw = PixelAttr(item, "WIDTH"), dh = PixelAttr(item, "HEIGHT");
+    if (dw < 1 || dh < 1) dw = dh = 0;
+    entry = hooks.imageEntryForSized(view, url, noLoad, dw, dh);
+  } else if (url && hooks.imageEntryFor) {
+    entry = hooks.imageEntryFor(view, url, noLoad);
+  }
   int w = 0, h = 0;
   if (!(entry && hooks.imageEntrySize && hooks.imageEntrySize(entry, &w, &h) && w > 0 && h > 0)) {
     int64_t aw = 0, ah = 0;

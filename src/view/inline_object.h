@@ -189,6 +189,11 @@ struct InlineObjectHooks {
   // Image cache: the entry of a resolved URL (made when missing; loading
   // started unless noLoad), its flags and size, and drawing one frame.
   ImageEntry* (*imageEntryFor)(View* view, const char* url, bool noLoad) = nullptr;
+  // The same for an IMG that gives the size it draws the picture at (both
+  // WIDTH and HEIGHT in pixels; 0, 0 when it does not), so that the
+  // picture need not be decoded larger than drawn. Without it,
+  // imageEntryFor serves.
+  ImageEntry* (*imageEntryForSized)(View* view, const char* url, bool noLoad, int width, int height) = nullptr;
   uint32_t (*imageEntryFlags)(const ImageEntry* entry) = nullptr;
   bool (*imageEntrySize)(const ImageEntry* entry, int* width, int* height) = nullptr;
   const char* (*imageEntryUrl)(const ImageEntry* entry) = nullptr;

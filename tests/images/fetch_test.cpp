@@ -182,3 +182,64 @@ TEST_F(ImageFetchTest, OnlyGifTakesThePageColourLocalOrFetched) {
   EXPECT_EQ(ImageBackgroundColour(), 0xC0C0C0u);
   std::system(("rm -rf " + dir).c_str());
 }
+
+// A PNG its first IMG draws smaller arrives at the drawn size, keeping its
+// own size: through the request path (the whole picture then comes from
+// the store's copy while there is one, and here there is none: the sample
+// stays), and read as a local file, which is kept as its source and read
+// whole again when asked, pixel for pixel the picture read whole.
+TEST_F(ImageFetchTest, APngDrawnSmallerArrivesAtTheDrawnSize) {
+  const XvtColor clut[3] = {0x3366CC, 0xFFEE00, 0x000000};
+  XvtImage src = ImageCreate(8, 900, 600, false, 3, clut);
+  for (short y = 0; y < 600; ++y)
+    for (short x = 0; x < 900; ++x) xvt_image_set_index(src, x, y, (x / 7 + y / 5) % 3);
+  unsigned char* data = nullptr;
+  size_t size = 0;
+  ASSERT_TRUE(PngEncode(src, false, &data, &size));
+  const std::string path = TempDir() + "/big.png";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(data, 1, size, f);
+  std::fclose(f);
+  XvtImage whole = PngReadMemory(data, size);
+  std::free(data);
+  xvt_image_destroy(src);
+
+  for (bool local : {false, true}) {
+    SCOPED_TRACE(local ? "read as a local file" : "through the request path");
+    ImageEntry* e = ImageEntryNew(nullptr, (local ? path : "file://" + path).c_str(), nullptr);
+    ImageEntryDeclareSize(e, 30, 20);
+    ImageEntryDeclareSize(e, 300, 200);  // a later IMG changes nothing
+    if (local) ImageLoadLocal(e, nullptr);
+    else ImageFetch(e, nullptr, 1);
+    ASSERT_TRUE(e->flags & kEntryLoaded);
+    ASSERT_TRUE(ImageIsSampled(e->image));
+    short w = 0, h = 0;
+    ImageGetSize(e->image, &w, &h);
+    EXPECT_EQ(w, 30);
+    EXPECT_EQ(h, 20);
+    ImageGetNaturalSize(e->image, &w, &h);
+    EXPECT_EQ(w, 900);
+    EXPECT_EQ(h, 600);
+    ImageObject* sample = e->image;
+    ImageObject* full = ImageEntryWholePicture(e);
+    if (!local) {
+      EXPECT_EQ(full, nullptr);
+      EXPECT_EQ(e->image, sample) << "the sample stays";
+      continue;
+    }
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(full, e->image);
+    EXPECT_FALSE(ImageIsSampled(full));
+    EXPECT_TRUE(SameRows(ImageXvtHandle(full), whole, 0, 600));
+  }
+  xvt_image_destroy(whole);
+
+  // Without a drawn size the picture arrives whole.
+  ImageEntry* other = ImageEntryNew(nullptr, path.c_str(), nullptr);
+  ImageFetch(other, nullptr, 1);
+  EXPECT_FALSE(ImageIsSampled(other->image));
+  short w = 0, h = 0;
+  ImageGetSize(other->image, &w, &h);
+  EXPECT_EQ(w, 900);
+}

@@ -66,7 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   else if (k == "gif_progressive") Progressive(data, size, true);
   else if (k == "jpeg") im = JpegReadMemory(data, size);
   else if (k == "jpeg_progressive") Progressive(data, size, false);
-  else if (k == "png") im = PngReadMemory(data, size);
+  else if (k == "png") {
+    im = PngReadMemory(data, size);
+    // The same bytes read for a drawn size the input's last bytes choose.
+    const int dw = 1 + (size > 0 ? data[size - 1] % 40 : 0), dh = 1 + (size > 1 ? data[size - 2] % 40 : 0);
+    xvt_image_destroy(PngReadMemorySampled(data, size, dw, dh, nullptr, nullptr));
+  }
   else if (k == "tiff") im = TiffReadMemory(data, size);
   else if (k == "bmp") im = BmpReadMemory(data, size);
   else if (k == "xbm") im = XbmReadMemory(data, size);

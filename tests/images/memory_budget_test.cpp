@@ -13,10 +13,16 @@
 #include "images/writers.h"
 #include "platform/testing/xvt_test.h"
 #include "view/embed.h"
+#include "view/inline_object.h"
+#include "view/position.h"
 #include "view/style.h"
 #include "view/vpara.h"
 
 using namespace imgtest;
+
+// The sanitizer's count of bytes allocated now, where the tests run under
+// it (null otherwise).
+extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
 
 namespace {
 
@@ -27,11 +33,14 @@ XvtImage OneColour(int w, int h) {
   return ImageCreate(8, w, h, false, 2, clut);
 }
 
-std::vector<unsigned char> PngOf(int w, int h) {
+// Interlaced unless asked otherwise: such a file is read whole even where
+// a page draws it smaller (a sample of rows cannot follow its passes), as
+// the budget cases here need.
+std::vector<unsigned char> PngOf(int w, int h, bool interlaced = true) {
   XvtImage im = OneColour(w, h);
   unsigned char* data = nullptr;
   size_t size = 0;
-  EXPECT_TRUE(PngEncode(im, false, &data, &size));
+  EXPECT_TRUE(PngEncode(im, interlaced, &data, &size));
   std::vector<unsigned char> out(data, data + size);
   std::free(data);
   xvt_image_destroy(im);
@@ -357,4 +366,256 @@ TEST_F(MemoryBudgetTest, AnimationFilesReadInSlicesOnTheIdlePassesAndStopEndsThe
   IdlePass();
   EXPECT_TRUE(idle.empty());
   xvt_vobj_destroy(pm);
+}
+
+// A GIF decodes into its picture and a bit a pixel of mask beside it, not a
+// second picture's worth: the heap, sampled while the rows arrive, holds
+// little more than the picture, opaque or with transparent pixels; the mask
+// counts in the budget with the picture.
+TEST_F(MemoryBudgetTest, AGifDecodesInLittleMoreThanItsPicture) {
+  if (!__sanitizer_get_current_allocated_bytes) GTEST_SKIP() << "needs the sanitizer's allocation count";
+  constexpr int kW = 2000, kH = 1500;
+  for (bool transparent : {false, true}) {
+    SCOPED_TRACE(transparent ? "with a transparent index" : "opaque");
+    XvtImage im = OneColour(kW, kH);
+    for (short y = 0; y < kH; y += 7) xvt_image_set_index(im, static_cast<short>(y % kW), y, 1);
+    if (transparent) ImageSetTransparent(im, 1);
+    ImageObject* obj = ImageFromXvt(im);
+    unsigned char* data = nullptr;
+    size_t size = 0;
+    ASSERT_TRUE(GifEncode(obj, false, false, nullptr, &data, &size));
+    ImageRelease(obj);
+    const std::vector<unsigned char> gif(data, data + size);
+    std::free(data);
+
+    const int64_t counted = xvt_image_bytes_in_use();
+    const size_t before = __sanitizer_get_current_allocated_bytes();
+    MemorySource mem;
+    mem.data = gif.data();
+    mem.size = 0;
+    mem.complete = false;
+    GifImageBuilder* b = GifBuilderNew(mem.source());
+    size_t most = 0;
+    XvtImage last = nullptr;
+    for (size_t step = gif.size() / 16 + 1; mem.size < gif.size();) {
+      mem.size = std::min(gif.size(), mem.size + step);
+      mem.complete = mem.size == gif.size();
+      last = GifBuilderPump(b);
+      most = std::max(most, __sanitizer_get_current_allocated_bytes() - before);
+      if (!mem.complete && last) {
+        EXPECT_TRUE(xvtk_image_is_masked(last)) << "rows not yet read stay hidden";
+        EXPECT_EQ(xvt_image_bytes_in_use() - counted, int64_t{kW} * kH + int64_t{(kW + 7) / 8} * kH);
+      }
+    }
+    ASSERT_NE(last, nullptr);
+    EXPECT_FALSE(GifBuilderFailed(b));
+    EXPECT_EQ(xvtk_image_is_masked(last), transparent) << "a frame whose every pixel shows drops its mask";
+    const double picture = double(kW) * kH;
+    EXPECT_LE(most / picture, 1.25) << most << " bytes at most for " << picture << " of pixels";
+    EXPECT_EQ(ImagePixelHidden(last, 0, 0), transparent);
+    EXPECT_FALSE(ImagePixelHidden(last, 1, 0));
+    GifBuilderDelete(b);
+    xvt_image_destroy(last);
+    EXPECT_EQ(xvt_image_bytes_in_use(), counted);
+  }
+}
+
+namespace {
+
+// A two-colour picture of crossed stripes whose periods no scale divides:
+// a sample one column or row off shows.
+XvtImage Stripes(int w, int h, int format) {
+  const XvtColor clut[2] = {0x3366CC, 0xFFEE00};
+  XvtImage im = ImageCreate(format, w, h, false, 2, clut);
+  for (short y = 0; y < h; ++y) {
+    unsigned char* row = xvt_image_get_scanline(im, y);
+    for (int x = 0; x < w; ++x) {
+      const int v = ((x % 13) < 4) ^ ((y % 11) < 3) ^ ((x + y) % 29 == 0);
+      if (format == 8) row[x] = static_cast<unsigned char>(v);
+      else reinterpret_cast<uint32_t*>(row)[x] = v ? 0xFFEE00u : static_cast<uint32_t>(x * 7 + y * 3) & 0xFFFFFFu;
+    }
+  }
+  return im;
+}
+
+std::vector<unsigned char> PngBytes(XvtImage im, bool interlaced) {
+  unsigned char* data = nullptr;
+  size_t size = 0;
+  EXPECT_TRUE(PngEncode(im, interlaced, &data, &size));
+  std::vector<unsigned char> out(data, data + size);
+  std::free(data);
+  return out;
+}
+
+// The pixels of a picture drawn at w x h (into a pixmap of its own).
+std::vector<uint32_t> DrawnAt(XvtImage im, int w, int h) {
+  XvtWindow pm = xvtk_pmap_create(NULL_WIN, 1, w, h, 0);
+  xvt_dwin_clear(pm, 0x123456);
+  XvtRect dest{0, 0, static_cast<short>(h), static_cast<short>(w)};
+  xvt_dwin_draw_image(pm, im, &dest, nullptr);
+  std::vector<uint32_t> out;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) out.push_back(xvt_dwin_get_pixel(pm, x, y));
+  xvt_vobj_destroy(pm);
+  return out;
+}
+
+// Every inline object of a laid-out view.
+std::vector<InlineObject*> Objects(View* v) {
+  std::vector<InlineObject*> out;
+  for (vpara* vp = v->vparaRoot; vp; vp = VparaNext(vp))
+    for (int i = 0; i < vp->objectCount; i++) out.push_back(&vp->objects[i]);
+  return out;
+}
+
+}  // namespace
+
+// A PNG read for a drawn size holds the pixels that drawing the whole
+// picture at that size shows, for every kind of PNG and odd ratio; an
+// interlaced file, or a size that saves nothing, is read whole.
+TEST_F(MemoryBudgetTest, APngReadForADrawnSizeDrawsAsTheWholePicture) {
+  struct Case {
+    const char* name;
+    int w, h, format;
+    bool interlaced, transparent;
+    int dw, dh;
+    bool sampled;
+  } cases[] = {
+      {"palette, a fifth", 500, 300, 8, false, false, 100, 60, true},
+      {"palette, odd ratios", 487, 311, 8, false, false, 33, 17, true},
+      {"palette, one row", 300, 200, 8, false, false, 1, 1, true},
+      {"palette, the width alone smaller", 300, 40, 8, false, false, 97, 40, true},
+      {"true colour", 420, 257, 32, false, false, 50, 31, true},
+      {"true colour with a transparent colour", 420, 257, 32, false, true, 61, 29, true},
+      {"palette with a transparent index", 300, 300, 8, false, true, 45, 45, true},
+      {"interlaced: read whole", 300, 200, 8, true, false, 30, 20, false},
+      {"larger than the picture: read whole", 60, 40, 8, false, false, 120, 80, false},
+      {"taller only: read whole", 60, 40, 8, false, false, 30, 80, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    XvtImage src = Stripes(c.w, c.h, c.format);
+    if (c.transparent) ImageSetTransparent(src, c.format == 8 ? 1 : 0xFFEE00);
+    const std::vector<unsigned char> png = PngBytes(src, c.interlaced);
+    xvt_image_destroy(src);
+    XvtImage whole = PngReadMemory(png.data(), png.size());
+    ASSERT_NE(whole, nullptr);
+    int w = 0, h = 0;
+    XvtImage small = PngReadMemorySampled(png.data(), png.size(), c.dw, c.dh, &w, &h);
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(w, c.w);
+    EXPECT_EQ(h, c.h);
+    short sw = 0, sh = 0;
+    xvt_image_get_dimensions(small, &sw, &sh);
+    EXPECT_EQ(sw, c.sampled ? c.dw : c.w);
+    EXPECT_EQ(sh, c.sampled ? c.dh : c.h);
+    EXPECT_EQ(xvt_image_get_format(small), xvt_image_get_format(whole));
+    EXPECT_EQ(ImageGetTransparent(small), ImageGetTransparent(whole));
+    EXPECT_EQ(DrawnAt(small, c.dw, c.dh), DrawnAt(whole, c.dw, c.dh)) << "the drawn pixels";
+    xvt_image_destroy(small);
+    xvt_image_destroy(whole);
+  }
+  // A damaged file is refused as the whole read refuses it.
+  XvtImage src = Stripes(200, 100, 8);
+  std::vector<unsigned char> png = PngBytes(src, false);
+  xvt_image_destroy(src);
+  png.resize(png.size() - 30);
+  EXPECT_EQ(PngReadMemory(png.data(), png.size()), nullptr);
+  EXPECT_EQ(PngReadMemorySampled(png.data(), png.size(), 20, 10, nullptr, nullptr), nullptr);
+}
+
+// The page of the issue: sixty IMGs of one 16384 x 4096 one-bit PNG under
+// different names, each drawn 20 x 20, decode to what they draw (a few
+// kilobytes, not four gigabytes), draw exactly as the whole picture drawn
+// at that size, and keep the picture's own size for layout and the page's
+// attributes; drawing one at another size, or saving it, takes the whole
+// picture first.
+TEST_F(MemoryBudgetTest, APageDrawingHugePicturesSmallDecodesWhatItDraws) {
+  constexpr int kW = 16384, kH = 4096, kPictures = 60;
+  XvtImage stripes = Stripes(kW, kH, 8);
+  const std::vector<unsigned char> png = PngBytes(stripes, false);
+  xvt_image_destroy(stripes);
+  ASSERT_LT(png.size(), 200000u) << "a small file";
+  XvtImage whole = PngReadMemory(png.data(), png.size());
+  ASSERT_NE(whole, nullptr);
+  const std::vector<uint32_t> at20 = DrawnAt(whole, 20, 20), at40 = DrawnAt(whole, 40, 30);
+  xvt_image_destroy(whole);
+
+  std::string html = "<P>";
+  for (int i = 0; i < kPictures; ++i) {
+    WriteFile(dir + "/h" + std::to_string(i) + ".png", png);
+    html += "<IMG SRC=\"h" + std::to_string(i) + ".png\" WIDTH=20 HEIGHT=20>";
+  }
+  const int64_t before = xvt_image_bytes_in_use();
+  View* v = Show(html);
+  ASSERT_NE(v, nullptr);
+  EXPECT_LE(ImageCacheDecodedBytes(), int64_t{kPictures} * 20 * 20);
+  EXPECT_LE(xvt_image_bytes_in_use() - before, xvt_image_budget() / 1000) << "a small fraction of the budget";
+  int seen = 0;
+  for (InlineObject* o : Objects(v)) {
+    ImageEntry* e = o->imageEntry;
+    if (!e) continue;
+    ++seen;
+    SCOPED_TRACE(e->url);
+    ASSERT_FALSE(e->flags & kEntryBroken);
+    EXPECT_TRUE(ImageIsSampled(e->image));
+    short nw = 0, nh = 0;
+    ImageGetNaturalSize(e->image, &nw, &nh);
+    EXPECT_EQ(nw, kW);
+    EXPECT_EQ(nh, kH);
+    int lw = 0, lh = 0;
+    ASSERT_TRUE(InlineObjectHooksGet().imageEntrySize(e, &lw, &lh));
+    EXPECT_EQ(lw, kW) << "layout sees the picture's own size";
+    EXPECT_EQ(lh, kH);
+    // The pixels the pane shows where the picture is drawn.
+    const int left = o->x + o->hspace - v->scrollX, top = o->y + o->vspace - v->scrollY;
+    ASSERT_LE(top + 20, 300) << "drawn inside the pane";
+    std::vector<uint32_t> shown;
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 20; ++x) shown.push_back(xvt_dwin_get_pixel(pane, left + x, top + y));
+    EXPECT_EQ(shown, at20);
+  }
+  EXPECT_EQ(seen, kPictures);
+
+  // Writing a sampled picture is refused; the whole one is written.
+  ImageEntry* first = ImageCacheLookup(nullptr, (dir + "/h0.png").c_str(), nullptr);
+  ASSERT_NE(first, nullptr);
+  EXPECT_FALSE(PngWriteFile(first->image, (dir + "/copy.png").c_str(), false));
+  Leave(v);
+
+  // Another page draws the same file larger: the whole picture, drawn right.
+  v = Show("<P><IMG SRC=\"h0.png\" WIDTH=40 HEIGHT=30>");
+  ASSERT_NE(v, nullptr);
+  first = ImageCacheLookup(nullptr, (dir + "/h0.png").c_str(), nullptr);
+  EXPECT_FALSE(ImageIsSampled(first->image));
+  short fw = 0, fh = 0;
+  ImageGetSize(first->image, &fw, &fh);
+  EXPECT_EQ(fw, kW);
+  EXPECT_EQ(fh, kH);
+  for (InlineObject* o : Objects(v)) {
+    if (!o->imageEntry) continue;
+    const int left = o->x + o->hspace - v->scrollX, top = o->y + o->vspace - v->scrollY;
+    std::vector<uint32_t> shown;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 40; ++x) shown.push_back(xvt_dwin_get_pixel(pane, left + x, top + y));
+    EXPECT_EQ(shown, at40);
+  }
+  EXPECT_TRUE(PngWriteFile(first->image, (dir + "/copy.png").c_str(), false));
+  XvtImage copy = PngReadFile((dir + "/copy.png").c_str());
+  short cw = 0, ch = 0;
+  xvt_image_get_dimensions(copy, &cw, &ch);
+  EXPECT_EQ(cw, kW);
+  EXPECT_EQ(ch, kH);
+  xvt_image_destroy(copy);
+  Leave(v);
+
+  // A picture drawn at two sizes is read whole from then on.
+  EXPECT_TRUE(first->flags & kEntryWhole);
+  ImageCacheAgeAll();
+  ImagePurgeStep();
+  ASSERT_TRUE(first->flags & kEntryPurged);
+  v = Show("<P><IMG SRC=\"h0.png\" WIDTH=20 HEIGHT=20>");
+  ASSERT_NE(v, nullptr);
+  EXPECT_FALSE(ImageIsSampled(first->image));
+  Leave(v);
 }

@@ -2,6 +2,7 @@
 // windows, and toolkit images drawn scaled.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -218,11 +219,11 @@ TEST_F(SurfaceTest, PixelsAnImageMaskHidesLeaveWhatLiesUnder) {
     for (short y = 0; y < 2; ++y)
       for (short x = 0; x < 2; ++x) xvt_image_set_pixel(im, x, y, 0x000000);
     EXPECT_FALSE(xvtk_image_is_masked(im));
-    EXPECT_EQ(xvtk_image_get_mask_row(im, 0), nullptr);
+    EXPECT_EQ(xvtk_image_get_mask_bits(im, 0), nullptr);
     ASSERT_TRUE(xvtk_image_set_masked(im, true));
-    ASSERT_NE(xvtk_image_get_mask_row(im, 1), nullptr);
-    xvtk_image_get_mask_row(im, 0)[1] = 0;  // top right hidden
-    xvtk_image_get_mask_row(im, 1)[0] = 0;  // bottom left hidden
+    ASSERT_NE(xvtk_image_get_mask_bits(im, 1), nullptr);
+    xvtk_mask_set_bit(xvtk_image_get_mask_bits(im, 0), 1, false);  // top right hidden
+    xvtk_mask_set_bit(xvtk_image_get_mask_bits(im, 1), 0, false);  // bottom left hidden
     EXPECT_FALSE(xvtk_image_pixel_shown(im, 1, 0));
     EXPECT_TRUE(xvtk_image_pixel_shown(im, 0, 0));
     Drawable d = Make(Kind::Pixmap, 8, 8);
@@ -239,6 +240,47 @@ TEST_F(SurfaceTest, PixelsAnImageMaskHidesLeaveWhatLiesUnder) {
     xvt_dwin_draw_image(d, im, &dst, nullptr);
     EXPECT_EQ(xvt_dwin_get_pixel(d, 3, 0), 0x000000u);
     xvt_image_destroy(im);
+  }
+}
+
+// The mask is a bit a pixel, counted with the picture's bytes; spans of
+// bits set, copied and tested match a pixel-by-pixel reference across byte
+// edges.
+TEST_F(SurfaceTest, AnImageMaskIsABitAPixelCountedWithThePicture) {
+  for (int w : {1, 7, 8, 9, 23, 33}) {
+    SCOPED_TRACE(w);
+    const int64_t before = xvt_image_bytes_in_use();
+    XvtImage im = xvt_image_create(XVT_IMAGE_CL8, static_cast<short>(w), 3, 0);
+    ASSERT_NE(im, nullptr);
+    ASSERT_TRUE(xvtk_image_set_masked(im, true));
+    const long rowBytes = (w + 7) / 8;
+    EXPECT_EQ(xvtk_image_get_mask_rowbytes(im), rowBytes);
+    EXPECT_EQ(xvt_image_bytes_in_use() - before, int64_t{w} * 3 + rowBytes * 3);
+    std::vector<std::vector<bool>> ref(3, std::vector<bool>(static_cast<size_t>(w), true));
+    auto span = [&](int y, int from, int to, bool shown) {
+      xvtk_mask_set_span(xvtk_image_get_mask_bits(im, static_cast<short>(y)), from, to, shown);
+      for (int x = std::max(from, 0); x < std::min(to, w); ++x) ref[y][x] = shown;
+    };
+    span(0, 0, w, false);
+    span(0, 1, w - 1, true);
+    span(1, w / 3, w / 3 + 9, false);
+    span(2, 0, w, false);
+    xvtk_mask_copy_span(xvtk_image_get_mask_bits(im, 2), xvtk_image_get_mask_bits(im, 1), 1, w);
+    for (int x = 1; x < w; ++x) ref[2][x] = ref[1][x];
+    for (short y = 0; y < 3; ++y) {
+      const unsigned char* bits = xvtk_image_get_mask_bits(im, y);
+      bool all = true;
+      for (short x = 0; x < w; ++x) {
+        EXPECT_EQ(xvtk_image_pixel_shown(im, x, y), ref[y][x]) << x << "," << y;
+        all = all && ref[y][x];
+      }
+      EXPECT_EQ(xvtk_mask_span_shown(bits, 0, w), all) << y;
+    }
+    ASSERT_TRUE(xvtk_image_set_masked(im, false));
+    EXPECT_EQ(xvt_image_bytes_in_use() - before, int64_t{w} * 3) << "the mask's bytes go back with it";
+    ASSERT_TRUE(xvtk_image_set_masked(im, true));
+    xvt_image_destroy(im);
+    EXPECT_EQ(xvt_image_bytes_in_use(), before);
   }
 }
 

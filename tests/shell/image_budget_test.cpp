@@ -4,20 +4,28 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "../net/peers.h"
+#include "platform/net/sock.h"
+
 #include "images/cache.h"
 #include "images/convert.h"
 #include "images/image.h"
+#include "images/readers.h"
 #include "images/view_hooks.h"
 #include "images/writers.h"
+#include "platform/toolkit/xvt_draw.h"
 #include "platform/toolkit/xvt_menu.h"
 #include "shell/prefs.h"
 #include "shell_harness.h"
 #include "transfer/fetch.h"
 #include "view/embed.h"
+#include "view/position.h"
+#include "view/vpara.h"
 
 namespace {
 
@@ -44,7 +52,9 @@ class ImageBudget : public ShellRun {
       EXPECT_TRUE(GifEncode(obj, false, false, nullptr, &data, &size));
       ImageRelease(obj);
     } else {
-      EXPECT_TRUE(PngEncode(im, false, &data, &size));
+      // Interlaced: read whole, as every picture was before the ones drawn
+      // smaller than themselves came to be decoded at the drawn size.
+      EXPECT_TRUE(PngEncode(im, true, &data, &size));
       xvt_image_destroy(im);
     }
     std::string out(reinterpret_cast<char*>(data), size);
@@ -130,4 +140,104 @@ TEST_F(ImageBudget, StopEndsAnAnimationFileBeingRead) {
   EXPECT_FALSE(xvt_menu_is_item_enabled(pw->win, kCmdStop));
   Tick(2);
   EXPECT_EQ(EmbedReadsPending(nullptr), 0);
+}
+
+namespace {
+
+// The objects of a page window's view with a picture.
+std::vector<InlineObject*> Pictures(View* v) {
+  std::vector<InlineObject*> out;
+  for (vpara* vp = v->vparaRoot; vp; vp = VparaNext(vp))
+    for (int i = 0; i < vp->objectCount; i++)
+      if (vp->objects[i].imageEntry) out.push_back(&vp->objects[i]);
+  return out;
+}
+
+// What the pane shows of an object's picture, w x h from its corner.
+std::vector<uint32_t> Shown(PageWindow* pw, const InlineObject* o, int w, int h) {
+  View* v = pw->view;
+  const int left = o->x + o->hspace - v->scrollX, top = o->y + o->vspace - v->scrollY;
+  std::vector<uint32_t> out;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) out.push_back(xvt_dwin_get_pixel(pw->pane, left + x, top + y));
+  return out;
+}
+
+// A picture drawn at w x h by itself.
+std::vector<uint32_t> DrawnAt(XvtImage im, int w, int h) {
+  XvtWindow pm = xvtk_pmap_create(NULL_WIN, 1, w, h, 0);
+  XvtRect dest{0, 0, static_cast<short>(h), static_cast<short>(w)};
+  xvt_dwin_draw_image(pm, im, &dest, nullptr);
+  std::vector<uint32_t> out;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) out.push_back(xvt_dwin_get_pixel(pm, x, y));
+  xvt_vobj_destroy(pm);
+  return out;
+}
+
+}  // namespace
+
+// A picture from a server that its page draws smaller than itself arrives
+// at the drawn size; a page drawing it larger has it decoded whole from the
+// store's copy, and both show the whole picture's pixels at their sizes.
+TEST_F(ImageBudget, AServersPictureDrawnSmallDecodesWhatItDrawsAndWholeWhenDrawnLarger) {
+  std::string error;
+  const TickSource old = net_set_tick_source(WallClockTicks);
+  std::unique_ptr<TestPeer> peer = TestPeer::Start("grisby", "127.0.0.1", PickFreePort(), {}, &error);
+  net_set_tick_source(old);
+  ASSERT_NE(peer, nullptr) << error;
+  const std::string root = peer->dir() + "/root";
+  const XvtColor clut[3] = {0x3366CC, 0xFFEE00, 0x000000};
+  XvtImage src = ImageCreate(8, 3000, 2000, false, 3, clut);
+  for (short y = 0; y < 2000; ++y) {
+    unsigned char* row = xvt_image_get_scanline(src, y);
+    for (int x = 0; x < 3000; ++x) row[x] = static_cast<unsigned char>((x / 7 + y / 5 + (x % 31 == 0)) % 3);
+  }
+  unsigned char* data = nullptr;
+  size_t size = 0;
+  ASSERT_TRUE(PngEncode(src, false, &data, &size));
+  std::ofstream(root + "/big.png", std::ios::binary)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  XvtImage whole = PngReadMemory(data, size);
+  std::free(data);
+  xvt_image_destroy(src);
+  ASSERT_NE(whole, nullptr);
+  const std::vector<uint32_t> at20 = DrawnAt(whole, 20, 20), at60 = DrawnAt(whole, 60, 40);
+  xvt_image_destroy(whole);
+  std::ofstream(root + "/small.html", std::ios::binary)
+      << "<TITLE>Small</TITLE><P><IMG SRC=\"big.png\" WIDTH=20 HEIGHT=20>";
+  std::ofstream(root + "/large.html", std::ios::binary)
+      << "<TITLE>Large</TITLE><P><IMG SRC=\"big.png\" WIDTH=60 HEIGHT=40>";
+
+  Start({peer->base() + "/small.html"});
+  ASSERT_TRUE(TickUntil([&] { return Shows("Small"); }));
+  PageWindow* pw = Window();
+  const std::string url = peer->base() + "/big.png";
+  ImageEntry* e = nullptr;
+  ASSERT_TRUE(TickUntil([&] {
+    e = ImageCacheLookup(nullptr, url.c_str(), nullptr);
+    return e && (e->flags & kEntryLoaded) && !ImageIsPlaceholder(e->image);
+  }));
+  ASSERT_TRUE(ImageIsSampled(e->image));
+  EXPECT_EQ(ImageCacheDecodedBytes(), 20 * 20);
+  short w = 0, h = 0;
+  ImageGetNaturalSize(e->image, &w, &h);
+  EXPECT_EQ(w, 3000);
+  EXPECT_EQ(h, 2000);
+  std::vector<InlineObject*> objects = Pictures(pw->view);
+  ASSERT_EQ(objects.size(), 1u);
+  ASSERT_TRUE(TickUntil([&] { return Shown(pw, objects[0], 20, 20) == at20; })) << "drawn as the whole picture";
+
+  FollowURL((peer->base() + "/large.html").c_str(), pw->view, nullptr);
+  ASSERT_TRUE(TickUntil([&] { return Shows("Large"); }));
+  objects = Pictures(pw->view);
+  ASSERT_EQ(objects.size(), 1u);
+  ASSERT_TRUE(TickUntil([&] { return Shown(pw, objects[0], 60, 40) == at60; })) << "drawn as the whole picture";
+  e = ImageCacheLookup(nullptr, url.c_str(), nullptr);
+  ASSERT_NE(e, nullptr);
+  EXPECT_FALSE(ImageIsSampled(e->image));
+  ImageGetSize(e->image, &w, &h);
+  EXPECT_EQ(w, 3000);
+  EXPECT_EQ(h, 2000);
+  peer.reset();
 }

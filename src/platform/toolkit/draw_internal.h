@@ -12,6 +12,7 @@
 #include "platform/toolkit/window_rec.h"
 #include "platform/toolkit/xvt_draw.h"
 #include "platform/toolkit/xvt_font.h"
+#include "platform/toolkit/xvt_image.h"
 
 // A font's attributes. Handles given out by xvt_font_create are registered
 // (FontIsLive); a drawable keeps an unregistered value of its own.
@@ -135,12 +136,11 @@ void DrawBlitScaledMasked(XvtWindow win, XvtSurface& s, const QRect& dest_rect, 
   std::vector<int> srcx(static_cast<size_t>(area.width()));
   for (int x = area.left(); x <= area.right(); ++x) {
     // Centre of the destination pixel, mapped back into the source.
-    int64_t off = ((2 * (x - dest_rect.left()) + 1) * sw) / (2 * dw);
-    srcx[static_cast<size_t>(x - area.left())] = src_rect.left() + static_cast<int>(off);
+    srcx[static_cast<size_t>(x - area.left())] =
+        src_rect.left() + xvtk_image_scaled_source(x - dest_rect.left(), dw, sw);
   }
   for (int y = area.top(); y <= area.bottom(); ++y) {
-    int64_t offy = ((2 * (y - dest_rect.top()) + 1) * sh) / (2 * dh);
-    const int sy = src_rect.top() + static_cast<int>(offy);
+    const int sy = src_rect.top() + xvtk_image_scaled_source(y - dest_rect.top(), dh, sh);
     auto* line = reinterpret_cast<uint32_t*>(s.image.scanLine(y));
     for (int x = area.left(); x <= area.right(); ++x) {
       const int sx = srcx[static_cast<size_t>(x - area.left())];

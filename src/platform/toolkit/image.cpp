@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <unordered_set>
 #include <vector>
@@ -28,7 +29,8 @@ struct XvtImageRec {
   int ncolors = 0;
   uint32_t clut[256] = {};
   long hres = 0, vres = 0;
-  std::vector<uint8_t> mask;  // a byte a pixel, 0 hidden; empty: all shown
+  std::vector<uint8_t> mask;  // a bit a pixel in rows of maskRowBytes, 0 hidden; empty: all shown
+  long maskRowBytes = 0;
 
   unsigned char* row(int y) {
     return reinterpret_cast<unsigned char*>(store.data()) + static_cast<size_t>(y) * rowbytes;
@@ -37,6 +39,9 @@ struct XvtImageRec {
     return reinterpret_cast<const unsigned char*>(store.data()) + static_cast<size_t>(y) * rowbytes;
   }
   bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+  bool shown(int x, int y) const {
+    return mask.empty() || xvtk_mask_bit(mask.data() + static_cast<size_t>(y) * static_cast<size_t>(maskRowBytes), x);
+  }
 };
 
 namespace {
@@ -120,7 +125,9 @@ bool (*budgetRelief)() = nullptr;
 uint32_t refusals = 0;
 bool inRelief = false;
 
-int64_t BytesOf(const XvtImageRec* im) { return int64_t{im->rowbytes} * im->height; }
+int64_t BytesOf(const XvtImageRec* im) {
+  return int64_t{im->rowbytes} * im->height + static_cast<int64_t>(im->mask.size());
+}
 }  // namespace
 
 int64_t xvt_image_bytes_in_use() { return bytesInUse; }
@@ -273,28 +280,68 @@ void xvt_image_set_resolution(XvtImage image, long hres, long vres) {
 bool xvtk_image_set_masked(XvtImage image, bool on) {
   if (!ImageIsLive(image)) return false;
   if (!on) {
+    bytesInUse -= static_cast<int64_t>(image->mask.size());
     std::vector<uint8_t>().swap(image->mask);
+    image->maskRowBytes = 0;
     return true;
   }
   if (!image->mask.empty()) return true;
+  const long rowBytes = (image->width + 7) / 8;
   try {
-    image->mask.assign(static_cast<size_t>(image->width) * static_cast<size_t>(image->height), 1);
+    // Every bit set, the padding bits of each row's last byte too.
+    image->mask.assign(static_cast<size_t>(rowBytes) * static_cast<size_t>(image->height), 0xFF);
   } catch (const std::bad_alloc&) {
     return false;
   }
+  image->maskRowBytes = rowBytes;
+  bytesInUse += static_cast<int64_t>(image->mask.size());
   return true;
 }
 
 bool xvtk_image_is_masked(XvtImage image) { return ImageIsLive(image) && !image->mask.empty(); }
 
-unsigned char* xvtk_image_get_mask_row(XvtImage image, short row) {
+unsigned char* xvtk_image_get_mask_bits(XvtImage image, short row) {
   if (!ImageIsLive(image) || image->mask.empty() || row < 0 || row >= image->height) return nullptr;
-  return image->mask.data() + static_cast<size_t>(row) * static_cast<size_t>(image->width);
+  return image->mask.data() + static_cast<size_t>(row) * static_cast<size_t>(image->maskRowBytes);
 }
+
+long xvtk_image_get_mask_rowbytes(XvtImage image) { return ImageIsLive(image) ? (image->width + 7) / 8 : 0; }
 
 bool xvtk_image_pixel_shown(XvtImage image, short x, short y) {
   if (!ImageIsLive(image) || !image->inside(x, y)) return false;
-  return image->mask.empty() || image->mask[static_cast<size_t>(y) * static_cast<size_t>(image->width) + x] != 0;
+  return image->shown(x, y);
+}
+
+void xvtk_mask_set_span(unsigned char* bits, int from, int to, bool shown) {
+  if (!bits || from >= to) return;
+  // The partial bytes at either end bit by bit, whole bytes between at once.
+  while (from < to && (from & 7)) xvtk_mask_set_bit(bits, from++, shown);
+  while (to > from && (to & 7)) xvtk_mask_set_bit(bits, --to, shown);
+  if (from < to) std::memset(bits + (from >> 3), shown ? 0xFF : 0, static_cast<size_t>((to - from) >> 3));
+}
+
+void xvtk_mask_copy_span(unsigned char* dest, const unsigned char* src, int from, int to) {
+  if (!dest || !src || from >= to) return;
+  while (from < to && (from & 7)) {
+    xvtk_mask_set_bit(dest, from, xvtk_mask_bit(src, from));
+    ++from;
+  }
+  while (to > from && (to & 7)) {
+    --to;
+    xvtk_mask_set_bit(dest, to, xvtk_mask_bit(src, to));
+  }
+  if (from < to) std::memcpy(dest + (from >> 3), src + (from >> 3), static_cast<size_t>((to - from) >> 3));
+}
+
+bool xvtk_mask_span_shown(const unsigned char* bits, int from, int to) {
+  if (!bits) return true;
+  while (from < to && (from & 7))
+    if (!xvtk_mask_bit(bits, from++)) return false;
+  while (to > from && (to & 7))
+    if (!xvtk_mask_bit(bits, --to)) return false;
+  for (int at = from >> 3; at < (to >> 3); ++at)
+    if (bits[at] != 0xFF) return false;
+  return true;
 }
 
 namespace {
@@ -394,9 +441,7 @@ void xvt_dwin_draw_image(XvtWindow win, XvtImage image, const XvtRect* dest_rect
     DrawBlitScaled(win, *s, dst, src, fetch);
     return;
   }
-  DrawBlitScaledMasked(win, *s, dst, src, fetch, [&](int x, int y) {
-    return !im.inside(x, y) || im.mask[static_cast<size_t>(y) * static_cast<size_t>(im.width) + x] != 0;
-  });
+  DrawBlitScaledMasked(win, *s, dst, src, fetch, [&](int x, int y) { return !im.inside(x, y) || im.shown(x, y); });
 }
 
 // ---- PNG files (developer tools and golden-image tests) ---------------------------

@@ -82,16 +82,35 @@ void xvt_image_set_resolution(XvtImage image, long hres, long vres);
 // An image may carry a mask saying which pixels are shown: drawing leaves
 // the pixels it hides untouched, so whatever lies under the picture shows
 // through (transparent GIF pixels, the parts of an animation's canvas that
-// no frame covers). Without a mask every pixel is shown.
+// no frame covers). Without a mask every pixel is shown. The mask is a bit
+// a pixel, laid out as MONO rows are ((width + 7) / 8 bytes a row, the
+// leftmost pixel in the most significant bit), 1 shown and 0 hidden, and
+// its bytes count with the image's in the budget.
 // Gives the image a mask with every pixel shown (on), or drops it (off);
 // false when the memory cannot be had.
 bool xvtk_image_set_masked(XvtImage image, bool on);
 bool xvtk_image_is_masked(XvtImage image);
-// A writable row of the mask, one byte a pixel: 0 hidden, anything else
-// shown. Null without a mask or outside the image.
-unsigned char* xvtk_image_get_mask_row(XvtImage image, short row);
+// A writable row of the mask's bits. Null without a mask or outside the
+// image.
+unsigned char* xvtk_image_get_mask_bits(XvtImage image, short row);
+// The bytes of one row of the mask: (width + 7) / 8.
+long xvtk_image_get_mask_rowbytes(XvtImage image);
 // Whether a pixel is shown (true without a mask; false outside the image).
 bool xvtk_image_pixel_shown(XvtImage image, short x, short y);
+
+// Reading and writing the bits of one mask row.
+inline bool xvtk_mask_bit(const unsigned char* bits, int x) { return (bits[x >> 3] >> (7 - (x & 7))) & 1; }
+inline void xvtk_mask_set_bit(unsigned char* bits, int x, bool shown) {
+  const auto bit = static_cast<unsigned char>(0x80u >> (x & 7));
+  if (shown) bits[x >> 3] |= bit;
+  else bits[x >> 3] &= static_cast<unsigned char>(~bit);
+}
+// Pixels from..to-1 of a row shown or hidden.
+void xvtk_mask_set_span(unsigned char* bits, int from, int to, bool shown);
+// Copies the bits of pixels from..to-1 from one row into another.
+void xvtk_mask_copy_span(unsigned char* dest, const unsigned char* src, int from, int to);
+// Whether every pixel from..to-1 of a row is shown.
+bool xvtk_mask_span_shown(const unsigned char* bits, int from, int to);
 
 // Reads a Windows bitmap file: an indexed picture of up to 256 colours
 // becomes CL8, anything else RGB. Null when the file cannot be read or is
@@ -105,6 +124,12 @@ XvtImage xvt_image_read(const char* path);
 // opaque; the mode is ignored.
 void xvt_dwin_draw_image(XvtWindow win, XvtImage image, const XvtRect* dest_rect,
                          const XvtRect* src_rect);
+// The source pixel that scaled drawing takes for destination pixel i of
+// `dest` (counted from the destination's edge) out of `src` pixels: the one
+// under the destination pixel's centre.
+inline int xvtk_image_scaled_source(int64_t i, int64_t dest, int64_t src) {
+  return static_cast<int>(((2 * i + 1) * src) / (2 * dest));
+}
 
 // Writes the backing image of a window or off-screen pixmap as a PNG file.
 // The file is written under a temporary name beside `path` and renamed, so
