@@ -1,18 +1,25 @@
 #include "shell/dialog_table.h"
 
+#include <algorithm>
+#include <cstdarg>
 #include <cstdio>
+#include <string>
 
 #include "base/internal_error.h"
 #include "platform/toolkit/xvt_ctl.h"
 #include "platform/toolkit/xvt_dlg.h"
 #include "platform/toolkit/xvt_dm.h"
 #include "platform/toolkit/xvt_font.h"
+#include "platform/toolkit/xvt_app.h"
 #include "platform/toolkit/xvt_place.h"
 #include "platform/toolkit/xvt_wdef.h"
 #include "resources/res.h"
 #include "shell/auth_dialog.h"
 #include "shell/general_prefs.h"
 #include "shell/messages.h"
+#include "shell/network_prefs.h"
+#include "shell/pair_prefs.h"
+#include "shell/toolbar_prefs.h"
 
 namespace {
 
@@ -47,9 +54,9 @@ const DialogEntry kTable[] = {
     {145, nullptr, "frames.htm", "Frame Size"},
     {144, nullptr, "frames.htm", "Frame Info"},
     {135, GeneralPrefsDlgEvent, "prefs.htm", "General Preferences"},
-    {125, nullptr, "prefs.htm", "Extensions / Mime"},
-    {132, nullptr, "prefs.htm", "Configure Toolbar"},
-    {134, nullptr, "prefs.htm", "Network Preferences"},
+    {125, MimePrefsDlgEvent, "prefs.htm", "Extensions / Mime"},
+    {132, ToolbarDlgEvent, "prefs.htm", "Configure Toolbar"},
+    {134, NetworkPrefsDlgEvent, "prefs.htm", "Network Preferences"},
     {147, nullptr, nullptr, "Bulletin"},
     {0, nullptr, nullptr, nullptr},
 };
@@ -67,9 +74,29 @@ const SlotBinding kSlotHandlers[] = {
 
 struct Slot {
   short frameTop = -1, frameLeft = -1;  // the outer top-left corner; -1: nothing remembered
-  XvtRect normal{};
+  XvtRect normal{};                     // the outer rectangle as the placement call gave it
+  // The frame around the client area of the window that was closed: the
+  // client's offset from the outer corner and what the frame adds in size.
+  short clientDx = 0, clientDy = 0, frameW = 0, frameH = 0;
 };
 Slot slots[kSlots];
+
+int modalDepth = 0;
+DialogPlaceHooks placeHooks;
+long screenW = -1, screenH = -1;  // read once
+
+void ScreenSize(long* w, long* h) {
+  if (screenW <= 0 || screenH <= 0) {
+    screenW = xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_WIDTH);
+    screenH = xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_HEIGHT);
+  }
+  *w = screenW;
+  *h = screenH;
+}
+
+int LocationDialogsOpen() { return placeHooks.locationDialogsOpen ? placeHooks.locationDialogsOpen() : 0; }
+bool LocationModalOpen() { return placeHooks.locationModalOpen && placeHooks.locationModalOpen(); }
+bool MapSaveOpen() { return placeHooks.mapSaveOpen && placeHooks.mapSaveOpen(); }
 
 int SlotFor(XvtEventHandler handler) {
   if (!handler) return -1;
@@ -101,6 +128,8 @@ XvtEventHandler DialogHandlerFor(long resource) {
 
 const char* DialogHelpPage(XvtEventHandler handler) {
   if (!handler) return nullptr;
+  // The Network Preferences body has no row of its own.
+  if (handler == NetworkPrefsDlgBody) return "prefs.htm";
   for (const DialogEntry* e = kTable; e->resource; ++e)
     if (e->handler == handler) return e->helpPage;
   return nullptr;
@@ -135,35 +164,47 @@ void OpenModelessDialog(XvtWindow* var, long resource, XvtData data) {
       SayNotAvailable(row);
       return;
     }
-    *var = DlgCreateRes(kDlgModeless, resource, 0, row->handler, data);
+    XvtWindow made = DlgCreateRes(kDlgModeless, resource, 0, row->handler, data);
+    // Run modal instead (another modal dialog holds the input): it has come
+    // and gone, and its handler has cleared the variable already.
+    if (made != NULL_WIN && !xvt_vobj_is_valid(made)) return;
+    *var = made;
   }
   if (*var != NULL_WIN) xvt_vobj_raise(*var);
   else xvt_dm_post_error("Can't open dialog");
 }
+
+int DialogModalDepth() { return modalDepth; }
+
+bool DialogModelessRunsModal() { return LocationModalOpen() || MapSaveOpen() || xvt_dlg_modal_depth() > 0; }
+
+void DialogSetPlaceHooks(const DialogPlaceHooks& hooks) { placeHooks = hooks; }
 
 XvtWindow DlgCreateRes(int mode, long resource, unsigned long eventMask, XvtEventHandler handler,
                        XvtData data) {
   XvtWinDef* defs = xvt_res_get_win_def(resource);
   if (!defs) return NULL_WIN;
   const int slot = SlotFor(handler);
-  // A modeless dialog cannot take the input while a modal one holds it.
-  if (mode == kDlgModeless && xvt_dlg_modal_depth() > 0) mode = kDlgModal;
+  // A modeless dialog cannot take the input while a modal one holds it: a
+  // modal location dialog, the image-map save dialog, or any other.
+  if (mode == kDlgModeless && DialogModelessRunsModal()) mode = kDlgModal;
   defs[0].kind = mode == kDlgModal ? WD_MODAL : WD_MODELESS;
   XvtRect& r = defs[0].rect;
   const long w = r.right - r.left, h = r.bottom - r.top;
   if (mode == kDlgModeless && resource != 107 && slot >= 0 && slots[slot].frameTop != -1) {
-    // Where the user left it: the remembered frame, less the frame's title
-    // bar and borders, is the client area.
-    const XvtRect& n = slots[slot].normal;
-    const long tw = n.right - n.left, th = n.bottom - n.top;
-    r.left = n.left;
-    r.top = n.top;
-    r.right = static_cast<short>(n.left + (tw > 0 ? tw : w));
-    r.bottom = static_cast<short>(n.top + (th > 0 ? th : h));
+    // Where the user left it: the remembered outer rectangle less the
+    // frame is the client area, so the frame comes back to the same place.
+    const Slot& s = slots[slot];
+    const XvtRect& n = s.normal;
+    const long cw = n.right - n.left - s.frameW, ch = n.bottom - n.top - s.frameH;
+    r.left = static_cast<short>(n.left + s.clientDx);
+    r.top = static_cast<short>(n.top + s.clientDy);
+    r.right = static_cast<short>(r.left + (cw > 0 ? cw : w));
+    r.bottom = static_cast<short>(r.top + (ch > 0 ? ch : h));
   } else {
     // Centred across the screen with a third of the free height above it.
-    const long sw = xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_WIDTH);
-    const long sh = xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_HEIGHT);
+    long sw = 0, sh = 0;
+    ScreenSize(&sw, &sh);
     const long left = sw > w ? (sw - w) / 2 : 0;
     const long top = sh > h ? (sh - h) / 3 : 0;
     r.left = static_cast<short>(left);
@@ -171,10 +212,103 @@ XvtWindow DlgCreateRes(int mode, long resource, unsigned long eventMask, XvtEven
     r.right = static_cast<short>(left + w);
     r.bottom = static_cast<short>(top + h);
   }
+  xvt_win_release_pointer();
+  // Stacked Open choosers step down, so that each shows its title.
+  if (resource == 107) {
+    const int open = LocationDialogsOpen();
+    if (open > 0) {
+      r.top = static_cast<short>(r.top + 30 * open);
+      r.bottom = static_cast<short>(r.bottom + 30 * open);
+    }
+  }
+  if (mode == kDlgModal) ++modalDepth;
   XvtWindow made = xvt_dlg_create_def(defs, eventMask, handler, data);
+  if (mode == kDlgModal) --modalDepth;
   xvt_res_free_win_def(defs);
   if (made != NULL_WIN && mode == kDlgModeless) DlgSetControlFont(made);
   return made;
+}
+
+XvtWindow DlgCreateBeside(XvtWindow win, long resource, unsigned long eventMask, XvtEventHandler handler,
+                          XvtData data) {
+  XvtWinDef* defs = xvt_res_get_win_def(resource);
+  if (!defs) return NULL_WIN;
+  defs[0].kind = WD_MODELESS;
+  XvtRect& r = defs[0].rect;
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  // Everything in screen coordinates: the window, and the main window's
+  // client area the dialog must stay in.
+  XvtRect area{};
+  XvtWindow task = xvt_app_get_task_win();
+  xvt_vobj_get_client_rect(task, &area);
+  XvtPoint ac[2] = {{area.top, area.left}, {area.bottom, area.right}};
+  xvt_vobj_translate_points(task, xvt_app_get_screen_win(), ac, 2);
+  XvtRect wr{};
+  xvt_vobj_get_client_rect(win, &wr);
+  XvtPoint wc[2] = {{wr.top, wr.left}, {wr.bottom, wr.right}};
+  xvt_vobj_translate_points(win, xvt_app_get_screen_win(), wc, 2);
+  const int aL = ac[0].h, aT = ac[0].v, aR = ac[1].h, aB = ac[1].v;
+  const int wL = wc[0].h, wT = wc[0].v, wR = wc[1].h, wB = wc[1].v;
+  int x, y;
+  if (wR + w + 5 <= aR) {
+    x = wR;
+    y = wT;
+  } else if (wL - w - 5 >= aL) {
+    x = wL - w - 5;
+    y = wT;
+  } else {
+    x = (wL + wR) / 2;
+    y = wB + 25 + h <= aB ? wB + 25 : wT - 25 - h;
+  }
+  y += 25;
+  x = std::max(aL + 4, std::min(x, aR - 4 - w));
+  y = std::max(aT + 4, std::min(y, aB - 4 - h));
+  r = XvtRect{static_cast<short>(y), static_cast<short>(x), static_cast<short>(y + h), static_cast<short>(x + w)};
+  xvt_win_release_pointer();
+  XvtWindow made = xvt_dlg_create_def(defs, eventMask, handler, data);
+  xvt_res_free_win_def(defs);
+  if (made != NULL_WIN) DlgSetControlFont(made);
+  return made;
+}
+
+namespace {
+
+// The string-table entry as a format, cut to 200 characters.
+std::string FormatRes(long id, va_list args) {
+  char fmt[201] = {};
+  if (!xvt_res_get_str(id, fmt, sizeof fmt)) return {};
+  char out[1024];
+  std::vsnprintf(out, sizeof out, fmt, args);
+  return out;
+}
+
+}  // namespace
+
+void NoteMsgRes(long id, ...) {
+  va_list ap;
+  va_start(ap, id);
+  const std::string text = FormatRes(id, ap);
+  va_end(ap);
+  xvt_win_release_pointer();
+  xvt_dm_post_note("%s", text.c_str());
+}
+
+void ErrorMsgRes(long id, ...) {
+  va_list ap;
+  va_start(ap, id);
+  const std::string text = FormatRes(id, ap);
+  va_end(ap);
+  xvt_win_release_pointer();
+  xvt_dm_post_error("%s", text.c_str());
+}
+
+void WarningMsgRes(long id, ...) {
+  va_list ap;
+  va_start(ap, id);
+  const std::string text = FormatRes(id, ap);
+  va_end(ap);
+  xvt_win_release_pointer();
+  xvt_dm_post_warning("%s", text.c_str());
 }
 
 void WinRememberPlace(XvtWindow win) {
@@ -183,9 +317,20 @@ void WinRememberPlace(XvtWindow win) {
   if (slot < 0) return;
   XvtPlacement p;
   if (!xvt_win_get_placement(win, &p) || p.state != XvtShowState::Normal) return;
-  slots[slot].normal = p.normal;
-  slots[slot].frameTop = p.normal.top;
-  slots[slot].frameLeft = p.normal.left;
+  Slot& s = slots[slot];
+  s.normal = p.normal;
+  s.frameTop = p.normal.top;
+  s.frameLeft = p.normal.left;
+  // The frame as this window has it: where its client area starts inside
+  // the outer rectangle, and how much the frame adds.
+  XvtRect client{};
+  xvt_vobj_get_client_rect(win, &client);
+  XvtPoint origin{0, 0};
+  xvt_vobj_translate_points(win, xvt_vobj_get_parent(win), &origin, 1);
+  s.clientDx = static_cast<short>(origin.h - p.normal.left);
+  s.clientDy = static_cast<short>(origin.v - p.normal.top);
+  s.frameW = static_cast<short>((p.normal.right - p.normal.left) - (client.right - client.left));
+  s.frameH = static_cast<short>((p.normal.bottom - p.normal.top) - (client.bottom - client.top));
 }
 
 void WinDestroyKeepPlace(XvtWindow win) {
@@ -214,4 +359,9 @@ void DlgCheckRadio(XvtWindow dlg, short id, short first, short last) {
   for (short c = first; c <= last && n < 64; ++c)
     if (XvtWindow ctl = xvt_win_get_ctl(dlg, c)) group[n++] = ctl;
   if (XvtWindow ctl = xvt_win_get_ctl(dlg, id)) xvt_ctl_check_radio_button(ctl, group, n);
+}
+
+void DlgHelpButton(XvtWindow) {
+  // Help pages are not part of this version yet.
+  MsgErrorFormat("Help is not available in this version");
 }

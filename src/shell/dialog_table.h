@@ -47,8 +47,37 @@ void WinRememberPlace(XvtWindow win);
 // Forgets every remembered place (tests).
 void DialogPlacesForget();
 
+// A dialog placed beside `win` (right of it, else left, else below or
+// above), inside the main window's client area.
+XvtWindow DlgCreateBeside(XvtWindow win, long resource, unsigned long eventMask, XvtEventHandler handler,
+                          XvtData data);
+
+// How many dialogs run modal through DlgCreateRes now. While above zero the
+// "Bad HTML" questions offer no "View Problems" button.
+int DialogModalDepth();
+// Whether a modeless dialog asked for now would run modal instead (a modal
+// dialog holds the input).
+bool DialogModelessRunsModal();
+
+// What DlgCreateRes asks of the parts that own location dialogs and the
+// image-map save dialog; unset hooks answer "none open".
+struct DialogPlaceHooks {
+  int (*locationDialogsOpen)() = nullptr;       // location dialogs open now
+  bool (*locationModalOpen)() = nullptr;        // one of them runs modal
+  bool (*mapSaveOpen)() = nullptr;              // the image-map save dialog is open
+};
+void DialogSetPlaceHooks(const DialogPlaceHooks& hooks);
+
+// Messages whose format is a string-table entry (cut to 200 characters):
+// a pointer capture is released first.
+void NoteMsgRes(long id, ...);
+void ErrorMsgRes(long id, ...);
+void WarningMsgRes(long id, ...);
+
 // Gives the dialog's controls the shared dialog font ("arial", 10 points).
 void DlgSetControlFont(XvtWindow dlg);
+// A dialog's Help button: the help page of the dialog's handler.
+void DlgHelpButton(XvtWindow dlg);
 // After a handler filled its controls; nothing to do here.
 inline void DlgInitDone(XvtWindow) {}
 // Ticks control `id` of the radio group first..last of `dlg`.

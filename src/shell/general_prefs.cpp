@@ -147,7 +147,7 @@ long GeneralPrefsDlgEvent(XvtWindow dlg, XvtEvent* ev) {
       } else if (id == kCancel) {
         xvt_vobj_destroy(dlg);
       } else if (id == kHelp) {
-        MsgErrorFormat("Help is not available in this version");
+        DlgHelpButton(dlg);
       } else if (id == kLoadImages || id == kPrefetch || id == kShowJava || id == kUnixDelete ||
                  id == kComplexLists || id == kShowFrames) {
         Set(dlg, id, !On(dlg, id));
@@ -158,7 +158,10 @@ long GeneralPrefsDlgEvent(XvtWindow dlg, XvtEvent* ev) {
       break;
     }
     case E_CLOSE:
+      // Closing the window applies, as OK does.
+      if (!Apply(dlg)) break;
       xvt_vobj_destroy(dlg);
+      PrefsWriteFile();
       break;
     default:
       break;

@@ -47,6 +47,7 @@
 #include "shell/refresh.h"
 #include "shell/cmdline.h"
 #include "shell/messages.h"
+#include "shell/network_prefs.h"
 #include "shell/pagewin.h"
 #include "shell/pane.h"
 #include "shell/prefs.h"
@@ -190,6 +191,8 @@ void InstallShellHooks() {
 
   MessageHooks mh;
   mh.mailAddress = PrefsMailAddress;
+  // The network dialog, for the messages that offer to set the mail address.
+  mh.openNetworkPrefs = NetworkPrefsDialog;
   MessagesSetHooks(mh);
 
   DocServices ds;
