@@ -18,6 +18,7 @@
 #include "shell/general_prefs.h"
 #include "shell/messages.h"
 #include "shell/network_prefs.h"
+#include "shell/pagewin.h"
 #include "shell/pair_prefs.h"
 #include "shell/toolbar_prefs.h"
 
@@ -309,6 +310,150 @@ void WarningMsgRes(long id, ...) {
   va_end(ap);
   xvt_win_release_pointer();
   xvt_dm_post_warning("%s", text.c_str());
+}
+
+namespace {
+
+XvtPoint cascade{0, 0};  // v, h of the next cascaded frame
+
+long TitleHeight() { return xvt_vobj_get_attr(NULL_WIN, ATTR_TITLE_HEIGHT); }
+long BorderWidth() { return xvt_vobj_get_attr(NULL_WIN, ATTR_FRAME_WIDTH); }
+long CascadeStep() {
+  const long t = TitleHeight();
+  return t > 0 ? t : 24;
+}
+
+}  // namespace
+
+XvtPoint WinCascadePoint() {
+  if (PageWindows().empty()) cascade = XvtPoint{0, 0};
+  return cascade;
+}
+
+void WinCascade(XvtWindow win) {
+  XvtPlacement p;
+  if (!xvt_win_get_placement(win, &p) || p.state != XvtShowState::Normal) return;
+  XvtRect area{};
+  xvtk_child_area_get_rect(&area);
+  const int areaW = area.right - area.left, areaH = area.bottom - area.top;
+  const int step = static_cast<int>(CascadeStep()), title = static_cast<int>(TitleHeight()),
+            border = static_cast<int>(BorderWidth());
+  XvtRect n = p.normal;
+  const int w = n.right - n.left, h = n.bottom - n.top;
+  int nextH = cascade.h + step, nextV = cascade.v + step;
+  if (n.right > areaW) {
+    n.left = 0;
+    n.right = static_cast<short>(w);
+    nextH = step;
+  }
+  if (n.bottom > areaH) {
+    n.top = 0;
+    n.bottom = static_cast<short>(h);
+    nextV = step;
+  }
+  n.right = static_cast<short>(std::min<int>(n.right, areaW));
+  n.bottom = static_cast<short>(std::min<int>(n.bottom, areaH));
+  if (n.top != p.normal.top || n.left != p.normal.left || n.bottom != p.normal.bottom || n.right != p.normal.right) {
+    p.normal = n;
+    xvt_win_set_placement(win, &p);
+  }
+  cascade.h = static_cast<short>(std::max(nextH, border));
+  cascade.v = static_cast<short>(nextV < title ? title + border : nextV);
+}
+
+XvtWindow WinCreateRes(long resource, XvtWindow parent, unsigned long eventMask, XvtEventHandler handler,
+                       XvtData data) {
+  return WinCreateResNear(resource, NULL_WIN, parent, eventMask, handler, data);
+}
+
+XvtWindow WinCreateResNear(long resource, XvtWindow near, XvtWindow parent, unsigned long eventMask,
+                           XvtEventHandler handler, XvtData data, const WinCreateExtra* extra) {
+  (void)eventMask;  // every event goes to the handler on this platform
+  XvtWinDef* defs = xvt_res_get_win_def(resource);
+  if (!defs) return NULL_WIN;
+  XvtRect& r = defs[0].rect;
+  long w = r.right - r.left, h = r.bottom - r.top;
+  if (extra && extra->width > 0) w = extra->width;
+  if (extra && extra->height > 0) h = extra->height;
+  if (extra && extra->title) defs[0].text = extra->title;
+  const long title = TitleHeight(), border = BorderWidth();
+  const int slot = SlotFor(handler);
+  bool cascaded = false;
+  long top = 0, left = 0;
+  if (near != NULL_WIN && xvt_vobj_is_valid(near)) {
+    // In the reference window's place, a title bar lower.
+    XvtPlacement np;
+    XvtRect o{};
+    if (xvt_win_get_placement(near, &np)) o = np.normal;
+    else xvt_vobj_get_outer_rect(near, &o);
+    top = std::max<long>(0, o.top + title) + title;
+    left = o.left + border;
+  } else if (slot >= 0 && slots[slot].frameTop != -1) {
+    const Slot& sl = slots[slot];
+    top = std::max<long>(sl.normal.top + sl.clientDy, title);
+    left = sl.normal.left + sl.clientDx;
+    const long cw = sl.normal.right - sl.normal.left - sl.frameW, ch = sl.normal.bottom - sl.normal.top - sl.frameH;
+    if (cw > 0) w = cw;
+    if (ch > 0) h = ch;
+  } else {
+    const XvtPoint at = WinCascadePoint();
+    top = at.v + title;
+    left = at.h + border;
+    cascaded = true;
+  }
+  r = XvtRect{static_cast<short>(top), static_cast<short>(left), static_cast<short>(top + h),
+              static_cast<short>(left + w)};
+  const bool visible = !(defs[0].flags & WSF_INVISIBLE);
+  const unsigned long flags = (extra ? extra->flags : 0) | WSF_INVISIBLE;
+  if (flags & WSF_MAXIMIZED) cascaded = false;
+  XvtWindow win = xvt_win_create_def(defs, parent, flags, handler, data);
+  xvt_res_free_win_def(defs);
+  if (win == NULL_WIN) {
+    xvt_dm_post_error("Can't open window");
+    return NULL_WIN;
+  }
+  if (visible) {
+    XvtPlacement p;
+    if ((flags & WSF_MAXIMIZED) && xvt_win_get_placement(win, &p)) {
+      // Shown maximised, its normal place kept for when it is restored.
+      p.state = XvtShowState::Maximized;
+      xvt_win_set_placement(win, &p);
+    } else {
+      xvt_vobj_set_visible(win, true);
+    }
+  }
+  // Placed once the toolkit has its frame.
+  if (cascaded) WinCascade(win);
+  xvt_vobj_raise(win);
+  return win;
+}
+
+XvtWindow PaletteWinCreate(XvtWindow win, long resource, XvtWindow parent, unsigned long eventMask,
+                           XvtEventHandler handler, XvtData data) {
+  (void)eventMask;
+  XvtWinDef* defs = xvt_res_get_win_def(resource);
+  if (!defs) return NULL_WIN;
+  constexpr int kW = 152, kH = 76;
+  XvtPoint at{50, -79};
+  xvt_vobj_translate_points(win, parent, &at, 1);
+  XvtRect wr{};
+  xvt_vobj_get_client_rect(win, &wr);
+  if (at.h < -37) {
+    // No room on the left: at the page window's right edge, where the
+    // screen has room for it.
+    XvtPoint right{50, wr.right};
+    xvt_vobj_translate_points(win, parent, &right, 1);
+    XvtPoint screen = right;
+    xvt_vobj_translate_points(parent, xvt_app_get_screen_win(), &screen, 1);
+    if (screen.h + 79 <= xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_WIDTH)) at = right;
+  }
+  at.h = std::max<short>(at.h, 0);
+  at.v = std::max<short>(at.v, 0);
+  defs[0].rect = XvtRect{at.v, at.h, static_cast<short>(at.v + kH), static_cast<short>(at.h + kW)};
+  XvtWindow made = xvt_win_create_def(defs, parent, 0, handler, data);
+  xvt_res_free_win_def(defs);
+  if (made == NULL_WIN) xvt_dm_post_error("Can't open window");
+  return made;
 }
 
 void WinRememberPlace(XvtWindow win) {

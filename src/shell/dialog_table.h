@@ -52,6 +52,30 @@ void DialogPlacesForget();
 XvtWindow DlgCreateBeside(XvtWindow win, long resource, unsigned long eventMask, XvtEventHandler handler,
                           XvtData data);
 
+// Top-level windows from their resources: created hidden, placed, then
+// shown as the resource asks. With a reference window the new one takes
+// its place (moved down by a title bar); otherwise a remembered place of
+// the handler's slot, else the cascade point. "Can't open window" and none
+// when it cannot be made.
+struct WinCreateExtra {
+  unsigned long flags = 0;        // added to the resource's (WSF_MAXIMIZED, ...)
+  short width = 0, height = 0;    // a client size in place of the resource's (0: its own)
+  const char* title = nullptr;    // a title in place of the resource's
+};
+XvtWindow WinCreateRes(long resource, XvtWindow parent, unsigned long eventMask, XvtEventHandler handler,
+                       XvtData data);
+XvtWindow WinCreateResNear(long resource, XvtWindow near, XvtWindow parent, unsigned long eventMask,
+                           XvtEventHandler handler, XvtData data, const WinCreateExtra* extra = nullptr);
+// Keeps a newly cascaded window inside the main window's client area and
+// moves the cascade point on for the next one.
+void WinCascade(XvtWindow win);
+// Where the next cascaded window goes (its frame's top-left corner); back
+// to 0, 0 whenever no page window is open.
+XvtPoint WinCascadePoint();
+// The forms palette beside a page window.
+XvtWindow PaletteWinCreate(XvtWindow win, long resource, XvtWindow parent, unsigned long eventMask,
+                           XvtEventHandler handler, XvtData data);
+
 // How many dialogs run modal through DlgCreateRes now. While above zero the
 // "Bad HTML" questions offer no "View Problems" button.
 int DialogModalDepth();

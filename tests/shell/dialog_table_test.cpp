@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "crud/mime.h"
@@ -22,11 +23,13 @@
 #include "platform/toolkit/xvt_dlg.h"
 #include "platform/toolkit/xvt_dm.h"
 #include "platform/toolkit/xvt_image.h"
+#include "platform/toolkit/xvt_place.h"
 #include "platform/toolkit/xvt_wdef.h"
 #include "resources/res.h"
 #include "shell/app.h"
 #include "shell/auth_dialog.h"
 #include "shell/busy.h"
+#include "shell/commands.h"
 #include "shell/dialog_table.h"
 #include "shell/general_prefs.h"
 #include "shell/hint.h"
@@ -349,9 +352,10 @@ TEST_F(DialogRun, NameServerFieldsTakeNumbersOfZeroTo255) {
       NetPrefsOctetCheck(dlg, 7);
       EXPECT_EQ(Title(Ctl(dlg, 7)), c.kept) << c.typed;
       EXPECT_EQ(xvt_test_boxes_seen().size(), c.complains ? 1u : 0u) << c.typed;
-      if (!xvt_test_boxes_seen().empty())
+      if (!xvt_test_boxes_seen().empty()) {
         EXPECT_NE(xvt_test_boxes_seen()[0].find("Enter a number between 0 and 255 into each Name Server field."),
                   std::string::npos);
+      }
     }
     xvt_test_ctl_click(Ctl(dlg, 2));
   };
@@ -603,6 +607,56 @@ TEST_F(DialogRun, AnimationChooserLoadsTheFileAndKeepsIt) {
   EXPECT_EQ(BusyAnimFrameCount(), 2);
   EXPECT_EQ(PrefsGet().animationFile, path);
   EXPECT_NE(FileBytes(PrefsPath()).find("Animation File: " + path), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Page windows from their resource, cascaded.
+
+XvtRect Frame(PageWindow* pw) {
+  XvtPlacement p;
+  EXPECT_TRUE(xvt_win_get_placement(pw->win, &p));
+  EXPECT_EQ(p.state, XvtShowState::Normal);
+  return p.normal;
+}
+
+TEST_F(DialogRun, PageWindowsCascadeAndStartAgainAtTheTopLeft) {
+  ASSERT_NE(Open(), nullptr);
+  // Windows that fit the main window, not maximised.
+  Prefs& prefs = PrefsGet();
+  prefs.startMaximised = 0;
+  prefs.left = prefs.top = 0;
+  prefs.right = 400;
+  prefs.bottom = 300;
+  WinRegistryDestroyAll();
+  xvt_test_step();
+  ASSERT_TRUE(PageWindows().empty());
+  CmdNewPage(nullptr);
+  CmdNewPage(nullptr);
+  xvt_test_step();
+  ASSERT_EQ(PageWindows().size(), 2u);
+  XvtRect a = Frame(Window(0)), b = Frame(Window(1));
+  if (b.top < a.top) std::swap(a, b);
+  EXPECT_EQ(a.top, 0);
+  EXPECT_EQ(a.left, 0);
+  const long step = xvt_vobj_get_attr(NULL_WIN, ATTR_TITLE_HEIGHT);
+  EXPECT_EQ(b.top - a.top, step);
+  EXPECT_EQ(b.left - a.left, step);
+  XvtRect area{};
+  xvtk_child_area_get_rect(&area);
+  EXPECT_LE(b.right, area.right - area.left);
+  EXPECT_LE(b.bottom, area.bottom - area.top);
+  // All closed: the next one starts the cascade again.
+  WinRegistryDestroyAll();
+  xvt_test_step();
+  CmdNewPage(nullptr);
+  xvt_test_step();
+  ASSERT_EQ(PageWindows().size(), 1u);
+  const XvtRect c = Frame(Window(0));
+  EXPECT_EQ(c.top, 0);
+  EXPECT_EQ(c.left, 0);
 }
 
 }  // namespace
