@@ -119,7 +119,7 @@ long AuthDlgEvent(XvtWindow dlg, XvtEvent* ev) {
       switch (ev->v.ctl.id) {
         case kOk: Ok(dlg); break;
         case kCancel: Cancel(dlg); break;
-        case kHelp: MsgError("Help is not available in this version"); break;
+        case kHelp: DlgHelpButton(dlg); break;
         case kPassword:
           if (!ev->v.ctl.ci.focus_change) AuthDialogPasswordEdit(dlg);
           break;

@@ -196,6 +196,44 @@ TEST_F(DialogRun, AModelessRequestRunsModalWhileAModalDialogIsUp) {
   EXPECT_EQ(DialogModalDepth(), 0);
 }
 
+// What the location dialogs and the map-save dialog will tell the table,
+// once they exist.
+int openChoosers = 0;
+bool chooserModal = false;
+long Quiet(XvtWindow, XvtEvent*) { return 0; }
+
+TEST_F(DialogRun, ChoosersStepDownAndAModalChooserMakesModelessDialogsModal) {
+  ASSERT_NE(Open(), nullptr);
+  DialogPlaceHooks hooks;
+  hooks.locationDialogsOpen = [] { return openChoosers; };
+  hooks.locationModalOpen = [] { return chooserModal; };
+  DialogSetPlaceHooks(hooks);
+  openChoosers = 0;
+  XvtWindow first = DlgCreateRes(kDlgModeless, 107, 0, Quiet, 0);
+  ASSERT_NE(first, NULL_WIN);
+  openChoosers = 1;
+  XvtWindow second = DlgCreateRes(kDlgModeless, 107, 0, Quiet, 0);
+  ASSERT_NE(second, NULL_WIN);
+  EXPECT_EQ(ScreenOrigin(second).v - ScreenOrigin(first).v, 30);
+  EXPECT_EQ(ScreenOrigin(second).h, ScreenOrigin(first).h);
+  xvt_vobj_destroy(second);
+  xvt_vobj_destroy(first);
+  // While a chooser runs modal, a modeless dialog runs modal too.
+  chooserModal = true;
+  bool ranModal = false;
+  script = [&](XvtWindow dlg) {
+    ranModal = Title(dlg) == "Authentication";
+    WinDestroyKeepPlace(dlg);
+  };
+  XvtWindow var = NULL_WIN;
+  OpenModelessDialog(&var, 109, 0);
+  EXPECT_TRUE(ranModal);
+  EXPECT_EQ(var, NULL_WIN);
+  chooserModal = false;
+  openChoosers = 0;
+  DialogSetPlaceHooks(DialogPlaceHooks{});
+}
+
 // The "Bad HTML" question offers "View Problems" only outside modal dialogs.
 std::vector<std::string> buttonsSeen;
 int RecordButtons(const XvtModalBox& box) {
@@ -657,6 +695,52 @@ TEST_F(DialogRun, PageWindowsCascadeAndStartAgainAtTheTopLeft) {
   const XvtRect c = Frame(Window(0));
   EXPECT_EQ(c.top, 0);
   EXPECT_EQ(c.left, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DialogRun, IconsMustBeLocalFilesAndBrowseFillsTheField) {
+  PageWindow* pw = Open();
+  ASSERT_NE(pw, nullptr);
+  const std::string icon = userDir + "/icon.gif";
+  std::ofstream(icon, std::ios::binary) << "GIF89a";
+  struct {
+    int rowsAfterMissing = -1, rowsAfterGood = -1;
+    std::string added, browsed;
+    std::vector<std::string> boxes;
+  } seen;
+  script = [&](XvtWindow dlg) {
+    EXPECT_EQ(Title(dlg), "Pref (MiniWeb Icons)");
+    EXPECT_TRUE(xvt_vobj_is_visible(Ctl(dlg, 9)));
+    const int before = static_cast<int>(Rows(Ctl(dlg, 5)).size());
+    xvt_test_ctl_type(Ctl(dlg, 4), "image/x-test");
+    xvt_test_ctl_type(Ctl(dlg, 8), "no-such-icon.gif");
+    xvt_test_reset_boxes();
+    xvt_test_push_answer(1);
+    xvt_test_ctl_click(Ctl(dlg, 1));
+    seen.boxes = xvt_test_boxes_seen();
+    seen.rowsAfterMissing = static_cast<int>(Rows(Ctl(dlg, 5)).size()) - before;
+    // Browse puts the chosen file's path into the field.
+    xvt_test_push_chooser(icon.c_str());
+    xvt_test_ctl_click(Ctl(dlg, 9));
+    seen.browsed = Title(Ctl(dlg, 8));
+    xvt_test_ctl_click(Ctl(dlg, 1));
+    const std::vector<std::string> seconds = Rows(Ctl(dlg, 11));
+    seen.rowsAfterGood = static_cast<int>(seconds.size()) - before;
+    if (!seconds.empty()) seen.added = seconds.back();
+    xvt_test_ctl_click(Ctl(dlg, 2));  // Cancel: the table stays as it was
+  };
+  const auto table = PrefsGet().tables[kTableMiniWebIcons];
+  MenuCommand(pw, 1249);
+  ASSERT_EQ(seen.boxes.size(), 1u);
+  EXPECT_NE(seen.boxes[0].find("The icon name must refer to an image file on your local system."), std::string::npos);
+  EXPECT_EQ(seen.rowsAfterMissing, 0);
+  EXPECT_EQ(seen.browsed, icon);
+  EXPECT_EQ(seen.rowsAfterGood, 1);
+  EXPECT_EQ(seen.added, icon);
+  EXPECT_EQ(PrefsGet().tables[kTableMiniWebIcons], table);
 }
 
 }  // namespace
