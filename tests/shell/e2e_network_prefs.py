@@ -1,12 +1,13 @@
 """Network Preferences as a user sets a proxy: Tools > Preferences > Network
-from the keyboard, the proxy host typed and "Always Proxy" ticked, OK; the
+from the keyboard shows the hint of the focused field below the dialog
+after a moment; the proxy host typed and "Always Proxy" ticked, OK; the
 next page fetched goes through that proxy (tinyproxy's log shows it), and
 the preference file keeps the proxy for the next start."""
 import os
 import sys
 import tempfile
 
-from xdrive import Session, skip_unless_ready, check, field_rows
+from xdrive import Session, skip_unless_ready, check, field_rows, find_colour
 from xpeers import HttpPeer
 
 skip_unless_ready()
@@ -40,6 +41,12 @@ with tempfile.TemporaryDirectory(prefix="brelvo-netprefs-") as tmp, HttpPeer() a
         s.settle(0.5)
         s.key("n")
         dlg = s.wait_window("Network Preferences")
+        # The e-mail field has the focus: its hint comes, light yellow, below.
+        dx, dy, dw, dh = s.geometry(dlg)
+        s.move(dlg, dw // 2, 10)
+        hint = s.wait(lambda: find_colour(s.screenshot(), (255, 255, 204), (dx, dy + dh, dx + dw, dy + dh + 120)),
+                      10, "the hint below the dialog")
+        check(hint[1] - (dy + dh) < 10, f"the hint sits just below the dialog {hint}")
         s.click(dlg, *PROXY_FIELD)
         s.type(f"127.0.0.1:{proxy.port}")
         s.click(dlg, *ALWAYS_PROXY)
