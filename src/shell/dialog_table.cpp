@@ -510,3 +510,10 @@ void DlgHelpButton(XvtWindow) {
   // Help pages are not part of this version yet.
   MsgErrorFormat("Help is not available in this version");
 }
+
+void ViewOwnSelectionInBar(View* view) {
+  PageWindow* pw = PageWindowOfView(view);
+  if (!pw || !xvt_vobj_is_valid(pw->bar)) return;
+  for (short id : {kBarLocationList, kBarTitleField})
+    if (XvtWindow field = xvt_win_get_ctl(pw->bar, id)) xvt_ctl_set_text_sel(field, 0, 0);
+}

@@ -6,6 +6,8 @@
 #pragma once
 #include "platform/toolkit/xvt_win.h"
 
+struct View;
+
 struct DialogEntry {
   long resource = 0;             // 0 ends the table
   XvtEventHandler handler = nullptr;
@@ -44,6 +46,10 @@ XvtWindow DlgCreateRes(int mode, long resource, unsigned long eventMask, XvtEven
 // close through here.
 void WinDestroyKeepPlace(XvtWindow win);
 void WinRememberPlace(XvtWindow win);
+// The page's view took the selection: the bar's Location and Title fields
+// give theirs up (installed as the view layer's announcement).
+void ViewOwnSelectionInBar(View* view);
+
 // Forgets every remembered place (tests).
 void DialogPlacesForget();
 

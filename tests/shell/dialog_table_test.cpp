@@ -744,3 +744,24 @@ TEST_F(DialogRun, IconsMustBeLocalFilesAndBrowseFillsTheField) {
 }
 
 }  // namespace
+
+namespace {
+
+// A selection made in the page takes the selection off the bar's fields.
+TEST_F(DialogRun, SelectingInThePageClearsTheBarFieldsSelection) {
+  PageWindow* pw = Open();
+  ASSERT_NE(pw, nullptr);
+  for (short id : {kBarLocationList, kBarTitleField}) {
+    XvtWindow field = xvt_win_get_ctl(pw->bar, id);
+    ASSERT_NE(field, NULL_WIN);
+    xvt_ctl_set_text_sel(field, 0, -1);
+    int first = 0, last = 0;
+    xvt_ctl_get_text_sel(field, &first, &last);
+    ASSERT_GT(last, first) << id;
+    MenuCommand(pw, 1094);  // Select All in the page
+    xvt_ctl_get_text_sel(field, &first, &last);
+    EXPECT_EQ(first, last) << "field " << id << " still has its selection";
+  }
+}
+
+}  // namespace
