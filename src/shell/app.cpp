@@ -16,7 +16,7 @@
 #include "shell/general_prefs.h"
 #include "shell/network_prefs.h"
 #include "shell/pair_prefs.h"
-#include "shell/toolbar_prefs.h"
+#include "shell/anim_chooser.h"
 #include "shell/startup.h"
 
 long TaskRecentItem(int slot) { return slot == 0 ? 1006 : slot == 1 ? 1415 : 1006 + slot; }

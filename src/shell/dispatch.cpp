@@ -14,6 +14,7 @@
 #include "shell/refresh.h"
 #include "shell/clipboard_cmds.h"
 #include "shell/attr_cmds.h"
+#include "shell/anim_chooser.h"
 #include "shell/general_prefs.h"
 #include "shell/network_prefs.h"
 #include "shell/pair_prefs.h"

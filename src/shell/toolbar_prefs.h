@@ -14,7 +14,3 @@ void ToolbarDlgButtonsEnable(XvtWindow dlg);
 void ToolbarDlgRevert(XvtWindow dlg);
 void ToolbarDlgDefault(XvtWindow dlg);
 void ToolbarConfigApply(XvtWindow dlg);
-
-// "Set downloading animation to...": a GIF or animation file chosen for the
-// busy animation, kept in the preferences.
-void BusyAnimChooseFile();

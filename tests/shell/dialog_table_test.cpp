@@ -37,6 +37,7 @@
 #include "shell/network_prefs.h"
 #include "shell/pair_prefs.h"
 #include "shell/toolbar.h"
+#include "shell/anim_chooser.h"
 #include "shell/toolbar_prefs.h"
 #include "shell_harness.h"
 
