@@ -15,6 +15,9 @@
 #include "shell/splash.h"
 #include "shell/general_prefs.h"
 #include "shell/help.h"
+#include "shell/network_prefs.h"
+#include "shell/pair_prefs.h"
+#include "shell/anim_chooser.h"
 #include "shell/startup.h"
 
 long TaskRecentItem(int slot) { return slot == 0 ? 1006 : slot == 1 ? 1415 : 1006 + slot; }
@@ -50,6 +53,13 @@ void TaskWinCommand(XvtWindow win, long command) {
     case kCmdExit: CmdQuit(); break;
     case kCmdAbout: SplashOpen(win); break;
     case kCmdGeneralPrefs: GeneralPrefsDialog(); break;
+    // The rest of Preferences: the network dialog without its hints.
+    case 1031: NetworkPrefsDialogPlain(); break;
+    case 1033: PairPrefsDialog(kPairExtMime); break;
+    case 1034: PairPrefsDialog(kPairViewers); break;
+    case 1035: PairPrefsDialog(kPairMiniWebIcons); break;
+    case 1036: PairPrefsDialog(kPairSites); break;
+    case 1037: BusyAnimChooseFile(); break;
     default: CmdNotAvailable(win, command); break;
   }
 }

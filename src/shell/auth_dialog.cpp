@@ -10,6 +10,7 @@
 #include "platform/toolkit/xvt_wdef.h"
 #include "resources/res.h"
 #include "shell/help.h"
+#include "shell/dialog_table.h"
 #include "shell/messages.h"
 
 namespace {
@@ -23,6 +24,7 @@ constexpr int kPasswordMax = 800;
 XvtWindow g_dialog = NULL_WIN;
 bool g_modal = false;
 bool g_closing = false;  // the prompt itself destroys the dialog
+bool g_created = false;  // the dialog came up for the prompt
 // The password field's text, kept beside the field; wiped when it goes.
 std::string g_password;
 
@@ -71,29 +73,14 @@ void OpenHook() {
     xvt_vobj_raise(g_dialog);
     return;
   }
-  XvtWinDef* defs = xvt_res_get_win_def(kDialog);
-  XvtWindow made = NULL_WIN;
-  if (defs) {
-    // Modeless, so that the other windows go on; modal only while another
-    // modal dialog holds the input, which a modeless one could not get.
-    g_modal = xvt_dlg_modal_depth() > 0;
-    defs[0].kind = g_modal ? WD_MODAL : WD_MODELESS;
-    // Centred across the screen, a third of the free height above it.
-    XvtRect& r = defs[0].rect;
-    const long w = r.right - r.left, h = r.bottom - r.top;
-    const long sw = xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_WIDTH);
-    const long sh = xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_HEIGHT);
-    if (sw > w && sh > h) {
-      r.left = static_cast<short>((sw - w) / 2);
-      r.top = static_cast<short>((sh - h) / 3);
-      r.right = static_cast<short>(r.left + w);
-      r.bottom = static_cast<short>(r.top + h);
-    }
-    made = xvt_dlg_create_def(defs, 0, AuthDlgEvent, 0);
-    xvt_res_free_win_def(defs);
-  }
-  if (made == NULL_WIN) {
-    MsgError("Can't open dialog");
+  // Modeless, so that the other windows go on; the table runs it modal
+  // while another modal dialog holds the input, which a modeless one could
+  // not get.
+  g_modal = DialogModelessRunsModal();
+  g_created = false;
+  XvtWindow var = NULL_WIN;
+  OpenModelessDialog(&var, kDialog, 0);
+  if (!g_created) {
     // Nobody can answer the prompts: each request gets its answer as it is.
     while (AuthPending())
       if (AuthDialogCancel()) break;
@@ -104,7 +91,7 @@ void CloseHook() {
   if (g_dialog == NULL_WIN) return;
   XvtWindow d = g_dialog;
   g_closing = true;
-  xvt_vobj_destroy(d);
+  WinDestroyKeepPlace(d);
   g_closing = false;
   g_dialog = NULL_WIN;
 }
@@ -127,7 +114,9 @@ long AuthDlgEvent(XvtWindow dlg, XvtEvent* ev) {
   switch (ev->type) {
     case E_CREATE:
       g_dialog = dlg;
+      g_created = true;
       Fill(dlg);
+      DlgSetControlFont(dlg);
       break;
     case E_CONTROL:
       switch (ev->v.ctl.id) {

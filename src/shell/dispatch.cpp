@@ -15,8 +15,12 @@
 #include "shell/refresh.h"
 #include "shell/clipboard_cmds.h"
 #include "shell/attr_cmds.h"
+#include "shell/anim_chooser.h"
 #include "shell/general_prefs.h"
 #include "shell/help.h"
+#include "shell/network_prefs.h"
+#include "shell/pair_prefs.h"
+#include "shell/toolbar_prefs.h"
 #include "shell/import_cmds.h"
 #include "shell/load_images.h"
 #include "shell/save_cmds.h"
@@ -170,11 +174,11 @@ const std::vector<PageCommand> kTable = {
     {1241, 1241, "ServerVersionsCommand", NotHere, 0, N},
     {1488, 1488, "ServerHelpersAdminCommand", NotHere, 0, N},
     {1243, 1243, "GeneralPrefsDialog", RUN(GeneralPrefsDialog()), 135, Y},
-    {1244, 1244, "NetworkPrefsDialog", NotHere, 134, N},
+    {1244, 1244, "NetworkPrefsDialog", RUN(NetworkPrefsDialog()), 134, Y},
     {1245, 1245, "FontPrefsDialog", NotHere, 142, N},
-    {1246, 1250, "MimePrefsDialog", NotHere, 0, N},
-    {1251, 1251, "AnimationChooser", NotHere, 0, N},
-    {1252, 1252, "ToolbarDialog", NotHere, 0, N},
+    {1246, 1250, "MimePrefsDialog", RUN(PairPrefsDialog(arg == 3 ? kPairMiniWebIcons : arg == 4 ? kPairSites : static_cast<int>(arg))), 0, Y},
+    {1251, 1251, "AnimationChooser", RUN(BusyAnimChooseFile()), 0, Y},
+    {1252, 1252, "ToolbarDialog", RUN(ToolbarConfigDialog()), 0, Y},
     // Browse
     {1254, 1254, "CmdBackward", RUN(CmdBackward(pw)), 0, Y},
     {1255, 1255, "CmdForward", RUN(CmdForward(pw)), 0, Y},

@@ -58,10 +58,12 @@ void Tick(XvtWindow dlg, short id) {
   xvt_ctl_check_radio_button(Ctl(dlg, id), buttons.data(), static_cast<int>(buttons.size()));
 }
 
-// The home page field is for the "Home Page:" start only.
-void HomeEnable(XvtWindow dlg) { xvt_vobj_set_enabled(Ctl(dlg, kHomePage), On(dlg, kStartHome)); }
+}  // namespace
 
-void Fill(XvtWindow dlg) {
+// The home page field is for the "Home Page:" start only.
+void GeneralPrefsHomeEnable(XvtWindow dlg) { xvt_vobj_set_enabled(Ctl(dlg, kHomePage), On(dlg, kStartHome)); }
+
+void GeneralPrefsFill(XvtWindow dlg) {
   const Prefs& p = PrefsGet();
   if (javaInEffect < 0) javaInEffect = p.showJava;
   if (orxInEffect < 0) orxInEffect = p.orx;
@@ -85,12 +87,12 @@ void Fill(XvtWindow dlg) {
   Tick(dlg, p.miniWebOpen == 1 ? kMwWeb : p.miniWebOpen == 2 ? kMwBoth : kMwHome);
   xvt_vobj_set_title(Ctl(dlg, kHomePage), p.homePage.c_str());
   xvt_vobj_set_title(Ctl(dlg, kAutosave), std::to_string(p.autoSaveFrequency).c_str());
-  HomeEnable(dlg);
+  GeneralPrefsHomeEnable(dlg);
 }
 
 // Stores the dialog's settings; false (and the field selected) when the
 // autosave interval is not a number of minutes.
-bool Apply(XvtWindow dlg) {
+bool GeneralPrefsApply(XvtWindow dlg) {
   char text[201] = {};
   xvt_vobj_get_title(Ctl(dlg, kAutosave), text, sizeof text);
   char* end = nullptr;
@@ -131,18 +133,16 @@ bool Apply(XvtWindow dlg) {
   return true;
 }
 
-}  // namespace
-
 long GeneralPrefsDlgEvent(XvtWindow dlg, XvtEvent* ev) {
   switch (ev->type) {
     case E_CREATE:
-      Fill(dlg);
+      GeneralPrefsFill(dlg);
       DlgSetControlFont(dlg);
       break;
     case E_CONTROL: {
       const short id = ev->v.ctl.id;
       if (id == kOk) {
-        if (!Apply(dlg)) break;
+        if (!GeneralPrefsApply(dlg)) break;
         xvt_vobj_destroy(dlg);
         PrefsWriteFile();
       } else if (id == kCancel) {
@@ -154,12 +154,15 @@ long GeneralPrefsDlgEvent(XvtWindow dlg, XvtEvent* ev) {
         Set(dlg, id, !On(dlg, id));
       } else if (GroupOf(id)) {
         Tick(dlg, id);
-        HomeEnable(dlg);
+        GeneralPrefsHomeEnable(dlg);
       }
       break;
     }
     case E_CLOSE:
+      // Closing the window applies, as OK does.
+      if (!GeneralPrefsApply(dlg)) break;
       xvt_vobj_destroy(dlg);
+      PrefsWriteFile();
       break;
     default:
       break;

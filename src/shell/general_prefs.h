@@ -8,6 +8,12 @@
 void GeneralPrefsDialog();
 // The dialog's handler (its row of the dialog table).
 long GeneralPrefsDlgEvent(XvtWindow dlg, XvtEvent* ev);
+void GeneralPrefsFill(XvtWindow dlg);
+// Enables the home page field exactly while "Home Page:" is ticked.
+void GeneralPrefsHomeEnable(XvtWindow dlg);
+// Stores the settings; false (the autosave field selected, the dialog left
+// open) when the autosave interval is no number of minutes.
+bool GeneralPrefsApply(XvtWindow dlg);
 
 // The strict HTML setting in effect for the parser and the writer; when it
 // changes, every page window's page is laid out again.

@@ -15,6 +15,7 @@
 #include "platform/toolkit/xvt_dm_choose.h"
 #include "resources/res.h"
 #include "shell/alert.h"
+#include "shell/dialog_table.h"
 
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 
@@ -216,11 +217,14 @@ int AskLeaveLinksRelative() {
 }
 
 int AskSaveBadHtml(bool problemsShown) {
+  // Inside a modal dialog the problems could not be looked at.
+  problemsShown = problemsShown || DialogModalDepth() > 0;
   return AlertBox("Bad HTML", "Yes", "No", problemsShown ? nullptr : "View Problems", nullptr, nullptr,
                   "%s has modified this page for HTML conformance. Do you still want to save it?", AppName());
 }
 
 int MsgBadHtmlFixed(bool problemsShown) {
+  problemsShown = problemsShown || DialogModalDepth() > 0;
   return AlertBox("Bad HTML", "OK", problemsShown ? nullptr : "View Problems", nullptr, nullptr, nullptr,
                   "%s has modified this page for HTML conformance.", AppName());
 }

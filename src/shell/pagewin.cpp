@@ -28,6 +28,7 @@
 #include "resources/res.h"
 #include "shell/alert.h"
 #include "shell/busy.h"
+#include "shell/dialog_table.h"
 #include "shell/cmdline.h"
 #include "shell/dispatch.h"
 #include "shell/dock.h"
@@ -61,7 +62,7 @@ constexpr XvtColor kBarGrey = 0xCCCCCC;
 constexpr XvtColor kEtchDark = 0x666666;
 constexpr XvtColor kWhite = 0xFFFFFF;
 // New windows step down and right from the last one.
-int cascade = 0;
+constexpr long kPageWindowResource = 101;
 
 int BarRowHeight() {
   static int row = 0;
@@ -545,19 +546,18 @@ View* PageWinOpen(DocInfo* doc) {
   if (h < 150) h = 480;
   w = std::min(w, std::max(250, area.right - area.left - 20));
   h = std::min(h, std::max(150, area.bottom - area.top - 40));
-  const int step = 24 * (cascade++ % 8);
-  XvtRect r{static_cast<short>(step), static_cast<short>(step), static_cast<short>(step + h),
-            static_cast<short>(step + w)};
   const char* title = doc && doc->title ? doc->title : doc && doc->url ? doc->url : "Untitled";
   // The first page window opens maximised when the main window's last run
   // ended with its page window maximised (and by default).
-  unsigned long flags = WSF_SIZE | WSF_CLOSE | WSF_ICONIZABLE;
-  if (registry.empty() && p.startMaximised) flags |= WSF_MAXIMIZED;
-  XvtWindow win = xvt_win_create(W_DOC, &r, title, 1053, xvt_app_get_task_win(), flags, PageWinEvent,
-                                 DataOf(view));
+  WinCreateExtra extra;
+  extra.width = static_cast<short>(w);
+  extra.height = static_cast<short>(h);
+  extra.title = title;
+  if (registry.empty() && p.startMaximised) extra.flags |= WSF_MAXIMIZED;
+  XvtWindow win = WinCreateResNear(kPageWindowResource, NULL_WIN, xvt_app_get_task_win(), 0, PageWinEvent,
+                                   DataOf(view), &extra);
   if (!win) {
-    ViewFree(view);
-    MsgError("Can't open window");
+    ViewFree(view);  // the window said it could not be made
     return nullptr;
   }
   return view;

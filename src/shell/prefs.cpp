@@ -19,6 +19,7 @@
 #include "images/view_hooks.h"
 #include "shell/general_prefs.h"
 #include "shell/pagewin.h"
+#include "shell/pair_prefs.h"
 #include "resources/res.h"
 #include "shell/messages.h"
 #include "shell/save_cmds.h"
@@ -465,7 +466,7 @@ void PrefsReadFile(FILE* file) {
   PrefsApply();
 }
 
-void PrefsApply() {
+void PrefsApplyNetwork() {
   NetSettings* n = crud_net_settings();
   n->proxy = prefs.proxy;
   n->always_proxy = prefs.alwaysProxy;
@@ -478,6 +479,11 @@ void PrefsApply() {
   n->local_base = prefs.localBase;
   sock_set_timeout(prefs.sockTimeout > 0 ? prefs.sockTimeout : 60000);
   sock_set_mail_address(prefs.mailAddress.empty() ? nullptr : prefs.mailAddress.c_str());
+}
+
+void PrefsApply() {
+  PrefsApplyNetwork();
+  PairExtMimeToOwner();
   ViewShowFramesPref = prefs.showFrames != 0;
   htmlNoTrans = prefs.noTrans;
   ConformSetInEffect(prefs.conform);

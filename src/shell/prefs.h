@@ -118,6 +118,9 @@ std::string PrefsPath();
 // Hands the settings to the layers that use them (network, sockets, frames,
 // fonts, the style sheet).
 void PrefsApply();
+// The network settings alone (proxy, SOCKS, name server, mail) to the
+// network layer: the next request goes by them.
+void PrefsApplyNetwork();
 // Open Recent: the URL goes to the top (once), the list keeps 12.
 void RecentAdd(const char* url, const char* title);
 void ToggleToolTips();

@@ -48,6 +48,8 @@
 #include "shell/refresh.h"
 #include "shell/cmdline.h"
 #include "shell/messages.h"
+#include "shell/network_prefs.h"
+#include "shell/dialog_table.h"
 #include "shell/pagewin.h"
 #include "shell/pane.h"
 #include "shell/prefs.h"
@@ -68,6 +70,7 @@
 #include "view/image_map.h"
 #include "view/layout.h"
 #include "view/scroll.h"
+#include "view/selection_view.h"
 #include "view/stacks.h"
 #include "view/style.h"
 #include "view/view.h"
@@ -192,7 +195,11 @@ void InstallShellHooks() {
 
   MessageHooks mh;
   mh.mailAddress = PrefsMailAddress;
+  // The network dialog, for the messages that offer to set the mail address.
+  mh.openNetworkPrefs = NetworkPrefsDialog;
   MessagesSetHooks(mh);
+  // A selection made in a page takes it off the bar's fields.
+  ViewSetOwnSelectionHook(ViewOwnSelectionInBar);
 
   DocServices ds;
   ds.askSaveChanges = AskSaveChanges;

@@ -601,6 +601,7 @@ bool ViewMoveKey(View* view, const XvtEvent* ev) {
     r.end.flags &= ~(kSelCaret | kSelShown | kSelElement);
     ViewSetSelection(view, &r);
     view->caretPos = moving;
+    ViewOwnSelection(view);
   }
   ViewScrollIntoView(view, &moving);
   view->goalX = vertical && keptGoal != -1 ? keptGoal : moving.x;

@@ -121,8 +121,8 @@ void ViewDragSelectEnd(View* view, const XvtEvent* ev, bool announce) {
   if (!view) return;
   ViewDragSelectStep(view, ev);
   ViewNormalizeSelection(view);
-  (void)announce;
   ViewInvalidateMenus(view);
+  if (announce && !SelectionIsCaret(view->selection)) ViewOwnSelection(view);
 }
 
 void ViewShiftClick(View* view, const XvtEvent* ev) {
@@ -225,6 +225,7 @@ void ViewSelectWord(View* view) {
   }
   SelectInVpara(view, vp, start, end);
   ViewInvalidateMenus(view);
+  ViewOwnSelection(view);
 }
 
 void ViewSelectLine(View* view) {
@@ -260,6 +261,7 @@ void ViewSelectAll(View* view) {
   view->sparePos = a;
   InstallRange(view, a, e);
   ViewInvalidateMenus(view);
+  ViewOwnSelection(view);
   UndoBreakTyping(view->doc);
 }
 

@@ -85,6 +85,16 @@ void ViewInvalidateMenus(View* view) {
   if (view) view->viewFlags |= kViewFlagMenusStale;
 }
 
+namespace {
+void (*ownSelectionHook)(View*) = nullptr;
+}  // namespace
+
+void ViewSetOwnSelectionHook(void (*hook)(View*)) { ownSelectionHook = hook; }
+
+void ViewOwnSelection(View* view) {
+  if (view && ownSelectionHook) ownSelectionHook(view);
+}
+
 int CharClass(unsigned char c) {
   if (c == '\t' || c == '\n' || c == '\r' || c == ' ') return 0;
   if (c == 127) return 2;

@@ -66,4 +66,9 @@ void ViewScrollTo(View* view, int32_t x, int32_t y);
 // Marks the view's menus and tool bar stale (the shell brings them up to
 // date on its tick).
 void ViewInvalidateMenus(View* view);
+// The view announces that it owns the selection (a range the user made):
+// the shell takes the selection off the bar's text fields. Unset, the
+// announcement has nothing to tell.
+void ViewOwnSelection(View* view);
+void ViewSetOwnSelectionHook(void (*hook)(View* view));
 constexpr uint32_t kViewFlagMenusStale = 1u << 27;

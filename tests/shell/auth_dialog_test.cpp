@@ -51,7 +51,9 @@ class AuthRun : public ShellRun {
     ASSERT_TRUE(xvt_test_ctl_type(Ctl(4), name));
     xvt_vobj_set_title(Ctl(5), "");
     ASSERT_TRUE(xvt_test_ctl_type(Ctl(5), password));
-    if (button) ASSERT_TRUE(xvt_test_ctl_click(Ctl(button)));
+    if (button) {
+      ASSERT_TRUE(xvt_test_ctl_click(Ctl(button)));
+    }
     xvt_test_step();
   }
   bool PageHolds(const char* text) {
