@@ -34,6 +34,7 @@ long BulletinDlgEvent(XvtWindow dlg, XvtEvent* ev) {
   switch (ev->type) {
     case E_CREATE:
       BulletinDlgFill(dlg);
+      DlgSetControlFont(dlg);
       break;
     case E_CONTROL:
       if (ev->v.ctl.id == 1) BulletinDlgApply(dlg);

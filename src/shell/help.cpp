@@ -178,13 +178,10 @@ std::string HelpPageForWindow(XvtWindow win) {
     // pages of their own (webwin.htm, ...); they join here when they come.
     page = p;
   }
-  // A modal dialog would hold off the help window: it goes the way its
-  // Cancel goes, so its handler lets go of what it holds.
-  if (xvt_vobj_get_type(top) == WD_MODAL) {
-    XvtEvent close{};
-    close.type = E_CLOSE;
-    xvt_win_dispatch_event(top, &close);
-  }
+  // A modal dialog would hold off the help window: it is destroyed, which
+  // drops what was typed (closing it would apply some dialogs); its
+  // handler lets go of what it holds on E_DESTROY.
+  if (xvt_vobj_get_type(top) == WD_MODAL) xvt_vobj_destroy(top);
   return page;
 }
 
