@@ -428,6 +428,7 @@ void PageWinCreate(XvtWindow win, View* view) {
   view->topState = pw->top;
   RecentMenuFill(win);
   xvt_menu_set_item_title(win, kCmdAboutPage, (std::string("~About ") + AppName() + "...").c_str());
+  PrefsTickToggles(win);
   ViewActivate(view, nullptr);
   BarsDockActive();
 }

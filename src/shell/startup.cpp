@@ -420,8 +420,7 @@ void AppInit(const std::vector<std::string>* args) {
   ResCursorsRegister();
   IdleStep();
   XvtWindow task = xvt_app_get_task_win();
-  xvt_menu_set_item_checked(task, 1050, PrefsGet().toolTips != 0);
-  xvt_menu_set_item_checked(task, 1487, PrefsGet().pagePopups != 0);
+  PrefsTickToggles(task);
   const std::string about = std::string("~About ") + AppName() + "...";
   xvt_menu_set_item_title(task, kCmdAbout, about.c_str());
   RecentMenusRefill();

@@ -12,6 +12,7 @@
 #include "shell/pagewin.h"
 #include "shell/prefs.h"
 #include "shell/state_icon.h"
+#include "shell/tool_tips.h"
 
 namespace {
 
@@ -265,12 +266,14 @@ void SendCommand(PageWindow* pw, const ToolbarButton& b) {
 }
 
 long ToolbarEvent(XvtWindow win, XvtEvent* ev) {
+  if (ev->type == E_DESTROY) TipButtonGone(win);
   auto* pw = PointerOf<PageWindow>(xvt_vobj_get_data(win));
   if (!pw || !PageWindowOf(pw->win)) return 0;
   int width = 0;
   switch (ev->type) {
     case E_UPDATE: ToolbarDraw(pw); break;
     case E_MOUSE_DOWN: {
+      TipCancel();
       const int i = PlaceAt(ev->v.mouse.where);
       const std::vector<ToolbarPlace> places = ToolbarLayout(&width);
       // A disabled button takes no click.
@@ -298,12 +301,17 @@ long ToolbarEvent(XvtWindow win, XvtEvent* ev) {
       if (b && !IsSeparator(*b)) {
         StatusLineSetText(pw, b->name);
         pw->statusFrom = win;
-      } else if (pw->statusFrom == win && pw->view) {
+        // While a button is held down the pointer shows no tips.
+        if (pw->toolPressed < 0)
+          TipHover(win, ButtonBox(ToolbarLayout(&width)[static_cast<size_t>(i)].left), b->name, ToolbarEvent);
+      } else {
+        TipLeave(win);
         // Off the buttons the name goes again.
-        ViewShowPageState(pw->view);
+        if (pw->statusFrom == win && pw->view) ViewShowPageState(pw->view);
       }
       break;
     }
+    case E_TIMER: TipTimer(win, ev->v.timer.id); break;
     case E_CHAR: PageWinEvent(pw->win, ev); break;
     default: break;
   }
