@@ -14,6 +14,8 @@
 #include "resources/res.h"
 #include "shell/focus.h"
 #include "shell/follow.h"
+#include "shell/page_popups.h"
+#include "view/cursor_keys.h"
 #include "shell/pagewin.h"
 #include "shell/quit.h"
 #include "shell/splash.h"
@@ -97,6 +99,17 @@ void Hover(View* view, int32_t x, int32_t y, bool control) {
   } else {
     ViewShowPageState(view);
     SetPointer(view, kPointerArrow);
+  }
+}
+
+// Resting on the selection shows its source, on a link its URL; each move
+// starts the wait again.
+void SchedulePopup(View* view, XvtPoint where) {
+  if (ViewHitSelection(view, where.h, where.v)) {
+    PopupScheduleSource(view);
+  } else if (view->hoveredLink >= 0 && view->hoveredLink < view->linkCount) {
+    const LinkArea& a = view->linkAreas[view->hoveredLink];
+    PopupScheduleLink((a.flags & kLinkAreaUsemap) ? view->areaUrl : a.url);
   }
 }
 
@@ -204,6 +217,8 @@ long PagePaneEvent(XvtWindow win, XvtEvent* ev) {
   if (AppQuitting()) return 0;
   View* view = ViewFromData(PointerOf<void>(xvt_vobj_get_data(win)));
   if (!view || view->win != win) return 0;
+  // A press or a key takes a page popup away.
+  if (ev->type == E_MOUSE_DOWN || ev->type == E_MOUSE_DBL || ev->type == E_CHAR) PopupCancel();
   switch (ev->type) {
     case E_SIZE: {
       const int w = ev->v.size.width, h = ev->v.size.height;
@@ -321,6 +336,7 @@ long PagePaneEvent(XvtWindow win, XvtEvent* ev) {
         if (editHooks.mouse) editHooks.mouse(view, ev, clickCount);
       } else {
         Hover(view, x, y, ev->v.mouse.control);
+        SchedulePopup(view, ev->v.mouse.where);
       }
       break;
     }
