@@ -14,6 +14,7 @@
 #include "resources/res.h"
 #include "shell/focus.h"
 #include "shell/follow.h"
+#include "shell/deselect.h"
 #include "shell/page_popups.h"
 #include "view/cursor_keys.h"
 #include "shell/pagewin.h"
@@ -317,8 +318,13 @@ long PagePaneEvent(XvtWindow win, XvtEvent* ev) {
           myfree(full);
         }
         myfree(url);
-      } else if (editHooks.mouse) {
-        editHooks.mouse(view, ev, clickCount);
+      } else {
+        if (editHooks.mouse) editHooks.mouse(view, ev, clickCount);
+        // A single click that took the selection from an element whose
+        // dialog is open asks first; No selects the element again.
+        const int32_t dx = ev->v.mouse.where.h + view->scrollX - view->mouseDownX;
+        const int32_t dy = ev->v.mouse.where.v + view->scrollY - view->mouseDownY;
+        if (clickCount == 1 && std::abs(dx) + std::abs(dy) < 6) ViewConfirmDeselect(view);
       }
       break;
     }
