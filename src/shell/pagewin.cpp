@@ -36,6 +36,7 @@
 #include "shell/menu_state.h"
 #include "shell/messages.h"
 #include "shell/pane.h"
+#include "shell/glyph_bar.h"
 #include "shell/prefs.h"
 #include "shell/refresh.h"
 #include "shell/quit.h"
@@ -622,6 +623,7 @@ void ViewActivate(View* view, View* previous) {
   ViewFillHistoryList(pw);
   ViewUpdateHistoryItems(pw);
   ViewUpdateScrollbars(view);
+  ViewBuildGlyphs(view);
   // The pane's focus goes to the view now shown, on the next idle pass.
   pw->focusMemory = NULL_WIN;
   if (previous && previous != view) {

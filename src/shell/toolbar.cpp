@@ -9,6 +9,7 @@
 #include "platform/toolkit/xvt_win.h"
 #include "resources/res.h"
 #include "shell/dock.h"
+#include "shell/glyph_bar.h"
 #include "shell/pagewin.h"
 #include "shell/prefs.h"
 #include "shell/state_icon.h"
@@ -413,6 +414,8 @@ void ToolbarRebuild(PageWindow* pw) {
   if (pw->toolbar) xvt_vobj_destroy(pw->toolbar);
   pw->toolbar = NULL_WIN;
   ToolbarCreateForWindow(pw);
+  // The glyph bar starts where the tool bar ends.
+  if (pw->view) ViewBuildGlyphs(pw->view);
 }
 
 void ToolbarRebuildAll() {

@@ -1,0 +1,40 @@
+// The glyph bar: a row of buttons right of the tool bar, one per LINK of
+// the page's head that has an HREF and a REL (Next, Previous, Up, Home,
+// Index, ...). A REL the program knows shows its built-in picture; the
+// button's tip is the LINK's TITLE, else its REL; a click opens the link
+// in its TARGET (this window, or a new one for "_blank").
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/toolkit/xvt_types.h"
+
+struct PageWindow;
+struct View;
+
+// One glyph button.
+struct GlyphButton {
+  std::string rel;     // the REL name (matched without regard to case)
+  std::string url;     // HREF resolved against the page
+  std::string target;  // TARGET, "" for this window
+  std::string tip;     // TITLE, else REL
+  long picture = 0;    // the built-in picture, 0 none
+  XvtWindow win = NULL_WIN;
+};
+
+// The picture of a built-in REL name ("Next" 3010, ...), 0 when none.
+long GlyphRelPicture(const char* rel);
+// Builds the window's glyph buttons again from its current page's LINK
+// items: buttons of the same REL are kept and moved, the rest made or
+// destroyed. Run after a layout of the window's current view and when the
+// window's current view changes.
+void ViewBuildGlyphs(View* view);
+// Destroys the window's glyph buttons.
+void ViewFreeGlyphs(PageWindow* pw);
+// The glyph buttons of a window, left to right (tests).
+const std::vector<GlyphButton>& PageWindowGlyphs(PageWindow* pw);
+// The click action of a glyph button.
+void GlyphButtonClick(XvtWindow button);
+// Geometry: 24 x 24 at y 2, 26 pixels apart from the tool bar's right end.
+constexpr int kGlyphSize = 24;
+constexpr int kGlyphStep = 26;
