@@ -1,10 +1,11 @@
-"""Tool tips of the tool bar on a real X server.
+"""Tool tips of the tool bar and page popups on a real X server.
 
 With Show Tool Tips on (the default), the pointer resting on a tool-bar
 button must bring up a light yellow tip window beside the button holding the
 button's name; moving off the buttons takes it away. Turned off through the
 Help menu (Alt+H, H), resting on a button shows no tip; turned on again,
-tips come back.
+tips come back. Resting on a link of the page shows a light blue popup with
+its URL beside the pointer.
 """
 import sys
 import time
@@ -14,6 +15,8 @@ from xdrive import Session, skip_unless_ready, check, find_colour
 skip_unless_ready()
 
 TIP = (255, 255, 204)
+LINK_POPUP = (204, 204, 255)
+LINK_INK = (0, 0, 255)
 FACE = (204, 204, 204)
 
 
@@ -92,3 +95,17 @@ with Session(sys.argv[1], [f"{__import__('os').environ['BRELVO_FIXTURES']}/shell
     s.move(w, *cut)
     box, _ = wait_tip(s, w, cut)
     check(box is not None, f"on again, resting on Cut shows its tip ({box})")
+
+    # A link of the page: its blue text, below the bar.
+    img = s.screenshot(w)
+    link = find_colour(img, LINK_INK, (0, top + 60, width - 20, min(height - 40, top + 300)))
+    check(link is not None, f"the page shows a link ({link})")
+    at = ((link[0] + link[2]) // 2 if link[2] - link[0] < 40 else link[0] + 15, (link[1] + link[3]) // 2)
+    s.move(w, *at)
+    deadline = time.time() + 6
+    popup = None
+    while time.time() < deadline and popup is None:
+        popup = find_colour(s.screenshot(w), LINK_POPUP, (at[0], at[1], min(width, at[0] + 400), min(height, at[1] + 80)))
+        time.sleep(0.1)
+    check(popup is not None and popup[0] >= at[0] + 8 and popup[1] >= at[1] + 6,
+          f"resting on the link shows a light blue popup beside the pointer ({popup}, pointer {at})")
