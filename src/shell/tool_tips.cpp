@@ -166,9 +166,9 @@ void ShowTip(const Pending& p) {
   XvtWindow grand = xvt_vobj_get_parent(parent);
   XvtWindow focus = xvt_scr_get_focus_vobj();
   if (!Inside(focus, parent) && !(grand && grand != xvt_app_get_screen_win() && Inside(focus, grand))) return;
-  if (!(p.pointer.h == xvtk_pointer_get_pos().h && p.pointer.v == xvtk_pointer_get_pos().v) &&
-      !PointerOver(p.win, p.rect))
-    return;
+  // Moved since the tip was armed and off the button: no tip.
+  const XvtPoint now = xvtk_pointer_get_pos();
+  if ((now.h != p.pointer.h || now.v != p.pointer.v) && !PointerOver(p.win, p.rect)) return;
   shown = Shown{};
   shown.owner = p.win;
   shown.rect = p.rect;
