@@ -277,8 +277,14 @@ long ToolbarEvent(XvtWindow win, XvtEvent* ev) {
       TipCancel();
       const int i = PlaceAt(ev->v.mouse.where);
       const std::vector<ToolbarPlace> places = ToolbarLayout(&width);
-      // A disabled button takes no click.
+      // A disabled button takes no click, nor does a paragraph-style button
+      // that is down: the paragraph already is what it would make it.
       if (i < 0 || !CommandEnabled(pw, table[places[static_cast<size_t>(i)].row])) break;
+      const ToolbarButton& b = table[places[static_cast<size_t>(i)].row];
+      if (ToolbarParagraphStyle(b) && xvt_menu_is_item_checked(pw->win, b.command)) {
+        if (xvt_vobj_is_valid(pw->pane)) xvt_scr_set_focus_vobj(pw->pane);
+        break;
+      }
       pw->toolPressed = i;
       xvt_dwin_invalidate_rect(win, nullptr);
       break;
@@ -322,6 +328,12 @@ long ToolbarEvent(XvtWindow win, XvtEvent* ev) {
 }  // namespace
 
 ToolbarButton* ToolbarTable() { return table; }
+
+bool ToolbarParagraphStyle(const ToolbarButton& b) {
+  for (const char* word : {"Heading", "Block Quote", "Preformatted", "Align"})
+    if (std::strncmp(b.name, word, std::strlen(word)) == 0) return true;
+  return false;
+}
 
 const ToolbarButton* ToolbarFindById(int id) {
   for (const ToolbarButton& b : table)
