@@ -7,7 +7,10 @@
 
 #include "base/mem.h"
 #include "document/page.h"
+#include "crud/task.h"
 #include "html/lhtml.h"
+#include "images/cache.h"
+#include "images/image.h"
 #include "platform/toolkit/xvt_draw.h"
 #include "platform/toolkit/xvt_image.h"
 #include "platform/toolkit/xvt_win.h"
@@ -83,7 +86,15 @@ void Draw(XvtWindow w, const GlyphButton& b, bool down) {
     Line(w, dark, i, n - i, n - i, n - i);
     Line(w, dark, n - i, i, n - i, n - i);
   }
-  XvtImage im = Picture(b.picture);
+  XvtImage im = nullptr;
+  if (b.entry) {
+    // The page's own picture once it came (none while it is on its way).
+    if ((b.entry->flags & kEntryLoaded) && !(b.entry->flags & kEntryBroken) && b.entry->image &&
+        !ImageIsPlaceholder(b.entry->image))
+      im = ImageXvtHandle(b.entry->image);
+  } else {
+    im = Picture(b.picture);
+  }
   if (!im) return;
   short iw = 0, ih = 0;
   xvt_image_get_dimensions(im, &iw, &ih);
@@ -204,10 +215,14 @@ void ViewBuildGlyphs(View* view) {
     g.rel = Attr(*l, "REL", 100);
     if (href.empty() || g.rel.empty()) continue;
     const std::string src = Attr(*l, "SRC", 500);
-    g.picture = GlyphRelPicture(g.rel.c_str());
-    // Pictures of the page's own (SRC) are not fetched: such a button shows
-    // its frame alone.
+    g.picture = src.empty() ? GlyphRelPicture(g.rel.c_str()) : 0;
     if (src.empty() && !g.picture) continue;
+    if (!src.empty()) {
+      // Asked of the image cache; the button shows it once it came.
+      char* pic = PageResolveUrl(src.c_str(), doc);
+      g.entry = ImageGet(nullptr, pic ? pic : src.c_str(), nullptr, view);
+      myfree(pic);
+    }
     const std::string title = Attr(*l, "TITLE", 120);
     g.target = Attr(*l, "TARGET", 40);
     g.tip = title.empty() ? g.rel : title;
@@ -230,6 +245,7 @@ void ViewBuildGlyphs(View* view) {
   int x = ToolbarRight(pw) + 2;
   for (GlyphButton& g : Bars()[pw]) {
     const XvtRect r{2, static_cast<short>(x), static_cast<short>(2 + kGlyphSize), static_cast<short>(x + kGlyphSize)};
+    if (g.entry) IdleTaskAdd(GlyphImagesIdle, nullptr);
     if (g.win) {
       xvt_vobj_move(g.win, &r);
       xvt_dwin_invalidate_rect(g.win, nullptr);
@@ -250,6 +266,21 @@ void ViewFreeGlyphs(PageWindow* pw) {
 }
 
 const std::vector<GlyphButton>& PageWindowGlyphs(PageWindow* pw) { return Bars()[pw]; }
+
+void GlyphImagesIdle(void*) {
+  bool waiting = false;
+  for (auto& entry : Bars())
+    for (GlyphButton& g : entry.second) {
+      if (!g.entry || g.arrived) continue;
+      if (g.entry->flags & (kEntryLoaded | kEntryBroken)) {
+        g.arrived = true;
+        if (xvt_vobj_is_valid(g.win)) xvt_dwin_invalidate_rect(g.win, nullptr);
+      } else {
+        waiting = true;
+      }
+    }
+  if (!waiting) IdleTaskRemove(GlyphImagesIdle, nullptr);
+}
 
 void GlyphButtonClick(XvtWindow button) {
   PageWindow* pw = nullptr;

@@ -9,6 +9,7 @@
 
 #include "platform/toolkit/xvt_types.h"
 
+struct ImageEntry;
 struct PageWindow;
 struct View;
 
@@ -19,6 +20,8 @@ struct GlyphButton {
   std::string target;  // TARGET, "" for this window
   std::string tip;     // TITLE, else REL
   long picture = 0;    // the built-in picture, 0 none
+  ImageEntry* entry = nullptr;  // the LINK's own picture (SRC), from the image cache
+  bool arrived = false;         // ... and it was drawn since it came
   XvtWindow win = NULL_WIN;
 };
 
@@ -29,6 +32,9 @@ long GlyphRelPicture(const char* rel);
 // destroyed. Run after a layout of the window's current view and when the
 // window's current view changes.
 void ViewBuildGlyphs(View* view);
+// A glyph whose picture (SRC) came since it was last drawn takes it:
+// run from the idle work while any glyph waits for its picture.
+void GlyphImagesIdle(void*);
 // Destroys the window's glyph buttons.
 void ViewFreeGlyphs(PageWindow* pw);
 // The glyph buttons of a window, left to right (tests).

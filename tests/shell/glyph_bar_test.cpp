@@ -102,6 +102,27 @@ TEST_F(GlyphBar, LinkItemsBecomeButtonsRightOfTheToolBar) {
   EXPECT_EQ(PageWindowGlyphs(pw).size(), 2u);
 }
 
+TEST_F(GlyphBar, ALinksOwnPictureShowsOnceItCame) {
+  const std::string pic = userDir + "/tile.gif";
+  ASSERT_EQ(std::system(("cp '" + std::string(BRELVO_FIXTURES) + "/images/page/tile.gif' '" + pic + "'").c_str()), 0);
+  const std::string first = Write("one.html",
+                                  "<HTML><HEAD><TITLE>One</TITLE>"
+                                  "<LINK REL=Fancy SRC=\"tile.gif\" HREF=\"two.html\">"
+                                  "<LINK REL=Next SRC=\"missing.gif\" HREF=\"two.html\">"
+                                  "</HEAD><BODY><P>one</P></BODY></HTML>");
+  Start({first});
+  ASSERT_TRUE(TickUntil([&] { return Shows("One"); }));
+  PageWindow* pw = Window();
+  ASSERT_EQ(PageWindowGlyphs(pw).size(), 2u);
+  // With a SRC the built-in Next picture gives way to the page's own.
+  EXPECT_EQ(PageWindowGlyphs(pw)[1].picture, 0);
+  ASSERT_TRUE(TickUntil([&] { return PageWindowGlyphs(pw)[0].arrived && PageWindowGlyphs(pw)[1].arrived; }, 200));
+  xvt_test_step();
+  EXPECT_GT(InkPixels(PageWindowGlyphs(pw)[0].win), 20);
+  // A picture that cannot be had: the button without one.
+  EXPECT_EQ(InkPixels(PageWindowGlyphs(pw)[1].win), 0);
+}
+
 TEST_F(GlyphBar, APressDraggedOffTheButtonFollowsNothing) {
   const std::string first = Write("one.html",
                                   "<HTML><HEAD><TITLE>One</TITLE><LINK REL=Next HREF=\"two.html\"></HEAD>"
