@@ -12,6 +12,7 @@
 #include "images/cache.h"
 #include "images/image.h"
 #include "platform/toolkit/xvt_draw.h"
+#include "platform/toolkit/xvt_font.h"
 #include "platform/toolkit/xvt_image.h"
 #include "platform/toolkit/xvt_win.h"
 #include "resources/res.h"
@@ -95,7 +96,24 @@ void Draw(XvtWindow w, const GlyphButton& b, bool down) {
   } else {
     im = Picture(b.picture);
   }
-  if (!im) return;
+  if (!im) {
+    // No picture: the caption, centred, in Arial sized to the button.
+    if (b.tip.empty()) return;
+    static XvtFont font = xvt_font_create();
+    xvt_font_set_family(font, "Arial");
+    xvt_font_set_size(font, ButtonCaptionPoints(kGlyphSize, static_cast<int>(b.tip.size())));
+    xvt_dwin_set_font(w, font);
+    const int content = kGlyphSize - 6;
+    const int tw = xvt_dwin_get_text_width(w, b.tip.c_str(), static_cast<int>(b.tip.size()));
+    const XvtRect clip{3, 3, static_cast<short>(kGlyphSize - 3), static_cast<short>(kGlyphSize - 3)};
+    xvt_dwin_set_clip(w, &clip);
+    xvt_dwin_set_fore_color(w, 0x000000);
+    xvt_dwin_set_back_color(w, kFace);
+    xvt_dwin_draw_text(w, 3 + (content - tw) / 2, 3 + (content - 14) / 3 + 12, b.tip.c_str(),
+                       static_cast<int>(b.tip.size()));
+    xvt_dwin_set_clip(w, nullptr);
+    return;
+  }
   short iw = 0, ih = 0;
   xvt_image_get_dimensions(im, &iw, &ih);
   const int content = kGlyphSize - 6;
@@ -195,6 +213,12 @@ int ToolbarRight(PageWindow* pw) {
 }
 
 }  // namespace
+
+int ButtonCaptionPoints(int buttonWidth, int length) {
+  if (length <= 0) return 14;
+  const int per = (buttonWidth - 6) / length;
+  return per < 7 ? 10 : per < 10 ? 12 : 14;
+}
 
 long GlyphRelPicture(const char* rel) {
   if (!rel) return 0;

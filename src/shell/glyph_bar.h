@@ -39,6 +39,9 @@ void GlyphImagesIdle(void*);
 void ViewFreeGlyphs(PageWindow* pw);
 // The glyph buttons of a window, left to right (tests).
 const std::vector<GlyphButton>& PageWindowGlyphs(PageWindow* pw);
+// The size in points of a button's caption: 14, 12 when fewer than 10
+// pixels of the button (less 6) fall to a character, 10 when fewer than 7.
+int ButtonCaptionPoints(int buttonWidth, int length);
 // The click action of a glyph button.
 void GlyphButtonClick(XvtWindow button);
 // Geometry: 24 x 24 at y 2, 26 pixels apart from the tool bar's right end.

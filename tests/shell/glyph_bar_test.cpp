@@ -119,8 +119,15 @@ TEST_F(GlyphBar, ALinksOwnPictureShowsOnceItCame) {
   ASSERT_TRUE(TickUntil([&] { return PageWindowGlyphs(pw)[0].arrived && PageWindowGlyphs(pw)[1].arrived; }, 200));
   xvt_test_step();
   EXPECT_GT(InkPixels(PageWindowGlyphs(pw)[0].win), 20);
-  // A picture that cannot be had: the button without one.
-  EXPECT_EQ(InkPixels(PageWindowGlyphs(pw)[1].win), 0);
+  // A picture that cannot be had: the button shows its caption instead.
+  EXPECT_GT(InkPixels(PageWindowGlyphs(pw)[1].win), 5);
+}
+
+TEST(ButtonCaption, SizeFollowsTheRoomPerCharacter) {
+  struct Case {
+    int width, length, points;
+  } cases[] = {{100, 20, 10}, {100, 5, 14}, {100, 10, 12}, {100, 9, 14}, {100, 13, 12}, {100, 14, 10}, {24, 4, 10}, {40, 0, 14}};
+  for (const Case& c : cases) EXPECT_EQ(ButtonCaptionPoints(c.width, c.length), c.points) << c.width << "/" << c.length;
 }
 
 TEST_F(GlyphBar, APressDraggedOffTheButtonFollowsNothing) {
