@@ -15,6 +15,7 @@
 #include "crud/net_settings.h"
 #include "crud/request.h"
 #include "crud/store.h"
+#include "crud/task.h"
 #include "platform/net/sock.h"
 
 namespace {
@@ -89,6 +90,7 @@ class HttpTask : public Task {
 
  protected:
   ~HttpTask() override {
+    if (gauge_ && TaskHooksGet()->progress_end) TaskHooksGet()->progress_end();
     if (body_) crud_close(body_);
     if (writer_) crud_discard(writer_);
   }
@@ -149,6 +151,12 @@ class HttpTask : public Task {
     if (body_) {
       uploading_ = true;
       connection->flags |= kConnWantWrite;
+      // A gauge over the main window follows the body as it goes.
+      const TaskHooks* hooks = TaskHooksGet();
+      if (hooks->progress_start && !gauge_) {
+        hooks->progress_start(static_cast<long>(crud_find_doc(r->body)->length), path.c_str());
+        gauge_ = true;
+      }
       return Upload();
     }
     return Waiting();
@@ -178,11 +186,19 @@ class HttpTask : public Task {
         EndUpload();
         return Response();
       }
+      // Cancel in the gauge ends the request here.
+      const TaskHooks* hooks = TaskHooksGet();
+      if (gauge_ && hooks->progress_step && hooks->progress_step(n)) {
+        EndUpload();
+        return Finish(crud_error_page("the upload was cancelled"));
+      }
     }
     return Wait(0);
   }
 
   void EndUpload() {
+    if (gauge_ && TaskHooksGet()->progress_end) TaskHooksGet()->progress_end();
+    gauge_ = false;
     uploading_ = false;
     connection->flags &= ~kConnWantWrite;
     if (body_) crud_close(body_);
@@ -418,6 +434,7 @@ class HttpTask : public Task {
   DocWriter* writer_ = nullptr;
   DocStream* body_ = nullptr;
   bool uploading_ = false;
+  bool gauge_ = false;  // this upload opened the progress gauge
   HttpHeaderState h_;
   int status_ = 0;
   int state_ = 0;

@@ -73,6 +73,9 @@ struct TaskHooks {
   void (*process_events)() = nullptr;         // toolkit's pending events
   int (*progress_active)() = nullptr;         // a progress window is open
   int (*progress_stop_asked)() = nullptr;     // a 0-unit step reports Stop
+  void (*progress_start)(long total, const char* text) = nullptr;  // a gauge of `total` units
+  int (*progress_step)(long units) = nullptr;  // advances it; 1 once the user asked to stop
+  void (*progress_end)() = nullptr;            // closes it
   int (*docs_save_requested)() = nullptr;     // any page waits for a save pass
 };
 TaskHooks* TaskHooksGet();

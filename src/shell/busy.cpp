@@ -23,6 +23,7 @@
 #include "resources/res.h"
 #include "shell/fetch_answers.h"
 #include "shell/messages.h"
+#include "shell/glyph_bar.h"
 #include "shell/pagewin.h"
 #include "shell/pane.h"
 #include "shell/prefs.h"
@@ -332,6 +333,8 @@ void ViewFormatEnd(View* view) {
   view->layoutFlags &= ~kLayoutFormatting;
   PageWindow* pw = PageWindowOfView(view);
   if (!was || !pw || pw->view != view) return;
+  // The page's head may have new LINK items.
+  ViewBuildGlyphs(view);
   if (view->animFrame == -1) {
     pw->busy = -1;
     BusyAnimDraw(pw, false);

@@ -195,8 +195,8 @@ const std::vector<PageCommand> kTable = {
     {1269, 1269, "HelpShowPage", HelpMenu, 1269, Y},
     {1270, 1270, "HelpShowPage", HelpMenu, 1270, Y},
     {1271, 1271, "HelpShowPage", HelpMenu, 1271, Y},
-    {1273, 1273, "ToggleToolTips", NotHere, 0, N},
-    {1485, 1485, "TogglePagePopups", NotHere, 0, N},
+    {1273, 1273, "ToggleToolTips", RUN(ToggleToolTips()), 0, Y},
+    {1485, 1485, "TogglePagePopups", RUN(TogglePagePopups()), 0, Y},
     {1275, 1275, "CmdAbout", RUN(SplashOpen(xvt_app_get_task_win())), 0, Y},
 };
 

@@ -3,6 +3,7 @@
 #include "platform/toolkit/xvt_app.h"
 #include "platform/toolkit/xvt_win.h"
 #include "shell/pagewin.h"
+#include "shell/tool_tips.h"
 #include "shell/prefs.h"
 #include "shell/toolbar.h"
 
@@ -53,6 +54,8 @@ void BarsDockActive() {
   if (!pw || pw == dockedFor) return;
   if (dockedFor) previousBottom = bottomBar;
   dockedFor = pw;
+  // A tip of the bar going away would stay behind.
+  TipCancel();
   bottomBar = pw->toolbar;
   BarsLayout();
 }

@@ -37,6 +37,7 @@
 #include "shell/menu_state.h"
 #include "shell/messages.h"
 #include "shell/pane.h"
+#include "shell/glyph_bar.h"
 #include "shell/prefs.h"
 #include "shell/refresh.h"
 #include "shell/quit.h"
@@ -429,6 +430,7 @@ void PageWinCreate(XvtWindow win, View* view) {
   view->topState = pw->top;
   RecentMenuFill(win);
   xvt_menu_set_item_title(win, kCmdAboutPage, (std::string("~About ") + AppName() + "...").c_str());
+  PrefsTickToggles(win);
   ViewActivate(view, nullptr);
   BarsDockActive();
 }
@@ -621,6 +623,7 @@ void ViewActivate(View* view, View* previous) {
   ViewFillHistoryList(pw);
   ViewUpdateHistoryItems(pw);
   ViewUpdateScrollbars(view);
+  ViewBuildGlyphs(view);
   // The pane's focus goes to the view now shown, on the next idle pass.
   pw->focusMemory = NULL_WIN;
   if (previous && previous != view) {

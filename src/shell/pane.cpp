@@ -14,6 +14,9 @@
 #include "resources/res.h"
 #include "shell/focus.h"
 #include "shell/follow.h"
+#include "shell/deselect.h"
+#include "shell/page_popups.h"
+#include "view/cursor_keys.h"
 #include "shell/pagewin.h"
 #include "shell/quit.h"
 #include "shell/splash.h"
@@ -97,6 +100,17 @@ void Hover(View* view, int32_t x, int32_t y, bool control) {
   } else {
     ViewShowPageState(view);
     SetPointer(view, kPointerArrow);
+  }
+}
+
+// Resting on the selection shows its source, on a link its URL; each move
+// starts the wait again.
+void SchedulePopup(View* view, XvtPoint where) {
+  if (ViewHitSelection(view, where.h, where.v)) {
+    PopupScheduleSource(view);
+  } else if (view->hoveredLink >= 0 && view->hoveredLink < view->linkCount) {
+    const LinkArea& a = view->linkAreas[view->hoveredLink];
+    PopupScheduleLink((a.flags & kLinkAreaUsemap) ? view->areaUrl : a.url);
   }
 }
 
@@ -204,6 +218,8 @@ long PagePaneEvent(XvtWindow win, XvtEvent* ev) {
   if (AppQuitting()) return 0;
   View* view = ViewFromData(PointerOf<void>(xvt_vobj_get_data(win)));
   if (!view || view->win != win) return 0;
+  // A press or a key takes a page popup away.
+  if (ev->type == E_MOUSE_DOWN || ev->type == E_MOUSE_DBL || ev->type == E_CHAR) PopupCancel();
   switch (ev->type) {
     case E_SIZE: {
       const int w = ev->v.size.width, h = ev->v.size.height;
@@ -302,8 +318,13 @@ long PagePaneEvent(XvtWindow win, XvtEvent* ev) {
           myfree(full);
         }
         myfree(url);
-      } else if (editHooks.mouse) {
-        editHooks.mouse(view, ev, clickCount);
+      } else {
+        if (editHooks.mouse) editHooks.mouse(view, ev, clickCount);
+        // A single click that took the selection from an element whose
+        // dialog is open asks first; No selects the element again.
+        const int32_t dx = ev->v.mouse.where.h + view->scrollX - view->mouseDownX;
+        const int32_t dy = ev->v.mouse.where.v + view->scrollY - view->mouseDownY;
+        if (clickCount == 1 && std::abs(dx) + std::abs(dy) < 6) ViewConfirmDeselect(view);
       }
       break;
     }
@@ -321,6 +342,7 @@ long PagePaneEvent(XvtWindow win, XvtEvent* ev) {
         if (editHooks.mouse) editHooks.mouse(view, ev, clickCount);
       } else {
         Hover(view, x, y, ev->v.mouse.control);
+        SchedulePopup(view, ev->v.mouse.where);
       }
       break;
     }

@@ -12,6 +12,7 @@
 #include "platform/net/sock.h"
 #include "platform/sys/xvt_fsys.h"
 #include "platform/toolkit/xvt_app.h"
+#include "platform/toolkit/xvt_menu.h"
 #include "platform/toolkit/xvt_place.h"
 #include "platform/toolkit/xvt_win.h"
 #include "html/lhtml.h"
@@ -562,12 +563,27 @@ void RecentAdd(const char* url, const char* title) {
   changed = true;
 }
 
+void PrefsTickToggles(XvtWindow win) {
+  // The main window's own menu bar numbers the two items differently.
+  const bool task = win == xvt_app_get_task_win();
+  xvt_menu_set_item_checked(win, task ? 1050 : 1273, prefs.toolTips != 0);
+  xvt_menu_set_item_checked(win, task ? 1487 : 1485, prefs.pagePopups != 0);
+}
+
+// Every menu bar shows the new state of both toggles.
+void TickTogglesEverywhere() {
+  PrefsTickToggles(xvt_app_get_task_win());
+  for (PageWindow* pw : PageWindows()) PrefsTickToggles(pw->win);
+}
+
 void ToggleToolTips() {
   prefs.toolTips = !prefs.toolTips;
   changed = true;
+  TickTogglesEverywhere();
 }
 
 void TogglePagePopups() {
   prefs.pagePopups = !prefs.pagePopups;
   changed = true;
+  TickTogglesEverywhere();
 }

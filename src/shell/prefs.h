@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/toolkit/xvt_types.h"
+
 constexpr const char* kPrefsFileName = "Dunmarq.prf";
 constexpr int kRecentMax = 12;
 constexpr int kPrefsTableCount = 7;
@@ -123,5 +125,9 @@ void PrefsApply();
 void PrefsApplyNetwork();
 // Open Recent: the URL goes to the top (once), the list keeps 12.
 void RecentAdd(const char* url, const char* title);
+// Show Tool Tips and Show Page Popups: each inverts its setting and ticks
+// its item on every menu bar.
 void ToggleToolTips();
 void TogglePagePopups();
+// Ticks the two items on one window's menu bar from the settings.
+void PrefsTickToggles(XvtWindow win);

@@ -54,6 +54,7 @@
 #include "shell/pane.h"
 #include "shell/prefs.h"
 #include "shell/print_cmds.h"
+#include "shell/progress.h"
 #include "shell/quit.h"
 #include "shell/splash.h"
 #include "shell/state_icon.h"
@@ -288,6 +289,17 @@ void InstallShellHooks() {
 
   TaskHooksGet()->process_events = xvt_app_process_pending_events;
   TaskHooksGet()->caret_blink = CaretBlinkStep;
+
+  // The progress gauge: the request and socket layers step it and learn of
+  // its Cancel; message boxes hide it while they are up.
+  TaskHooksGet()->progress_active = ProgressActive;
+  TaskHooksGet()->progress_stop_asked = [] { return ProgressStep(0); };
+  TaskHooksGet()->progress_start = ProgressStart;
+  TaskHooksGet()->progress_step = ProgressStep;
+  TaskHooksGet()->progress_end = ProgressDestroyAll;
+  sock_progress_hooks()->active = ProgressActive;
+  sock_progress_hooks()->step = ProgressStep;
+  MessageBoxSetProgressHooks(ProgressWinHide, [] { ProgressWinShow(); });
   xvt_menu_set_loader(xvt_res_get_menu, xvt_res_free_menu);
   xvt_help_set_key_enabled(true);
   // The banner never stands in front of a question.
@@ -435,8 +447,7 @@ void AppInit(const std::vector<std::string>* args) {
   HelpInstall();
   IdleStep();
   XvtWindow task = xvt_app_get_task_win();
-  xvt_menu_set_item_checked(task, 1050, PrefsGet().toolTips != 0);
-  xvt_menu_set_item_checked(task, 1487, PrefsGet().pagePopups != 0);
+  PrefsTickToggles(task);
   const std::string about = std::string("~About ") + AppName() + "...";
   xvt_menu_set_item_title(task, kCmdAbout, about.c_str());
   RecentMenusRefill();

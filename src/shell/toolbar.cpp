@@ -9,9 +9,11 @@
 #include "platform/toolkit/xvt_win.h"
 #include "resources/res.h"
 #include "shell/dock.h"
+#include "shell/glyph_bar.h"
 #include "shell/pagewin.h"
 #include "shell/prefs.h"
 #include "shell/state_icon.h"
+#include "shell/tool_tips.h"
 
 namespace {
 
@@ -265,16 +267,24 @@ void SendCommand(PageWindow* pw, const ToolbarButton& b) {
 }
 
 long ToolbarEvent(XvtWindow win, XvtEvent* ev) {
+  if (ev->type == E_DESTROY) TipButtonGone(win);
   auto* pw = PointerOf<PageWindow>(xvt_vobj_get_data(win));
   if (!pw || !PageWindowOf(pw->win)) return 0;
   int width = 0;
   switch (ev->type) {
     case E_UPDATE: ToolbarDraw(pw); break;
     case E_MOUSE_DOWN: {
+      TipCancel();
       const int i = PlaceAt(ev->v.mouse.where);
       const std::vector<ToolbarPlace> places = ToolbarLayout(&width);
-      // A disabled button takes no click.
+      // A disabled button takes no click, nor does a paragraph-style button
+      // that is down: the paragraph already is what it would make it.
       if (i < 0 || !CommandEnabled(pw, table[places[static_cast<size_t>(i)].row])) break;
+      const ToolbarButton& b = table[places[static_cast<size_t>(i)].row];
+      if (ToolbarParagraphStyle(b) && xvt_menu_is_item_checked(pw->win, b.command)) {
+        if (xvt_vobj_is_valid(pw->pane)) xvt_scr_set_focus_vobj(pw->pane);
+        break;
+      }
       pw->toolPressed = i;
       xvt_dwin_invalidate_rect(win, nullptr);
       break;
@@ -298,12 +308,17 @@ long ToolbarEvent(XvtWindow win, XvtEvent* ev) {
       if (b && !IsSeparator(*b)) {
         StatusLineSetText(pw, b->name);
         pw->statusFrom = win;
-      } else if (pw->statusFrom == win && pw->view) {
+        // While a button is held down the pointer shows no tips.
+        if (pw->toolPressed < 0)
+          TipHover(win, ButtonBox(ToolbarLayout(&width)[static_cast<size_t>(i)].left), b->name, ToolbarEvent);
+      } else {
+        TipLeave(win);
         // Off the buttons the name goes again.
-        ViewShowPageState(pw->view);
+        if (pw->statusFrom == win && pw->view) ViewShowPageState(pw->view);
       }
       break;
     }
+    case E_TIMER: TipTimer(win, ev->v.timer.id); break;
     case E_CHAR: PageWinEvent(pw->win, ev); break;
     default: break;
   }
@@ -313,6 +328,12 @@ long ToolbarEvent(XvtWindow win, XvtEvent* ev) {
 }  // namespace
 
 ToolbarButton* ToolbarTable() { return table; }
+
+bool ToolbarParagraphStyle(const ToolbarButton& b) {
+  for (const char* word : {"Heading", "Block Quote", "Preformatted", "Align"})
+    if (std::strncmp(b.name, word, std::strlen(word)) == 0) return true;
+  return false;
+}
 
 const ToolbarButton* ToolbarFindById(int id) {
   for (const ToolbarButton& b : table)
@@ -405,6 +426,8 @@ void ToolbarRebuild(PageWindow* pw) {
   if (pw->toolbar) xvt_vobj_destroy(pw->toolbar);
   pw->toolbar = NULL_WIN;
   ToolbarCreateForWindow(pw);
+  // The glyph bar starts where the tool bar ends.
+  if (pw->view) ViewBuildGlyphs(pw->view);
 }
 
 void ToolbarRebuildAll() {

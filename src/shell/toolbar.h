@@ -31,6 +31,9 @@ constexpr int kToolbarTop = 2;
 // The table (kToolbarRows rows); only the shown bit changes at run time.
 ToolbarButton* ToolbarTable();
 const ToolbarButton* ToolbarFindById(int id);
+// A paragraph-style button (a heading, block quote, preformatted or
+// alignment button): while it is down it takes no push.
+bool ToolbarParagraphStyle(const ToolbarButton& b);
 
 // The shown rows follow the preferences' "Toolbar" list (the defaults when
 // the file had none); the list is then made to hold the shown rows again.

@@ -20,6 +20,15 @@ struct TopWindowState {
   int16_t caretHeight = 0;
   uint32_t caretFlags = 0;          // bit 0 wanted, bit 1 focus, bit 2 drawn
   int16_t caretTicks = 0;
+  // The modeless element dialogs open over the window, one per kind (set
+  // by the dialog's owner when it opens one, cleared when it closes).
+  XvtWindow elementDialogs[11] = {};
+};
+
+// The slots of TopWindowState::elementDialogs.
+enum ElementDialogSlot : int {
+  kDlgRadioButton, kDlgCheckbox, kDlgResetButton, kDlgSubmitButton, kDlgTextField, kDlgTextArea,
+  kDlgSelectionList, kDlgImageField, kDlgImage, kDlgLink, kDlgApplet, kElementDialogSlots
 };
 
 constexpr uint32_t kTopRedrawStarted = 1u << 6;

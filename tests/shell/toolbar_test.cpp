@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/testing/xvt_test_dlg.h"
 #include "platform/toolkit/xvt_app.h"
 #include "platform/toolkit/xvt_menu.h"
 #include "resources/res.h"
+#include "shell/dispatch.h"
 #include "shell/dock.h"
 #include "shell/toolbar.h"
 #include "shell_harness.h"
@@ -173,6 +175,48 @@ TEST_F(Toolbar, ATickedItemKeepsItsButtonDown) {
   ToolbarSync(pw);
   xvt_test_step();
   EXPECT_EQ(PictureDiffers(pw->toolbar, kBold, 4010, false), 0);
+}
+
+// A paragraph-style button that is down takes no push (the paragraph is
+// already aligned or a heading); a type-style button that is down still
+// sends its command (it takes the style off).
+TEST_F(Toolbar, AParagraphStyleButtonThatIsDownTakesNoPush) {
+  OpenFirst();
+  PageWindow* pw = Window();
+  ASSERT_TRUE(ToolbarSetShown("Bold", true));
+  xvt_test_step();
+  static std::vector<std::string> sent;
+  sent.clear();
+  PageCommandSetRecorder([](const char* entry, long, bool) { sent.push_back(entry); });
+  struct Case {
+    int id;
+    long command;
+    bool ticked;
+    const char* expect;  // the entry reached, or "" for none
+  } cases[] = {
+      {60, 1179, false, "CmdAlign"},
+      {60, 1179, true, ""},
+      {kBold, kCmdBold, true, "CmdTypeStyleEntry"},
+  };
+  for (const Case& c : cases) {
+    const ToolbarButton* b = ToolbarFindById(c.id);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(ToolbarParagraphStyle(*b), c.id == 60);
+    xvt_menu_set_item_enabled(pw->win, c.command, true);
+    xvt_menu_set_item_checked(pw->win, c.command, c.ticked);
+    ToolbarSync(pw);
+    xvt_test_step();
+    sent.clear();
+    xvt_test_click(pw->toolbar, Middle(c.id));
+    xvt_test_step();
+    if (*c.expect) {
+      ASSERT_EQ(sent.size(), 1u) << c.id << " ticked " << c.ticked;
+      EXPECT_EQ(sent[0], c.expect);
+    } else {
+      EXPECT_TRUE(sent.empty()) << c.id << " ticked " << c.ticked;
+    }
+  }
+  PageCommandSetRecorder(nullptr);
 }
 
 TEST_F(Toolbar, ShownRowsAreSavedAndReadBack) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "platform/toolkit/cp1252.h"
+#include "platform/toolkit/xvt_pointer.h"
 #include "platform/toolkit/win_widgets.h"
 
 namespace {
@@ -159,6 +160,8 @@ void XvtCanvas::sendMouse(int type, QMouseEvent* e) {
   ev.v.mouse.where.v = Clamp16(p.y());
   SetModifiers(e->modifiers(), &ev.v.mouse.shift, &ev.v.mouse.control, &ev.v.mouse.alt);
   ev.v.mouse.button = ButtonOf(e->button(), e->buttons());
+  const QPoint g = e->globalPosition().toPoint();
+  xvtk_pointer_note(XvtPoint{Clamp16(g.y()), Clamp16(g.x())});
   window_deliver(rec, &ev);
 }
 

@@ -1,0 +1,61 @@
+#include "shell/deselect.h"
+
+#include "html/lhtml.h"
+#include "html/para.h"
+#include "platform/toolkit/xvt_ctl.h"
+#include "platform/toolkit/xvt_win.h"
+#include "shell/alert.h"
+#include "view/position.h"
+#include "view/selection_view.h"
+#include "view/top_state.h"
+#include "view/view.h"
+#include "view/vpara.h"
+
+namespace {
+
+const ElementDialogRow kRows[] = {
+    {"radio button", kDlgRadioButton, 5, 3, 1},   {"checkbox", kDlgCheckbox, 5, 3, 1},
+    {"reset button", kDlgResetButton, 2, 5, 1},   {"submit button", kDlgSubmitButton, 2, 5, 1},
+    {"textfield", kDlgTextField, 5, 4, 1},        {"textarea", kDlgTextArea, 6, 9, 10},
+    {"selection list", kDlgSelectionList, 6, 5, 3}, {"image field", kDlgImageField, 5, 12, 1},
+    {"image", kDlgImage, 4, 25, 1},               {"link", kDlgLink, 6, 5, 1},
+    {"applet", kDlgApplet, 6, 4, 1},
+};
+
+long Word(XvtWindow dialog, short ctl) {
+  XvtWindow c = xvt_win_get_ctl(dialog, ctl);
+  return c ? static_cast<long>(xvt_vobj_get_data(c)) : -1;
+}
+
+}  // namespace
+
+const ElementDialogRow* ElementDialogTable() { return kRows; }
+int ElementDialogRows() { return static_cast<int>(sizeof kRows / sizeof kRows[0]); }
+
+int ViewConfirmDeselect(View* view) {
+  if (!view || !view->topState) return 1;
+  const ElementDialogRow* found = nullptr;
+  XvtWindow dialog = NULL_WIN;
+  for (const ElementDialogRow& row : kRows) {
+    XvtWindow d = view->topState->elementDialogs[row.slot];
+    if (!d || !xvt_vobj_is_valid(d) || !xvt_win_get_ctl(d, row.startCtl)) continue;
+    if (found) return 1;  // more than one: no question
+    found = &row;
+    dialog = d;
+  }
+  if (!found) return 1;
+  const long id = Word(dialog, found->paraCtl);
+  if (id < 0) return 1;
+  vpara* vp = ViewFindVpara(view, nullptr, static_cast<int32_t>(id));
+  if (!vp || !vp->para || !vp->para->text) return 1;
+  const long start = Word(dialog, found->startCtl), end = Word(dialog, found->endCtl);
+  const long length = vp->para->length;
+  if (start < 0 || end < start || end > length) return 1;
+  if (static_cast<unsigned char>(vp->para->text[start]) != kTagByte) return 1;
+  if (AlertBox("Deselect?", "Yes", "No", nullptr, nullptr, nullptr, "Did you intend to deselect the %s?",
+               found->kind) == 1)
+    return 1;
+  ViewSelectRange(view, static_cast<int32_t>(id), static_cast<int32_t>(start), static_cast<int32_t>(id),
+                  static_cast<int32_t>(end));
+  return 0;
+}

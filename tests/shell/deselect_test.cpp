@@ -1,0 +1,139 @@
+// The deselect question: with exactly one element dialog open over the
+// window whose controls hold an element that still stands where they say,
+// a click in the page asks "Did you intend to deselect the link?"; No
+// selects the element again. Two dialogs, a paragraph id of -1 or a start
+// that is no tag item ask nothing.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "html/lhtml.h"
+#include "html/para.h"
+#include "platform/toolkit/xvt_app.h"
+#include "platform/toolkit/xvt_ctl.h"
+#include "platform/toolkit/xvt_wdef.h"
+#include "shell/deselect.h"
+#include "shell_harness.h"
+#include "view/top_state.h"
+
+namespace {
+
+class Deselect : public ShellRun {
+ protected:
+  void OpenFirst() {
+    Start({Fixture("first.html")});
+    ASSERT_TRUE(TickUntil([&] { return Shows("First Page"); }));
+    xvt_test_step();
+    pw = Window();
+    v = pw->view;
+    // The paragraph with the links: its first tag item is the A start tag.
+    for (vpara* vp = VparaFirstLeaf(v->vparaRoot); vp; vp = VparaNextLeaf(vp))
+      if (vp->para->text && std::strchr(vp->para->text, kTagByte)) {
+        para = vp->para;
+        break;
+      }
+    ASSERT_TRUE(para);
+    start = static_cast<long>(std::strchr(para->text, kTagByte) - para->text);
+    end = start + 5;
+  }
+  void TearDown() override {
+    if (v && v->topState)
+      for (XvtWindow& d : v->topState->elementDialogs) d = NULL_WIN;
+    ShellRun::TearDown();
+  }
+  // An element dialog of this row's kind, its controls holding the element.
+  XvtWindow OpenDialog(const ElementDialogRow& row, long s, long e, long id) {
+    XvtRect r{50, 50, 250, 350};
+    XvtWindow d = xvt_win_create(W_DOC, &r, row.kind, 0, xvt_app_get_task_win(), WSF_INVISIBLE, nullptr, 0);
+    EXPECT_TRUE(d);
+    const struct {
+      short ctl;
+      long word;
+    } words[] = {{row.startCtl, s}, {row.endCtl, e}, {row.paraCtl, id}};
+    short y = 0;
+    for (const auto& w : words) {
+      XvtWinDef def;
+      def.kind = WC_TEXT;
+      def.rect = XvtRect{y, 0, static_cast<short>(y + 20), 100};
+      def.id = w.ctl;
+      y = static_cast<short>(y + 24);
+      XvtWindow c = xvt_ctl_create_def(&def, d, static_cast<XvtData>(w.word));
+      EXPECT_TRUE(c);
+      xvt_vobj_set_data(c, static_cast<XvtData>(w.word));
+    }
+    v->topState->elementDialogs[row.slot] = d;
+    return d;
+  }
+  static const ElementDialogRow& Row(const char* kind) {
+    for (int i = 0; i < ElementDialogRows(); ++i)
+      if (std::strcmp(ElementDialogTable()[i].kind, kind) == 0) return ElementDialogTable()[i];
+    ADD_FAILURE() << kind;
+    return ElementDialogTable()[0];
+  }
+  PageWindow* pw = nullptr;
+  View* v = nullptr;
+  Para* para = nullptr;
+  long start = 0, end = 0;
+};
+
+TEST_F(Deselect, OneDialogAsksAndNoSelectsTheElementAgain) {
+  OpenFirst();
+  OpenDialog(Row("link"), start, end, para->id);
+  struct Case {
+    int answer;  // 1 Yes, 2 No
+    int result;
+  } cases[] = {{1, 1}, {2, 0}};
+  for (const Case& c : cases) {
+    ViewSelectRange(v, para->id, 0, para->id, 0);
+    xvt_test_reset_boxes();
+    xvt_test_push_answer(c.answer);
+    EXPECT_EQ(ViewConfirmDeselect(v), c.result);
+    ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+    EXPECT_NE(xvt_test_boxes_seen()[0].find("Deselect?"), std::string::npos) << xvt_test_boxes_seen()[0];
+    EXPECT_NE(xvt_test_boxes_seen()[0].find("Did you intend to deselect the link?"), std::string::npos);
+    EXPECT_EQ(SelectionIsCaret(v->selection), c.answer == 1);
+  }
+}
+
+TEST_F(Deselect, NothingIsAskedWhereTheElementCannotBeTrusted) {
+  OpenFirst();
+  struct Case {
+    const char* what;
+    long s, e, id;
+    bool second;  // another element dialog open too
+  } cases[] = {
+      {"two dialogs open", start, end, para->id, true},
+      {"paragraph id -1", start, end, -1, false},
+      {"no such paragraph", start, end, 99999, false},
+      {"start is no tag item", start + 1, end, para->id, false},
+      {"end past the paragraph", start, para->length + 1L, para->id, false},
+  };
+  for (const Case& c : cases) {
+    XvtWindow a = OpenDialog(Row("link"), c.s, c.e, c.id);
+    XvtWindow b = c.second ? OpenDialog(Row("image"), start, end, para->id) : NULL_WIN;
+    xvt_test_reset_boxes();
+    EXPECT_EQ(ViewConfirmDeselect(v), 1) << c.what;
+    EXPECT_TRUE(xvt_test_boxes_seen().empty()) << c.what;
+    xvt_vobj_destroy(a);
+    if (b) xvt_vobj_destroy(b);
+    for (XvtWindow& d : v->topState->elementDialogs) d = NULL_WIN;
+  }
+  // With no dialog at all: nothing either.
+  EXPECT_EQ(ViewConfirmDeselect(v), 1);
+}
+
+TEST_F(Deselect, AClickInThePageAsks) {
+  OpenFirst();
+  OpenDialog(Row("image"), start, end, para->id);
+  xvt_test_reset_boxes();
+  xvt_test_push_answer(2);
+  // A click on plain text far below the links.
+  xvt_test_click(pw->pane, XvtPoint{static_cast<short>(v->paneHeight - 20), 30});
+  xvt_test_step();
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+  EXPECT_NE(xvt_test_boxes_seen()[0].find("Did you intend to deselect the image?"), std::string::npos);
+  EXPECT_FALSE(SelectionIsCaret(v->selection));
+}
+
+}  // namespace
