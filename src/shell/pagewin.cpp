@@ -41,6 +41,7 @@
 #include "shell/quit.h"
 #include "shell/splash.h"
 #include "shell/state_icon.h"
+#include "shell/state_drag.h"
 #include "shell/task_window.h"
 #include "shell/toolbar.h"
 #include "transfer/fetch.h"
@@ -274,6 +275,16 @@ long BarWinEvent(XvtWindow win, XvtEvent* ev) {
     case E_SIZE: BarLayout(pw); break;
     case E_UPDATE: BarDraw(pw, win); break;
     case E_CHAR: PageWinEvent(pw->win, ev); break;
+    case E_MOUSE_DOWN:
+      PageWinMakeCurrent(pw);
+      PageWinStateIconDown(pw, ev);
+      break;
+    case E_MOUSE_MOVE: PageWinStateIconMove(pw, ev); break;
+    case E_MOUSE_UP: PageWinMouseUp(pw, ev); break;
+    case E_MOUSE_DBL:
+      PageWinMakeCurrent(pw);
+      PageWinDoubleClick(pw, ev);
+      break;
     case E_CONTROL:
       if (ev->v.ctl.ci.focus_change) {
         if (ev->v.ctl.ci.active) {
@@ -585,12 +596,23 @@ long PageWinEvent(XvtWindow win, XvtEvent* ev) {
     case E_CLOSE: PageWinClose(pw); break;
     case E_CHAR: PageWinChar(pw, ev); break;
     case E_COMMAND:
-      current = pw;
+      PageWinMakeCurrent(pw);
       PageWinDispatch(pw, ev->v.cmd.tag, ev->v.cmd.shift);
       break;
     default: break;
   }
   return 0;
+}
+
+void PageWinMakeCurrent(PageWindow* pw) {
+  static const View* lastHandled = nullptr;
+  if (!pw) return;
+  current = pw;
+  if (pw->view && pw->view != lastHandled) {
+    lastHandled = pw->view;
+    ViewUpdateWindowItems(pw->view);
+    ViewShowPageState(pw->view);
+  }
 }
 
 void ViewActivate(View* view, View* previous) {

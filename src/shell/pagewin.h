@@ -76,6 +76,15 @@ struct PageWindow {
   std::vector<char> toolEnabled;   // per placed button when last drawn: bit 0 enabled, bit 1 ticked (down)
   int toolPressed = -1;            // the placed button held down, -1 none
   XvtWindow focusMemory = NULL_WIN;  // what last held the focus: the pane or a bar field
+  // The page-state icon's gesture: a button held, the page's link being
+  // dragged (the bar holds the pointer), the pointer back over its own
+  // window, over the icon, and the icon's hint in the status line.
+  bool iconHeld = false;
+  bool iconDragging = false;
+  bool iconTrapped = false;
+  bool dragOverSelf = false;
+  bool overIcon = false;
+  bool hintShown = false;
 };
 
 // The registry: open page windows in the order they were opened.
@@ -90,6 +99,9 @@ View* PageWinOpen(DocInfo* doc);
 long PageWinEvent(XvtWindow win, XvtEvent* ev);
 // The view is its window's current one and the window is registered.
 bool ViewIsLive(View* view);
+// The window becomes the one commands without a window go to; a view not
+// handled here before refreshes its items and shows its page state.
+void PageWinMakeCurrent(PageWindow* pw);
 // Makes a view the current one of its window (after Back, Forward or a new page).
 void ViewActivate(View* view, View* previous);
 // Refreshes the window's Backward and Forward items and its history list.
