@@ -596,7 +596,7 @@ long PageWinEvent(XvtWindow win, XvtEvent* ev) {
     case E_CLOSE: PageWinClose(pw); break;
     case E_CHAR: PageWinChar(pw, ev); break;
     case E_COMMAND:
-      PageWinMakeCurrent(pw);
+      PageWinMakeCurrent(pw, false);
       PageWinDispatch(pw, ev->v.cmd.tag, ev->v.cmd.shift);
       break;
     default: break;
@@ -604,11 +604,11 @@ long PageWinEvent(XvtWindow win, XvtEvent* ev) {
   return 0;
 }
 
-void PageWinMakeCurrent(PageWindow* pw) {
+void PageWinMakeCurrent(PageWindow* pw, bool refresh) {
   static const View* lastHandled = nullptr;
   if (!pw) return;
   current = pw;
-  if (pw->view && pw->view != lastHandled) {
+  if (refresh && pw->view && pw->view != lastHandled) {
     lastHandled = pw->view;
     ViewUpdateWindowItems(pw->view);
     ViewShowPageState(pw->view);
@@ -867,8 +867,34 @@ void WinStop(PageWindow* pw) {
   StatusLineSetText(pw, "Aborted");
 }
 
+namespace {
+// A close that came while the request scheduler ran (among the events a
+// nested wait pumps) is done here on a later idle pass, where asking and
+// destroying the window cannot pull requests from under the scheduler.
+void WinCloseLater(void*) {
+  bool pending = false;
+  std::vector<PageWindow*> all = registry;
+  for (PageWindow* pw : all) {
+    if (std::find(registry.begin(), registry.end(), pw) == registry.end() || !pw->closePending) continue;
+    if (InRunTasks()) {
+      pending = true;
+      continue;
+    }
+    pw->closePending = false;
+    PageWinClose(pw);
+  }
+  if (!pending) IdleTaskRemove(WinCloseLater, nullptr);
+}
+}  // namespace
+
 bool PageWinClose(PageWindow* pw) {
   if (!pw) return true;
+  if (InRunTasks()) {
+    pw->closePending = true;
+    IdleTaskAdd(WinCloseLater, nullptr);
+    return false;
+  }
+  pw->closePending = false;
   if (pw->closing) {
     xvt_scr_beep();
     return false;
@@ -901,7 +927,58 @@ void CmdOpenFile() {
   char path[1024] = {};
   const std::string dir = xvt_fsys_get_dir();
   if (xvt_dm_post_file_open("htm", "Open", dir.c_str(), path, sizeof path) != 1 || !path[0]) return;
-  PageFindOrFetch(path, "", nullptr, "");
+  PageWinOpenURL(path);
+}
+
+View* PageWinOpenURL(const char* url) {
+  if (!url || !*url) return nullptr;
+  // A page the program has already gets a window at once; any other is
+  // fetched, and its window opens when it arrives.
+  DocInfo* known = PageFind(url, "", nullptr);
+  DocInfo* doc = PageFindOrFetch(url, "", nullptr, "");
+  if (!doc || doc != known || (doc->flags & (kDocLoading | kDocLoadFailed | kDocClosing))) return nullptr;
+  return PageWinOpen(doc);
+}
+
+void ViewDropLayout(View* view) {
+  if (!view) return;
+  ViewFreeLayout(view);
+  // Nothing of the view may point into the layout that went; it is laid
+  // out again when it is next shown.
+  view->sparePos = ViewPosition();
+  view->caretPos = ViewPosition();
+  view->selection = ViewSelection();
+  view->selection.anchor.flags |= kSelCaret;
+  view->savedSel = ViewSavedSelection();
+  view->linksStale = true;
+  view->hoveredLink = -1;
+  view->mapItem = nullptr;
+  view->needsFormat = true;
+}
+
+void ViewSetDocument(View* view, DocInfo* doc) {
+  if (!view || view->doc == doc) return;
+  if (view->doc)
+    for (View** p = &view->doc->views; *p; p = &(*p)->nextView)
+      if (*p == view) {
+        *p = view->nextView;
+        break;
+      }
+  view->nextView = nullptr;
+  view->doc = doc;
+  if (doc) {
+    view->nextView = doc->views;
+    doc->views = view;
+  }
+  view->styleSheet = doc && doc->styleSheet ? doc->styleSheet : docDefaultStyleSheet ? docDefaultStyleSheet
+                                                                                     : view->styleSheet;
+  ViewDropLayout(view);
+  if (PageWindow* pw = PageWindowOfView(view); pw && pw->view == view) {
+    SetWindowTitle(pw);
+    ViewDrawStateIcon(view);
+    xvt_dwin_invalidate_rect(pw->pane, nullptr);
+  }
+  ViewUpdateWindowItems(view);
 }
 
 void RecentMenusRefill() {

@@ -4,6 +4,7 @@
 #include "shell/edit_permission.h"
 #include "shell/focus.h"
 #include "shell/save_cmds.h"
+#include "shell/memory_hooks.h"
 #include "shell/save_links.h"
 #include "shell/startup.h"
 
@@ -218,6 +219,8 @@ void InstallShellHooks() {
   ds.autosaveDelete = AutosaveDelete;
   UndoServicesFill(&ds);
   DocServicesInstall(ds);
+  // Low memory: allocations purge what can be rebuilt and try again.
+  MemoryHooksInstall();
   EditHooksInstall();
   EditPermissionInstall();
 

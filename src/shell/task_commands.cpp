@@ -58,7 +58,7 @@ void OpenRecent(XvtWindow, long slot) {
     xvt_scr_beep();
     return;
   }
-  PageFindOrFetch(recent[i].url.c_str(), "", nullptr, "");
+  PageWinOpenURL(recent[i].url.c_str());
 }
 
 #define RUN(body) [](XvtWindow win, long arg) { (void)win; (void)arg; body; }
