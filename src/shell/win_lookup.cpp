@@ -4,7 +4,9 @@
 
 #include "platform/toolkit/xvt_app.h"
 #include "platform/toolkit/xvt_win.h"
+#include "base/mem.h"
 #include "shell/pagewin.h"
+#include "view/view.h"
 
 XvtData WinDataOrNull(XvtWindow win) { return win ? xvt_vobj_get_data(win) : 0; }
 
@@ -32,4 +34,22 @@ PageWindow* FindWindowAtScreenPoint(XvtPoint screen) {
 View* FindViewAtScreenPoint(XvtPoint screen) {
   PageWindow* pw = FindWindowAtScreenPoint(screen);
   return pw ? pw->view : nullptr;
+}
+
+void WinEndPointerCapture() {
+  const XvtWindow trapped = xvt_win_get_trapped();
+  if (!trapped) return;
+  for (PageWindow* pw : PageWindows()) {
+    if (trapped == pw->bar) {
+      pw->iconHeld = pw->iconDragging = pw->iconTrapped = pw->dragOverSelf = false;
+    } else if (trapped == pw->pane && pw->view) {
+      pw->view->viewFlags &= ~kViewFlagMouseDown;
+      myfree(pw->view->clickedUrl);
+      pw->view->clickedUrl = nullptr;
+    } else {
+      continue;
+    }
+    xvt_win_release_pointer();
+    return;
+  }
 }

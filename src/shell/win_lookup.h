@@ -17,3 +17,7 @@ bool WinContainsPoint(XvtWindow win, XvtPoint screen);
 PageWindow* FindWindowAtScreenPoint(XvtPoint screen);
 // The view shown under a screen point, or null.
 View* FindViewAtScreenPoint(XvtPoint screen);
+// Before a box or a dialog: a pane or bar of a page window that holds the
+// pointer lets go of it, and the press it held is over (a box that comes up
+// while the button is down would otherwise leave the page dragging after it).
+void WinEndPointerCapture();

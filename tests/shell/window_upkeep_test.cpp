@@ -7,6 +7,7 @@
 
 #include "crud/task.h"
 #include "platform/testing/xvt_test_dlg.h"
+#include "shell/messages.h"
 #include "shell/task_commands.h"
 #include "shell_harness.h"
 
@@ -114,6 +115,37 @@ TEST_F(Upkeep, ALinkMovingUnderTheRestingPointerShows) {
   xvt_test_clock_advance(1100);
   Tick(2);
   EXPECT_EQ(std::string(pw->statusText), onLink);
+}
+
+}  // namespace
+
+namespace {
+
+// A box that comes up while the button is held in the page (or on the
+// page-state icon) ends the press: the pointer is let go, and moving it
+// afterwards selects nothing.
+TEST_F(Upkeep, ABoxEndsAPressOfTheMouse) {
+  OpenFirst();
+  PageWindow* pw = Window();
+  struct Case {
+    XvtWindow in;
+    XvtPoint at;
+  } cases[] = {{pw->pane, {60, 40}}, {pw->bar, {static_cast<short>(kBarToolRow + 14), 16}}};
+  for (const Case& c : cases) {
+    xvt_test_mouse_down(c.in, c.at);
+    ASSERT_EQ(xvt_win_get_trapped(), c.in);
+    xvt_test_push_answer(1);
+    MsgError("Something to say");
+    EXPECT_EQ(xvt_win_get_trapped(), NULL_WIN);
+    EXPECT_FALSE(pw->view->viewFlags & kViewFlagMouseDown);
+    EXPECT_FALSE(pw->iconHeld);
+    // The release after the box goes nowhere and opens nothing.
+    xvt_test_mouse_move(pw->pane, XvtPoint{200, 120});
+    xvt_test_mouse_up(pw->pane, XvtPoint{200, 120});
+    Tick(2);
+    EXPECT_TRUE(SelectionIsCaret(pw->view->selection)) << "a drag went on after the box";
+    EXPECT_EQ(PageWindows().size(), 1u);
+  }
 }
 
 }  // namespace
