@@ -114,11 +114,12 @@ void PageWinMouseUp(PageWindow* pw, const XvtEvent* ev) {
     if (ev->v.mouse.control) {
       // Control: the page's link goes to the clipboard (let go anywhere).
       if (OnIcon(where)) ViewCopyUrl(self);
-    } else if (PageWindow* target = FindWindowAtScreenPoint(screen); target != pw) {
+    } else if (View* there = FindViewAtScreenPoint(screen); !there || PageWindowOfView(there) != pw) {
+      PageWindow* target = there ? PageWindowOfView(there) : nullptr;
       if (!target) {
         // Over no page window: the page opens in a window of its own.
         OpenURL(link.c_str(), self, kOpenNewWindow, 0, link.c_str());
-      } else if (View* there = target->view) {
+      } else {
         if (ev->v.mouse.button == XVT_BUTTON_RIGHT && there->doc) {
           // A link to this page where it was let go in the other page.
           XvtPoint p = screen;

@@ -8,8 +8,6 @@
 #include "shell/pagewin.h"
 #include "view/view.h"
 
-XvtData WinDataOrNull(XvtWindow win) { return win ? xvt_vobj_get_data(win) : 0; }
-
 bool WinContainsPoint(XvtWindow win, XvtPoint screen) {
   if (!xvt_vobj_is_valid(win) || !xvt_vobj_is_visible(win)) return false;
   XvtPoint p = screen;

@@ -1,15 +1,12 @@
-// Which window is where: a window's data, whether a window holds a screen
-// point, and the page window (and its view) under a screen point. A drag
-// that leaves its own window (the page-state icon's link) asks these where
-// it was dropped.
+// Which window is where: whether a window holds a screen point, and the
+// page window (and its view) under a screen point. A drag that leaves its
+// own window (the page-state icon's link) asks these where it was dropped.
 #pragma once
 #include "platform/toolkit/xvt_types.h"
 
 struct PageWindow;
 struct View;
 
-// The window's data, or 0 for no window.
-XvtData WinDataOrNull(XvtWindow win);
 // Whether the screen point lies in the window's client area.
 bool WinContainsPoint(XvtWindow win, XvtPoint screen);
 // The page window under a screen point: the frontmost that holds it (the
