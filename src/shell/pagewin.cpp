@@ -915,9 +915,15 @@ bool PageWinClose(PageWindow* pw) {
       return false;
     }
   }
-  if (pw->view && pw->view->doc && pw->view->doc->url && !(pw->view->doc->flags & kDocModified) &&
-      !std::strchr(pw->view->doc->url, '?') && !(pw->view->doc->flags & kDocLoadFailed))
-    RecentAdd(pw->view->doc->url, pw->view->doc->title);
+  // Open Recent keeps the page shown and the one the window started from
+  // (oldest first, so the page shown is the newest entry).
+  View* oldest = pw->view;
+  while (oldest && oldest->back) oldest = oldest->back;
+  for (View* v : {oldest, pw->view}) {
+    const DocInfo* d = v ? v->doc : nullptr;
+    if (d && d->url && !(d->flags & (kDocModified | kDocLoadFailed)) && !std::strchr(d->url, '?'))
+      RecentAdd(d->url, d->title);
+  }
   xvt_vobj_destroy(pw->win);
   RecentMenusRefill();
   return true;

@@ -10,6 +10,7 @@
 #include "shell/messages.h"
 #include "shell/task_commands.h"
 #include "shell_harness.h"
+#include "transfer/fetch.h"
 
 namespace {
 
@@ -146,6 +147,25 @@ TEST_F(Upkeep, ABoxEndsAPressOfTheMouse) {
     EXPECT_TRUE(SelectionIsCaret(pw->view->selection)) << "a drag went on after the box";
     EXPECT_EQ(PageWindows().size(), 1u);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Closing a window puts the page it shows and the page it started from in
+// Open Recent, the one shown first.
+TEST_F(Upkeep, ClosingRemembersTheFirstAndTheLastPage) {
+  OpenFirst();
+  PageWindow* pw = Window();
+  FollowURL(Fixture("second.html").c_str(), pw->view, "test");
+  ASSERT_TRUE(TickUntil([&] { return Shows("Second Page"); }, 400));
+  ASSERT_TRUE(PageWinClose(pw));
+  xvt_test_step();
+  const auto& recent = PrefsGet().recent;
+  ASSERT_GE(recent.size(), 2u);
+  EXPECT_NE(recent[0].url.find("second.html"), std::string::npos) << recent[0].url;
+  EXPECT_NE(recent[1].url.find("first.html"), std::string::npos) << recent[1].url;
 }
 
 }  // namespace
