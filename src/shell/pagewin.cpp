@@ -784,6 +784,7 @@ void ViewSetStatus(View* view, const char* text) {
   if (PageWindow* pw = PageWindowOfView(view)) {
     StatusLineSetText(pw, text);
     pw->statusFrom = pw->pane;
+    pw->hintShown = false;  // the icon's hint, if it showed, is written over
   }
 }
 

@@ -89,7 +89,7 @@ void PageWinStateIconMove(PageWindow* pw, const XvtEvent* ev) {
     pw->overIcon = on;
     if (on) {
       ViewSetStatus(pw->view, pw->view->frameParent ? "Double click to Clone Frame" : "Double click to Clone Window");
-      pw->hintShown = true;
+      pw->hintShown = true;  // after the status is set, which clears it
     } else if (pw->hintShown) {
       pw->hintShown = false;
       ViewShowPageState(pw->view);

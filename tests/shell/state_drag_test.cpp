@@ -146,6 +146,11 @@ TEST_F(StateDrag, RestingOnTheIconShowsItsHint) {
   EXPECT_STREQ(pb->statusText, "Double click to Clone Window");
   xvt_test_mouse_move(pb->bar, XvtPoint{IconMiddle().v, 34});  // beside it, before the label
   EXPECT_STREQ(pb->statusText, "");
+  // A text that replaced the hint stays when the pointer leaves the icon.
+  xvt_test_mouse_move(pb->bar, IconMiddle());
+  ViewSetStatus(pb->view, "Loading something");
+  xvt_test_mouse_move(pb->bar, XvtPoint{IconMiddle().v, 34});
+  EXPECT_STREQ(pb->statusText, "Loading something");
 }
 
 }  // namespace
