@@ -10,9 +10,16 @@
 #include "view/view.h"
 
 void* MemAllocPurging(size_t size, void* (*alloc)(size_t)) {
+  // The purge itself may allocate: while it runs, a failure is final (no
+  // purge inside the purge).
+  static bool purging = false;
   for (int level = 0;; ++level) {
     if (void* p = alloc(size)) return p;
-    if (!MemoryPurge(level)) return nullptr;
+    if (purging) return nullptr;
+    purging = true;
+    const bool freed = MemoryPurge(level);
+    purging = false;
+    if (!freed) return nullptr;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "crud/credential.h"
+#include "document/services.h"
 #include "shell/memory_hooks.h"
 #include "shell_harness.h"
 #include "transfer/fetch.h"
@@ -72,6 +73,30 @@ TEST_F(MemoryPurgeRun, AFailedAllocationPurgesAndTriesAgain) {
   ASSERT_TRUE(TickUntil([&] { return Shows("First Page"); }, 400));
   EXPECT_NE(pw->view->vparaRoot, nullptr);
   EXPECT_NE(PageHtml(pw->view).find("The first page"), std::string::npos);
+}
+
+// An allocation that fails inside the purge does not purge again: it
+// fails, and the outer allocation goes on.
+TEST_F(MemoryPurgeRun, APurgeDoesNotPurgeInsideItself) {
+  OpenTwoInOne();
+  DocServices saved = DocServicesGet();
+  static int nested = 0;
+  static bool nestedGotNothing = false;
+  DocServices ds = saved;
+  ds.credentialClearAll = [] {
+    ++nested;
+    failuresLeft = 1000;
+    nestedGotNothing = MemAllocPurging(16, FailingAlloc) == nullptr;
+    failuresLeft = 0;
+  };
+  DocServicesInstall(ds);
+  failuresLeft = 1;
+  void* p = MemAllocPurging(16, FailingAlloc);
+  DocServicesInstall(saved);
+  ASSERT_NE(p, nullptr);
+  std::free(p);
+  EXPECT_EQ(nested, 1);
+  EXPECT_TRUE(nestedGotNothing);
 }
 
 }  // namespace
