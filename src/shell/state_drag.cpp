@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "base/mem.h"
 #include "document/page.h"
+#include "edit/format.h"
 #include "platform/toolkit/xvt_app.h"
 #include "platform/toolkit/xvt_win.h"
 #include "shell/link_clipboard.h"
@@ -13,7 +13,6 @@
 #include "shell/state_icon.h"
 #include "shell/win_lookup.h"
 #include "shell/winutil.h"
-#include "edit/format.h"
 #include "transfer/fetch.h"
 #include "view/view.h"
 
