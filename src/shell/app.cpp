@@ -19,6 +19,7 @@
 #include "shell/pair_prefs.h"
 #include "shell/anim_chooser.h"
 #include "shell/startup.h"
+#include "shell/task_commands.h"
 
 long TaskRecentItem(int slot) { return slot == 0 ? 1006 : slot == 1 ? 1415 : 1006 + slot; }
 
@@ -30,39 +31,8 @@ int TaskRecentSlot(long command) {
 
 namespace {
 constexpr long kTickInterval = 50;
-constexpr long kCmdGeneralPrefs = 1030;  // the main window's Preferences > General
 long taskTimer = 0;
 void (*tickHook)() = nullptr;
-
-// The main window's menu bar has numbers of its own (Exit is 1024 there,
-// 1085 in a page window's); commands a page window passes on arrive here too.
-void TaskWinCommand(XvtWindow win, long command) {
-  if (const int slot = TaskRecentSlot(command); slot >= 0) {
-    const auto& recent = PrefsGet().recent;
-    const size_t i = static_cast<size_t>(slot);
-    if (i < recent.size() && !recent[i].url.empty()) PageFindOrFetch(recent[i].url.c_str(), "", nullptr, "");
-    else xvt_scr_beep();
-    return;
-  }
-  if (HelpMenuCommand(command)) return;
-  switch (command) {
-    case kTaskCmdNewPage: CmdNewPage(nullptr); break;
-    case kTaskCmdNewFrameSet: CmdNewFrameSet(nullptr); break;
-    case kTaskCmdOpen: CmdOpenFile(); break;
-    case kTaskCmdExit:
-    case kCmdExit: CmdQuit(); break;
-    case kCmdAbout: SplashOpen(win); break;
-    case kCmdGeneralPrefs: GeneralPrefsDialog(); break;
-    // The rest of Preferences: the network dialog without its hints.
-    case 1031: NetworkPrefsDialogPlain(); break;
-    case 1033: PairPrefsDialog(kPairExtMime); break;
-    case 1034: PairPrefsDialog(kPairViewers); break;
-    case 1035: PairPrefsDialog(kPairMiniWebIcons); break;
-    case 1036: PairPrefsDialog(kPairSites); break;
-    case 1037: BusyAnimChooseFile(); break;
-    default: CmdNotAvailable(win, command); break;
-  }
-}
 }  // namespace
 
 void AppSetTickHook(void (*hook)()) { tickHook = hook; }

@@ -372,6 +372,8 @@ bool ViewFormatIdle(View* view) {
   } else if (view->pendingFragment) {
     ViewGoToPendingAnchor(view);
   }
+  // A link that moved under the resting pointer (or away from it) shows.
+  ViewHoverRefresh(view);
   return laid;
 }
 

@@ -15,6 +15,7 @@
 #include "shell/field_edit.h"
 #include "shell/link_clipboard.h"
 #include "shell/pagewin.h"
+#include "shell/paste_picture.h"
 #include "view/edit.h"
 #include "view/selection_view.h"
 #include "view/view.h"
@@ -130,6 +131,13 @@ void ViewPasteClipboard(View* view) {
   if (text.empty() && xvtk_cb_has_format(CB_TEXT, nullptr)) {
     const char* d = xvtk_cb_get_data(CB_TEXT, nullptr, &size);
     if (d && size > 0) text = PlainToTagged(std::string(d, static_cast<size_t>(size)));
+  }
+  if (text.empty() && xvtk_cb_has_format(CB_PICT, nullptr)) {
+    // A picture: saved beside the page and put in as an IMG.
+    XvtImage picture = xvtk_cb_get_picture();
+    xvtk_cb_close();
+    PastePicture(view, picture);
+    return;
   }
   xvtk_cb_close();
   if (text.empty()) {

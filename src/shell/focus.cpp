@@ -8,6 +8,7 @@
 #include "platform/toolkit/xvt_win.h"
 #include "shell/menu_state.h"
 #include "shell/pagewin.h"
+#include "shell/pane.h"
 #include "shell/splash.h"
 #include "view/caret.h"
 #include "view/edit.h"
@@ -42,9 +43,13 @@ void FocusUpdate(View* view) {
   if (focus && (focus == pw->pane || focus == pw->win)) {
     ViewSetFocus(view);
     pw->focusMemory = pw->pane;
+    PageWinMakeCurrent(pw, false);  // what the status line says stays
+    // The pointer may rest on a link the page under it now has.
+    ViewHoverRecheck(view);
   } else if (IsBarField(pw, focus)) {
     ViewDropFocus(view);
     pw->focusMemory = focus;
+    PageWinMakeCurrent(pw, false);  // what the status line says stays
   } else {
     // A menu, a box or another window holds it for now; the memory keeps
     // the field a menu command should act on.

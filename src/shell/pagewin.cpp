@@ -43,6 +43,7 @@
 #include "shell/quit.h"
 #include "shell/splash.h"
 #include "shell/state_icon.h"
+#include "shell/state_drag.h"
 #include "shell/task_window.h"
 #include "shell/toolbar.h"
 #include "transfer/fetch.h"
@@ -276,6 +277,16 @@ long BarWinEvent(XvtWindow win, XvtEvent* ev) {
     case E_SIZE: BarLayout(pw); break;
     case E_UPDATE: BarDraw(pw, win); break;
     case E_CHAR: PageWinEvent(pw->win, ev); break;
+    case E_MOUSE_DOWN:
+      PageWinMakeCurrent(pw);
+      PageWinStateIconDown(pw, ev);
+      break;
+    case E_MOUSE_MOVE: PageWinStateIconMove(pw, ev); break;
+    case E_MOUSE_UP: PageWinMouseUp(pw, ev); break;
+    case E_MOUSE_DBL:
+      PageWinMakeCurrent(pw);
+      PageWinDoubleClick(pw, ev);
+      break;
     case E_CONTROL:
       if (ev->v.ctl.ci.focus_change) {
         if (ev->v.ctl.ci.active) {
@@ -587,12 +598,23 @@ long PageWinEvent(XvtWindow win, XvtEvent* ev) {
     case E_CLOSE: PageWinClose(pw); break;
     case E_CHAR: PageWinChar(pw, ev); break;
     case E_COMMAND:
-      current = pw;
+      PageWinMakeCurrent(pw, false);
       PageWinDispatch(pw, ev->v.cmd.tag, ev->v.cmd.shift);
       break;
     default: break;
   }
   return 0;
+}
+
+void PageWinMakeCurrent(PageWindow* pw, bool refresh) {
+  static const View* lastHandled = nullptr;
+  if (!pw) return;
+  current = pw;
+  if (refresh && pw->view && pw->view != lastHandled) {
+    lastHandled = pw->view;
+    ViewUpdateWindowItems(pw->view);
+    ViewShowPageState(pw->view);
+  }
 }
 
 void ViewActivate(View* view, View* previous) {
@@ -765,6 +787,7 @@ void ViewSetStatus(View* view, const char* text) {
   if (PageWindow* pw = PageWindowOfView(view)) {
     StatusLineSetText(pw, text);
     pw->statusFrom = pw->pane;
+    pw->hintShown = false;  // the icon's hint, if it showed, is written over
   }
 }
 
@@ -853,8 +876,34 @@ void WinStop(PageWindow* pw) {
   StatusLineSetText(pw, "Aborted");
 }
 
+namespace {
+// A close that came while the request scheduler ran (among the events a
+// nested wait pumps) is done here on a later idle pass, where asking and
+// destroying the window cannot pull requests from under the scheduler.
+void WinCloseLater(void*) {
+  bool pending = false;
+  std::vector<PageWindow*> all = registry;
+  for (PageWindow* pw : all) {
+    if (std::find(registry.begin(), registry.end(), pw) == registry.end() || !pw->closePending) continue;
+    if (InRunTasks()) {
+      pending = true;
+      continue;
+    }
+    pw->closePending = false;
+    PageWinClose(pw);
+  }
+  if (!pending) IdleTaskRemove(WinCloseLater, nullptr);
+}
+}  // namespace
+
 bool PageWinClose(PageWindow* pw) {
   if (!pw) return true;
+  if (InRunTasks()) {
+    pw->closePending = true;
+    IdleTaskAdd(WinCloseLater, nullptr);
+    return false;
+  }
+  pw->closePending = false;
   if (pw->closing) {
     xvt_scr_beep();
     return false;
@@ -875,9 +924,15 @@ bool PageWinClose(PageWindow* pw) {
       return false;
     }
   }
-  if (pw->view && pw->view->doc && pw->view->doc->url && !(pw->view->doc->flags & kDocModified) &&
-      !std::strchr(pw->view->doc->url, '?') && !(pw->view->doc->flags & kDocLoadFailed))
-    RecentAdd(pw->view->doc->url, pw->view->doc->title);
+  // Open Recent keeps the page shown and the one the window started from
+  // (oldest first, so the page shown is the newest entry).
+  View* oldest = pw->view;
+  while (oldest && oldest->back) oldest = oldest->back;
+  for (View* v : {oldest, pw->view}) {
+    const DocInfo* d = v ? v->doc : nullptr;
+    if (d && d->url && !(d->flags & (kDocModified | kDocLoadFailed)) && !std::strchr(d->url, '?'))
+      RecentAdd(d->url, d->title);
+  }
   xvt_vobj_destroy(pw->win);
   RecentMenusRefill();
   return true;
@@ -887,7 +942,58 @@ void CmdOpenFile() {
   char path[1024] = {};
   const std::string dir = xvt_fsys_get_dir();
   if (xvt_dm_post_file_open("htm", "Open", dir.c_str(), path, sizeof path) != 1 || !path[0]) return;
-  PageFindOrFetch(path, "", nullptr, "");
+  PageWinOpenURL(path);
+}
+
+View* PageWinOpenURL(const char* url) {
+  if (!url || !*url) return nullptr;
+  // A page the program has already gets a window at once; any other is
+  // fetched, and its window opens when it arrives.
+  DocInfo* known = PageFind(url, "", nullptr);
+  DocInfo* doc = PageFindOrFetch(url, "", nullptr, "");
+  if (!doc || doc != known || (doc->flags & (kDocLoading | kDocLoadFailed | kDocClosing))) return nullptr;
+  return PageWinOpen(doc);
+}
+
+void ViewDropLayout(View* view) {
+  if (!view) return;
+  ViewFreeLayout(view);
+  // Nothing of the view may point into the layout that went; it is laid
+  // out again when it is next shown.
+  view->sparePos = ViewPosition();
+  view->caretPos = ViewPosition();
+  view->selection = ViewSelection();
+  view->selection.anchor.flags |= kSelCaret;
+  view->savedSel = ViewSavedSelection();
+  view->linksStale = true;
+  view->hoveredLink = -1;
+  view->mapItem = nullptr;
+  view->needsFormat = true;
+}
+
+void ViewSetDocument(View* view, DocInfo* doc) {
+  if (!view || view->doc == doc) return;
+  if (view->doc)
+    for (View** p = &view->doc->views; *p; p = &(*p)->nextView)
+      if (*p == view) {
+        *p = view->nextView;
+        break;
+      }
+  view->nextView = nullptr;
+  view->doc = doc;
+  if (doc) {
+    view->nextView = doc->views;
+    doc->views = view;
+  }
+  view->styleSheet = doc && doc->styleSheet ? doc->styleSheet : docDefaultStyleSheet ? docDefaultStyleSheet
+                                                                                     : view->styleSheet;
+  ViewDropLayout(view);
+  if (PageWindow* pw = PageWindowOfView(view); pw && pw->view == view) {
+    SetWindowTitle(pw);
+    ViewDrawStateIcon(view);
+    xvt_dwin_invalidate_rect(pw->pane, nullptr);
+  }
+  ViewUpdateWindowItems(view);
 }
 
 void RecentMenusRefill() {

@@ -66,16 +66,28 @@ struct PageWindow {
   XvtWindow statusFrom = NULL_WIN; // the pane or strip whose text the status line shows
   XvtPoint pointer{};              // where the pointer last moved in the pane
   bool pointerInPane = false;      // ... and has not gone to the tool bar since
+  std::string hoverUrl;            // the link the pointer was last found over ("" none)
+  uint32_t linksStaleSince = 0;    // when the idle pass first found the link areas stale
   int statusDraws = 0;             // how often the status line drew text (tests)
   int busy = -1;                   // the busy animation's frame; -1 stopped
   int animSlot = 0;                // width the animation keeps in the bar
   std::string formatStatus;        // the status text a layout hides
   bool closing = false;
+  bool closePending = false;       // a close deferred while the request scheduler ran
   bool filling = false;            // the location list is being refilled
   XvtWindow toolbar = NULL_WIN;    // the tool bar strip (in the bar, or docked)
   std::vector<char> toolEnabled;   // per placed button when last drawn: bit 0 enabled, bit 1 ticked (down)
   int toolPressed = -1;            // the placed button held down, -1 none
   XvtWindow focusMemory = NULL_WIN;  // what last held the focus: the pane or a bar field
+  // The page-state icon's gesture: a button held, the page's link being
+  // dragged (the bar holds the pointer), the pointer back over its own
+  // window, over the icon, and the icon's hint in the status line.
+  bool iconHeld = false;
+  bool iconDragging = false;
+  bool iconTrapped = false;
+  bool dragOverSelf = false;
+  bool overIcon = false;
+  bool hintShown = false;
 };
 
 // The registry: open page windows in the order they were opened.
@@ -90,6 +102,10 @@ View* PageWinOpen(DocInfo* doc);
 long PageWinEvent(XvtWindow win, XvtEvent* ev);
 // The view is its window's current one and the window is registered.
 bool ViewIsLive(View* view);
+// The window becomes the one commands without a window go to; with
+// `refresh` (a click or a command in it), a view not handled here before
+// refreshes its items and shows its page state.
+void PageWinMakeCurrent(PageWindow* pw, bool refresh = true);
 // Makes a view the current one of its window (after Back, Forward or a new page).
 void ViewActivate(View* view, View* previous);
 // Refreshes the window's Backward and Forward items and its history list.
@@ -123,9 +139,21 @@ void BarOpenRequest(PageWindow* pw);
 void CmdBackward(PageWindow* pw);
 void CmdForward(PageWindow* pw);
 void WinStop(PageWindow* pw);
-// Closes the window after asking to save its pages; false when it stayed.
+// Closes the window after asking to save its pages; false when it stayed
+// (or when the close was deferred: while the request scheduler runs it is
+// done on a later idle pass).
 bool PageWinClose(PageWindow* pw);
 void CmdOpenFile();
+// Opens a page by URL or path without waiting: a page already there gets
+// a page window at once (its view); any other is fetched, and its window
+// opens when it arrives (null then).
+View* PageWinOpenURL(const char* url);
+// The view shows another page (a frame whose source changed): it leaves
+// its page's views, takes the other's style sheet and is laid out anew.
+void ViewSetDocument(View* view, DocInfo* doc);
+// The view's layout goes, with every position that pointed into it; it is
+// laid out again when next shown.
+void ViewDropLayout(View* view);
 void CmdQuit();
 // The Open Recent items of every menu bar from the preferences' list.
 void RecentMenusRefill();

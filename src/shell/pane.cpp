@@ -92,6 +92,8 @@ void Hover(View* view, int32_t x, int32_t y, bool control) {
   if (area == view->hoveredLink && !map) return;
   if (area != view->hoveredLink) MapHoverEnd(view);
   view->hoveredLink = area;
+  if (PageWindow* pw = PageWindowOfView(view); pw && pw->view == view)
+    pw->hoverUrl = area >= 0 && view->linkAreas[area].url ? view->linkAreas[area].url : "";
   if (map) {
     MapHover(view, view->linkAreas[area], x, y);
   } else if (area >= 0) {
@@ -185,6 +187,32 @@ void ViewHoverRecheck(View* view) {
   PageWindow* pw = PageWindowOfView(view);
   if (!pw || pw->view != view || !pw->pointerInPane || (view->viewFlags & kViewFlagMouseDown)) return;
   Hover(view, pw->pointer.h + view->scrollX, pw->pointer.v + view->scrollY, false);
+}
+
+void ViewHoverRefresh(View* view) {
+  PageWindow* pw = PageWindowOfView(view);
+  if (!pw || pw->view != view || !pw->pointerInPane || (view->viewFlags & kViewFlagMouseDown) || !view->vparaRoot)
+    return;
+  if (view->linksStale) {
+    // The areas are collected again at most once a second while edits
+    // keep making them stale (a long page takes a while to walk).
+    const uint32_t now = xvt_time_get_ticks();
+    if (!pw->linksStaleSince) pw->linksStaleSince = now | 1;
+    if (now - pw->linksStaleSince < 1000) return;
+  }
+  pw->linksStaleSince = 0;
+  const int area = ViewLinkAt(view, pw->pointer.h + view->scrollX, pw->pointer.v + view->scrollY);
+  const bool map = area >= 0 && (view->linkAreas[area].flags & kLinkAreaUsemap);
+  const std::string now = area >= 0 && view->linkAreas[area].url ? view->linkAreas[area].url : "";
+  if (map || now == pw->hoverUrl) {
+    // The same link (or none) under the pointer: what the window shows
+    // stays; the areas may have been collected anew.
+    if (!map) view->hoveredLink = area;
+    return;
+  }
+  // Another link, or none, now lies where the pointer rests.
+  view->hoveredLink = -2;
+  ViewHoverRecheck(view);
 }
 
 void ViewFollowLink(View* view, const char* url) {

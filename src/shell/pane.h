@@ -34,5 +34,8 @@ int ViewLinkAt(View* view, int32_t x, int32_t y);
 // pane (when it has not gone to the tool bar since and no button is held):
 // for a page the window shows anew under a resting pointer.
 void ViewHoverRecheck(View* view);
+// The idle pass under a resting pointer: when the page changed under it so
+// that another link (or none) lies there, the pointer-over logic runs.
+void ViewHoverRefresh(View* view);
 // Runs a layout the view still needs (and the anchor it waits for).
 void ViewEnsureLayout(View* view);

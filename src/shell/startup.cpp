@@ -4,6 +4,8 @@
 #include "shell/edit_permission.h"
 #include "shell/focus.h"
 #include "shell/save_cmds.h"
+#include "shell/memory_hooks.h"
+#include "shell/win_lookup.h"
 #include "shell/save_links.h"
 #include "shell/startup.h"
 
@@ -229,6 +231,8 @@ void InstallShellHooks() {
   ds.autosaveDelete = AutosaveDelete;
   UndoServicesFill(&ds);
   DocServicesInstall(ds);
+  // Low memory: allocations purge what can be rebuilt and try again.
+  MemoryHooksInstall();
   EditHooksInstall();
   EditPermissionInstall();
 
@@ -302,8 +306,12 @@ void InstallShellHooks() {
   MessageBoxSetProgressHooks(ProgressWinHide, [] { ProgressWinShow(); });
   xvt_menu_set_loader(xvt_res_get_menu, xvt_res_free_menu);
   xvt_help_set_key_enabled(true);
-  // The banner never stands in front of a question.
-  xvt_dm_set_before_ask_hook(SplashClose);
+  // The banner never stands in front of a question, and no press of the
+  // mouse outlives one.
+  xvt_dm_set_before_ask_hook([] {
+    SplashClose();
+    WinEndPointerCapture();
+  });
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // formats byte for byte under MIME types of our own.
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
+#include <QPainter>
 #include <QMimeData>
 
 #include <cstring>
@@ -13,6 +15,7 @@
 #include "platform/toolkit/cp1252.h"
 #include "platform/toolkit/win_internal.h"
 #include "platform/toolkit/xvt_cb.h"
+#include "platform/toolkit/xvt_image.h"
 
 namespace {
 
@@ -123,10 +126,55 @@ bool xvtk_cb_put_data(int format, const char* name, long size, const char* data)
   return true;
 }
 
+namespace {
+// The clipboard's picture as Qt has it, or a null image.
+QImage PictureOf(const QMimeData* md) {
+  if (!md) return QImage();
+  if (md->hasImage()) {
+    QImage q = qvariant_cast<QImage>(md->imageData());
+    if (!q.isNull()) return q;
+  }
+  for (const char* type : {"image/png", "image/bmp", "image/x-bmp", "image/jpeg", "image/gif"}) {
+    const QString m = QString::fromLatin1(type);
+    if (!md->hasFormat(m)) continue;
+    QImage q = QImage::fromData(md->data(m));
+    if (!q.isNull()) return q;
+  }
+  return QImage();
+}
+}  // namespace
+
+XvtImage xvtk_cb_get_picture() {
+  if (mode != Mode::Reading) return nullptr;
+  QImage q = PictureOf(QGuiApplication::clipboard()->mimeData());
+  if (q.isNull() || q.width() > XVT_IMAGE_MAX_SIDE || q.height() > XVT_IMAGE_MAX_SIDE) return nullptr;
+  if (!xvt_image_budget_fits(xvt_image_bytes_for(XVT_IMAGE_RGB, q.width(), q.height()))) return nullptr;
+  XvtImage im = xvt_image_create(XVT_IMAGE_RGB, static_cast<short>(q.width()), static_cast<short>(q.height()), 0);
+  if (!im) return nullptr;
+  // Transparent parts of a copied picture show on white, as it was shown.
+  if (q.hasAlphaChannel()) {
+    QImage flat(q.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    QPainter p(&flat);
+    p.drawImage(0, 0, q);
+    p.end();
+    q = flat;
+  }
+  q = q.convertToFormat(QImage::Format_RGB32);
+  for (int y = 0; y < q.height(); ++y) {
+    const auto* from = reinterpret_cast<const uint32_t*>(q.constScanLine(y));
+    auto* to = reinterpret_cast<uint32_t*>(xvt_image_get_scanline(im, static_cast<short>(y)));
+    if (!to) break;
+    for (int x = 0; x < q.width(); ++x) to[x] = from[x] & 0xFFFFFFu;
+  }
+  return im;
+}
+
 bool xvtk_cb_has_format(int format, const char* name) {
   if (mode != Mode::Reading) return false;
   const QMimeData* md = QGuiApplication::clipboard()->mimeData();
   if (!md) return false;
+  if (format == CB_PICT) return !PictureOf(md).isNull();
   if (format == CB_TEXT) return md->hasText();
   if (format == CB_HTML) return md->hasHtml();
   std::string mime;

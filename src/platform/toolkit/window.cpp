@@ -644,6 +644,23 @@ int xvt_win_get_children(XvtWindow win, XvtWindow* out, int max) {
   return static_cast<int>(kids.size());
 }
 
+int xvtk_win_front_to_back(XvtWindow* out, int max) {
+  if (!childArea) return 0;
+  const QList<QMdiSubWindow*> subs = childArea->subWindowList(QMdiArea::StackingOrder);
+  int n = 0;
+  for (auto it = subs.crbegin(); it != subs.crend(); ++it) {
+    QMdiSubWindow* sub = *it;
+    if (!sub->isVisible() || sub->isMinimized()) continue;
+    XvtWindowRec* found = nullptr;
+    for (XvtWindowRec* w : window_all_live())
+      if (XvtWinExt* x = window_ext(w); x && x->sub == sub) found = w;
+    if (!found) continue;
+    if (out && n < max) out[n] = found;
+    ++n;
+  }
+  return n;
+}
+
 // ---- data and handlers
 
 void xvt_vobj_set_data(XvtWindow win, XvtData data) {

@@ -12,10 +12,11 @@
 // get_data, ...), then close. Written formats reach the system clipboard
 // together at close, replacing what it held.
 #pragma once
+#include "platform/toolkit/xvt_types.h"
 
 enum XvtCbFormat {
   CB_TEXT = 0,  // plain text
-  CB_PICT = 1,  // a picture: not supported on this platform
+  CB_PICT = 1,  // a picture: read with xvtk_cb_get_picture (the program never puts one)
   CB_APPL = 2,  // a private format named by `name`
   CB_HTML = 3,  // HTML source, offered to other programs as text/html
 };
@@ -38,3 +39,8 @@ bool xvtk_cb_has_format(int format, const char* name);
 // owned by the session until close; null when absent. Text comes with CR LF
 // line ends.
 char* xvtk_cb_get_data(int format, const char* name, long* size);
+// The picture the clipboard holds (open for reading: an image another
+// program copied, or image/png, image/bmp, image/jpeg or image/gif bytes)
+// as a new true-colour image the caller destroys; null when it holds none
+// or one past the image limits and the memory budget.
+XvtImage xvtk_cb_get_picture();

@@ -240,6 +240,11 @@ void xvt_win_trap_pointer(XvtWindow win);
 void xvt_win_release_pointer();
 XvtWindow xvt_win_get_trapped();
 
+// The document windows of the main window's child area that are shown and
+// not minimised, the frontmost first (what the user sees under a point is
+// the first of them that holds it); returns how many there are.
+int xvtk_win_front_to_back(XvtWindow* out, int max);
+
 // Cursors. The standard ones, and numbered custom cursors registered from
 // pixels (ids from 100 up; the program's cursor resources register theirs).
 enum XvtCursor {
