@@ -225,6 +225,8 @@ void InstallShellHooks() {
   lh.viewIsLive = ViewIsLive;
   lh.scrollVertical = ViewScrollVertical;
   lh.updateScrollbars = ViewUpdateScrollbars;
+  // A long page's first screen shows before the rest of it is formatted.
+  lh.firstScreenShown = PaneNoteFirstPaint;
   LayoutHooksInstall(lh);
 
   ViewHistoryHooks vh;
