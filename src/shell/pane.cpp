@@ -192,6 +192,8 @@ bool PaneAwaitsScreen(View* view) {
 void PaneNoteFirstPaint(View* view) {
   static bool said = false;
   if (said || !debugFlag || !view->doc || !view->doc->root) return;
+  // Drawn into a window the display does not show yet is not shown.
+  if (xvtk_win_awaits_screen(view->win)) return;
   said = true;
   DebugLog("first paint %u ms\n", static_cast<unsigned>(get_ticks() - AppStartTicks()));
 }
