@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -253,6 +254,8 @@ long PagePaneEvent(XvtWindow win, XvtEvent* ev) {
     }
     case E_UPDATE: {
       if (PaneAwaitsScreen(view)) {
+        // The display needs the processor meanwhile: no spinning round.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
         xvt_dwin_invalidate_rect(win, &ev->v.update.rct);
         break;
       }
