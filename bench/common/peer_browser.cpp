@@ -172,6 +172,20 @@ double BenchDilloSettle(const std::string& page, const std::string& home) {
 std::string BenchXvfbDisplay() { return StartXvfb() ? xDisplay : std::string(); }
 
 void BenchStopXvfb() {
-  BenchStop(xvfb);
+  if (xvfb <= 0) return;
+  // Asked to end, the server takes its socket and lock file away; killed,
+  // it leaves them, and after some runs no display number is free.
+  kill(xvfb, SIGTERM);
+  bool ended = false;
+  for (int i = 0; i < 100 && !ended; ++i) {
+    ended = waitpid(xvfb, nullptr, WNOHANG) == xvfb;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (!ended) BenchStop(xvfb);
   xvfb = -1;
+  const std::string n = xDisplay.size() > 1 ? xDisplay.substr(1) : "";
+  if (!n.empty()) {
+    unlink(("/tmp/.X11-unix/X" + n).c_str());
+    unlink(("/tmp/.X" + n + "-lock").c_str());
+  }
 }

@@ -112,3 +112,23 @@ TEST(BenchRunChild, GivesTheOutputOrKillsTheChildByTheDeadline) {
 }
 
 }  // namespace
+
+namespace {
+
+// A display started and stopped leaves no socket or lock behind: each
+// left would hold its number, and after some runs none would be free.
+TEST(BenchXvfb, StoppedDisplayLeavesItsNumberFree) {
+  if (!BenchHave("Xvfb")) GTEST_SKIP() << "no Xvfb here";
+  for (int round = 0; round < 2; ++round) {
+    const std::string display = BenchXvfbDisplay();
+    ASSERT_FALSE(display.empty());
+    const std::string n = display.substr(1);
+    const std::string socket = "/tmp/.X11-unix/X" + n, lock = "/tmp/.X" + n + "-lock";
+    EXPECT_EQ(access(socket.c_str(), F_OK), 0);
+    BenchStopXvfb();
+    EXPECT_NE(access(socket.c_str(), F_OK), 0) << socket;
+    EXPECT_NE(access(lock.c_str(), F_OK), 0) << lock;
+  }
+}
+
+}  // namespace

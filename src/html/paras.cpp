@@ -384,6 +384,30 @@ Para* NextPara(HtmlState* s, Para* parent, Para* prev, bool parentPre, bool cont
 }
 
 // Reads a text node (step 3); true when the next node continues it.
+// Outside preformatted text, a run of plain bytes in the block read (none
+// of them a tag's, an entity's or a byte the tokenizer turns into another)
+// goes into the text as the loop below would take it one byte at a time:
+// up to where the length limits stop that loop, which then takes over.
+void TakePlainRun(HtmlState* s, std::string* buf, int open, bool* lastWs) {
+  if (!s->pushback.empty() || s->haveChar || s->blockPos >= s->blockCount) return;
+  const int64_t room = std::min<int64_t>(kParaSplitLength + 1 - static_cast<int64_t>(buf->size()),
+                                         kMaxTaggedText - 1 - 5 * int64_t{open} - static_cast<int64_t>(buf->size()));
+  if (room <= 0) return;
+  const char* from = s->block.data() + s->blockPos;
+  const int64_t left = std::min<int64_t>(room, s->blockCount - s->blockPos);
+  int64_t n = 0;
+  while (n < left) {
+    const unsigned char c = static_cast<unsigned char>(from[n]);
+    if (c == 0 || c >= 0x7F || c == '&' || c == '<') break;
+    ++n;
+  }
+  if (n == 0) return;
+  buf->append(from, static_cast<size_t>(n));
+  s->blockPos += static_cast<int>(n);
+  s->bytesIn += n;
+  *lastWs = html_isspace(static_cast<unsigned char>(from[n - 1]));
+}
+
 bool ReadText(HtmlState* s, Para* node, Para* prev, int B, bool cont) {
   bool pre = html_in_pre(node);
   s->filling = node;
@@ -452,6 +476,7 @@ bool ReadText(HtmlState* s, Para* node, Para* prev, int B, bool cont) {
   int keepCode = -1;  // a start item given back whose entry stays open
   for (;;) {
     s->fillCount = static_cast<int>(buf.size());
+    if (!pre && !atStart) TakePlainRun(s, &buf, open, &lastWs);
     int t = html_next_token(s);
     if (t < 0) break;
     if (t != kTagByte) {

@@ -138,6 +138,8 @@ bool tablesReady = false;
 const char* entityByCode[256];
 const HtmlElement* elementByCode[256];
 int firstLetter[256];
+// The length of each element's name: a name of another length is not it.
+size_t nameLength[kHtmlElementCount];
 bool letterIndexReady = false;
 
 // Unicode code points that have a Windows-1252 code of their own.
@@ -157,6 +159,7 @@ void BuildLetterIndex() {
   for (int& v : firstLetter) v = -1;
   int last = -1;
   for (int i = 0; i < kHtmlElementCount; ++i) {
+    nameLength[i] = std::strlen(HtmlElementTable[i].name);
     int c = static_cast<unsigned char>(HtmlElementTable[i].name[0]);
     if (c != last) {
       if (firstLetter[c] < 0) firstLetter[c] = i;
@@ -244,8 +247,11 @@ int html_tag_index(const char* name) {
   int c = std::toupper(static_cast<unsigned char>(name[0]));
   int i = firstLetter[c & 0xFF];
   if (i < 0) return -1;
+  // Every tag read asks: names of the same letter and length alone are
+  // compared, without regard to case as mystricmp compares.
+  const size_t n = std::strlen(name);
   for (; i < kHtmlElementCount && static_cast<unsigned char>(HtmlElementTable[i].name[0]) == c; ++i)
-    if (mystricmp(HtmlElementTable[i].name, name) == 0) return i;
+    if (nameLength[i] == n && mystrnicmp(HtmlElementTable[i].name, name, n) == 0) return i;
   return -1;
 }
 

@@ -550,6 +550,17 @@ bool html_pop_end(HtmlState* s, int attrLen, int expected) {
 }
 
 int html_read_header(HtmlState* s, int* len) {
+  // An item read is given back whole first: its header comes off the
+  // pushback as the tokens would bring it.
+  std::vector<unsigned char>& pb = s->pushback;
+  if (pb.size() >= 3) {
+    const int hi = pb.back();
+    const int lo = pb[pb.size() - 2];
+    const int code = pb[pb.size() - 3];
+    pb.resize(pb.size() - 3);
+    *len = (hi << 8) | lo;
+    return code;
+  }
   int hi = html_next_token(s);
   int lo = html_next_token(s);
   int code = html_next_token(s);

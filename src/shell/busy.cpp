@@ -358,6 +358,7 @@ bool ViewFormatIdle(View* view) {
   if (!view || !view->win || !view->doc) return false;
   DocRenumberDeferred(view->doc);
   bool laid = false;
+  if (PaneAwaitsScreen(view)) return false;
   if (view->needsFormat || (!view->vparaRoot && view->doc->root)) {
     ViewEnsureLayout(view);
     ViewRedrawAll(view);

@@ -1,8 +1,13 @@
 #include "shell/pane.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "base/mem.h"
 #include "document/page.h"
@@ -46,6 +51,8 @@ int32_t lastDownX = -100000, lastDownY = -100000;
 // A button-down counts with the clicks before it only within this long
 // after the last release (the click timer: its expiry starts a new count).
 constexpr uint32_t kClickTimerMs = 300;
+// How long a page's first layout waits for its window to reach the screen.
+constexpr int kAwaitScreenMs = 250;
 uint32_t lastUpTicks = 0;
 
 std::string FollowText(const char* url) {
@@ -183,6 +190,31 @@ int ViewLinkAt(View* view, int32_t x, int32_t y) {
   return -1;
 }
 
+bool PaneAwaitsScreen(View* view) {
+  using Clock = std::chrono::steady_clock;
+  // When each view began to wait; a view that waited long enough waits no more.
+  static std::vector<std::pair<const View*, Clock::time_point>> since;
+  if (!view || view->vparaRoot || !view->doc || !view->doc->root || !xvtk_win_awaits_screen(view->win)) return false;
+  const Clock::time_point now = Clock::now();
+  const auto limit = std::chrono::milliseconds(kAwaitScreenMs);
+  std::erase_if(since, [&](const auto& e) { return e.first != view && now - e.second > 40 * limit; });
+  auto it = std::find_if(since.begin(), since.end(), [&](const auto& e) { return e.first == view; });
+  if (it == since.end()) {
+    since.emplace_back(view, now);
+    return true;
+  }
+  return now - it->second <= limit;
+}
+
+void PaneNoteFirstPaint(View* view) {
+  static bool said = false;
+  if (said || !debugFlag || !view->doc || !view->doc->root) return;
+  // Drawn into a window the display does not show yet is not shown.
+  if (xvtk_win_awaits_screen(view->win)) return;
+  said = true;
+  DebugLog("first paint %u ms\n", static_cast<unsigned>(get_ticks() - AppStartTicks()));
+}
+
 void ViewHoverRecheck(View* view) {
   PageWindow* pw = PageWindowOfView(view);
   if (!pw || pw->view != view || !pw->pointerInPane || (view->viewFlags & kViewFlagMouseDown)) return;
@@ -265,13 +297,15 @@ long PagePaneEvent(XvtWindow win, XvtEvent* ev) {
       break;
     }
     case E_UPDATE: {
+      if (PaneAwaitsScreen(view)) {
+        // The display needs the processor meanwhile: no spinning round.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        xvt_dwin_invalidate_rect(win, &ev->v.update.rct);
+        break;
+      }
       ViewEnsureLayout(view);
       ViewInvalidateRect(view, &ev->v.update.rct);
-      static bool firstPaintSaid = false;
-      if (!firstPaintSaid && debugFlag && view->doc && view->doc->root && !(view->doc->flags & kDocLoading)) {
-        firstPaintSaid = true;
-        DebugLog("first paint %u ms\n", static_cast<unsigned>(get_ticks() - AppStartTicks()));
-      }
+      if (!(view->doc && (view->doc->flags & kDocLoading))) PaneNoteFirstPaint(view);
       break;
     }
     case E_FOCUS:

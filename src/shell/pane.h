@@ -39,3 +39,12 @@ void ViewHoverRecheck(View* view);
 void ViewHoverRefresh(View* view);
 // Runs a layout the view still needs (and the anchor it waits for).
 void ViewEnsureLayout(View* view);
+// A page's first layout shows the window's worth at the top as soon as it
+// is laid out, which reaches the screen only once the display has the
+// window there: until then, for a short while at most (a window that never
+// shows is laid out anyway), the layout waits and its update comes round
+// again. Whether the view's layout should wait now.
+bool PaneAwaitsScreen(View* view);
+// With -debug, says once how long after the start the first page showed
+// on the screen (its first screen drawn, the page's text read in full).
+void PaneNoteFirstPaint(View* view);

@@ -240,6 +240,8 @@ void InstallShellHooks() {
   lh.viewIsLive = ViewIsLive;
   lh.scrollVertical = ViewScrollVertical;
   lh.updateScrollbars = ViewUpdateScrollbars;
+  // A long page's first screen shows before the rest of it is formatted.
+  lh.firstScreenShown = PaneNoteFirstPaint;
   LayoutHooksInstall(lh);
 
   ViewHistoryHooks vh;

@@ -22,6 +22,7 @@
 #include "platform/toolkit/xvt_font.h"
 #include "platform/toolkit/xvt_win.h"
 #include "view/css.h"
+#include "view/draw.h"
 #include "view/embed.h"
 #include "view/floats.h"
 #include "view/inline_object.h"
@@ -37,6 +38,10 @@
 namespace {
 
 LayoutHooks layoutHooks;
+
+// The view whose first layout shows its first screen as soon as the
+// top-level paragraphs fill the window (see ShowFirstScreen).
+View* firstScreenView = nullptr;
 
 // The paragraph settings of the DIV with a STYLE attribute being set up.
 CssParaSettings cssParaSettings;
@@ -660,6 +665,45 @@ void ViewFormatPara(View* view, vpara* vp, Para* para, int32_t y, int mode) {
 
 // ---- The vpara tree -------------------------------------------------------------
 
+namespace {
+
+// A long page's first layout puts the window's worth at its top on the
+// screen once the top-level paragraphs laid out reach the window's bottom,
+// and then formats the rest. Nothing below changes what is above (each
+// paragraph's place and lines come from those before it), so that screen
+// is the one the finished layout shows; only the scroll bar waits for the
+// end. The tree then holds just the paragraphs laid out, which is all a
+// draw of the window reads; the layout's caches go afterwards, as at the
+// start of a layout.
+void ShowFirstScreen(View* view, int32_t bottom) {
+  const int32_t docHeight = view->documentHeight, layoutHeight = view->layoutHeight;
+  const uint32_t pending = view->layoutFlags & kLayoutPendingRedraw;
+  const bool needsFormat = view->needsFormat;
+  view->documentHeight = bottom;
+  ViewDocHeightWithFloats(view);
+  view->needsFormat = false;  // what is laid out may be drawn
+  ViewRedrawAll(view);
+  view->needsFormat = needsFormat;
+  view->layoutFlags = (view->layoutFlags & ~kLayoutPendingRedraw) | pending;
+  view->documentHeight = docHeight;
+  view->layoutHeight = layoutHeight;
+  xvtk_dwin_show_now(view->drawWindow);
+  ViewLineStateForgetView(view);
+  view->measuredLine = nullptr;
+  if (layoutHooks.firstScreenShown) layoutHooks.firstScreenShown(view);
+}
+
+// Whether this layout of the view may show its first screen early: the
+// first one in a window of a page read in full, at the top of the page,
+// without frames, when nothing will scroll it elsewhere at the end.
+bool FirstScreenEarly(const View* view, int mode) {
+  return mode == kInlineBuild && !view->vparaRoot && view->drawWindow && view->windowHeight > 0 &&
+         view->scrollY == 0 && !view->pendingFragment && !(view->layoutFlags & kLayoutPrintMode) &&
+         !ViewShowsFrames(view);
+}
+
+}  // namespace
+
 vpara* ViewBuildVparas(View* view, vpara* parent, Para* first, int32_t y, int mode, vpara* formVp) {
   if (!view) return nullptr;
   vpara** head = parent ? &parent->firstChild : &view->vparaRoot;
@@ -746,6 +790,10 @@ vpara* ViewBuildVparas(View* view, vpara* parent, Para* first, int32_t y, int mo
     y = Clamp32(static_cast<int64_t>(std::max<int32_t>(y, vp->y)) + vp->height);
     ViewRestoreNesting(view, fontDepth, styleDepth, false);
     last = vp;
+    if (!parent && firstScreenView == view && buildDepth == 1 && y >= view->scrollY + view->windowHeight) {
+      firstScreenView = nullptr;
+      ShowFirstScreen(view, y);
+    }
   }
   --buildDepth;
   previousSiblingHint = nullptr;
@@ -851,7 +899,10 @@ void ViewRelayout(View* view) {
     view->centreDepth = 0;
     view->nobrDepth = 0;
     const int mode = view->vparaRoot ? kInlineRelayout : kInlineBuild;
+    View* const outerFirst = firstScreenView;
+    firstScreenView = !oldLoading && FirstScreenEarly(view, mode) ? view : nullptr;
     ViewBuildVparas(view, nullptr, doc->root, view->layoutTop, mode, nullptr);
+    firstScreenView = outerFirst;
     if (!doc->root && view->vparaRoot) {
       VparaFreeList(view, view->vparaRoot);
       view->vparaRoot = nullptr;

@@ -86,6 +86,9 @@ struct LayoutHooks {
   // Creates the view's missing pane window (scrolled or plain) and returns
   // it; unset, the view stays with the window it has.
   XvtWindow (*makePaneWindow)(View* view, bool scrolled) = nullptr;
+  // Told when the first layout of a page has put its first screen on the
+  // screen ahead of the rest of the page (ViewRelayout); unset, nobody is.
+  void (*firstScreenShown)(View* view) = nullptr;
 };
 void LayoutHooksInstall(const LayoutHooks& hooks);
 const LayoutHooks& LayoutHooksGet();

@@ -111,6 +111,51 @@ TEST(HtmlParser, LongTextSplits) {
   html_free_doc(d);
 }
 
+// Plain text goes into a paragraph in runs; the same text spelled with
+// character references goes through one token at a time. Both must make
+// the same nodes, split at the same places, whatever is open before them.
+TEST(HtmlParser, TextRunsSplitAsTokensDo) {
+  struct Case {
+    std::string before;
+    size_t count;
+    const char* unit;
+  };
+  std::string manyOpen;  // enough open items for the length limit to come first
+  for (int i = 0; i < 320; ++i) manyOpen += i % 2 ? "<I>" : "<B>";
+  const Case cases[] = {
+      {manyOpen, 66000, "w"},
+      {"<B>", 70000, "x"},
+      {"", 130000, "ab "},
+      {"<B><I><A HREF=\"u\">", 66000, "y"},
+      {"<P>  \n ", 64030, "z"},
+      {"<PRE>", 500, "p q"},
+      {"<TEXTAREA>", 65600, "t"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before.substr(0, 40) + " then " + std::to_string(c.count) + " of " + c.unit);
+    std::string plain = c.before, spelled = c.before;
+    for (size_t i = 0; i < c.count; ++i) {
+      plain += c.unit;
+      for (const char* u = c.unit; *u; ++u) spelled += "&#" + std::to_string(static_cast<unsigned char>(*u)) + ";";
+    }
+    HtmlDoc* a = Parse(plain);
+    HtmlDoc* b = Parse(spelled);
+    std::vector<std::string> ta, tb;
+    auto collect = [](const Para* p, std::vector<std::string>* out, auto&& self) -> void {
+      for (; p; p = p->next) {
+        out->push_back(std::to_string(p->code) + ":" + (p->text ? std::string(p->text, p->length) : ""));
+        self(p->child, out, self);
+      }
+    };
+    collect(a->body, &ta, collect);
+    collect(b->body, &tb, collect);
+    EXPECT_GT(ta.size(), 0u);
+    EXPECT_EQ(ta, tb);
+    html_free_doc(a);
+    html_free_doc(b);
+  }
+}
+
 TEST(HtmlParser, DeepNestingReportedOnce) {
   std::string s;
   for (int i = 0; i < 450; ++i) s += "<DIV>";

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstring>
@@ -884,6 +885,22 @@ void xvt_dwin_update(XvtWindow win) { DeliverUpdate(win); }
 bool xvt_dwin_is_update_needed(XvtWindow win) {
   XvtWinExt* x = window_ext(win);
   return x && !x->invalid.isEmpty();
+}
+
+bool xvtk_win_awaits_screen(XvtWindow win) {
+  XvtWinExt* x = window_ext(win);
+  if (!x || !x->canvas || !x->canvas->isVisible()) return false;
+  // Without a display (offscreen) a shown window is there at once.
+  if (QGuiApplication::platformName() == QLatin1String("offscreen")) return false;
+  const QWindow* top = x->canvas->window()->windowHandle();
+  return !top || !top->isExposed();
+}
+
+void xvtk_dwin_show_now(XvtWindow win) {
+  XvtWinExt* x = window_ext(win);
+  if (!x || !x->canvas || !x->canvas->isVisible()) return;
+  // A synchronous paint from the backing image, flushed to the display.
+  x->canvas->repaint();
 }
 
 // ---- pointer capture

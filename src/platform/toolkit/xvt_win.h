@@ -233,6 +233,12 @@ void xvt_dwin_invalidate_rect(XvtWindow win, const XvtRect* rect);
 void xvt_dwin_update(XvtWindow win);
 // Whether anything of the window is waiting for its update event.
 bool xvt_dwin_is_update_needed(XvtWindow win);
+// Puts what was drawn into the window's backing image on the screen now,
+// without waiting for the loop (a page shown while it is still formatted).
+void xvtk_dwin_show_now(XvtWindow win);
+// Whether the window is shown but the display does not have it on the
+// screen yet (what is drawn cannot reach the screen until it has).
+bool xvtk_win_awaits_screen(XvtWindow win);
 
 // Pointer capture: every mouse event goes to the trapping window (in its
 // client coordinates) until released.
