@@ -14,6 +14,7 @@
 #include "shell/refresh.h"
 #include "shell/clipboard_cmds.h"
 #include "shell/attr_cmds.h"
+#include "shell/font_prefs.h"
 #include "shell/general_prefs.h"
 #include "shell/import_cmds.h"
 #include "shell/save_cmds.h"
@@ -165,7 +166,7 @@ const std::vector<PageCommand> kTable = {
     {1488, 1488, "ServerHelpersAdminCommand", NotHere, 0, N},
     {1243, 1243, "GeneralPrefsDialog", RUN(GeneralPrefsDialog()), 135, Y},
     {1244, 1244, "NetworkPrefsDialog", NotHere, 134, N},
-    {1245, 1245, "FontPrefsDialog", NotHere, 142, N},
+    {1245, 1245, "FontPrefsDialog", RUN(FontPrefsDialog()), 142, Y},
     {1246, 1250, "MimePrefsDialog", NotHere, 0, N},
     {1251, 1251, "AnimationChooser", NotHere, 0, N},
     {1252, 1252, "ToolbarDialog", NotHere, 0, N},

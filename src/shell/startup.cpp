@@ -53,6 +53,7 @@
 #include "shell/quit.h"
 #include "shell/splash.h"
 #include "shell/state_icon.h"
+#include "shell/style_views.h"
 #include "images/image.h"
 #include "images/orx_bridge.h"
 #include "images/cache.h"
@@ -381,6 +382,8 @@ void ShellSubsystemsInit() {
   EmbedHooksInstall(eh);
   FetchAnswersInstall();
   ExternalViewerInstall();
+  // Style sheets: fetching the ones pages name, and the views they lay out.
+  StyleViewsInstall();
 }
 
 void AppShutdownSubsystems() { BusyAnimFree(); }

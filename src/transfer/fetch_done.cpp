@@ -14,6 +14,7 @@
 #include "resources/res.h"
 #include "transfer/fetch.h"
 #include "transfer/page_load.h"
+#include "transfer/style_fetch.h"
 #include "view/view.h"
 
 namespace {
@@ -146,6 +147,7 @@ void PageFetchDone(void* user, int32_t key) {
     return;
   }
   if (status == 204) {
+    if (job->style && !job->image) StyleFetchFailed(static_cast<StyleSheet*>(job->style), fetched);
     char text[80];
     xvt_res_get_str(43, text, sizeof text);
     SetStatus(job->window, text);
@@ -191,6 +193,12 @@ void PageFetchDone(void* user, int32_t key) {
     crud_rewind(stream);
     if (h.copyDone) h.copyDone(job, stream, &info);
     else say("Copy is not available in this version");
+    end();
+    return;
+  }
+  // A page's style sheet is read into its sheet (or, being none, goes).
+  if (job->style) {
+    StyleFetchDone(job, stream, info, status, fetched);
     end();
     return;
   }

@@ -12,6 +12,7 @@
 #include "html/lhtml.h"
 #include "transfer/fetch.h"
 #include "view/layout.h"
+#include "view/style.h"
 #include "view/view.h"
 
 namespace {
@@ -112,7 +113,11 @@ void PageFinishLoad(HtmlDoc* parsed, DocInfo* doc, const CrudDocInfo* info, bool
   }
   doc->flags |= kDocHasContent;
   doc->flags &= ~kDocFetching;
-  if (!doc->styleSheet) doc->styleSheet = docDefaultStyleSheet;
+  // The page's own sheet (read now when local, fetched once when not),
+  // else the default.
+  StyleSheet* sheet = nullptr;
+  if (doc->styleHref && *doc->styleHref) sheet = StyleSheetGet(doc->styleHref, doc->url, doc->baseHref);
+  doc->styleSheet = sheet ? sheet : docDefaultStyleSheet;
   for (View* v = doc->views; v; v = v->nextView) v->styleSheet = doc->styleSheet;
 }
 

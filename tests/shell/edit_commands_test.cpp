@@ -137,6 +137,7 @@ TEST_F(EditRun, EveryPageMenuCommandReachesItsEntry) {
       {1173, "CmdParagraphKind", 0x36}, {1174, "CmdParagraphKind", 0x38}, {1175, "CmdParagraphKind", 0x3A},
       {1177, "CmdNewParagraph", 0},   {1186, "CmdList", 0x33},       {1187, "CmdList", 0x32},
       {1188, "CmdList", 0x31},        {1190, "CmdDefinitionTerm", 0}, {1191, "CmdDefinitionItem", 0},
+      {1245, "FontPrefsDialog", 142},
   };
   for (const Want& w : want) {
     calls.clear();
@@ -158,7 +159,7 @@ TEST_F(EditRun, EveryPageMenuCommandReachesItsEntry) {
       1146, 1192, 1195, 1197, 1198, 1489,
       1505, 1200, 1202, 1204, 1205, 1206, 1207, 1208, 1210, 1211, 1483, 1523, 1213, 1214, 1217, 1218, 1219,
       1220, 1222, 1223, 1224, 1226, 1228, 1230, 1231, 1233, 1235, 1237, 1238, 1240, 1241, 1488, 1244,
-      1245, 1246, 1247, 1248, 1249, 1250, 1251, 1252, 1261, 1262, 1263, 32452, 1266, 1268, 1269, 1270, 1271,
+      1246, 1247, 1248, 1249, 1250, 1251, 1252, 1261, 1262, 1263, 32452, 1266, 1268, 1269, 1270, 1271,
       1273, 1485};
   EXPECT_EQ(notAvailable, expected);
   PageCommandSetRecorder(nullptr);
