@@ -54,6 +54,7 @@
 #include "shell/splash.h"
 #include "shell/state_icon.h"
 #include "shell/style_views.h"
+#include "shell/download.h"
 #include "images/image.h"
 #include "images/orx_bridge.h"
 #include "images/cache.h"
@@ -384,6 +385,9 @@ void ShellSubsystemsInit() {
   ExternalViewerInstall();
   // Style sheets: fetching the ones pages name, and the views they lay out.
   StyleViewsInstall();
+  // Downloads of answers the editor cannot show, and local names for copies.
+  DownloadInstall();
+  LocalNamesInstall();
 }
 
 void AppShutdownSubsystems() { BusyAnimFree(); }

@@ -12,7 +12,10 @@
 #include "document/filenames.h"
 #include "document/page.h"
 #include "resources/res.h"
+#include "transfer/download_start.h"
 #include "transfer/fetch.h"
+#include "transfer/image_fetch.h"
+#include "images/orx_bridge.h"
 #include "transfer/page_load.h"
 #include "transfer/style_fetch.h"
 #include "view/view.h"
@@ -68,6 +71,26 @@ constexpr int32_t kProgressiveLimit = 8192;
 
 }  // namespace
 
+namespace {
+DownloadStartFn downloadStart = nullptr;
+}  // namespace
+
+void DownloadStartInstall(DownloadStartFn start) { downloadStart = start; }
+
+bool DownloadWanted(const char* type) {
+  if (!type || !*type) return false;
+  if (skip_prefix("text/", type) || skip_prefix("application/x-wenddoc", type)) return false;
+  if (ImageMimeIsOrx(type) || IsImageMimeType(type)) return false;
+  const TransferHooks& h = TransferHooksGet();
+  return !(h.hasViewer && h.hasViewer(type));
+}
+
+bool DownloadStartCall(FetchJob* job, const char* mime) {
+  if (!downloadStart) return false;
+  downloadStart(job, mime);
+  return true;
+}
+
 void FetchProgress(void* user, int32_t key) {
   auto* job = static_cast<FetchJob*>(user);
   const TransferHooks& h = TransferHooksGet();
@@ -82,6 +105,24 @@ void FetchProgress(void* user, int32_t key) {
   if (job->window && h.viewIsLive && !h.viewIsLive(job->window)) job->window = nullptr;
   const bool ok = info.status >= 200 && info.status <= 299;
   const bool html = IsHtmlType(info.mime_type);
+  // An answer the editor cannot show goes to a local file while it arrives.
+  if (ok && job->kind == kFetchBrowse && !(job->flags & kFetchBackground) && !job->image && !job->style &&
+      !job->copy_dest && s == job->progress_stream) {
+    const char* url = job->request && job->request->url ? job->request->url : job->url;
+    std::string type = info.mime_type ? info.mime_type : "";
+    if (type == "*/*") {
+      const char* byName = url ? mime_type_of(url) : nullptr;
+      type = byName ? byName : "*/*";
+    }
+    if (type == "*/*") {
+      char head[256];
+      const int32_t n = crud_read(s, head, sizeof head);
+      crud_rewind(s);
+      const char* sniffed = n > 0 ? mime_sniff(head, static_cast<size_t>(n)) : nullptr;
+      if (sniffed) type = sniffed;
+    }
+    if (DownloadWanted(type.c_str()) && DownloadStartCall(job, type.c_str())) return;
+  }
   if (ok && !(job->flags & kFetchBackground) && info.length < kProgressiveLimit &&
       (job->kind == kFetchAsHtml || job->kind == kFetchAsText ||
        ((job->kind == kFetchBrowse || FetchKindIsCommand(job->kind)) && html))) {
