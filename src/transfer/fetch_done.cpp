@@ -15,6 +15,7 @@
 #include "transfer/download_start.h"
 #include "transfer/fetch.h"
 #include "transfer/image_fetch.h"
+#include "transfer/input_filter.h"
 #include "images/orx_bridge.h"
 #include "transfer/page_load.h"
 #include "transfer/style_fetch.h"
@@ -303,6 +304,12 @@ void PageFetchDone(void* user, int32_t key) {
     return;
   }
 
+  // An input-filter kind shows its filter's HTML for the answer.
+  if (job->kind >= kFetchInputFilter && status >= 200 && status <= 299 && !(job->flags & kFetchBackground) &&
+      InputFilterRun(stream, job, info)) {
+    end();
+    return;
+  }
   // Anything else goes to its viewer or to a file of the user's.
   if (!(job->flags & kFetchBackground) && status >= 200 && status <= 299 && h.viewerOrSave) {
     const char* file = crud_doc_file(stream, 1);
