@@ -103,6 +103,17 @@ TEST_F(StyleSheetRun, LocalSheetIsReadWithThePage) {
   EXPECT_EQ(std::string(v->styleSheet->path), userDir + "/big.stl");
 }
 
+TEST_F(StyleSheetRun, APageFromAServerNeverHasALocalFileRead) {
+  Write(userDir + "/big.stl", kBigSheet);
+  Write(www + "sneaky.html", Page("Sneaky", ("file://" + userDir + "/big.stl").c_str()));
+  Start({peer->base() + "/plain.html"});
+  ASSERT_TRUE(TickUntil([&] { return Shows("Plain"); }));
+  Open(peer->base() + "/sneaky.html", "Sneaky");
+  EXPECT_EQ(Window()->view->styleSheet, BuiltinStyleSheet());
+  EXPECT_EQ(StyleSheetFind(("file://" + userDir + "/big.stl").c_str(), nullptr, nullptr), nullptr);
+  EXPECT_TRUE(xvt_test_boxes_seen().empty());
+}
+
 struct BadSheet {
   const char* name;
   const char* href;
