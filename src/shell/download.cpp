@@ -64,7 +64,8 @@ int DownloadStart(FetchJob* job, const char* mime) {
     f = std::fopen(path, "wb");
     if (f) break;
     ReportInternalError("Couldn't open save file");
-    if (!AskSaveFileName(path, path, sizeof path)) {
+    const std::string again = path;  // asked again with the chosen path
+    if (!AskSaveFileName(again.c_str(), path, sizeof path)) {
       crud_abort(req);
       return 0;
     }

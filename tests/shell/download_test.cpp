@@ -148,6 +148,22 @@ TEST_F(DownloadRun, ClosingTheDialogOfARunningDownloadStopsIt) {
   EXPECT_TRUE(xvt_test_boxes_seen().empty());
 }
 
+TEST_F(DownloadRun, AFileThatCannotBeMadeAsksAgain) {
+  SlowServer server(true);
+  StartOnAPage();
+  const std::string target = userDir + "/second.bin";
+  xvt_test_push_chooser((userDir + "/no such folder/x.bin").c_str());
+  xvt_test_push_answer(1);  // "Couldn't open save file"
+  xvt_test_push_chooser(target.c_str());
+  Open(server.Url());
+  ASSERT_TRUE(TickUntil([&] { return !DownloadRecords().empty(); }));
+  EXPECT_EQ(std::string(DownloadRecords()[0]->path), target);
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+  EXPECT_NE(xvt_test_boxes_seen()[0].find("Couldn't open save file"), std::string::npos) << xvt_test_boxes_seen()[0];
+  xvt_test_close_box(DownloadRecords()[0]->dialog);
+  ASSERT_TRUE(TickUntil([&] { return DownloadRecords().empty() && !crud_busy(); }));
+}
+
 TEST_F(DownloadRun, CancelInTheChooserAbortsTheFetch) {
   SlowServer server(true);
   StartOnAPage();
