@@ -12,6 +12,7 @@
 #include "platform/toolkit/xvt_dlg.h"
 #include "platform/toolkit/xvt_font.h"
 #include "shell_harness.h"
+#include "transfer/fetch.h"
 #include "view/style.h"
 
 namespace {
@@ -112,6 +113,28 @@ TEST_F(StyleSheetRun, APageFromAServerNeverHasALocalFileRead) {
   EXPECT_EQ(Window()->view->styleSheet, BuiltinStyleSheet());
   EXPECT_EQ(StyleSheetFind(("file://" + userDir + "/big.stl").c_str(), nullptr, nullptr), nullptr);
   EXPECT_TRUE(xvt_test_boxes_seen().empty());
+}
+
+// Opening a sheet's URL while the sheet is being fetched does not take the
+// sheet's fetch over as a page fetch: the sheet still gets its answer.
+TEST_F(StyleSheetRun, OpeningTheSheetsUrlLeavesItsFetchAlone) {
+  SilentServer slow;
+  Start({peer->base() + "/plain.html"});
+  ASSERT_TRUE(TickUntil([&] { return Shows("Plain"); }));
+  StyleSheet* sheet = StyleSheetGet(slow.Url().c_str(), nullptr, nullptr);
+  ASSERT_NE(sheet, nullptr);
+  Tick(3);
+  xvt_test_push_answer(1);  // "... is already being loaded"
+  EXPECT_EQ(StartFetchJob(slow.Url().c_str(), Window()->view, 0, kFetchBrowse, nullptr), nullptr);
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+  bool styleJob = false;
+  for (CrudRequest* r = crud_active_queue(); r && r->type != kCrudQueueHead; r = r->next)
+    if (r->on_complete == PageFetchDone && r->user) {
+      auto* job = static_cast<FetchJob*>(r->user);
+      styleJob |= job->style == sheet && (job->flags & kFetchBackground);
+    }
+  EXPECT_TRUE(styleJob);
+  xvt_test_push_answer(1);  // the sheet's fetch fails when the server goes
 }
 
 struct BadSheet {
