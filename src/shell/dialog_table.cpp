@@ -16,6 +16,7 @@
 #include "resources/res.h"
 #include "shell/auth_dialog.h"
 #include "shell/bulletin_dialog.h"
+#include "shell/font_prefs.h"
 #include "shell/general_prefs.h"
 #include "shell/messages.h"
 #include "shell/network_prefs.h"
@@ -52,7 +53,7 @@ const DialogEntry kTable[] = {
     {137, nullptr, "applet.htm", "Applet"},
     {136, nullptr, "refer.htm", "Image Map Save"},
     {141, nullptr, "refer.htm", "SafeSurf"},
-    {142, nullptr, "prefs.htm", "Font Preferences"},
+    {142, FontPrefsDlgEvent, "prefs.htm", "Font Preferences"},
     {145, nullptr, "frames.htm", "Frame Size"},
     {144, nullptr, "frames.htm", "Frame Info"},
     {135, GeneralPrefsDlgEvent, "prefs.htm", "General Preferences"},

@@ -16,6 +16,7 @@
 #include "shell/clipboard_cmds.h"
 #include "shell/attr_cmds.h"
 #include "shell/anim_chooser.h"
+#include "shell/font_prefs.h"
 #include "shell/general_prefs.h"
 #include "shell/help.h"
 #include "shell/network_prefs.h"
@@ -175,7 +176,7 @@ const std::vector<PageCommand> kTable = {
     {1488, 1488, "ServerHelpersAdminCommand", NotHere, 0, N},
     {1243, 1243, "GeneralPrefsDialog", RUN(GeneralPrefsDialog()), 135, Y},
     {1244, 1244, "NetworkPrefsDialog", RUN(NetworkPrefsDialog()), 134, Y},
-    {1245, 1245, "FontPrefsDialog", NotHere, 142, N},
+    {1245, 1245, "FontPrefsDialog", RUN(FontPrefsDialog()), 142, Y},
     {1246, 1250, "MimePrefsDialog", RUN(PairPrefsDialog(arg == 3 ? kPairMiniWebIcons : arg == 4 ? kPairSites : static_cast<int>(arg))), 0, Y},
     {1251, 1251, "AnimationChooser", RUN(BusyAnimChooseFile()), 0, Y},
     {1252, 1252, "ToolbarDialog", RUN(ToolbarConfigDialog()), 0, Y},

@@ -13,6 +13,7 @@
 #include "shell/busy.h"
 #include "shell/messages.h"
 #include "shell/prefs.h"
+#include "transfer/copy_jobs.h"
 #include "transfer/fetch.h"
 #include "view/embed.h"
 #include "view/view.h"
@@ -26,8 +27,6 @@ const char* Tail(const char* text, size_t n) {
 }
 
 void Message(const char* text) { MsgError(text); }
-
-void CopyNotAvailable(FetchJob*, DocStream*, const CrudDocInfo*) { MsgError("Copy is not available in this version"); }
 
 void MiniWebNotAvailable(FetchJob* job, DocStream*, const CrudDocInfo*) {
   if (!(job->flags & kFetchBackground)) MsgError("MiniWebs are not available in this version");
@@ -86,7 +85,7 @@ int PrefsFileFetched(const char* url, DocStream* stream) {
 void FetchAnswersInstall() {
   TransferHooks th = TransferHooksGet();
   th.prefsFileFetched = PrefsFileFetched;
-  th.copyDone = CopyNotAvailable;
+  th.copyDone = CopyFetchDone;
   th.miniWebFetched = MiniWebNotAvailable;
   th.message = Message;
   TransferHooksInstall(th);

@@ -26,6 +26,7 @@
 #include "shell/save_cmds.h"
 #include "shell/toolbar.h"
 #include "view/style.h"
+#include "transfer/input_filter.h"
 #include "view/view.h"
 
 namespace {
@@ -496,6 +497,7 @@ void PrefsApply() {
   std::vector<SaveAsFilter> filters;
   for (const auto& e : prefs.tables[kTableSaveFilters]) filters.push_back({e.first, e.second});
   SaveAsFiltersSet(std::move(filters));
+  InputFilterTableSet({prefs.tables[kTableInputFilters].begin(), prefs.tables[kTableInputFilters].end()});
   if (prefs.fontsRead) {
     StylePrefs().normalFamily = prefs.normalFont;
     StylePrefs().normalSize = prefs.normalSize;

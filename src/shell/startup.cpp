@@ -60,6 +60,8 @@
 #include "shell/quit.h"
 #include "shell/splash.h"
 #include "shell/state_icon.h"
+#include "shell/style_views.h"
+#include "shell/download.h"
 #include "images/image.h"
 #include "images/orx_bridge.h"
 #include "images/cache.h"
@@ -416,6 +418,11 @@ void ShellSubsystemsInit() {
   EmbedHooksInstall(eh);
   FetchAnswersInstall();
   ExternalViewerInstall();
+  // Style sheets: fetching the ones pages name, and the views they lay out.
+  StyleViewsInstall();
+  // Downloads of answers the editor cannot show, and local names for copies.
+  DownloadInstall();
+  LocalNamesInstall();
 }
 
 void AppShutdownSubsystems() { BusyAnimFree(); }

@@ -9,6 +9,7 @@
 #include "platform/toolkit/xvt_win.h"
 #include "shell/commands.h"
 #include "shell/anim_chooser.h"
+#include "shell/font_prefs.h"
 #include "shell/general_prefs.h"
 #include "shell/help.h"
 #include "shell/network_prefs.h"
@@ -88,7 +89,7 @@ const std::vector<TaskCommand> kTable = {
     {1028, 1028, "ServerAdminCommand", NotHere, 0, N},
     {1030, 1030, "GeneralPrefsDialog", RUN(GeneralPrefsDialog()), 135, Y},
     {1031, 1031, "NetworkPrefsDialog", RUN(NetworkPrefsDialogPlain()), 134, Y},
-    {1032, 1032, "FontPrefsDialog", NotHere, 142, N},
+    {1032, 1032, "FontPrefsDialog", RUN(FontPrefsDialog()), 142, Y},
     {1033, 1033, "MimePrefsDialog", RUN(PairPrefsDialog(static_cast<int>(arg))), kPairExtMime, Y},
     {1034, 1034, "MimePrefsDialog", RUN(PairPrefsDialog(static_cast<int>(arg))), kPairViewers, Y},
     {1035, 1035, "MimePrefsDialog", RUN(PairPrefsDialog(static_cast<int>(arg))), kPairMiniWebIcons, Y},

@@ -123,7 +123,8 @@ CrudRequest* SubmitURL(const char* text, View* window, int flags, int32_t kind, 
 CrudRequest* StartFetchJob(const char* url, View* window, int flags, int32_t kind, const char* referer) {
   if (CrudRequest* running = FindPageFetch(url)) {
     auto* old = static_cast<FetchJob*>(running->user);
-    const bool oldPlainBackground = old && (old->flags & kFetchBackground) && !old->image && !old->copy_dest;
+    const bool oldPlainBackground =
+        old && (old->flags & kFetchBackground) && !old->image && !old->copy_dest && !old->style;
     if (!(flags & kOpenBackground)) {
       if (oldPlainBackground) {
         old->window = window;

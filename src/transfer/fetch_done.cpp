@@ -12,8 +12,13 @@
 #include "document/filenames.h"
 #include "document/page.h"
 #include "resources/res.h"
+#include "transfer/download_start.h"
 #include "transfer/fetch.h"
+#include "transfer/image_fetch.h"
+#include "transfer/input_filter.h"
+#include "images/orx_bridge.h"
 #include "transfer/page_load.h"
+#include "transfer/style_fetch.h"
 #include "view/view.h"
 
 namespace {
@@ -67,6 +72,26 @@ constexpr int32_t kProgressiveLimit = 8192;
 
 }  // namespace
 
+namespace {
+DownloadStartFn downloadStart = nullptr;
+}  // namespace
+
+void DownloadStartInstall(DownloadStartFn start) { downloadStart = start; }
+
+bool DownloadWanted(const char* type) {
+  if (!type || !*type) return false;
+  if (skip_prefix("text/", type) || skip_prefix("application/x-wenddoc", type)) return false;
+  if (ImageMimeIsOrx(type) || IsImageMimeType(type)) return false;
+  const TransferHooks& h = TransferHooksGet();
+  return !(h.hasViewer && h.hasViewer(type));
+}
+
+bool DownloadStartCall(FetchJob* job, const char* mime) {
+  if (!downloadStart) return false;
+  downloadStart(job, mime);
+  return true;
+}
+
 void FetchProgress(void* user, int32_t key) {
   auto* job = static_cast<FetchJob*>(user);
   const TransferHooks& h = TransferHooksGet();
@@ -81,6 +106,24 @@ void FetchProgress(void* user, int32_t key) {
   if (job->window && h.viewIsLive && !h.viewIsLive(job->window)) job->window = nullptr;
   const bool ok = info.status >= 200 && info.status <= 299;
   const bool html = IsHtmlType(info.mime_type);
+  // An answer the editor cannot show goes to a local file while it arrives.
+  if (ok && job->kind == kFetchBrowse && !(job->flags & kFetchBackground) && !job->image && !job->style &&
+      !job->copy_dest && s == job->progress_stream) {
+    const char* url = job->request && job->request->url ? job->request->url : job->url;
+    std::string type = info.mime_type ? info.mime_type : "";
+    if (type == "*/*") {
+      const char* byName = url ? mime_type_of(url) : nullptr;
+      type = byName ? byName : "*/*";
+    }
+    if (type == "*/*") {
+      char head[256];
+      const int32_t n = crud_read(s, head, sizeof head);
+      crud_rewind(s);
+      const char* sniffed = n > 0 ? mime_sniff(head, static_cast<size_t>(n)) : nullptr;
+      if (sniffed) type = sniffed;
+    }
+    if (DownloadWanted(type.c_str()) && DownloadStartCall(job, type.c_str())) return;
+  }
   if (ok && !(job->flags & kFetchBackground) && info.length < kProgressiveLimit &&
       (job->kind == kFetchAsHtml || job->kind == kFetchAsText ||
        ((job->kind == kFetchBrowse || FetchKindIsCommand(job->kind)) && html))) {
@@ -146,6 +189,7 @@ void PageFetchDone(void* user, int32_t key) {
     return;
   }
   if (status == 204) {
+    if (job->style && !job->image) StyleFetchFailed(static_cast<StyleSheet*>(job->style), fetched);
     char text[80];
     xvt_res_get_str(43, text, sizeof text);
     SetStatus(job->window, text);
@@ -191,6 +235,12 @@ void PageFetchDone(void* user, int32_t key) {
     crud_rewind(stream);
     if (h.copyDone) h.copyDone(job, stream, &info);
     else say("Copy is not available in this version");
+    end();
+    return;
+  }
+  // A page's style sheet is read into its sheet (or, being none, goes).
+  if (job->style) {
+    StyleFetchDone(job, stream, info, status, fetched);
     end();
     return;
   }
@@ -254,6 +304,12 @@ void PageFetchDone(void* user, int32_t key) {
     return;
   }
 
+  // An input-filter kind shows its filter's HTML for the answer.
+  if (job->kind >= kFetchInputFilter && status >= 200 && status <= 299 && !(job->flags & kFetchBackground) &&
+      InputFilterRun(stream, job, info)) {
+    end();
+    return;
+  }
   // Anything else goes to its viewer or to a file of the user's.
   if (!(job->flags & kFetchBackground) && status >= 200 && status <= 299 && h.viewerOrSave) {
     const char* file = crud_doc_file(stream, 1);

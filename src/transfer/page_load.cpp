@@ -1,6 +1,8 @@
 #include "transfer/page_load.h"
 
+#include <cctype>
 #include <cstring>
+#include <string>
 
 #include "base/internal_error.h"
 #include "base/mem.h"
@@ -12,6 +14,7 @@
 #include "html/lhtml.h"
 #include "transfer/fetch.h"
 #include "view/layout.h"
+#include "view/style.h"
 #include "view/view.h"
 
 namespace {
@@ -23,6 +26,16 @@ bool IsHtmlType(const char* type) {
 int ReadBlock(void* ud, char* buf, int size) {
   const int32_t n = crud_read(static_cast<DocStream*>(ud), buf, size);
   return n > 0 ? static_cast<int>(n) : 0;
+}
+
+// A URL with a scheme other than file: or internal: (a server's).
+bool IsNetworkUrl(const char* url) {
+  if (!url) return false;
+  const char* colon = std::strchr(url, ':');
+  if (!colon || colon - url < 2) return false;
+  for (const char* p = url; p < colon; ++p)
+    if (!std::isalpha(static_cast<unsigned char>(*p))) return false;
+  return !skip_prefix("file:", url) && !skip_prefix("internal:", url);
 }
 
 bool SameText(const char* a, const char* b) { return (!a && !b) || (a && b && std::strcmp(a, b) == 0); }
@@ -112,7 +125,19 @@ void PageFinishLoad(HtmlDoc* parsed, DocInfo* doc, const CrudDocInfo* info, bool
   }
   doc->flags |= kDocHasContent;
   doc->flags &= ~kDocFetching;
-  if (!doc->styleSheet) doc->styleSheet = docDefaultStyleSheet;
+  // The page's own sheet (read now when local, fetched once when not),
+  // else the default.
+  StyleSheet* sheet = nullptr;
+  if (doc->styleHref && *doc->styleHref) {
+    // A page from a server never makes the program read a local file.
+    std::string frag;
+    const std::string where = UrlResolveString(doc->styleHref, doc->url, doc->baseHref, &frag);
+    if (IsNetworkUrl(doc->url) && !IsNetworkUrl(where.c_str()))
+      DebugLog("style: %s names the local %s; not read\n", doc->url, where.c_str());
+    else
+      sheet = StyleSheetGet(doc->styleHref, doc->url, doc->baseHref);
+  }
+  doc->styleSheet = sheet ? sheet : docDefaultStyleSheet;
   for (View* v = doc->views; v; v = v->nextView) v->styleSheet = doc->styleSheet;
 }
 

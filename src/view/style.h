@@ -124,6 +124,17 @@ using StyleMapFetchHook = bool (*)(StyleSheet* sheet, const char* url, const cha
 using StyleSheetGoingHook = void (*)(StyleSheet* going, StyleSheet* replacement);
 void StyleSetHooks(StyleMapFetchHook fetch, StyleSheetGoingHook going);
 
+// The page windows belong to the shell: it lays out again the views that
+// display with a sheet (refresh), and those whose sheet is flagged with bit 1
+// of flags (apply). Unset hooks say so in the debug log and do nothing.
+using StyleViewsHook = void (*)(StyleSheet* sheet);
+void StyleSetViewHooks(StyleViewsHook refresh, StyleViewsHook apply);
+// Every view that displays with the sheet is laid out again and redrawn.
+void StyleSheetRefreshViews(StyleSheet* sheet);
+// Every view whose sheet has kSheetRelayout set is laid out again; then the
+// flag of CurrentStyleSheet is cleared.
+void StyleSheetApply();
+
 // Writing a sheet next to a page, copying its pictures there first. The
 // naming and copying services belong to the shell; unset hooks make the
 // copy fail (result 0).

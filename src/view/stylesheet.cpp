@@ -35,6 +35,8 @@ StyleMapFetchHook fetchHook = nullptr;
 StyleSaveAsLocalNameHook localNameHook = nullptr;
 StyleCopyUrlHook copyUrlHook = nullptr;
 StyleSheetGoingHook goingHook = nullptr;
+StyleViewsHook refreshHook = nullptr;
+StyleViewsHook applyHook = nullptr;
 
 // Field limits of the style file: a colour of 100 characters or more, or a
 // family or URL of 300 or more, makes the line unreadable.
@@ -429,6 +431,23 @@ void StyleSetHooks(StyleMapFetchHook fetch, StyleSheetGoingHook going) {
   goingHook = going;
 }
 
+void StyleSetViewHooks(StyleViewsHook refresh, StyleViewsHook apply) {
+  refreshHook = refresh;
+  applyHook = apply;
+}
+
+void StyleSheetRefreshViews(StyleSheet* sheet) {
+  if (!sheet) return;
+  if (refreshHook) refreshHook(sheet);
+  else DebugLog("style: no page windows to lay out again for %s\n", sheet->path ? sheet->path : "");
+}
+
+void StyleSheetApply() {
+  if (applyHook) applyHook(CurrentStyleSheet);
+  else DebugLog("style: no page windows to lay out again\n");
+  if (CurrentStyleSheet) CurrentStyleSheet->flags &= ~kSheetRelayout;
+}
+
 void StyleBuiltinDefaults(StyleSheet* s) {
   FreeSheetContents(s);
   const StyleFontPrefs& pr = StylePrefs();
@@ -520,6 +539,7 @@ void StyleBuiltinSetFonts() {
     if (b->charStyles[i].font) xvt_font_set_family(b->charStyles[i].font, pr.fixedFamily.c_str());
   CurrentStyleSheet = b;
   b->flags |= kSheetRelayout;
+  StyleSheetApply();
 }
 
 StyleSheet* StyleSheetNew(const char* path, XvtWindow) {

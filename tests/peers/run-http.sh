@@ -25,7 +25,7 @@ server.errorlog = "$DIR/error.log"
 # Files the tests change are served anew at once.
 server.stat-cache-engine = "disable"
 server.modules = ($modules)
-mimetype.assign = (".html" => "text/html", ".htm" => "text/html", ".txt" => "text/plain", ".bin" => "application/octet-stream", ".gif" => "image/gif")
+mimetype.assign = (".html" => "text/html", ".htm" => "text/html", ".txt" => "text/plain", ".bin" => "application/octet-stream", ".gif" => "image/gif", ".stl" => "application/x-wendstyle")
 index-file.names = ("index.html")
 auth.backend = "plain"
 auth.backend.plain.userfile = "$DIR/users"

@@ -111,6 +111,7 @@ const DialogCase kCases[] = {
     {134, 0, "Network Preferences", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, true, 2},
     {135, 0, "General Preferences", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14, 16, 17, 18, 19, 21, 22, 23, 25, 26,
                                      27, 28, 29, 39, 40, 42, 43}, true, 2},
+    {142, 0, "Font Preferences", {1, 2, 5, 6, 7, 8}, true, 2},
     {147, 0, "Bulletin", {1, 2, 4}, true, 2},
 };
 

@@ -139,6 +139,7 @@ TEST_F(EditRun, EveryPageMenuCommandReachesItsEntry) {
       {1177, "CmdNewParagraph", 0},   {1186, "CmdList", 0x33},       {1187, "CmdList", 0x32},
       {1188, "CmdList", 0x31},        {1190, "CmdDefinitionTerm", 0}, {1191, "CmdDefinitionItem", 0},
       {32452, "HelpShowPage", 32452}, {1270, "HelpShowPage", 1270},
+      {1245, "FontPrefsDialog", 142},
   };
   for (const Want& w : want) {
     calls.clear();
@@ -160,7 +161,7 @@ TEST_F(EditRun, EveryPageMenuCommandReachesItsEntry) {
       1192, 1195, 1197, 1198, 1489,
       1505, 1200, 1202, 1204, 1205, 1206, 1207, 1208, 1210, 1211, 1483, 1523, 1213, 1214, 1217, 1218, 1219,
       1220, 1222, 1223, 1224, 1226, 1228, 1230, 1231, 1233, 1235, 1237, 1238, 1240, 1241, 1488,
-      1245, 1261, 1262, 1263};
+      1261, 1262, 1263};
   EXPECT_EQ(notAvailable, expected);
   std::printf("commands answering \"not available\": %zu of %zu\n", notAvailable.size(), tags.size());
   PageCommandSetRecorder(nullptr);

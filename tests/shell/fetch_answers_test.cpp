@@ -1,6 +1,7 @@
 // What a fetch's answer becomes besides a page: a ".prf" file is offered to
 // the preferences (read, declined, or shown), MiniWeb manifests, copies and
 // pictures asked for as pages say that this version cannot use them yet,
+// a fetch carrying a copy destination is copied there,
 // and an EMBED object's data is fetched in the background.
 #include <gtest/gtest.h>
 
@@ -92,12 +93,18 @@ TEST_F(FetchAnswers, AnswersThisVersionCannotUseSaySo) {
   ASSERT_TRUE(TickUntil([&] { return !crud_busy(); }, 200));
   EXPECT_TRUE(SawBox("MiniWebs are not available in this version"));
 
-  xvt_test_push_answer(1);
+  // A fetch that carries a copy destination is a copy: the answer is put
+  // there, and the window goes on showing its page.
+  const size_t boxes = xvt_test_boxes_seen().size();
   CrudRequest* r = StartFetchJob(Fixture("second.html").c_str(), pw->view, 0, kFetchBrowse, nullptr);
   ASSERT_NE(r, nullptr);
   static_cast<FetchJob*>(r->user)->copy_dest = mystrdup((userDir + "/copy.html").c_str());
   ASSERT_TRUE(TickUntil([&] { return !crud_busy(); }, 200));
-  EXPECT_TRUE(SawBox("Copy is not available in this version"));
+  std::stringstream copied, original;
+  copied << std::ifstream(userDir + "/copy.html", std::ios::binary).rdbuf();
+  original << std::ifstream(Fixture("second.html"), std::ios::binary).rdbuf();
+  EXPECT_EQ(copied.str(), original.str());
+  EXPECT_EQ(xvt_test_boxes_seen().size(), boxes);
   EXPECT_EQ(pw->view, shown);
   EXPECT_EQ(xvt_test_pending_answers(), 0u);
 }

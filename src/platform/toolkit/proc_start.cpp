@@ -56,6 +56,25 @@ bool xvt_proc_run(const char* program, const char* const* args, int timeout_ms, 
   return p.exitStatus() == QProcess::NormalExit;
 }
 
+bool xvt_proc_run_to_file(const char* program, const char* const* args, const char* out_path, int timeout_ms,
+                          int* status) {
+  const QString path = programPath(program);
+  if (path.isEmpty() || !out_path || !*out_path) return false;
+  QProcess p;
+  p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  p.setStandardInputFile(QProcess::nullDevice());
+  p.setStandardOutputFile(QString::fromLocal8Bit(out_path), QIODevice::Truncate);
+  p.start(path, argList(args));
+  if (!p.waitForStarted(timeout_ms)) return false;
+  if (!p.waitForFinished(timeout_ms)) {
+    p.kill();
+    p.waitForFinished(1000);
+    return false;
+  }
+  if (status) *status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  return p.exitStatus() == QProcess::NormalExit;
+}
+
 bool xvt_proc_open_document(const char* path) {
   if (!path || !*path) return false;
   const char* args[] = {path, nullptr};

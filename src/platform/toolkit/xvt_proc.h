@@ -10,6 +10,10 @@ bool xvt_proc_start(const char* program, const char* const* args);
 // goes to *status. False when it could not be run or did not end in time
 // (it is then stopped).
 bool xvt_proc_run(const char* program, const char* const* args, int timeout_ms, int* status);
+// The same with the program's standard output written into the file
+// `out_path` (replaced); its standard input is empty.
+bool xvt_proc_run_to_file(const char* program, const char* const* args, const char* out_path, int timeout_ms,
+                          int* status);
 // Whether a program of that name can be found in PATH (or the path exists
 // and may be run).
 bool xvt_proc_find(const char* program);
