@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/command_words.h"
 #include "base/encoding.h"
 #include "base/path.h"
 #include "base/url.h"
@@ -57,23 +58,7 @@ int ViewerLookup(const char* mime) {
 }
 
 std::vector<std::string> ViewerCommand(const char* viewer, const char* file) {
-  std::vector<std::string> words;
-  std::string word;
-  bool inWord = false, quoted = false;
-  for (const char* p = viewer ? viewer : ""; *p; ++p) {
-    if (*p == '"') {
-      quoted = !quoted;
-      inWord = true;
-    } else if (!quoted && (*p == ' ' || *p == '\t')) {
-      if (inWord) words.push_back(word);
-      word.clear();
-      inWord = false;
-    } else {
-      word.push_back(*p);
-      inWord = true;
-    }
-  }
-  if (inWord) words.push_back(word);
+  std::vector<std::string> words = SplitCommandWords(viewer);
   if (words.empty() || words[0].empty()) return {};
   words.emplace_back(file ? file : "");
   return words;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/command_words.h"
 #include "base/encoding.h"
 #include "base/mem.h"
 #include "crud/request.h"
@@ -32,23 +33,7 @@ void InputFilterTableSet(InputFilterTable t) { table = std::move(t); }
 const InputFilterTable& InputFilterTableGet() { return table; }
 
 std::vector<std::string> InputFilterArgs(const char* filter, const char* file) {
-  std::vector<std::string> words;
-  std::string word;
-  bool inWord = false, quoted = false;
-  for (const char* p = filter ? filter : ""; *p; ++p) {
-    if (*p == '"') {
-      quoted = !quoted;
-      inWord = true;
-    } else if (!quoted && (*p == ' ' || *p == '\t')) {
-      if (inWord) words.push_back(word);
-      word.clear();
-      inWord = false;
-    } else {
-      word.push_back(*p);
-      inWord = true;
-    }
-  }
-  if (inWord) words.push_back(word);
+  std::vector<std::string> words = SplitCommandWords(filter);
   if (words.empty() || words[0].empty()) return {};
   std::string f = file ? file : "";
   if (f.empty() || f[0] != '/') f = "./" + f;
