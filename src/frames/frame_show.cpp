@@ -27,14 +27,11 @@ void Pen(XvtWindow win, uint32_t rgb, int width) {
   xvt_dwin_set_cpen(win, &pen);
 }
 
+// A horizontal run from (x1, y1) joined to a vertical one ending at (x2, y2).
 void Corner(XvtWindow win, int x1, int y1, int xm, int ym, int x2, int y2) {
-  // A horizontal run joined to a vertical one (or the other way round).
-  xvt_dwin_draw_set_pos(win, XvtPoint{static_cast<short>(x1), static_cast<short>(y1)});
-  xvt_dwin_draw_line(win, XvtPoint{static_cast<short>(xm), static_cast<short>(ym)});
-  xvt_dwin_draw_line(win, XvtPoint{static_cast<short>(x2), static_cast<short>(y2)});
-  // draw_line leaves the end pixel out; the bevel needs it.
-  xvt_dwin_draw_line(win, XvtPoint{static_cast<short>(x2 + (x2 == xm ? 0 : 1)),
-                                   static_cast<short>(y2 + (y2 == ym ? 0 : 1))});
+  (void)xm;
+  (void)ym;
+  DrawCornerLine(win, x1, y1, x2, y2);
 }
 
 void DrawBorder(View* view, XvtWindow win, const FrameBorder& b, bool selectedFrameset) {
@@ -74,7 +71,7 @@ bool ShowsFrames(const View* v) { return v && (v->frameFlags & kViewShowFrames) 
 
 void FramesetDraw(View* view) {
   if (!view) return;
-  XvtWindow win = view->plainPane ? view->plainPane : view->win;
+  XvtWindow win = view->drawWindow ? view->drawWindow : view->win;
   if (!win) return;
   XvtDrawTools saved;
   xvt_dwin_get_draw_ctools(win, &saved);

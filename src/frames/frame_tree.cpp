@@ -305,7 +305,9 @@ void LayoutLeaf(FrameParseState& st, FrameNode* node, const char* item, int32_t 
   std::string load;
   const std::string src = item ? Attr(item, "SRC", 599) : std::string();
   std::string fragment;
-  if (!src.empty()) {
+  if (f && (f->frameFlags & kViewFrameNavigated) && f->doc) {
+    page = f->doc;
+  } else if (!src.empty()) {
     std::string bare = src;
     if (size_t hash = src.rfind('#'); hash != std::string::npos) {
       fragment = src.substr(hash + 1);

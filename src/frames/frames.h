@@ -49,6 +49,9 @@ constexpr int kFrameMaxNesting = 8;
 constexpr uint32_t kViewFrameRedrawFrameset = 1u << 3;
 // View::frameFlags bit: the frame's scroll bars are allowed.
 constexpr uint32_t kViewFrameScrollBars = 1u << 4;
+// View::frameFlags bit: a link followed in (or into) the frame put another
+// page there; a rebuild keeps it instead of going back to SRC.
+constexpr uint32_t kViewFrameNavigated = 1u << 5;
 
 // ---- Size specifications ----
 // The number of entries of a ROWS or COLS text (1 to 40).

@@ -44,6 +44,7 @@
 #include "shell/task_window.h"
 #include "shell/external_viewer.h"
 #include "shell/fetch_answers.h"
+#include "shell/frame_windows.h"
 #include "shell/help.h"
 #include "shell/refresh.h"
 #include "shell/cmdline.h"
@@ -387,6 +388,9 @@ void ShellSubsystemsInit() {
   EmbedHooksInstall(eh);
   FetchAnswersInstall();
   ExternalViewerInstall();
+  // Frames: the frame tree's windows, and the layout's and the request
+  // layer's frame-aware services (after the hooks they wrap).
+  FrameWindowsInstall();
 }
 
 void AppShutdownSubsystems() { BusyAnimFree(); }

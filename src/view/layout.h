@@ -86,6 +86,8 @@ struct LayoutHooks {
   // Creates the view's missing pane window (scrolled or plain) and returns
   // it; unset, the view stays with the window it has.
   XvtWindow (*makePaneWindow)(View* view, bool scrolled) = nullptr;
+  // Draws a view that shows frames (its borders and the active frame's ring).
+  void (*framesetDraw)(View* view) = nullptr;
 };
 void LayoutHooksInstall(const LayoutHooks& hooks);
 const LayoutHooks& LayoutHooksGet();
