@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "crud/queries.h"
 #include "crud/task.h"
 #include "document/page.h"
+#include "document/services.h"
 #include "document/urls.h"
 #include "frames/frames.h"
 #include "html/lhtml.h"
@@ -23,6 +25,7 @@
 #include "shell/focus.h"
 #include "shell/pagewin.h"
 #include "shell/pane.h"
+#include "shell/refresh.h"
 #include "transfer/fetch.h"
 #include "view/caret.h"
 #include "view/inline_object.h"
@@ -109,8 +112,23 @@ void FrameSwitchDoc(View* f, DocInfo* page) {
   if (f->win) xvt_dwin_invalidate_rect(f->win, nullptr);
 }
 
+// The frame pages a frameset asked for and that have not arrived: a missing
+// one shows its error in the frame rather than asking to create the file.
+std::set<std::string>& FramePagesAsked() {
+  static std::set<std::string> asked;
+  return asked;
+}
+
 void LoadFrame(View* f, const char* url, const char* referrer) {
+  std::string bare = url;
+  if (size_t hash = bare.find('#'); hash != std::string::npos) bare.resize(hash);
+  FramePagesAsked().insert(bare);
   OpenURL(url, f, 0, kFetchBrowse, referrer);
+}
+
+int AskCreateWithFrames(const char* url) {
+  if (url && FramePagesAsked().erase(url)) return 0;
+  return shellTransfer.askCreateFile ? shellTransfer.askCreateFile(url) : 0;
 }
 
 void DestroyFrameView(View* f, bool keepWindows) {
@@ -169,18 +187,24 @@ void Activate(View* view) {
   if (view->frameTree && view->win) xvt_dwin_invalidate_rect(view->win, nullptr);
 }
 
-// Whether the frame view still stands in the tree of a live window's view.
-bool FrameIsLive(View* view) {
-  View* top = FrameTopView(view);
-  if (!top || top == view || !ViewIsLive(top)) return false;
-  for (View* v = view; v->frameParent; v = v->frameParent)
-    if (!FrameTreeFindByView(v->frameParent->frameTree, v)) return false;
-  return true;
+// Whether view is a frame of the tree under node, at any depth (frame views'
+// own trees included); the view itself is never read.
+bool InTree(FrameNode* node, const View* view) {
+  for (; node; node = node->next) {
+    if (node->view == view) return true;
+    if (InTree(node->firstChild, view)) return true;
+    if (node->view && InTree(node->view->frameTree, view)) return true;
+  }
+  return false;
 }
 
+// A view that may have been freed is looked up among the live windows'
+// views and their frames before anything reads it.
 bool ViewIsLiveWithFrames(View* view) {
-  if (view && view->kind == kViewKind && view->frameParent) return FrameIsLive(view);
-  return shellTransfer.viewIsLive ? shellTransfer.viewIsLive(view) : ViewIsLive(view);
+  if (shellTransfer.viewIsLive ? shellTransfer.viewIsLive(view) : ViewIsLive(view)) return true;
+  for (PageWindow* pw : PageWindows())
+    if (pw->view && ViewIsLive(pw->view) && InTree(pw->view->frameTree, view)) return true;
+  return false;
 }
 
 // A page fetched for a frame shows in that frame; anything else in the
@@ -199,6 +223,7 @@ View* ShowDocWithFrames(View* view, DocInfo* doc, bool final) {
 void DocChangedWithFrames(DocInfo* doc) {
   if (shellTransfer.docChanged) shellTransfer.docChanged(doc);
   if (!doc) return;
+  if (doc->url) FramePagesAsked().erase(doc->url);
   for (View* v = doc->views; v; v = v->nextView)
     if (v->frameParent) MarkNeedsFormat(v);
 }
@@ -272,6 +297,33 @@ void FramesViewGoes(View* view) {
   view->activeFrame = nullptr;
 }
 
+void FramesReload(View* view) {
+  if (!view || !view->frameTree) return;
+  std::vector<View*> frames;
+  std::vector<FrameNode*> stack{view->frameTree};
+  while (!stack.empty()) {
+    FrameNode* n = stack.back();
+    stack.pop_back();
+    for (; n; n = n->next) {
+      if (n->firstChild) stack.push_back(n->firstChild);
+      if (n->view) {
+        frames.push_back(n->view);
+        if (n->view->frameTree) stack.push_back(n->view->frameTree);
+      }
+    }
+  }
+  for (View* f : frames)
+    if (f->doc && f->doc->url && !(f->doc->flags & kDocUntitled)) PageWindowReload(f);
+}
+
+void CmdShowFrames(PageWindow* pw) {
+  if (!pw || !pw->view) return;
+  View* top = pw->view;
+  FramesToggleShow(top);
+  top->needsFormat = true;
+  xvt_dwin_invalidate_rect(pw->pane, nullptr);
+}
+
 namespace {
 bool AskTree(FrameNode* n, PageWindow* pw) {
   for (; n; n = n->next) {
@@ -318,7 +370,15 @@ void FrameWindowsInstall() {
   fh.isCurrentView = IsCurrentView;
   FrameHooksInstall(fh);
 
+  // Frame views are live while their frameset view is: the layout redraws
+  // them and the page purge leaves their pages alone.
+  DocServices ds = DocServicesGet();
+  ds.viewIsLive = ViewIsLiveWithFrames;
+  ds.viewCountsAsLive = ViewIsLiveWithFrames;
+  DocServicesInstall(ds);
+
   LayoutHooks lh = LayoutHooksGet();
+  lh.viewIsLive = ViewIsLiveWithFrames;
   lh.frameTreeBuild = FrameTreeBuild;
   lh.framesetDraw = DrawFrameset;
   if (!lh.makePaneWindow) lh.makePaneWindow = MakePaneWindow;
@@ -329,5 +389,6 @@ void FrameWindowsInstall() {
   th.viewIsLive = ViewIsLiveWithFrames;
   th.showDoc = ShowDocWithFrames;
   th.docChanged = DocChangedWithFrames;
+  th.askCreateFile = AskCreateWithFrames;
   TransferHooksInstall(th);
 }

@@ -20,6 +20,11 @@ void FramesPaneClicked(View* view);
 void FramesWindowViewChanged(View* view, View* previous);
 // A view of a page window's chain goes: its frames go with it.
 void FramesViewGoes(View* view);
+// "Show Frames": the window's frameset page as frames, or as its NOFRAMES
+// page.
+void CmdShowFrames(PageWindow* pw);
+// Reload of a frameset view: the pages of its frames come again too.
+void FramesReload(View* view);
 // Before a page window closes: asks about the modified frame pages of its
 // views that no other window shows; false when the user cancelled.
 bool FramesAskSaveOnClose(PageWindow* pw);
