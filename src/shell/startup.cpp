@@ -176,6 +176,7 @@ void DestroyChain(View* first) {
     DocInfo* doc = v->doc;
     AbortWindowRequests(v, 1, nullptr);
     IdleTaskRemoveArg(v);
+    FramesViewGoes(v);  // its frames (views and windows) go with it
     ViewFreeLayout(v);
     ViewFree(v);
     if (doc && !doc->views && !(doc->flags & kDocModified)) PageClose(doc);

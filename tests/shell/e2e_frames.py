@@ -2,7 +2,7 @@
 tests/fixtures/frames: a navigation frame and a content frame side by side
 with a bevelled border and the active frame's red ring; a link whose TARGET
 names the content frame loads there only, the window keeps the frameset's
-title; a _top link replaces the frameset; a nested frameset shows its three
+title; a _top link replaces the frameset and Backward brings it back; a nested frameset shows its three
 frames; a frameset that includes itself (directly and through another page)
 stops instead of loading for ever."""
 import os
@@ -51,6 +51,13 @@ with Session(sys.argv[1], [page("index.html")]) as s:
     img = s.wait(lambda: (lambda i: i if find_colour(i, NAV) is None else None)(s.screenshot(w)), 10,
                  "the frames gone")
     check(find_colour(img, SECOND) is None, "a _top link replaces the whole frameset")
+
+    # Backward: the frameset again, its frames as they were left.
+    s.move(w, width // 2, height // 2)
+    s.key("ctrl+b")
+    s.wait_window("[Frame Site]", 15)
+    shows(s, w, NAV, SECOND, what="the frameset again after Backward")
+    check(True, "Backward returns to the frameset with its frames")
 
 with Session(sys.argv[1], [page("nested.html")]) as s:
     w = s.wait_window("[Nested Frames]")
