@@ -202,7 +202,17 @@ const char* MeasureFrameset(FrameParseState& st, const char* text, const char* p
   return p;
 }
 
+int16_t Clamp16(int v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
+
+// Stores a node's rectangle; a cell narrower than its insets gets an empty
+// one rather than a negative size.
 void NodePlace(FrameNode* node, int x, int y, int w, int h, int32_t offset) {
+  w = std::max(w, 0);
+  h = std::max(h, 0);
+  x = Clamp16(x);
+  y = Clamp16(y);
+  w = Clamp16(w);
+  h = Clamp16(h);
   node->flags = 0;
   if (node->x != x || node->y != y) node->flags |= kFrameNodeMoved;
   if (node->width != w || node->height != h) node->flags |= kFrameNodeResized;
@@ -240,11 +250,11 @@ void AddBorders(View* view, const char* item, int x, int y, int w, int h, const 
   const int right = x + w;
   auto seg = [&](int top, int left, int bottom, int rgt, int hit) {
     FrameBorder b;
-    b.top = static_cast<int16_t>(top);
-    b.left = static_cast<int16_t>(left);
-    b.bottom = static_cast<int16_t>(bottom);
-    b.right = static_cast<int16_t>(rgt);
-    b.hitExtent = static_cast<int16_t>(hit);
+    b.top = Clamp16(top);
+    b.left = Clamp16(left);
+    b.bottom = Clamp16(bottom);
+    b.right = Clamp16(rgt);
+    b.hitExtent = Clamp16(hit);
     b.colour = colour;
     BorderAdd(view, b);
   };
@@ -292,6 +302,10 @@ DocInfo* LockedFramePage(View* view) {
 void LayoutLeaf(FrameParseState& st, FrameNode* node, const char* item, int32_t offset, int x, int y, int w,
                 int h) {
   NodePlace(node, x, y, w, h, offset);
+  x = node->x;
+  y = node->y;
+  w = node->width;
+  h = node->height;
   View* v = st.view;
   DocInfo* p = v->doc;
   View* f = node->view;

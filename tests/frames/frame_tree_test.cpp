@@ -3,7 +3,10 @@
 // filler cells, the border segments, targets and the self-containment guard.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -396,6 +399,58 @@ TEST_F(FrameTreeTest, NestingStopsAtTheLimit) {
   EXPECT_LT(depth, kFrameMaxNesting + 1);
   EXPECT_LE(made.loads.size(), static_cast<size_t>(kFrameMaxNesting));
   // The views go with the tree (the nested trees with it).
+}
+
+// Outside framesets of every shape: nested FRAMESETs, missing and extra
+// cells, odd ROWS and COLS texts, windows down to 0 pixels. Every FRAMESET
+// ends with rows x cols cells, no size goes negative, and a second build
+// keeps every frame's view.
+TEST_F(FrameTreeTest, GeneratedFramesetsKeepTheirShape) {
+  std::mt19937 rng(29);
+  const char* specs[] = {"*", "*,*", "50%,50%", "100,*", "1,2,3,", "0,-3,x", "", "*,2*,3*", "999999,1"};
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  std::function<std::string(int)> gen = [&](int depth) {
+    std::string out = std::string("<FRAMESET ROWS=\"") + specs[pick(9)] + "\" COLS=\"" + specs[pick(9)] + "\">";
+    const int cells = pick(6);
+    for (int i = 0; i < cells; ++i) {
+      if (depth < 3 && pick(3) == 0) out += gen(depth + 1);
+      else out += pick(4) ? "<FRAME SRC=p" + std::to_string(pick(50)) + ".html>" : std::string("<FRAME>");
+    }
+    return out + "</FRAMESET>";
+  };
+  std::function<void(FrameNode*, std::vector<View*>*)> check = [&](FrameNode* n, std::vector<View*>* views) {
+    for (; n; n = n->next) {
+      EXPECT_GE(n->width, 0);
+      EXPECT_GE(n->height, 0);
+      if (n->rows > 0) {
+        int count = 0;
+        for (FrameNode* c = n->firstChild; c; c = c->next) ++count;
+        EXPECT_EQ(count, n->rows * n->cols);
+        EXPECT_LE(n->rows, kFrameMaxEntries);
+        check(n->firstChild, views);
+      } else {
+        views->push_back(n->view);
+      }
+    }
+  };
+  for (int round = 0; round < 150; ++round) {
+    const std::string html = "<HTML>" + gen(0) + "</HTML>";
+    const int w = pick(3) == 0 ? pick(20) : 100 + pick(900);
+    const int h = pick(3) == 0 ? pick(20) : 100 + pick(700);
+    View* v = Frameset(html, w, h, ("/frames/g" + std::to_string(round) + ".html").c_str());
+    ASSERT_NE(v->frameTree, nullptr) << html;
+    std::vector<View*> first, second;
+    check(v->frameTree, &first);
+    v->windowWidth = 100 + pick(900);
+    FrameTreeBuild(v);
+    check(v->frameTree, &second);
+    EXPECT_EQ(first, second) << html;
+    FrameTreeFree(v->frameTree, false);
+    v->frameTree = nullptr;
+    ViewFree(v);
+    view_ = nullptr;
+    while (PageListHead()) PageClose(PageListHead());
+  }
 }
 
 }  // namespace
