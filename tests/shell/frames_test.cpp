@@ -121,6 +121,30 @@ TEST_F(FramesRun, TargetLinkLoadsOneFrame) {
   EXPECT_TRUE(Loaded(content, "Second")) << "a rebuild went back to the frame's SRC";
 }
 
+// A window made shorter (its width kept) lays the frames out again: the
+// frames' windows follow the new height.
+TEST_F(FramesRun, AShorterWindowResizesTheFrames) {
+  PageWindow* pw = OpenSite();
+  View* content = Frames(pw->view)[1];
+  XvtRect before{};
+  xvt_vobj_get_client_rect(content->win, &before);
+  XvtRect outer{};
+  xvt_vobj_get_outer_rect(pw->win, &outer);
+  XvtPoint at{0, 0};
+  xvt_vobj_translate_points(pw->win, xvt_vobj_get_parent(pw->win), &at, 1);
+  XvtRect r{at.v, at.h, static_cast<short>(at.v + (outer.bottom - outer.top) - 100),
+            static_cast<short>(at.h + (outer.right - outer.left))};
+  const int oldWidth = pw->view->windowWidth;
+  xvt_vobj_move(pw->win, &r);
+  xvt_test_step();
+  PagePaneRefresh(pw);
+  ASSERT_EQ(pw->view->windowWidth, oldWidth);
+  XvtRect after{};
+  xvt_vobj_get_client_rect(content->win, &after);
+  EXPECT_LT(after.bottom - after.top, before.bottom - before.top);
+  EXPECT_EQ(Frames(pw->view)[1], content);
+}
+
 // Reload of the frameset fetches its frames' pages again.
 TEST_F(FramesRun, ReloadFetchesTheFramesAgain) {
   const std::string site = userDir + "/site";
