@@ -17,6 +17,7 @@
 #include "shell/attr_cmds.h"
 #include "shell/anim_chooser.h"
 #include "shell/font_prefs.h"
+#include "shell/frame_windows.h"
 #include "shell/general_prefs.h"
 #include "shell/help.h"
 #include "shell/network_prefs.h"
@@ -47,7 +48,10 @@ void OpenRecent(PageWindow* pw, long slot, bool) {
   FollowURL(recent[static_cast<size_t>(slot)].url.c_str(), pw->view, "Brelvo: Open Recent");
 }
 
-void Reload(PageWindow* pw, long, bool) { PageWindowReload(pw->view); }
+void Reload(PageWindow* pw, long, bool) {
+  FramesReload(pw->view);  // a frameset's frames come again with it
+  PageWindowReload(pw->view);
+}
 
 // The Help menu: the row's argument is its command, which names the page.
 void HelpMenu(PageWindow*, long command, bool) { HelpMenuCommand(command); }
@@ -146,7 +150,7 @@ const std::vector<PageCommand> kTable = {
     {1198, 1198, "FrameInfoDialog", NotHere, 0, N},
     {1489, 1489, "CmdDeleteFrame", NotHere, 0, N},
     {1505, 1505, "CmdSelectFrameset", NotHere, 0, N},
-    {1200, 1200, "CmdShowFrames", NotHere, 0, N},
+    {1200, 1200, "CmdShowFrames", RUN(CmdShowFrames(pw)), 0, Y},
     // Table
     {1202, 1202, "CmdCreateTable", NotHere, 0, N},
     {1204, 1204, "CmdInsertRow", NotHere, 0, N},

@@ -34,6 +34,7 @@
 #include "shell/dock.h"
 #include "shell/edit_permission.h"
 #include "shell/focus.h"
+#include "shell/frame_windows.h"
 #include "shell/menu_state.h"
 #include "shell/messages.h"
 #include "shell/pane.h"
@@ -456,6 +457,7 @@ void DestroyViews(PageWindow* pw) {
     AbortWindowRequests(v, 1, nullptr);
     IdleTaskRemoveArg(v);  // nothing waits to run for a view that goes
     if (v->doc) docs.push_back(v->doc);
+    FramesViewGoes(v);
     ViewFreeLayout(v);
     ViewFree(v);
     v = next;
@@ -639,6 +641,8 @@ void ViewActivate(View* view, View* previous) {
     // The window's composing pixmap stays; the old view no longer draws.
     previous->win = previous->drawWindow = previous->screenWindow = previous->scrolledPane = NULL_WIN;
   }
+  // The frames of the view shown come back; those of the one left hide.
+  FramesWindowViewChanged(view, previous);
   SetWindowTitle(pw);
   ViewDrawStateIcon(view);
   PageWinUpdateUndoItems(pw);
@@ -923,6 +927,11 @@ bool PageWinClose(PageWindow* pw) {
       pw->closing = false;
       return false;
     }
+  }
+  // And the modified pages in its frames.
+  if (!FramesAskSaveOnClose(pw)) {
+    pw->closing = false;
+    return false;
   }
   // Open Recent keeps the page shown and the one the window started from
   // (oldest first, so the page shown is the newest entry).

@@ -22,6 +22,7 @@
 #include "shell/deselect.h"
 #include "shell/page_popups.h"
 #include "view/cursor_keys.h"
+#include "shell/frame_windows.h"
 #include "shell/pagewin.h"
 #include "shell/quit.h"
 #include "shell/splash.h"
@@ -319,6 +320,7 @@ long PagePaneEvent(XvtWindow win, XvtEvent* ev) {
     case E_MOUSE_DOWN:
     case E_MOUSE_DBL: {
       ViewPaneClicked(view);
+      FramesPaneClicked(view);  // a click in a frame makes it the active one
       // A double click on a link just followed opens it in a new window.
       if (ev->type == E_MOUSE_DBL && FollowInNewWindow(view, ev->v.mouse.where.h, ev->v.mouse.where.v)) {
         view->viewFlags &= ~kViewFlagMouseDown;
@@ -372,7 +374,8 @@ long PagePaneEvent(XvtWindow win, XvtEvent* ev) {
             go += "?" + std::to_string(mx) + "," + std::to_string(my);
           }
           FollowNoted(view, go.c_str(), ev->v.mouse.where.h, ev->v.mouse.where.v);
-          ViewFollowLink(view, go.c_str());
+          // Into the frame or window the link's TARGET names.
+          FramesFollowLink(view, go.c_str(), x, y);
         } else if (ev->v.mouse.button != XVT_BUTTON_LEFT && view->doc) {
           // A link dragged with another button makes a link where it lands.
           char* full = PageResolveUrl(url, view->doc);

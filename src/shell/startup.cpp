@@ -46,6 +46,7 @@
 #include "shell/task_window.h"
 #include "shell/external_viewer.h"
 #include "shell/fetch_answers.h"
+#include "shell/frame_windows.h"
 #include "shell/help.h"
 #include "shell/refresh.h"
 #include "shell/cmdline.h"
@@ -183,6 +184,7 @@ void DestroyChain(View* first) {
     DocInfo* doc = v->doc;
     AbortWindowRequests(v, 1, nullptr);
     IdleTaskRemoveArg(v);
+    FramesViewGoes(v);  // its frames (views and windows) go with it
     ViewFreeLayout(v);
     ViewFree(v);
     if (doc && !doc->views && !(doc->flags & kDocModified)) PageClose(doc);
@@ -423,6 +425,9 @@ void ShellSubsystemsInit() {
   // Downloads of answers the editor cannot show, and local names for copies.
   DownloadInstall();
   LocalNamesInstall();
+  // Frames: the frame tree's windows, and the layout's and the request
+  // layer's frame-aware services (after the hooks they wrap).
+  FrameWindowsInstall();
 }
 
 void AppShutdownSubsystems() { BusyAnimFree(); }

@@ -436,6 +436,8 @@ void ViewDrawRect(View* view, const XvtRect* rect, bool offscreen) {
     const int32_t top = view->scrollY + r.top, bottom = view->scrollY + r.bottom;
     ViewDrawVparas(view, view->vparaRoot, top, bottom);
     ViewDrawFloats(view, view->leftFloats, view->rightFloats, top, bottom);
+  } else if (LayoutHooksGet().framesetDraw) {
+    LayoutHooksGet().framesetDraw(view);
   }
   ViewRestoreNesting(view, fontDepth, styleDepth, false);
   EndDraw(view, &t);

@@ -89,6 +89,8 @@ struct LayoutHooks {
   // Told when the first layout of a page has put its first screen on the
   // screen ahead of the rest of the page (ViewRelayout); unset, nobody is.
   void (*firstScreenShown)(View* view) = nullptr;
+  // Draws a view that shows frames (its borders and the active frame's ring).
+  void (*framesetDraw)(View* view) = nullptr;
 };
 void LayoutHooksInstall(const LayoutHooks& hooks);
 const LayoutHooks& LayoutHooksGet();

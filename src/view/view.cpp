@@ -70,6 +70,9 @@ void ViewFree(View* view) {
   ViewFreeLayout(view);
   ViewLineStateForgetView(view);
   ViewFreeTables(view);
+  // The frame fields the frame tree fills.
+  myfree(view->frameBorders);
+  myfree(view->frameName);
   view->kind = 0;
   delete view;
 }

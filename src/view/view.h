@@ -210,6 +210,8 @@ struct View {
   FrameNode* frameTree = nullptr;
   FrameBorder* frameBorders = nullptr;
   int16_t frameBorderCount = 0;
+  int16_t frameBorderCapacity = 0;
+  char* frameName = nullptr;        // owned: the FRAME's NAME, or null
   int32_t marginWidth = 18;
   int32_t marginHeight = 15;
   uint32_t frameFlags = 0;

@@ -1,0 +1,127 @@
+// Frame trees: a view whose page holds a FRAMESET shows it as frames, each
+// FRAME a view of its own in a child window of the frameset view's window,
+// separated by 6-pixel bevelled borders. This module parses ROWS and COLS,
+// builds and re-lays the tree of FrameNode records (reusing nodes, and so
+// the frames' views and pages, across a rebuild), places the borders, draws
+// the frameset, keeps the active frame and resolves TARGET names. What needs
+// windows and fetching goes through FrameHooks, which the shell installs.
+#pragma once
+#include <cstdint>
+
+#include "platform/toolkit/xvt_types.h"
+
+struct View;
+struct DocInfo;
+
+// One FRAMESET element, FRAME item or filler cell.
+struct FrameNode {
+  int32_t tagOffset = 0;   // of the start item in the frameset text; -1 filler
+  int32_t editOffset = 0;  // where an edit applies (a filler: its FRAMESET's end item)
+  int16_t x = 0, y = 0, width = 0, height = 0;  // a frame's: its cell less a 3-pixel inset
+  View* view = nullptr;    // a frame's view (owned); null for a FRAMESET
+  int16_t rows = 0, cols = 0;  // a FRAMESET's entry counts, 1 to 40; 0 for a frame
+  int16_t row = 0, col = 0;    // the cell in the parent FRAMESET
+  int16_t firstBorder = 0, endBorder = 0;  // this FRAMESET's range of the border list
+  FrameNode* firstChild = nullptr;
+  FrameNode* next = nullptr;
+  FrameNode* parent = nullptr;
+  int16_t neededWidth = 0, neededHeight = 0;
+  int32_t serial = 0;      // pre-order position at the last rebuild
+  uint32_t flags = 0;      // kFrameNode* bits
+};
+constexpr uint32_t kFrameNodeMoved = 1u << 0;
+constexpr uint32_t kFrameNodeResized = 1u << 1;
+
+// One border segment (bounds included); a vertical one has left == right.
+struct FrameBorder {
+  int16_t top = 0, left = 0, bottom = 0, right = 0;
+  int16_t hitExtent = 0;   // vertical: its x; horizontal: the right edge of its FRAMESET's cell
+  int32_t colour = -1;     // BORDERCOLOR, or -1
+};
+
+constexpr int kFrameMaxEntries = 40;
+constexpr int kFrameGap = 6;
+constexpr int kFrameInset = 3;
+// How deep frame pages may nest inside frame pages: past it a frame shows a
+// locked untitled page, as a frame whose page contains it does.
+constexpr int kFrameMaxNesting = 8;
+// View::frameFlags bit: redraw the frameset on the deferred pass.
+constexpr uint32_t kViewFrameRedrawFrameset = 1u << 3;
+// View::frameFlags bit: the frame's scroll bars are allowed.
+constexpr uint32_t kViewFrameScrollBars = 1u << 4;
+// View::frameFlags bit: a link followed in (or into) the frame put another
+// page there; a rebuild keeps it instead of going back to SRC.
+constexpr uint32_t kViewFrameNavigated = 1u << 5;
+
+// ---- Size specifications ----
+// The number of entries of a ROWS or COLS text (1 to 40).
+int FrameSpecCount(const char* spec);
+// The entries of spec in `length` pixels, into out[0..n); minimums from the
+// FRAMESET node's children (rows: needed heights, else needed widths), or
+// `smallest` for each without a node. Returns n.
+int FrameSpecParse(const char* spec, int length, const FrameNode* node, bool rows, int smallest, int16_t* out);
+
+// ---- Services of the windows and the request layer ----
+struct FrameHooks {
+  // The width of the system's vertical scroll bar.
+  int (*scrollBarWidth)() = nullptr;
+  // A new frame view of the page with `parent` as frame parent, its window
+  // at (x, y) in the parent's plain window, w by h; null when none was made.
+  View* (*makeFrameView)(View* parent, DocInfo* page, int x, int y, int w, int h, bool scrollBars,
+                         bool visible) = nullptr;
+  // Moves and sizes a frame view's windows.
+  void (*moveFrameWindows)(View* frame, int x, int y, int w, int h) = nullptr;
+  // Switches a frame view to another page.
+  void (*setDocument)(View* frame, DocInfo* page) = nullptr;
+  // Fetches url into the frame view.
+  void (*loadFrame)(View* frame, const char* url, const char* referrer) = nullptr;
+  // Destroys a frame view (and its windows unless keepWindows).
+  void (*destroyFrameView)(View* frame, bool keepWindows) = nullptr;
+  // Shows or hides a frame view's window.
+  void (*showFrameWindow)(View* frame, bool visible) = nullptr;
+  // The window side of activation: the view becomes the window's current one.
+  void (*activate)(View* view) = nullptr;
+  // Marks a view to be laid out again.
+  void (*markNeedsFormat)(View* view) = nullptr;
+  // A new untitled frame page beside the frameset page.
+  DocInfo* (*newFramePage)(DocInfo* frameset) = nullptr;
+  // Whether the view is the one its window shows now.
+  bool (*isCurrentView)(View* view) = nullptr;
+};
+void FrameHooksInstall(const FrameHooks& hooks);
+const FrameHooks& FrameHooksGet();
+
+// ---- The tree ----
+void FrameTreeBuild(View* view);
+void FrameTreeReparse(View* view, int32_t deletePos, int32_t deleteSerial, int32_t insertPos, int32_t newPos,
+                      int32_t count);
+// Frees node, its following siblings and their descendants; the count freed.
+int FrameTreeFree(FrameNode* node, bool keepWindows);
+void FramesetFreeTrees(DocInfo* page);
+void FramesetRelayoutViews(DocInfo* page);
+void FrameTreeSetVisible(FrameNode* node, bool visible);
+FrameNode* FrameTreeFindByView(FrameNode* node, const View* view);
+FrameNode* FrameTreeFindBySerial(FrameNode* node, int32_t serial);
+FrameNode* FrameNodeOfView(const View* view);
+View* FrameTreeLastLeafView(FrameNode* node);
+bool FrameViewInTree(const View* view, const View* other);
+// The top of the view's frame-parent chain.
+View* FrameTopView(View* view);
+
+// ---- Activation, drawing, targets ----
+void FrameActivate(View* view);
+bool FrameIsActive(const View* view);
+void FramesetDraw(View* view);
+// FrameResolveTarget's answer "load into this view".
+View* FrameLoadHere();
+View* FrameResolveTarget(View* view, const char* target);
+View* FrameFindByName(FrameNode* node, const char* name);
+// "Show Frames": the display of the page's frameset on or off.
+void FramesToggleShow(View* view);
+
+// ---- Frame fields kept beside the view record ----
+// The frame's NAME (null when none).
+const char* FrameViewName(const View* view);
+void FrameViewSetName(View* view, const char* name);
+// Frees what the module keeps for a view that goes.
+void FrameViewForget(View* view);

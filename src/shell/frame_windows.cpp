@@ -1,0 +1,394 @@
+// The windows of frames and the services the frame tree needs of the shell:
+// a frame view's pane is a child window of its frameset view's window with
+// the page pane's event handler, its page is fetched into it through the
+// request layer, and the request layer's answers for a frame land in that
+// frame instead of replacing the window's page.
+#include "shell/frame_windows.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/mem.h"
+#include "base/url.h"
+#include "crud/queries.h"
+#include "crud/task.h"
+#include "document/page.h"
+#include "document/services.h"
+#include "document/urls.h"
+#include "frames/frames.h"
+#include "html/lhtml.h"
+#include "platform/toolkit/xvt_draw.h"
+#include "platform/toolkit/xvt_win.h"
+#include "shell/focus.h"
+#include "shell/pagewin.h"
+#include "shell/pane.h"
+#include "shell/refresh.h"
+#include "transfer/fetch.h"
+#include "view/caret.h"
+#include "view/inline_object.h"
+#include "view/layout.h"
+#include "view/view.h"
+
+namespace {
+
+TransferHooks shellTransfer;  // the hooks installed before the frame-aware ones
+
+int FrameScrollBarWidth() {
+  const long w = xvt_vobj_get_attr(NULL_WIN, ATTR_SBAR_WIDTH);
+  return w > 0 ? static_cast<int>(w) : 16;
+}
+
+// The rectangle a frame's window is made with: its scroll bars lie outside
+// the rectangle given, so they come off the cell.
+XvtRect FrameWindowRect(int x, int y, int w, int h, bool scrollBars) {
+  const int sb = scrollBars ? FrameScrollBarWidth() : 0;
+  return XvtRect{static_cast<short>(y), static_cast<short>(x), static_cast<short>(y + std::max(h - sb, 1)),
+                 static_cast<short>(x + std::max(w - sb, 1))};
+}
+
+XvtWindow ParentWindowOf(View* parent) {
+  return parent->plainPane ? parent->plainPane : parent->win;
+}
+
+View* MakeFrameView(View* parent, DocInfo* page, int x, int y, int w, int h, bool scrollBars, bool visible) {
+  XvtWindow within = ParentWindowOf(parent);
+  if (!within) return nullptr;
+  View* f = ViewNew(page);
+  if (!f) return nullptr;
+  f->frameParent = parent;
+  f->window = parent->window;
+  f->topState = parent->topState;
+  f->statusLine = parent->statusLine;
+  f->styleSheet = parent->styleSheet && !(page && page->styleSheet) ? parent->styleSheet : f->styleSheet;
+  XvtRect r = FrameWindowRect(x, y, w, h, scrollBars);
+  const unsigned long flags = scrollBars ? (WSF_HSCROLL | WSF_VSCROLL) : WSF_NONE;
+  XvtWindow win = xvt_win_create(W_NO_BORDER, &r, "", 0, within, flags, PagePaneEvent, DataOf(f));
+  if (!win) {
+    ViewFree(f);
+    return nullptr;
+  }
+  f->win = f->drawWindow = f->screenWindow = f->scrolledPane = win;
+  XvtRect cr{};
+  xvt_vobj_get_client_rect(win, &cr);
+  f->windowWidth = f->paneWidth = cr.right - cr.left;
+  f->windowHeight = f->paneHeight = cr.bottom - cr.top;
+  f->needsFormat = true;
+  xvt_vobj_set_visible(win, visible);
+  return f;
+}
+
+void MoveFrameWindows(View* f, int x, int y, int w, int h) {
+  if (!f->win) return;
+  XvtRect r = FrameWindowRect(x, y, w, h, (f->frameFlags & kViewFrameScrollBars) != 0);
+  xvt_vobj_move(f->win, &r);
+  f->needsFormat = true;
+  xvt_dwin_invalidate_rect(f->win, nullptr);
+}
+
+// The frame view shows another page (a link followed in it, or a rebuild
+// that chose another page for its cell).
+void FrameSwitchDoc(View* f, DocInfo* page) {
+  if (!f || f->doc == page) return;
+  if (DocInfo* old = f->doc) {
+    for (View** p = &old->views; *p; p = &(*p)->nextView)
+      if (*p == f) {
+        *p = f->nextView;
+        break;
+      }
+  }
+  FrameTreeFree(f->frameTree, false);
+  f->frameTree = nullptr;
+  f->activeFrame = nullptr;
+  ViewFreeLayout(f);
+  f->doc = page;
+  f->nextView = page ? page->views : nullptr;
+  if (page) page->views = f;
+  f->styleSheet = page && page->styleSheet ? page->styleSheet : docDefaultStyleSheet;
+  f->scrollX = f->scrollY = 0;
+  f->needsFormat = true;
+  if (f->win) xvt_dwin_invalidate_rect(f->win, nullptr);
+}
+
+// The frame pages a frameset asked for and that have not arrived: a missing
+// one shows its error in the frame rather than asking to create the file.
+std::set<std::string>& FramePagesAsked() {
+  static std::set<std::string> asked;
+  return asked;
+}
+
+void LoadFrame(View* f, const char* url, const char* referrer) {
+  std::string bare = url;
+  if (size_t hash = bare.find('#'); hash != std::string::npos) bare.resize(hash);
+  FramePagesAsked().insert(bare);
+  OpenURL(url, f, 0, kFetchBrowse, referrer);
+}
+
+int AskCreateWithFrames(const char* url) {
+  if (url && FramePagesAsked().erase(url)) return 0;
+  return shellTransfer.askCreateFile ? shellTransfer.askCreateFile(url) : 0;
+}
+
+void DestroyFrameView(View* f, bool keepWindows) {
+  AbortWindowRequests(f, 1, nullptr);
+  IdleTaskRemoveArg(f);
+  ViewFocusForget(f);
+  if (!keepWindows && f->win && xvt_vobj_is_valid(f->win)) {
+    xvt_vobj_set_data(f->win, 0);
+    xvt_vobj_destroy(f->win);
+  }
+  DocInfo* doc = f->doc;
+  ViewFreeLayout(f);
+  ViewFree(f);
+  // A frame page that nothing shows and nobody changed leaves the list.
+  if (doc && !doc->views && !(doc->flags & kDocModified) && !(doc->flags & kDocLoading)) {
+    for (DocInfo* d = PageListHead(); d; d = d->next)
+      if (d == doc) {
+        PageClose(doc);
+        break;
+      }
+  }
+}
+
+void ShowFrameWindow(View* f, bool visible) {
+  if (f->win) xvt_vobj_set_visible(f->win, visible);
+}
+
+void MarkNeedsFormat(View* v) {
+  v->needsFormat = true;
+  if (v->win) xvt_dwin_invalidate_rect(v->win, nullptr);
+}
+
+DocInfo* NewFramePage(DocInfo* frameset) {
+  std::string dir;
+  if (frameset && frameset->url && frameset->url[0] == '/') {
+    dir = frameset->url;
+    dir.resize(dir.rfind('/') + 1);
+  }
+  return PageNewUntitled(frameset ? frameset->miniWeb : nullptr, dir.empty() ? nullptr : dir.c_str(), 3);
+}
+
+bool IsCurrentView(View* view) {
+  View* v = FrameTopView(view);
+  for (int guard = 0; v && v->activeFrame && guard < 1000; ++guard) v = v->activeFrame;
+  return v == view;
+}
+
+// The window side of activation: the frameset views on the chain draw their
+// ring again, and the keys go to the frame.
+void Activate(View* view) {
+  for (View* v = view; v; v = v->frameParent) {
+    if (!(v->frameFlags & kViewFrameRedrawFrameset)) continue;
+    v->frameFlags &= ~kViewFrameRedrawFrameset;
+    if (v->win) xvt_dwin_invalidate_rect(v->win, nullptr);
+  }
+  if (view->frameTree && view->win) xvt_dwin_invalidate_rect(view->win, nullptr);
+}
+
+// Whether view is a frame of the tree under node, at any depth (frame views'
+// own trees included); the view itself is never read.
+bool InTree(FrameNode* node, const View* view) {
+  for (; node; node = node->next) {
+    if (node->view == view) return true;
+    if (InTree(node->firstChild, view)) return true;
+    if (node->view && InTree(node->view->frameTree, view)) return true;
+  }
+  return false;
+}
+
+// A view that may have been freed is looked up among the live windows'
+// views and their frames before anything reads it.
+bool ViewIsLiveWithFrames(View* view) {
+  if (shellTransfer.viewIsLive ? shellTransfer.viewIsLive(view) : ViewIsLive(view)) return true;
+  for (PageWindow* pw : PageWindows())
+    if (pw->view && ViewIsLive(pw->view) && InTree(pw->view->frameTree, view)) return true;
+  return false;
+}
+
+// A page fetched for a frame shows in that frame; anything else in the
+// window as before.
+View* ShowDocWithFrames(View* view, DocInfo* doc, bool final) {
+  if (view && view->frameParent) {
+    if (view->doc != doc) view->frameFlags |= kViewFrameNavigated;
+    FrameSwitchDoc(view, doc);
+    return view;
+  }
+  View* shown = shellTransfer.showDoc ? shellTransfer.showDoc(view, doc, final) : nullptr;
+  return shown;
+}
+
+// A page changed: the frames that show it lay out and draw again.
+void DocChangedWithFrames(DocInfo* doc) {
+  if (shellTransfer.docChanged) shellTransfer.docChanged(doc);
+  if (!doc) return;
+  if (doc->url) FramePagesAsked().erase(doc->url);
+  for (View* v = doc->views; v; v = v->nextView)
+    if (v->frameParent) MarkNeedsFormat(v);
+}
+
+void DrawFrameset(View* view) { FramesetDraw(view); }
+
+// A view that shows frames draws in its pane as it is: frames are windows
+// of their own inside it, so the pane serves as the plain window too.
+XvtWindow MakePaneWindow(View* view, bool scrolled) {
+  (void)scrolled;
+  return view->win ? view->win : view->scrolledPane;
+}
+
+// The TARGET of the link area at (x, y), or null.
+std::string LinkTargetAt(View* view, int32_t x, int32_t y) {
+  if (view->areaTarget && *view->areaTarget) return view->areaTarget;
+  const int i = ViewLinkAt(view, x, y);
+  if (i < 0) return {};
+  const LinkArea& a = view->linkAreas[i];
+  if (!a.para || !a.para->text || a.itemOffset < 0 || a.itemOffset >= a.para->length) return {};
+  const char* item = a.para->text + a.itemOffset;
+  if (static_cast<unsigned char>(item[0]) != kTagByte) return {};
+  char buf[200] = {};
+  if (!html_item_attr(item, buf, sizeof buf, "TARGET")) return {};
+  return buf;
+}
+
+}  // namespace
+
+void FramesFollowLink(View* view, const char* url, int32_t x, int32_t y) {
+  if (!view || !url) return;
+  const std::string target = LinkTargetAt(view, x, y);
+  View* into = FrameResolveTarget(view, target.empty() ? nullptr : target.c_str());
+  if (into == FrameLoadHere() || into == view) {
+    ViewFollowLink(view, url);
+    return;
+  }
+  // The link is read against the page it is on, wherever it loads.
+  DocInfo* doc = view->doc;
+  std::string frag;
+  std::string full = UrlResolveString(url, doc && doc->url ? doc->url : "", doc ? doc->baseHref : nullptr, &frag);
+  if (!frag.empty()) full += "#" + frag;
+  if (!into) {
+    OpenURL(full.c_str(), view, kOpenNewWindow, kFetchBrowse, doc ? doc->url : nullptr);
+    return;
+  }
+  FrameActivate(into);
+  ViewFollowLink(into, full.c_str());
+}
+
+void FramesPaneClicked(View* view) {
+  if (view && view->frameParent && !IsCurrentView(view)) FrameActivate(view);
+}
+
+void FramesWindowViewChanged(View* view, View* previous) {
+  if (previous && previous != view) {
+    // The view left no longer draws in the window's pane.
+    previous->plainPane = NULL_WIN;
+    if (previous->frameTree) FrameTreeSetVisible(previous->frameTree, false);
+  }
+  if (view && view->frameTree && (view->frameFlags & kViewShowFrames)) {
+    FrameTreeSetVisible(view->frameTree, true);
+    view->needsFormat = true;
+  }
+}
+
+void FramesViewGoes(View* view) {
+  if (!view || !view->frameTree) return;
+  FrameTreeFree(view->frameTree, false);
+  view->frameTree = nullptr;
+  view->activeFrame = nullptr;
+}
+
+void FramesReload(View* view) {
+  if (!view || !view->frameTree) return;
+  std::vector<View*> frames;
+  std::vector<FrameNode*> stack{view->frameTree};
+  while (!stack.empty()) {
+    FrameNode* n = stack.back();
+    stack.pop_back();
+    for (; n; n = n->next) {
+      if (n->firstChild) stack.push_back(n->firstChild);
+      if (n->view) {
+        frames.push_back(n->view);
+        if (n->view->frameTree) stack.push_back(n->view->frameTree);
+      }
+    }
+  }
+  for (View* f : frames)
+    if (f->doc && f->doc->url && !(f->doc->flags & kDocUntitled)) PageWindowReload(f);
+}
+
+void CmdShowFrames(PageWindow* pw) {
+  if (!pw || !pw->view) return;
+  View* top = pw->view;
+  FramesToggleShow(top);
+  top->needsFormat = true;
+  xvt_dwin_invalidate_rect(pw->pane, nullptr);
+}
+
+namespace {
+bool AskTree(FrameNode* n, PageWindow* pw) {
+  for (; n; n = n->next) {
+    if (!AskTree(n->firstChild, pw)) return false;
+    View* f = n->view;
+    if (!f) continue;
+    if (!AskTree(f->frameTree, pw)) return false;
+    DocInfo* d = f->doc;
+    if (!d || !(d->flags & kDocModified) || (d->flags2 & kDoc2AskedSave)) continue;
+    bool elsewhere = false;
+    for (View* w = d->views; w; w = w->nextView) elsewhere |= w->window != pw->win;
+    if (elsewhere) continue;
+    d->flags2 |= kDoc2AskedSave;
+    FrameActivate(f);
+    if (!PageCloseAsk(d, f)) return false;
+  }
+  return true;
+}
+}  // namespace
+
+bool FramesAskSaveOnClose(PageWindow* pw) {
+  if (!pw || !pw->view) return true;
+  for (DocInfo* d = PageListHead(); d; d = d->next) d->flags2 &= ~kDoc2AskedSave;
+  View* v = pw->view;
+  while (v->back) v = v->back;
+  bool ok = true;
+  for (; v && ok; v = v->forward) ok = AskTree(v->frameTree, pw);
+  for (DocInfo* d = PageListHead(); d; d = d->next) d->flags2 &= ~kDoc2AskedSave;
+  return ok;
+}
+
+void FrameWindowsInstall() {
+  FrameHooks fh;
+  fh.scrollBarWidth = FrameScrollBarWidth;
+  fh.makeFrameView = MakeFrameView;
+  fh.moveFrameWindows = MoveFrameWindows;
+  fh.setDocument = FrameSwitchDoc;
+  fh.loadFrame = LoadFrame;
+  fh.destroyFrameView = DestroyFrameView;
+  fh.showFrameWindow = ShowFrameWindow;
+  fh.activate = Activate;
+  fh.markNeedsFormat = MarkNeedsFormat;
+  fh.newFramePage = NewFramePage;
+  fh.isCurrentView = IsCurrentView;
+  FrameHooksInstall(fh);
+
+  // Frame views are live while their frameset view is: the layout redraws
+  // them and the page purge leaves their pages alone.
+  DocServices ds = DocServicesGet();
+  ds.viewIsLive = ViewIsLiveWithFrames;
+  ds.viewCountsAsLive = ViewIsLiveWithFrames;
+  DocServicesInstall(ds);
+
+  LayoutHooks lh = LayoutHooksGet();
+  lh.viewIsLive = ViewIsLiveWithFrames;
+  lh.frameTreeBuild = FrameTreeBuild;
+  lh.framesetDraw = DrawFrameset;
+  if (!lh.makePaneWindow) lh.makePaneWindow = MakePaneWindow;
+  LayoutHooksInstall(lh);
+
+  shellTransfer = TransferHooksGet();
+  TransferHooks th = shellTransfer;
+  th.viewIsLive = ViewIsLiveWithFrames;
+  th.showDoc = ShowDocWithFrames;
+  th.docChanged = DocChangedWithFrames;
+  th.askCreateFile = AskCreateWithFrames;
+  TransferHooksInstall(th);
+}

@@ -1,0 +1,30 @@
+// The windows of frames: every FRAME of a frameset page is a view with a
+// child window of its frameset view's window, a pane like the page
+// window's own. Installs the frame tree's services (windows, fetching,
+// activation) and the layout's and the request layer's frame-aware ones.
+#pragma once
+#include <cstdint>
+
+struct View;
+struct PageWindow;
+
+// Installed once at start-up, after the shell's own hooks.
+void FrameWindowsInstall();
+// Follows a link pressed at document point (x, y) of the view, into the
+// frame or window its TARGET names.
+void FramesFollowLink(View* view, const char* url, int32_t x, int32_t y);
+// A click in a frame's pane makes it the active frame.
+void FramesPaneClicked(View* view);
+// The page window shows another view of its chain: the frames of the one
+// it showed hide, those of the one it shows come back.
+void FramesWindowViewChanged(View* view, View* previous);
+// A view of a page window's chain goes: its frames go with it.
+void FramesViewGoes(View* view);
+// "Show Frames": the window's frameset page as frames, or as its NOFRAMES
+// page.
+void CmdShowFrames(PageWindow* pw);
+// Reload of a frameset view: the pages of its frames come again too.
+void FramesReload(View* view);
+// Before a page window closes: asks about the modified frame pages of its
+// views that no other window shows; false when the user cancelled.
+bool FramesAskSaveOnClose(PageWindow* pw);

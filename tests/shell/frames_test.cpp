@@ -1,0 +1,299 @@
+// Frameset pages in a page window, through the real start-up: the frames
+// get views and windows of their own and load their pages, "Show Frames"
+// switches to the NOFRAMES page and back, a followed TARGET link loads one
+// frame only, and closing the window asks about a modified frame page.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "frames/frames.h"
+#include "platform/toolkit/xvt_draw.h"
+#include "platform/toolkit/xvt_font.h"
+#include "platform/toolkit/xvt_image.h"
+#include "platform/testing/xvt_test.h"
+#include "platform/testing/xvt_test_dlg.h"
+#include "platform/toolkit/xvt_win.h"
+#include "shell/dispatch.h"
+#include "shell/frame_windows.h"
+#include "shell/pane.h"
+#include "shell_harness.h"
+#include "view/draw.h"
+#include "view/inline_object.h"
+
+namespace {
+
+class FramesRun : public ShellRun {
+ protected:
+  static std::string Site(const char* name) { return std::string(BRELVO_FIXTURES) + "/frames/" + name; }
+  static std::vector<View*> Frames(View* top) {
+    std::vector<View*> out;
+    std::vector<FrameNode*> stack{top->frameTree};
+    while (!stack.empty()) {
+      FrameNode* n = stack.back();
+      stack.pop_back();
+      for (; n; n = n->next) {
+        if (n->view) out.push_back(n->view);
+        if (n->firstChild) stack.push_back(n->firstChild);
+      }
+    }
+    return out;
+  }
+  static bool Loaded(View* f, const char* title) {
+    return f && f->doc && f->doc->title && std::string(f->doc->title) == title && !(f->doc->flags & kDocLoading);
+  }
+  // The window on the fixture site's frameset, both frames loaded.
+  PageWindow* OpenSite() {
+    Start({Site("index.html")});
+    EXPECT_TRUE(TickUntil([&] { return Shows("Frame Site"); }));
+    PageWindow* pw = Window();
+    EXPECT_TRUE(TickUntil([&] {
+      PagePaneRefresh(pw);
+      auto f = Frames(pw->view);
+      return f.size() == 2 && Loaded(f[0], "Navigation") && Loaded(f[1], "Home");
+    }));
+    return pw;
+  }
+};
+
+TEST_F(FramesRun, FramesLoadIntoWindowsOfTheirOwn) {
+  PageWindow* pw = OpenSite();
+  View* top = pw->view;
+  auto frames = Frames(top);
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(FrameViewName(frames[0]), std::string("nav"));
+  for (View* f : frames) {
+    EXPECT_EQ(f->frameParent, top);
+    EXPECT_NE(f->win, pw->pane);
+    EXPECT_TRUE(xvt_vobj_is_visible(f->win));
+  }
+  EXPECT_EQ(top->frameBorderCount, 1);
+  EXPECT_TRUE(ViewShowsFrames(top));
+  // The frameset itself is selected until a click in a frame makes that
+  // frame the active one (and its ring is drawn).
+  EXPECT_EQ(top->activeFrame, nullptr);
+  xvt_test_click(frames[0]->win, XvtPoint{80, 150});
+  Tick();
+  EXPECT_EQ(top->activeFrame, frames[0]);
+  EXPECT_TRUE(FrameIsActive(frames[0]));
+  EXPECT_FALSE(FrameIsActive(frames[1]));
+
+  // Show Frames off: the NOFRAMES page in the pane, the frame windows hidden.
+  MenuCommand(pw, 1200, false);
+  Tick();
+  PagePaneRefresh(pw);
+  EXPECT_FALSE(ViewShowsFrames(top));
+  for (View* f : frames) EXPECT_FALSE(xvt_vobj_is_visible(f->win));
+  EXPECT_NE(top->vparaRoot, nullptr) << "the NOFRAMES body is laid out";
+  // And on again: the same frames come back; the frameset itself is active.
+  MenuCommand(pw, 1200, false);
+  Tick();
+  PagePaneRefresh(pw);
+  EXPECT_TRUE(ViewShowsFrames(top));
+  EXPECT_EQ(Frames(top), frames);
+  for (View* f : frames) EXPECT_TRUE(xvt_vobj_is_visible(f->win));
+  EXPECT_EQ(top->activeFrame, nullptr);
+}
+
+// A link whose TARGET names the content frame: the content frame shows the
+// page, the navigation frame and the window stay; a relayout (a resize)
+// keeps it there.
+TEST_F(FramesRun, TargetLinkLoadsOneFrame) {
+  PageWindow* pw = OpenSite();
+  View* top = pw->view;
+  auto frames = Frames(top);
+  ASSERT_EQ(frames.size(), 2u);
+  View* nav = frames[0];
+  View* content = frames[1];
+  EXPECT_EQ(FrameResolveTarget(nav, "content"), content);
+  // A click on the navigation page's first link ("Second", TARGET content).
+  ASSERT_GE(ViewLinkAt(nav, 0, 0), -1);  // collects the link areas
+  ASSERT_GT(nav->linkCount, 0);
+  const LinkArea& a = nav->linkAreas[0];
+  xvt_test_click(nav->win, XvtPoint{static_cast<short>((a.top + a.bottom) / 2 - nav->scrollY),
+                                    static_cast<short>((a.left + a.right) / 2 - nav->scrollX)});
+  ASSERT_TRUE(TickUntil([&] { return Loaded(content, "Second"); }));
+  EXPECT_EQ(PageWindows().size(), 1u);
+  EXPECT_EQ(pw->view, top);
+  EXPECT_TRUE(Loaded(nav, "Navigation"));
+  top->needsFormat = true;
+  PagePaneRefresh(pw);
+  EXPECT_EQ(Frames(top)[1], content);
+  EXPECT_TRUE(Loaded(content, "Second")) << "a rebuild went back to the frame's SRC";
+}
+
+// A window made shorter (its width kept) lays the frames out again: the
+// frames' windows follow the new height.
+TEST_F(FramesRun, AShorterWindowResizesTheFrames) {
+  PageWindow* pw = OpenSite();
+  View* content = Frames(pw->view)[1];
+  XvtRect before{};
+  xvt_vobj_get_client_rect(content->win, &before);
+  XvtRect outer{};
+  xvt_vobj_get_outer_rect(pw->win, &outer);
+  XvtPoint at{0, 0};
+  xvt_vobj_translate_points(pw->win, xvt_vobj_get_parent(pw->win), &at, 1);
+  XvtRect r{at.v, at.h, static_cast<short>(at.v + (outer.bottom - outer.top) - 100),
+            static_cast<short>(at.h + (outer.right - outer.left))};
+  const int oldWidth = pw->view->windowWidth;
+  xvt_vobj_move(pw->win, &r);
+  xvt_test_step();
+  PagePaneRefresh(pw);
+  ASSERT_EQ(pw->view->windowWidth, oldWidth);
+  XvtRect after{};
+  xvt_vobj_get_client_rect(content->win, &after);
+  EXPECT_LT(after.bottom - after.top, before.bottom - before.top);
+  EXPECT_EQ(Frames(pw->view)[1], content);
+}
+
+// Reload of the frameset fetches its frames' pages again.
+TEST_F(FramesRun, ReloadFetchesTheFramesAgain) {
+  const std::string site = userDir + "/site";
+  std::filesystem::create_directories(site);
+  for (const char* f : {"index.html", "nav.html", "home.html"})
+    std::filesystem::copy_file(Site(f), site + "/" + f);
+  Start({site + "/index.html"});
+  PageWindow* pw = Window();
+  ASSERT_TRUE(TickUntil([&] {
+    PagePaneRefresh(pw);
+    auto f = Frames(pw->view);
+    return f.size() == 2 && Loaded(f[1], "Home");
+  }));
+  View* content = Frames(pw->view)[1];
+  std::ofstream(site + "/home.html", std::ios::trunc)
+      << "<HTML><HEAD><TITLE>Home Again</TITLE></HEAD><BODY><P>changed</P></BODY></HTML>\n";
+  MenuCommand(pw, 1258, false);  // Reload
+  EXPECT_TRUE(TickUntil([&] {
+    PagePaneRefresh(pw);
+    auto f = Frames(pw->view);
+    return f.size() == 2 && Loaded(f[1], "Home Again");
+  }));
+  EXPECT_EQ(Frames(pw->view)[1], content) << "the frame keeps its view";
+}
+
+TEST_F(FramesRun, ClosingAsksAboutAModifiedFramePage) {
+  PageWindow* pw = OpenSite();
+  View* content = Frames(pw->view)[1];
+  content->doc->flags |= kDocModified;
+  xvt_test_reset_boxes();
+  xvt_test_push_answer(2);  // Cancel
+  EXPECT_FALSE(PageWinClose(pw));
+  ASSERT_FALSE(xvt_test_boxes_seen().empty());
+  EXPECT_NE(xvt_test_boxes_seen().back().find("has been modified, save it?"), std::string::npos)
+      << xvt_test_boxes_seen().back();
+  EXPECT_EQ(Window(), pw);
+  content->doc->flags &= ~kDocModified;
+}
+
+// Golden pictures: a frameset page drawn with the test font, the frames'
+// windows put over their frameset's pane where they stand, compared pixel
+// for pixel with the picture kept beside the fixture site. To make them
+// again after a deliberate change of the drawing:
+//   BRELVO_UPDATE_GOLDENS=1 ./test_shell --gtest_filter='*FramesGolden*'
+// and look at each picture before keeping it. A picture that differs is
+// written to the build folder as golden-frames-<page>.png.
+class FramesGolden : public FramesRun, public ::testing::WithParamInterface<std::string> {
+ protected:
+  void SetUp() override {
+    FramesRun::SetUp();
+    xvtk_font_set_test_override(true);
+  }
+  void TearDown() override {
+    FramesRun::TearDown();
+    xvtk_font_set_test_override(false);
+  }
+  // The window's pixels, each frame window's backing image at its place.
+  static void Compose(XvtWindow win, int dx, int dy, View* v, XvtTestImage* out) {
+    XvtTestImage img;
+    if (!xvt_test_window_image(win, &img)) return;
+    for (int y = 0; y < img.height; ++y)
+      for (int x = 0; x < img.width; ++x) {
+        const int tx = x + dx, ty = y + dy;
+        if (tx < out->width && ty < out->height)
+          out->pixels[static_cast<size_t>(ty) * out->width + tx] = img.at(x, y) & 0xFFFFFFu;
+      }
+    if (!v) return;
+    std::vector<FrameNode*> stack{v->frameTree};
+    while (!stack.empty()) {
+      FrameNode* n = stack.back();
+      stack.pop_back();
+      for (; n; n = n->next) {
+        if (n->firstChild) stack.push_back(n->firstChild);
+        if (n->view && n->view->win) Compose(n->view->win, dx + n->x, dy + n->y, n->view, out);
+      }
+    }
+  }
+};
+
+TEST_P(FramesGolden, DrawnFramesetMatchesItsPicture) {
+  const std::string name = GetParam();
+  Start({Site((name + ".html").c_str())});
+  PageWindow* pw = Window();
+  ASSERT_NE(pw, nullptr);
+  // Every frame's page arrived and is drawn.
+  ASSERT_TRUE(TickUntil([&] {
+    PagePaneRefresh(pw);
+    auto frames = Frames(pw->view);
+    if (frames.empty()) return false;
+    for (View* f : frames) {
+      if (!f->doc || (f->doc->flags & kDocLoading) || f->needsFormat) return false;
+      if (f->doc->framesetText && !f->frameTree) return false;
+    }
+    for (View* f : frames) ViewRedrawAll(f);
+    return true;
+  }));
+  Tick(3);
+  XvtRect r{};
+  xvt_vobj_get_client_rect(pw->pane, &r);
+  XvtTestImage got;
+  got.width = r.right - r.left;
+  got.height = r.bottom - r.top;
+  got.pixels.assign(static_cast<size_t>(got.width) * got.height, 0);
+  Compose(pw->pane, 0, 0, pw->view, &got);
+
+  const std::string golden = Site(("golden-" + name + ".png").c_str());
+  XvtImage drawn = xvt_image_create(XVT_IMAGE_RGB, static_cast<short>(got.width), static_cast<short>(got.height), 0);
+  ASSERT_NE(drawn, nullptr);
+  for (int y = 0; y < got.height; ++y)
+    for (int x = 0; x < got.width; ++x)
+      xvt_image_set_pixel(drawn, static_cast<short>(x), static_cast<short>(y), static_cast<XvtColor>(got.at(x, y)));
+  XvtWindow pm = xvtk_pmap_create(NULL_WIN, 1, got.width, got.height, 0);
+  XvtRect all{0, 0, static_cast<short>(got.height), static_cast<short>(got.width)};
+  xvt_dwin_draw_image(pm, drawn, &all, &all);
+  xvt_image_destroy(drawn);
+  struct PixmapOwner {
+    XvtWindow w;
+    ~PixmapOwner() { xvt_vobj_destroy(w); }
+  } owner{pm};
+  const char* update = std::getenv("BRELVO_UPDATE_GOLDENS");
+  if (update && std::string(update) == "1") {
+    ASSERT_TRUE(xvtk_dwin_write_png(pm, golden.c_str()));
+    std::printf("wrote %s (%d x %d)\n", golden.c_str(), got.width, got.height);
+    return;
+  }
+  XvtImage want = xvtk_image_read_png(golden.c_str());
+  ASSERT_NE(want, nullptr) << golden << " is missing; BRELVO_UPDATE_GOLDENS=1 makes it";
+  short ww = 0, wh = 0;
+  xvt_image_get_dimensions(want, &ww, &wh);
+  int differing = 0;
+  if (ww == got.width && wh == got.height) {
+    for (int y = 0; y < got.height; ++y)
+      for (int x = 0; x < got.width; ++x)
+        differing += got.at(x, y) != (xvt_image_get_pixel(want, static_cast<short>(x), static_cast<short>(y)) & 0xFFFFFFu);
+  } else {
+    differing = -1;
+  }
+  xvt_image_destroy(want);
+  if (differing != 0) {
+    const std::string actual = std::string(BRELVO_BINARY_DIR) + "/golden-frames-" + name + ".png";
+    xvtk_dwin_write_png(pm, actual.c_str());
+    ADD_FAILURE() << name << ": " << (differing < 0 ? std::string("the size differs") : std::to_string(differing) + " pixels differ")
+                  << "; drawn picture in " << actual;
+  }
+}
+
+// index: two frames side by side, the content frame active after a load.
+// nested: a banner over two frames, a FRAMESET inside a FRAMESET.
+INSTANTIATE_TEST_SUITE_P(Site, FramesGolden, ::testing::Values<std::string>("index", "nested"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+}  // namespace
