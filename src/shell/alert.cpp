@@ -321,6 +321,11 @@ void MessageBoxSetProgressHooks(void (*hide)(), void (*show)()) {
   progressShow = show;
 }
 
+void MessageBoxHidingProgress(const std::function<void()>& box) {
+  ProgressHidden hidden;
+  if (box) box();
+}
+
 int AlertBox(const char* title, const char* c1, const char* c2, const char* c3, const char* c4,
              const char* c5, const char* fmt, ...) {
   char text[401];

@@ -6,6 +6,7 @@
 // (xvt_dm.h): the script's answer is the chosen button's number, 0 or less
 // meaning the close box.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,9 @@ std::vector<std::string> MessageBoxSplitLines(const char* text);
 // The progress window hides while a box is up and shows again after; the
 // window utilities install these (null: nothing to hide).
 void MessageBoxSetProgressHooks(void (*hide)(), void (*show)());
+// Runs `box` (a box or dialog of the toolkit's own) with the progress
+// window hidden for its life, as every message box hides it.
+void MessageBoxHidingProgress(const std::function<void()>& box);
 
 // The last box built (for tests and tools): its definitions, the dialog
 // first, ending with a W_NONE entry.

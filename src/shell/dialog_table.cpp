@@ -14,6 +14,7 @@
 #include "platform/toolkit/xvt_place.h"
 #include "platform/toolkit/xvt_wdef.h"
 #include "resources/res.h"
+#include "shell/alert.h"
 #include "shell/auth_dialog.h"
 #include "shell/bulletin_dialog.h"
 #include "shell/font_prefs.h"
@@ -293,7 +294,7 @@ void NoteMsgRes(long id, ...) {
   const std::string text = FormatRes(id, ap);
   va_end(ap);
   xvt_win_release_pointer();
-  xvt_dm_post_note("%s", text.c_str());
+  MessageBoxHidingProgress([&] { xvt_dm_post_note("%s", text.c_str()); });
 }
 
 void ErrorMsgRes(long id, ...) {
@@ -302,7 +303,7 @@ void ErrorMsgRes(long id, ...) {
   const std::string text = FormatRes(id, ap);
   va_end(ap);
   xvt_win_release_pointer();
-  xvt_dm_post_error("%s", text.c_str());
+  MessageBoxHidingProgress([&] { xvt_dm_post_error("%s", text.c_str()); });
 }
 
 void WarningMsgRes(long id, ...) {
@@ -311,7 +312,7 @@ void WarningMsgRes(long id, ...) {
   const std::string text = FormatRes(id, ap);
   va_end(ap);
   xvt_win_release_pointer();
-  xvt_dm_post_warning("%s", text.c_str());
+  MessageBoxHidingProgress([&] { xvt_dm_post_warning("%s", text.c_str()); });
 }
 
 namespace {

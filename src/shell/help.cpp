@@ -15,9 +15,12 @@
 #include "platform/toolkit/xvt_app.h"
 #include "platform/toolkit/xvt_ctl.h"
 #include "platform/toolkit/xvt_help.h"
+#include "platform/toolkit/xvt_pointer.h"
 #include "platform/toolkit/xvt_wdef.h"
 #include "shell/dialog_table.h"
+#include "shell/glyph_bar.h"
 #include "shell/pagewin.h"
+#include "shell/win_lookup.h"
 #include "view/view.h"
 
 namespace {
@@ -158,6 +161,20 @@ void HelpButton(XvtWindow win) {
   HelpShowPage("refer", page.empty() ? "refer.htm" : page);
 }
 
+namespace {
+
+// Whether the pointer rests on one of the window's glyph buttons (F1 there
+// asks about the glyph bar, not the page).
+bool PointerOverGlyphs(PageWindow* pw) {
+  if (!pw) return false;
+  const XvtPoint at = xvtk_pointer_get_pos();
+  for (const GlyphButton& g : PageWindowGlyphs(pw))
+    if (g.win != NULL_WIN && WinContainsPoint(g.win, at)) return true;
+  return false;
+}
+
+}  // namespace
+
 std::string HelpPageForWindow(XvtWindow win) {
   if (win != NULL_WIN && win == xvt_app_get_task_win()) {
     win = xvt_scr_get_focus_topwin();
@@ -168,11 +185,11 @@ std::string HelpPageForWindow(XvtWindow win) {
   const XvtEventHandler handler = xvt_win_get_handler(top);
   std::string page;
   if (handler == PageWinEvent) {
-    const PageWindow* pw = PageWindowOf(top);
+    PageWindow* pw = PageWindowOf(top);
     const View* v = pw ? pw->view : nullptr;
     // A frameset shown as frames, or a frame of one.
     const bool frames = v && (v->frameParent || v->frameTree);
-    page = HelpPageFromRelLink(v, frames ? "frames.htm" : "keyboard.htm");
+    page = HelpPageFromRelLink(v, PointerOverGlyphs(pw) ? "glyphs.htm" : frames ? "frames.htm" : "keyboard.htm");
   } else if (const char* p = DialogHelpPage(handler)) {
     // The MiniWeb, source, map editor, hot list and forms windows have
     // pages of their own (webwin.htm, ...); they join here when they come.

@@ -64,6 +64,10 @@ PageWindow* current = nullptr;
 constexpr XvtColor kBarGrey = 0xCCCCCC;
 constexpr XvtColor kEtchDark = 0x666666;
 constexpr XvtColor kWhite = 0xFFFFFF;
+// A bar field without the focus sits grey in the grey bar; the field that
+// takes the keys turns white, so the user sees where typing goes.
+constexpr XvtColor kFieldGrey = 0xC0C0C0;
+constexpr XvtColor kFieldInk = 0x000000;
 // New windows step down and right from the last one.
 constexpr long kPageWindowResource = 101;
 
@@ -227,6 +231,7 @@ void BarDraw(PageWindow* pw, XvtWindow bar) {
 
 std::string HistoryLine(const View* v);
 void CtlQuietTitle(PageWindow* pw, XvtWindow ctl, const char* text);
+void BarFieldSetColors(XvtWindow ctl, bool focused);
 
 std::string TitleFieldText(PageWindow* pw) {
   char text[400] = {};
@@ -290,6 +295,8 @@ long BarWinEvent(XvtWindow win, XvtEvent* ev) {
       break;
     case E_CONTROL:
       if (ev->v.ctl.ci.focus_change) {
+        if (ev->v.ctl.id == kBarTitleField || ev->v.ctl.id == kBarLocationList)
+          BarFieldSetColors(ev->v.ctl.ci.win, ev->v.ctl.ci.active);
         if (ev->v.ctl.ci.active) {
           WinGotFocus(pw);
         } else if (ev->v.ctl.id == kBarTitleField && pw->view) {
@@ -304,6 +311,10 @@ long BarWinEvent(XvtWindow win, XvtEvent* ev) {
     default: break;
   }
   return 0;
+}
+
+void BarFieldSetColors(XvtWindow ctl, bool focused) {
+  if (ctl) xvt_ctl_set_colors(ctl, kFieldInk, focused ? kWhite : kFieldGrey);
 }
 
 // Sets a field's text without taking the change as the user's.
@@ -429,6 +440,8 @@ void PageWinCreate(XvtWindow win, View* view) {
   title.rect = XvtRect{static_cast<short>(kBarToolRow + BarRowHeight() + 2), 80,
                        static_cast<short>(kBarToolRow + BarRowHeight() + 26), 400};
   xvt_ctl_create_def(&title, pw->bar, 0);
+  BarFieldSetColors(xvt_win_get_ctl(pw->bar, kBarLocationList), false);
+  BarFieldSetColors(xvt_win_get_ctl(pw->bar, kBarTitleField), false);
   ToolbarCreateForWindow(pw);
   BusyAnimFitBar(pw);
   BarLayout(pw);

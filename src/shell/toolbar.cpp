@@ -1,5 +1,6 @@
 #include "shell/toolbar.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/toolkit/xvt_app.h"
@@ -20,7 +21,6 @@ namespace {
 constexpr XvtColor kFace = 0xCCCCCC;
 constexpr XvtColor kShadow = 0x666666;
 constexpr XvtColor kLight = 0xFFFFFF;
-constexpr XvtColor kGreyedInk = 0x8C8C8C;
 
 // name, command, id, flags, picture, dialog word
 ToolbarButton table[kToolbarRows] = {
@@ -157,7 +157,7 @@ ToolbarButton table[kToolbarRows] = {
 bool IsSeparator(const ToolbarButton& b) { return b.id < 0; }
 
 // The pictures, made once per row and kept for the run: as drawn, and the
-// greyed form for a disabled button (every ink pixel one grey).
+// disabled form for a disabled button.
 struct Pictures {
   XvtImage up = nullptr;
   XvtImage greyed = nullptr;
@@ -171,11 +171,13 @@ Pictures& PicturesOf(int row) {
     ResPicture pic;
     if (table[row].upImage && ResPictureGet(table[row].upImage, &pic) && pic.width > 0 && pic.height > 0) {
       p.up = xvt_res_get_image(table[row].upImage, kFace);
+      const std::vector<uint32_t> off = ButtonDisabledPixels(
+          pic.pixels, pic.width, xvt_vobj_get_attr(NULL_WIN, ATTR_DISPLAY_TYPE), kResTransparent, kFace);
       p.greyed = xvt_image_create(XVT_IMAGE_RGB, pic.width, pic.height, 0);
       for (short y = 0; y < pic.height; ++y)
         for (short x = 0; x < pic.width; ++x) {
-          const uint32_t c = pic.pixels[static_cast<size_t>(y) * pic.width + x];
-          xvt_image_set_pixel(p.greyed, x, y, c == kResTransparent ? kFace : kGreyedInk);
+          const uint32_t c = off[static_cast<size_t>(y) * pic.width + x];
+          xvt_image_set_pixel(p.greyed, x, y, c == kResTransparent ? kFace : c);
         }
     }
   }
@@ -215,6 +217,49 @@ void DrawButton(XvtWindow w, int row, short left, bool enabled, bool pressed) {
   XvtRect dest{y, x, static_cast<short>(y + ih), static_cast<short>(x + iw)};
   xvt_dwin_draw_image(w, im, &dest, nullptr);
 }
+
+}  // namespace
+
+std::vector<uint32_t> ButtonDisabledPixels(const std::vector<uint32_t>& up, int width, long displayType,
+                                           uint32_t transparent, uint32_t face) {
+  std::vector<uint32_t> out = up;
+  if (displayType == ATTR_DISPLAY_DIRECT) {
+    for (uint32_t& c : out)
+      if (c != transparent) {
+        const uint32_t r = (((c >> 16) & 0xFF) + 255) / 2, g = (((c >> 8) & 0xFF) + 255) / 2, b = ((c & 0xFF) + 255) / 2;
+        c = (r << 16) | (g << 8) | b;
+      }
+    return out;
+  }
+  // The picture's colours in the order they first appear (the face where
+  // it shows through): the brightest pure grey, the last of the light
+  // greys a button face uses, and the largest colour value.
+  std::vector<uint32_t> colours;
+  for (uint32_t c : up) {
+    c = c == transparent ? face : (c & 0xFFFFFF);
+    if (std::find(colours.begin(), colours.end(), c) == colours.end()) colours.push_back(c);
+  }
+  bool haveGrey = false, haveLight = false;
+  uint32_t grey = 0, light = 0, largest = 0;
+  for (uint32_t c : colours) {
+    const uint32_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+    if (r == g && g == b && (!haveGrey || r > (grey & 0xFF))) grey = c, haveGrey = true;
+    if (c == 0xC0C0C0 || c == 0xCCCCCC || c == 0xBBBBBB || c == 0xAAAAAA) light = c, haveLight = true;
+    largest = std::max(largest, c);
+  }
+  if (!haveGrey) grey = largest;
+  if (!haveLight) light = grey;
+  // Every other pixel (odd row + column) that is dark turns light grey.
+  for (size_t i = 0; width > 0 && i < out.size(); ++i) {
+    const size_t x = i % static_cast<size_t>(width), y = i / static_cast<size_t>(width);
+    if ((x + y) % 2 == 0 || out[i] == transparent) continue;
+    const uint32_t c = out[i];
+    if (6 * ((c >> 16) & 0xFF) + 3 * ((c >> 8) & 0xFF) + (c & 0xFF) < 1700) out[i] = light;
+  }
+  return out;
+}
+
+namespace {
 
 // A button is as usable as its menu item (inside menus that are on).
 bool CommandEnabled(const PageWindow* pw, const ToolbarButton& b) {

@@ -3,6 +3,7 @@
 // its menu command to its page window, so whatever handles the menu item
 // handles the button, and a button is enabled exactly when that item is.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -63,3 +64,11 @@ void ToolbarSync(PageWindow* pw);
 bool ToolbarButtonRect(int id, XvtRect* out);
 // Whether the strip shows button `id` enabled (as it was last drawn).
 bool ToolbarButtonEnabled(PageWindow* pw, int id);
+
+// The picture a disabled button shows, made from its up picture (pixels
+// 0x00RRGGBB row by row, `transparent` where the button's face shows
+// through, which stays so). A direct-colour display (display type 5) moves
+// every colour half way to white; a palette display greys out the dark
+// parts with a dither of the picture's light grey (see the .cpp).
+std::vector<uint32_t> ButtonDisabledPixels(const std::vector<uint32_t>& up, int width, long displayType,
+                                           uint32_t transparent, uint32_t face);

@@ -9,6 +9,7 @@
 #include "platform/toolkit/xvt_ctl.h"
 #include "platform/toolkit/xvt_dlg.h"
 #include "shell/alert.h"
+#include "shell/dialog_table.h"
 
 namespace {
 
@@ -246,5 +247,24 @@ TEST(AlertBox, HidesTheProgressWindowWhileUp) {
   xvt_dm_set_script(saved);
   MessageBoxSetProgressHooks(nullptr, nullptr);
   EXPECT_EQ(progressLog, "hide,box,show,");
+}
+
+// The string-table boxes hide the progress window like every other box.
+TEST(AlertBox, StringTableBoxesHideTheProgressWindowWhileUp) {
+  XvtModalScript saved = xvt_dm_get_script();
+  MessageBoxSetProgressHooks(hideProgress, showProgress);
+  xvt_dm_set_script(logAnswer);
+  struct Case {
+    const char* name;
+    void (*box)(long, ...);
+  } cases[] = {{"NoteMsgRes", NoteMsgRes}, {"ErrorMsgRes", ErrorMsgRes}, {"WarningMsgRes", WarningMsgRes}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    progressLog.clear();
+    c.box(527);
+    EXPECT_EQ(progressLog, "hide,box,show,");
+  }
+  xvt_dm_set_script(saved);
+  MessageBoxSetProgressHooks(nullptr, nullptr);
 }
 }  // namespace

@@ -3,13 +3,14 @@
 Ctrl+A, Ctrl+C and Ctrl+V in the Location and Title fields must select,
 copy and paste the field's text and leave the page as it is. A title typed
 (here: pasted) in the Title field and committed with Enter must become the
-window's title and the TITLE that a save writes.
+window's title and the TITLE that a save writes. The field that holds the
+focus shows white, the other one (and both while the page has it) grey.
 """
 import os
 import sys
 import tempfile
 
-from xdrive import Session, skip_unless_ready, check, diff_box, field_rows
+from xdrive import FIELD_GREY, FIELD_WHITE, Session, skip_unless_ready, check, diff_box, bar_field_rows
 
 skip_unless_ready()
 
@@ -34,13 +35,23 @@ with tempfile.TemporaryDirectory(prefix="brelvo-fields-") as tmp:
         s.click(w, 60, height - 120)      # closes the splash
         s.settle(0.5)
         s.click(w, 300, 300)              # the caret in the page: its keys would act there
-        fields = field_rows(s.screenshot(w), width // 2)
+        fields = bar_field_rows(s.screenshot(w), width // 2)
         check(len(fields) >= 2, f"the bar shows the Location and Title fields: rows {fields}")
         loc_y, title_y = fields[0], fields[1]
         top = title_y + 20
 
+        def field_colours():
+            px = s.screenshot(w).load()
+            return px[width // 2, loc_y], px[width // 2, title_y]
+
+        # The page holds the focus: both fields are grey.
+        check(field_colours() == (FIELD_GREY, FIELD_GREY),
+              f"with the caret in the page both fields are grey: {field_colours()}")
+
         # In the Location field: select all, type, select all, copy.
         s.click(w, width // 2, loc_y)
+        s.wait(lambda: field_colours() == (FIELD_WHITE, FIELD_GREY), timeout=5,
+               what="the Location field white, the Title field grey")
         s.key("ctrl+a")
         s.type("copied words")
         s.key("ctrl+a", "ctrl+c")
@@ -50,6 +61,8 @@ with tempfile.TemporaryDirectory(prefix="brelvo-fields-") as tmp:
 
         # In the Title field: select all, paste, Enter.
         s.click(w, width // 2, title_y)
+        s.wait(lambda: field_colours() == (FIELD_GREY, FIELD_WHITE), timeout=5,
+               what="the Title field white, the Location field grey")
         s.key("ctrl+a", "ctrl+v")
         s.move(w, width - 30, height // 2)
         s.settle(0.3)

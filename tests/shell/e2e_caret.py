@@ -10,7 +10,7 @@ import sys
 import tempfile
 import time
 
-from xdrive import Session, skip_unless_ready, check, diff_box, field_rows
+from xdrive import Session, skip_unless_ready, check, diff_box, bar_field_rows
 
 skip_unless_ready()
 
@@ -66,7 +66,7 @@ with tempfile.TemporaryDirectory(prefix="brelvo-caret-") as tmp:
         check(after[0][0] > x0, f"the caret moved right past the typed text: {boxes[0]} -> {after[0]}")
 
         # The Title field takes the focus: no caret blinks in the page any more.
-        title_y = field_rows(s.screenshot(w), width // 2)[1]
+        title_y = bar_field_rows(s.screenshot(w), width // 2)[1]
         s.click(w, width // 2, title_y)
         s.move(w, width - 40, height // 2)
         s.settle(0.6)

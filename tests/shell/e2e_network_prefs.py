@@ -7,7 +7,7 @@ import os
 import sys
 import tempfile
 
-from xdrive import Session, skip_unless_ready, check, field_rows, find_colour
+from xdrive import Session, skip_unless_ready, check, bar_field_rows, find_colour
 from xpeers import HttpPeer
 
 skip_unless_ready()
@@ -55,7 +55,7 @@ with tempfile.TemporaryDirectory(prefix="brelvo-netprefs-") as tmp, HttpPeer() a
         check(s.running(), "OK closed the dialog")
 
         # The next fetch: the page's URL typed into the Location field.
-        fields = field_rows(s.screenshot(w), width // 2)
+        fields = bar_field_rows(s.screenshot(w), width // 2)
         check(len(fields) >= 1, f"the bar shows the Location field: rows {fields}")
         s.click(w, width // 2, fields[0])
         s.key("ctrl+a")

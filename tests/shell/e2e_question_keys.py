@@ -15,7 +15,7 @@ import sys
 import tempfile
 import time
 
-from xdrive import Session, skip_unless_ready, check, field_rows
+from xdrive import Session, skip_unless_ready, check, bar_field_rows
 
 skip_unless_ready()
 if shutil.which("lighttpd") is None:
@@ -100,7 +100,7 @@ with tempfile.TemporaryDirectory(prefix="brelvo-question-") as tmp:
             s.move(w, 400, 300)
             s.settle(0.5)
             s.key("ctrl+a", "ctrl+c")
-            title_y = field_rows(s.screenshot(w), width // 2)[1]
+            title_y = bar_field_rows(s.screenshot(w), width // 2)[1]
             s.click(w, width // 2, title_y)
             s.key("ctrl+a", "ctrl+v", "Return")
             s.wait(lambda: "Line" in s.title(w), timeout=10, what="the page's text as the window title")

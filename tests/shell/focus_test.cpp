@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/testing/xvt_test_dlg.h"
 #include "platform/toolkit/xvt_ctl.h"
 #include "shell_harness.h"
 #include "view/caret.h"
@@ -114,6 +115,36 @@ TEST_F(FocusRun, AFieldOfTheBarTakesTheCaretAwayAndThePaneGivesItBack) {
     EXPECT_FALSE(v->topState->caretFlags & kCaretDrawn) << "field " << id;
     ClickPane(pw);
     EXPECT_EQ(caretView, v) << "field " << id;
+  }
+}
+
+// The bar field that takes the keys shows white, the other one grey, as
+// the focus moves between the fields and the page.
+TEST_F(FocusRun, TheFocusedBarFieldIsWhiteTheOtherGrey) {
+  PageWindow* pw = OpenPage(kText);
+  ASSERT_NE(pw, nullptr);
+  XvtWindow loc = xvt_win_get_ctl(pw->bar, kBarLocationList);
+  XvtWindow title = xvt_win_get_ctl(pw->bar, kBarTitleField);
+  auto shown = [](XvtWindow field) { return xvt_test_ctl_shown_background(field); };
+  constexpr uint32_t kWhite = 0xFFFFFF, kGrey = 0xC0C0C0;
+  ClickPane(pw);
+  struct Case {
+    const char* where;
+    XvtWindow focus;
+    uint32_t loc, title;
+  } cases[] = {
+      {"the page", pw->pane, kGrey, kGrey},
+      {"the Title field", title, kGrey, kWhite},
+      {"the location list", loc, kWhite, kGrey},
+      {"the Title field again", title, kGrey, kWhite},
+      {"the page again", pw->pane, kGrey, kGrey},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    xvt_scr_set_focus_vobj(c.focus);
+    Tick(2);
+    EXPECT_EQ(shown(loc), c.loc);
+    EXPECT_EQ(shown(title), c.title);
   }
 }
 

@@ -7,9 +7,11 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/toolkit/xvt_app.h"
 #include "shell/glyph_bar.h"
+#include "shell/help.h"
 #include "shell/tool_tips.h"
 #include "shell/toolbar.h"
 #include "shell_harness.h"
@@ -18,6 +20,23 @@ namespace {
 
 class GlyphBar : public ShellRun {
  protected:
+  ~GlyphBar() override {
+    for (const char* n : hidden) ToolbarSetShown(n, true);
+  }
+  // Leaves three buttons on the tool bar, so that the glyph buttons after
+  // it stand inside the window; the fixture shows the rest again.
+  void ShortToolBar() {
+    int shown = 0;
+    for (int i = 0; i < kToolbarRows; ++i) {
+      const ToolbarButton& row = ToolbarTable()[i];
+      if (row.id >= 0 && (row.flags & kToolbarShown) && ++shown > 3) {
+        hidden.push_back(row.name);
+        ToolbarSetShown(row.name, false);
+      }
+    }
+    xvt_test_step();
+  }
+  std::vector<const char*> hidden;
   std::string Write(const char* name, const std::string& html) {
     const std::string path = userDir + "/" + name;
     std::ofstream(path) << html;
@@ -54,21 +73,7 @@ TEST_F(GlyphBar, LinkItemsBecomeButtonsRightOfTheToolBar) {
   PageWindow* pw = Window();
   // A short tool bar, so that the buttons after it stand inside the
   // window: the bar follows it.
-  int shown = 0;
-  struct Restore {
-    std::vector<const char*> names;
-    ~Restore() {
-      for (const char* n : names) ToolbarSetShown(n, true);
-    }
-  } restore;
-  for (int i = 0; i < kToolbarRows; ++i) {
-    const ToolbarButton& row = ToolbarTable()[i];
-    if (row.id >= 0 && (row.flags & kToolbarShown) && ++shown > 3) {
-      restore.names.push_back(row.name);
-      ToolbarSetShown(row.name, false);
-    }
-  }
-  xvt_test_step();
+  ShortToolBar();
   const std::vector<GlyphButton>& glyphs = PageWindowGlyphs(pw);
   ASSERT_EQ(glyphs.size(), 2u);
   EXPECT_EQ(glyphs[0].rel, "Next");
@@ -100,6 +105,37 @@ TEST_F(GlyphBar, LinkItemsBecomeButtonsRightOfTheToolBar) {
   MenuCommand(pw, kCmdBackward);
   ASSERT_TRUE(TickUntil([&] { return Shows("One"); }));
   EXPECT_EQ(PageWindowGlyphs(pw).size(), 2u);
+}
+
+// F1 with the pointer on a glyph button asks about the glyph bar; with the
+// pointer elsewhere in the window, about the page window.
+TEST_F(GlyphBar, HelpOverAGlyphButtonIsTheGlyphBarsPage) {
+  const std::string page = Write("one.html",
+                                 "<HTML><HEAD><TITLE>One</TITLE><LINK REL=Next HREF=\"two.html\"></HEAD>"
+                                 "<BODY><P>one</P></BODY></HTML>");
+  Start({page});
+  ASSERT_TRUE(TickUntil([&] { return Shows("One"); }));
+  xvt_test_step();
+  PageWindow* pw = Window();
+  ShortToolBar();
+  ASSERT_EQ(PageWindowGlyphs(pw).size(), 1u);
+  XvtWindow glyph = PageWindowGlyphs(pw)[0].win;
+  struct Case {
+    const char* where;
+    XvtWindow over;
+    XvtWindow asked;
+    const char* page;
+  } cases[] = {
+      {"on the glyph, asked from the pane", glyph, pw->pane, "glyphs.htm"},
+      {"on the glyph, asked from the bar", glyph, pw->bar, "glyphs.htm"},
+      {"in the page", pw->pane, pw->pane, "keyboard.htm"},
+      {"on the tool bar", pw->toolbar, pw->pane, "keyboard.htm"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    xvt_test_mouse_move(c.over, XvtPoint{10, 10});
+    EXPECT_EQ(HelpPageForWindow(c.asked), c.page);
+  }
 }
 
 TEST_F(GlyphBar, ALinksOwnPictureShowsOnceItCame) {

@@ -37,8 +37,9 @@ class Toolbar : public ShellRun {
     return XvtPoint{static_cast<short>((r.top + r.bottom) / 2), static_cast<short>((r.left + r.right) / 2)};
   }
   // Pixels of the button's picture area that differ from the picture, drawn
-  // as it is (ink) or greyed (every ink pixel `greyInk`), moved by `down`
-  // pixels right and down when the button is drawn pressed.
+  // as it is (ink) or disabled (on this direct-colour display every ink
+  // colour half way to white), moved by `down` pixels right and down when
+  // the button is drawn pressed.
   static int PictureDiffers(XvtWindow strip, int id, long picture, bool greyed, int down = 0) {
     XvtTestImage shown;
     EXPECT_TRUE(xvt_test_window_image(strip, &shown));
@@ -52,7 +53,9 @@ class Toolbar : public ShellRun {
     for (int y = 0; y < pic.height; ++y)
       for (int x = 0; x < pic.width; ++x) {
         const uint32_t want = pic.pixels[static_cast<size_t>(y) * pic.width + x];
-        const uint32_t expect = want == kResTransparent ? 0xCCCCCC : greyed ? 0x8C8C8C : want;
+        const uint32_t paler = ((((want >> 16) & 0xFF) + 255) / 2) << 16 | ((((want >> 8) & 0xFF) + 255) / 2) << 8 |
+                               ((want & 0xFF) + 255) / 2;
+        const uint32_t expect = want == kResTransparent ? 0xCCCCCC : greyed ? paler : want;
         ink += want != kResTransparent;
         differ += (shown.at(x0 + x, y0 + y) & 0xFFFFFF) != expect;
       }
@@ -60,6 +63,50 @@ class Toolbar : public ShellRun {
     return differ;
   }
 };
+
+// The disabled picture of a button, worked out by hand on small pictures:
+// half way to white on a direct-colour display; on a palette display the
+// dark pixels at odd (row + column) take the picture's light grey (the
+// last of 0xC0C0C0, 0xCCCCCC, 0xBBBBBB, 0xAAAAAA it uses, else its
+// brightest pure grey, else its largest colour); 6R + 3G + B < 1700 is dark.
+TEST(ButtonDisabledPicture, HalfWayToWhiteOrADitherOfTheLightGrey) {
+  constexpr uint32_t T = 0xFF000000u, kFaceGrey = 0xCCCCCC;
+  struct Case {
+    const char* name;
+    long display;
+    int width;
+    std::vector<uint32_t> up, want;
+  } cases[] = {
+      {"direct colour: half way to white, the face stays", 5, 3,
+       {0x000000, T, 0x804020}, {0x7F7F7F, T, 0xBF9F8F}},
+      {"palette: the face's grey is the light grey", 3, 3,
+       {0x000000, T, 0x000000,
+        0x000000, 0x000000, 0x999999},
+       {0x000000, T, 0x000000,
+        kFaceGrey, 0x000000, kFaceGrey}},
+      {"palette: the last light grey used wins, light pixels stay", 3, 4,
+       {0xAAAAAA, 0xC0C0C0, 0x000000, 0x000000}, {0xAAAAAA, 0xC0C0C0, 0x000000, 0xC0C0C0}},
+      {"palette: no light grey, the brightest pure grey", 3, 2,
+       {0x000000, 0xFF0000,
+        0x808080, 0xFFFFFF},
+       {0x000000, 0xFFFFFF,
+        0xFFFFFF, 0xFFFFFF}},
+      {"palette: no grey at all, the largest colour", 3, 2,
+       {0x0000FF, 0x0000FF,
+        0x0000FF, 0x00FF00},
+       {0x0000FF, 0x00FF00,
+        0x00FF00, 0x00FF00}},
+      {"palette: just below and at 1700", 3, 3,
+       {0x000000, 0xC89631, 0x000000,
+        0xAAAAAA, 0x000000, 0xC89632},
+       {0x000000, 0xAAAAAA, 0x000000,
+        0xAAAAAA, 0x000000, 0xC89632}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ButtonDisabledPixels(c.up, c.width, c.display, T, kFaceGrey), c.want);
+  }
+}
 
 TEST_F(Toolbar, DefaultRowsAndTheirWidths) {
   int width = 0;

@@ -296,3 +296,28 @@ def field_rows(img, x, colour=(255, 255, 255), limit=200):
                 rows.append((start + y) // 2)
             start = None
     return rows
+
+
+# The bar's fields: white while one holds the focus, grey otherwise.
+FIELD_WHITE = (255, 255, 255)
+FIELD_GREY = (192, 192, 192)
+
+
+def bar_field_rows(img, x, limit=200):
+    """The middle rows of the bar's fields that the column at x crosses in
+    the top `limit` rows of a window's screenshot: in a page window the
+    Location field, then the Title field. A field is a band 8 to 40 rows
+    tall of the focused field's white or the unfocused field's grey (a
+    taller band is the page below the bar)."""
+    px = img.load()
+    end = min(limit, img.size[1])
+    rows, start, colour = [], None, None
+    for y in range(0, end + 1):
+        c = px[x, y] if y < end else None
+        if start is not None and c != colour:
+            if 8 <= y - start <= 40:
+                rows.append((start + y) // 2)
+            start = None
+        if start is None and c in (FIELD_WHITE, FIELD_GREY):
+            start, colour = y, c
+    return rows

@@ -13,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
+#include <QImage>
 #include <QPixmap>
 
 #include "platform/sys/xvt_fsys.h"
@@ -41,6 +43,22 @@ bool xvt_test_window_png(XvtWindow win, const char* path) {
 std::string xvt_test_ctl_shown_text(XvtWindow ctl) {
   auto* e = qobject_cast<QLineEdit*>(ctl_widget(ctl));
   return e ? e->displayText().toStdString() : std::string();
+}
+
+uint32_t xvt_test_ctl_shown_background(XvtWindow ctl) {
+  QWidget* w = ctl_widget(ctl);
+  if (auto* c = qobject_cast<QComboBox*>(w)) w = c->lineEdit();
+  auto* e = qobject_cast<QLineEdit*>(w);
+  if (!e) return 0xFFFFFFFFu;
+  const QImage img = e->grab().toImage();
+  std::map<uint32_t, int> counts;
+  for (int y = 3; y < img.height() - 3; ++y)
+    for (int x = 3; x < img.width() - 3; ++x) ++counts[img.pixel(x, y) & 0x00FFFFFFu];
+  uint32_t most = 0xFFFFFFFFu;
+  int n = 0;
+  for (const auto& [colour, count] : counts)
+    if (count > n) most = colour, n = count;
+  return most;
 }
 
 bool xvt_test_ctl_click(XvtWindow ctl) {

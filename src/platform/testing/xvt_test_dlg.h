@@ -1,6 +1,7 @@
 // Test support for dialogs and controls: pictures of windows with their
 // controls, and controls worked as a user works them.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ bool xvt_test_ctl_type(XvtWindow ctl, const char* text);
 // What an edit field shows on the screen (for a password field its "*"s,
 // not its text), as UTF-8; "" for a control that is no edit field.
 std::string xvt_test_ctl_shown_text(XvtWindow ctl);
+// The background colour (0x00RRGGBB) an edit field or list edit shows: the
+// colour most pixels inside its frame (a list edit's own edit part) show,
+// drawn as the screen draws it; 0xFFFFFFFF for a control that is neither.
+uint32_t xvt_test_ctl_shown_background(XvtWindow ctl);
 // Clicks (or double-clicks) a row of a list box.
 bool xvt_test_ctl_click_row(XvtWindow ctl, int row, bool dbl = false);
 // Sends a key to the control that has the focus in the dialog: Enter,
