@@ -45,7 +45,8 @@ void OpenRecent(PageWindow* pw, long slot, bool) {
     xvt_scr_beep();
     return;
   }
-  FollowURL(recent[static_cast<size_t>(slot)].url.c_str(), pw->view, "Brelvo: Open Recent");
+  // A recent page opens in a window of its own; this one keeps its page.
+  OpenURL(recent[static_cast<size_t>(slot)].url.c_str(), pw->view, kOpenNewWindow, kFetchBrowse, "Brelvo: Open Recent");
 }
 
 void Reload(PageWindow* pw, long, bool) {

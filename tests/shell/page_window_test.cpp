@@ -90,8 +90,10 @@ TEST_F(ShellRun, ClosedPagesGoToOpenRecentAndReopenFromTheMenu) {
   EXPECT_STREQ(title, "&1 Second Page");
   EXPECT_TRUE(xvt_menu_is_item_enabled(win, kCmdRecentFirst));
   EXPECT_FALSE(xvt_menu_is_item_enabled(win, kCmdRecentFirst + 1));
+  // The recent page comes in a window of its own; this one keeps its page.
   ASSERT_TRUE(xvt_menu_choose(win, kCmdRecentFirst));
-  ASSERT_TRUE(TickUntil([&] { return Shows("Second Page"); }));
+  ASSERT_TRUE(TickUntil([&] { return PageWindows().size() == 2 && Shows("Second Page", 1); }));
+  EXPECT_TRUE(Shows("First Page", 0));
 }
 
 TEST_F(ShellRun, CommandsNotBuiltYetSaySo) {
