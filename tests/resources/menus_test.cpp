@@ -2,6 +2,7 @@
 // sub-menus by number, the greyed and ticked items, and the accelerators.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
 #include <set>
 #include <string>
@@ -232,6 +233,21 @@ TEST(ResMenus, NoKeySendsTwoCommandsAndEveryAcceleratorHasItsItem) {
     for (const XvtAccel& a : bar->accels) {
       EXPECT_TRUE(keys.insert({a.key, a.modifiers}).second) << id << " key " << a.key;
       EXPECT_NE(findItem(bar->menus, a.tag), nullptr) << id << " command " << a.tag;
+    }
+  }
+}
+
+// Alt and a menu's letter opens that menu: two menus of one bar may not
+// share their letter, or the second could never be reached so.
+TEST(ResMenus, TheMenusOfABarHaveLettersOfTheirOwn) {
+  for (long id : ResMenuBarIds()) {
+    BarPtr bar = getBar(id);
+    std::set<char> letters;
+    for (const XvtMenuItem& m : bar->menus) {
+      const size_t amp = m.text.find('&');
+      if (amp == std::string::npos || amp + 1 >= m.text.size()) continue;
+      const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(m.text[amp + 1])));
+      EXPECT_TRUE(letters.insert(letter).second) << "bar " << id << ": " << m.text;
     }
   }
 }
