@@ -141,7 +141,9 @@ TEST_P(CellEdits, MatchAFullLayout) {
       }
       ChunkyIdleReset();
       DocFormatPendingViews(v->doc);
-      if (!c.wholePage) EXPECT_EQ(ViewFullLayoutCount(), layouts) << "the page was laid out whole";
+      if (!c.wholePage) {
+        EXPECT_EQ(ViewFullLayoutCount(), layouts) << "the page was laid out whole";
+      }
       ASSERT_EQ(edit_check::AllChecks(v), "");
       ASSERT_EQ(std::string(ViewBandsCheck(v)), "");
     }

@@ -217,7 +217,9 @@ TEST_F(LongInsertTest, IdsStayInOrderAfterManyPastes) {
       ViewCaretAt(v, at, 3);
       const std::string& t = st.isLong ? longText : shortText;
       ViewInsertText(v, t.data(), static_cast<int>(t.size()), false, false);
-      if (st.isLong && !settle) EXPECT_TRUE(DocIdsDeferred(v->doc)) << "the rest of the page waits";
+      if (st.isLong && !settle) {
+        EXPECT_TRUE(DocIdsDeferred(v->doc)) << "the rest of the page waits";
+      }
       if (settle) DocRenumberDeferred(v->doc);
       pages.push_back(edit_check::Written(v->doc));
     }
