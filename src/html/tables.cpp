@@ -261,6 +261,17 @@ int html_tag_code(const char* name) {
   return i < 0 ? static_cast<int>(TAG_UNKNOWN) : HtmlElementTable[i].code;
 }
 
+int html_tag_code_upper(const char* upper, size_t n) {
+  if (!n) return TAG_UNKNOWN;
+  BuildLetterIndex();
+  const int c = static_cast<unsigned char>(upper[0]);
+  int i = firstLetter[c];
+  if (i < 0) return TAG_UNKNOWN;
+  for (; i < kHtmlElementCount && static_cast<unsigned char>(HtmlElementTable[i].name[0]) == c; ++i)
+    if (nameLength[i] == n && std::memcmp(HtmlElementTable[i].name, upper, n) == 0) return HtmlElementTable[i].code;
+  return TAG_UNKNOWN;
+}
+
 const char* html_tag_name(int code) {
   html_init_tables();
   const HtmlElement* e = elementByCode[code & 0xFF];
