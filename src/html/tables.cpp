@@ -141,6 +141,16 @@ int firstLetter[256];
 // The length of each element's name: a name of another length is not it.
 size_t nameLength[kHtmlElementCount];
 bool letterIndexReady = false;
+// Element names by a hash of length, first and last letter, probed
+// linearly: the tokenizer looks up every tag it reads. Slots hold the
+// table index plus one; 0 is empty.
+constexpr size_t kNameSlots = 512;
+uint16_t nameSlot[kNameSlots];
+
+inline size_t NameHash(const char* upper, size_t n) {
+  return (n * 131u + static_cast<unsigned char>(upper[0]) * 31u + static_cast<unsigned char>(upper[n - 1])) %
+         kNameSlots;
+}
 
 // Unicode code points that have a Windows-1252 code of their own.
 struct CodePoint {
@@ -165,6 +175,18 @@ void BuildLetterIndex() {
       if (firstLetter[c] < 0) firstLetter[c] = i;
       last = c;
     }
+  }
+  for (int i = 0; i < kHtmlElementCount; ++i) {
+    const char* name = HtmlElementTable[i].name;
+    const size_t n = nameLength[i];
+    if (!n) continue;
+    size_t h = NameHash(name, n);
+    bool taken = false;  // a name listed twice answers with its first entry
+    for (; nameSlot[h]; h = (h + 1) % kNameSlots) {
+      const int j = nameSlot[h] - 1;
+      if (nameLength[j] == n && std::memcmp(HtmlElementTable[j].name, name, n) == 0) taken = true;
+    }
+    if (!taken) nameSlot[h] = static_cast<uint16_t>(i + 1);
   }
   letterIndexReady = true;
 }
@@ -264,11 +286,10 @@ int html_tag_code(const char* name) {
 int html_tag_code_upper(const char* upper, size_t n) {
   if (!n) return TAG_UNKNOWN;
   BuildLetterIndex();
-  const int c = static_cast<unsigned char>(upper[0]);
-  int i = firstLetter[c];
-  if (i < 0) return TAG_UNKNOWN;
-  for (; i < kHtmlElementCount && static_cast<unsigned char>(HtmlElementTable[i].name[0]) == c; ++i)
+  for (size_t h = NameHash(upper, n); nameSlot[h]; h = (h + 1) % kNameSlots) {
+    const int i = nameSlot[h] - 1;
     if (nameLength[i] == n && std::memcmp(HtmlElementTable[i].name, upper, n) == 0) return HtmlElementTable[i].code;
+  }
   return TAG_UNKNOWN;
 }
 
