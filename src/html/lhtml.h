@@ -97,6 +97,9 @@ int html_numeric_char(const char* digits);
 
 int html_tag_index(const char* name);
 int html_tag_code(const char* name);
+// html_tag_code for a name of n letters and digits already in upper case
+// (the tokenizer folds it as it reads).
+int html_tag_code_upper(const char* upper, size_t n);
 const char* html_tag_name(int code);
 int html_tag_has_end(int code);
 int html_is_block(int code);

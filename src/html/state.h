@@ -68,6 +68,9 @@ struct HtmlState {
   size_t reopenedBytes = 0;  // item bytes copied into continuing texts so far
   std::string textBuf;       // the text being read, reused from text to text
   bool textBufBusy = false;
+  // What a tag read so far and its attribute text, reused from tag to tag
+  // (tags are read one at a time, never one inside another).
+  std::string tagText, tagAttrs;
   std::vector<ListEnd> listEnds;  // of the document's lists added to in this parse
   ListEnd nodeListEnd{};          // of the node list added to last
 

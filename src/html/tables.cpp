@@ -141,6 +141,16 @@ int firstLetter[256];
 // The length of each element's name: a name of another length is not it.
 size_t nameLength[kHtmlElementCount];
 bool letterIndexReady = false;
+// Element names by a hash of length, first and last letter, probed
+// linearly: the tokenizer looks up every tag it reads. Slots hold the
+// table index plus one; 0 is empty.
+constexpr size_t kNameSlots = 512;
+uint16_t nameSlot[kNameSlots];
+
+inline size_t NameHash(const char* upper, size_t n) {
+  return (n * 131u + static_cast<unsigned char>(upper[0]) * 31u + static_cast<unsigned char>(upper[n - 1])) %
+         kNameSlots;
+}
 
 // Unicode code points that have a Windows-1252 code of their own.
 struct CodePoint {
@@ -165,6 +175,18 @@ void BuildLetterIndex() {
       if (firstLetter[c] < 0) firstLetter[c] = i;
       last = c;
     }
+  }
+  for (int i = 0; i < kHtmlElementCount; ++i) {
+    const char* name = HtmlElementTable[i].name;
+    const size_t n = nameLength[i];
+    if (!n) continue;
+    size_t h = NameHash(name, n);
+    bool taken = false;  // a name listed twice answers with its first entry
+    for (; nameSlot[h]; h = (h + 1) % kNameSlots) {
+      const int j = nameSlot[h] - 1;
+      if (nameLength[j] == n && std::memcmp(HtmlElementTable[j].name, name, n) == 0) taken = true;
+    }
+    if (!taken) nameSlot[h] = static_cast<uint16_t>(i + 1);
   }
   letterIndexReady = true;
 }
@@ -259,6 +281,16 @@ int html_tag_code(const char* name) {
   if (name && name[0] == '!') return TAG_COMMENT;
   int i = html_tag_index(name);
   return i < 0 ? static_cast<int>(TAG_UNKNOWN) : HtmlElementTable[i].code;
+}
+
+int html_tag_code_upper(const char* upper, size_t n) {
+  if (!n) return TAG_UNKNOWN;
+  BuildLetterIndex();
+  for (size_t h = NameHash(upper, n); nameSlot[h]; h = (h + 1) % kNameSlots) {
+    const int i = nameSlot[h] - 1;
+    if (nameLength[i] == n && std::memcmp(HtmlElementTable[i].name, upper, n) == 0) return HtmlElementTable[i].code;
+  }
+  return TAG_UNKNOWN;
 }
 
 const char* html_tag_name(int code) {

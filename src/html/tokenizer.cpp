@@ -38,9 +38,18 @@ bool InListing(const HtmlState* s) {
 inline bool IsLetter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 
+// Gives back bytes so that they come out in their own order.
+inline void PushReversed(HtmlState* s, const char* bytes, size_t n) {
+  std::vector<unsigned char>& pb = s->pushback;
+  const size_t at = pb.size();
+  pb.resize(at + n);
+  unsigned char* to = pb.data() + at;
+  for (size_t i = n; i-- > 0;) *to++ = static_cast<unsigned char>(bytes[i]);
+}
+
 void PushItemWhole(HtmlState* s, int code, const std::string& attrs) {
   // Bytes come out first-in-first-out of this call: header, then attributes.
-  for (size_t i = attrs.size(); i-- > 0;) s->pushback.push_back(static_cast<unsigned char>(attrs[i]));
+  PushReversed(s, attrs.data(), attrs.size());
   html_push_item(s, code, static_cast<int>(attrs.size()));
 }
 
@@ -133,7 +142,38 @@ void ReadAttrText(HtmlState* s, std::string* out) {
     out->push_back(static_cast<char>(code));
     return c == ';';
   };
+  // A run of bytes the loop below would only append one by one is taken
+  // straight from the block: outside quotes anything but the tag's end,
+  // quotes, white space and "&"; inside them anything but the quote, ">"
+  // and "&". Bytes past the limit are read and dropped, as put drops them.
+  auto takeRun = [&] {
+    if (s->haveChar || refStart != std::string::npos) return;
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(s->block.data());
+    const size_t from = static_cast<size_t>(s->blockPos), to = static_cast<size_t>(s->blockCount);
+    size_t e = from;
+    if (quote) {
+      while (e < to) {
+        const unsigned char c = b[e];
+        if (c == 0 || c >= 0x7F || c == quote || c == '>' || c == '&') break;
+        ++e;
+      }
+    } else {
+      while (e < to) {
+        const unsigned char c = b[e];
+        if (c == 0 || c >= 0x7F || c == '>' || c == '"' || c == '\'' || c == '&' || html_isspace(c)) break;
+        ++e;
+      }
+    }
+    if (e == from) return;
+    const size_t n = e - from, cap = static_cast<size_t>(kMaxAttrText);
+    const size_t room = out->size() < cap ? cap - out->size() : 0;
+    out->append(reinterpret_cast<const char*>(b + from), std::min(n, room));
+    if (n > room) truncated = true;
+    s->blockPos = static_cast<int>(e);
+    s->bytesIn += n;
+  };
   for (;;) {
+    takeRun();
     int c = ReadChar(s);
     if (c < 0) {
       if (refStart != std::string::npos) finishRef(-1);
@@ -328,7 +368,8 @@ int ReadReference(HtmlState* s) {
 constexpr int kTokensGivenBack = -2;
 
 int ReadTag(HtmlState* s) {
-  std::string text;  // what was read after "<", for giving it back inside LISTING
+  std::string& text = s->tagText;  // what was read after "<", for giving it back inside LISTING
+  text.clear();
   int c = ReadChar(s);
   // Markup begins only where a letter, "/", "!" or "?" follows the "<" at
   // once; any other "<" ("a < b", "<3", "<<<") is text.
@@ -350,13 +391,15 @@ int ReadTag(HtmlState* s) {
     }
   }
   char name[kMaxNameLength + 2];
+  char upper[kMaxNameLength + 2];  // the name folded, for looking it up
   int n = 0;
   if (c == '!' && !end) {
     name[n++] = '!';
     c = ReadChar(s);
   } else {
     while (c >= 0 && (IsLetter(c) || IsDigit(c)) && n < kMaxNameLength) {
-      name[n++] = static_cast<char>(c);
+      name[n] = static_cast<char>(c);
+      upper[n++] = static_cast<char>(c >= 'a' ? c - ('a' - 'A') : c);
       c = ReadChar(s);
     }
   }
@@ -372,13 +415,16 @@ int ReadTag(HtmlState* s) {
     return '<';
   }
 
-  int code = name[0] == '!' ? TAG_COMMENT : html_tag_code(name);
-  std::string attrs;
+  int code = name[0] == '!' ? TAG_COMMENT : html_tag_code_upper(upper, static_cast<size_t>(n));
+  std::string& attrs = s->tagAttrs;
   if (code == TAG_UNKNOWN) {
     if (s->errorCb) html_report(s, 16, 255);
     ReadAttrText(s, &attrs);
-    std::string whole = (end ? "/" : "") + std::string(name) + attrs;
-    PushItemWhole(s, TAG_UNKNOWN, whole);
+    // The item holds "/", the name and the attribute text, in that order.
+    PushReversed(s, attrs.data(), attrs.size());
+    PushReversed(s, name, static_cast<size_t>(n));
+    if (end) PushReversed(s, "/", 1);
+    html_push_item(s, TAG_UNKNOWN, static_cast<int>(attrs.size()) + n + (end ? 1 : 0));
     return kTokensGivenBack;
   }
   bool capture = (s->flags & kStCapture) != 0;
@@ -518,15 +564,17 @@ int html_next_token_slow(HtmlState* s) {
 void html_push_token(HtmlState* s, int byte) { s->pushback.push_back(static_cast<unsigned char>(byte)); }
 
 void html_push_item(HtmlState* s, int code, int attrLen) {
-  s->pushback.push_back(static_cast<unsigned char>(code));
-  s->pushback.push_back(static_cast<unsigned char>(attrLen & 0xFF));
-  s->pushback.push_back(static_cast<unsigned char>((attrLen >> 8) & 0xFF));
-  s->pushback.push_back(kTagByte);
+  std::vector<unsigned char>& pb = s->pushback;
+  const size_t at = pb.size();
+  pb.resize(at + 4);
+  unsigned char* to = pb.data() + at;
+  to[0] = static_cast<unsigned char>(code);
+  to[1] = static_cast<unsigned char>(attrLen & 0xFF);
+  to[2] = static_cast<unsigned char>((attrLen >> 8) & 0xFF);
+  to[3] = kTagByte;
 }
 
-void html_push_bytes(HtmlState* s, const char* bytes, size_t n) {
-  for (size_t i = n; i-- > 0;) s->pushback.push_back(static_cast<unsigned char>(bytes[i]));
-}
+void html_push_bytes(HtmlState* s, const char* bytes, size_t n) { PushReversed(s, bytes, n); }
 
 void html_push_open(HtmlState* s, int code) { s->stack.push_back({code, -1}); }
 

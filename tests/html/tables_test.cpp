@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "html/lhtml.h"
 
@@ -32,6 +33,25 @@ TEST(HtmlTables, ElementLookups) {
   EXPECT_TRUE(html_tag_has_end(TAG_P));
   EXPECT_FALSE(html_tag_has_end(TAG_TD));
   EXPECT_FALSE(html_tag_has_end(0xFE));
+}
+
+// The tokenizer's lookup of a name it folded as it read: every name of the
+// table, and names that are not (a letter more or less, a digit after),
+// answer as html_tag_code answers.
+TEST(HtmlTables, FoldedNameLookups) {
+  std::vector<std::string> names;
+  for (const HtmlElement& e : HtmlElementTable) {
+    const std::string n = e.name;
+    if (n == "!") continue;
+    names.push_back(n);
+    names.push_back(n + "X");
+    names.push_back(n + "1");
+    names.push_back(n.substr(0, n.size() - 1));
+    names.push_back("X" + n);
+  }
+  for (const char* odd : {"", "Q", "Z", "H0", "H7", "H10", "TDTD", "TBODYS", "0", "9A"}) names.push_back(odd);
+  for (const std::string& n : names)
+    EXPECT_EQ(html_tag_code_upper(n.data(), n.size()), html_tag_code(n.c_str())) << '"' << n << '"';
 }
 
 TEST(HtmlTables, Entities) {

@@ -261,6 +261,44 @@ TEST_F(Cursors, StandardCustomAndBusy) {
   EXPECT_FALSE(xvt_test_busy_cursor_on());
 }
 
+// Shapes are registered at start-up and made into cursors when first shown;
+// a shape registered again reaches the windows already showing it.
+TEST_F(Cursors, RegisteredShapesAreShownAsRegistered) {
+  XvtWindow w = Doc(1);
+  XvtWindow other = Doc(2);
+  const std::vector<uint32_t> red(16 * 16, 0xFFFF0000u), green(8 * 8, 0xFF00FF00u), blue(4 * 4, 0xFF0000FFu);
+  ASSERT_TRUE(xvt_cursor_register(1405, red.data(), 16, 16, Pt(8, 7)));
+  ASSERT_TRUE(xvt_cursor_register(1406, blue.data(), 4, 4, Pt(1, 2)));
+  struct Case {
+    const char* what;
+    int id;
+    const std::vector<uint32_t>* pixels;
+    int size;
+    XvtPoint hot;
+    bool reregister;
+  } cases[] = {
+      {"first shown", 1405, &red, 16, Pt(8, 7), false},
+      {"registered again while shown", 1405, &green, 8, Pt(2, 3), true},
+      {"another, shown later", 1406, &blue, 4, Pt(1, 2), false},
+  };
+  for (const Case& c : cases) {
+    if (c.reregister)
+      ASSERT_TRUE(xvt_cursor_register(c.id, c.pixels->data(), c.size, c.size, c.hot)) << c.what;
+    else
+      xvt_win_set_cursor(w, c.id);
+    uint32_t corner = 0;
+    const XvtPoint hot = xvt_test_cursor_shape(w, &corner);
+    EXPECT_EQ(hot.h, c.hot.h) << c.what;
+    EXPECT_EQ(hot.v, c.hot.v) << c.what;
+    EXPECT_EQ(corner, c.pixels->front()) << c.what;
+  }
+  // A window set to the shape after it changed shows the new one too.
+  xvt_win_set_cursor(other, 1405);
+  uint32_t corner = 0;
+  EXPECT_EQ(xvt_test_cursor_shape(other, &corner).h, Pt(2, 3).h);
+  EXPECT_EQ(corner, 0xFF00FF00u);
+}
+
 TEST_F(Cursors, BeepsAreCounted) {
   const int before = xvt_test_beep_count();
   xvt_scr_beep();

@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QMimeData>
+#include <QPixmap>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QWheelEvent>
@@ -299,6 +301,19 @@ void xvt_test_scroll_drag(XvtWindow win, int type, int pos) {
 int xvt_test_beep_count() { return cursor_beep_count(); }
 
 int xvt_test_cursor_of(XvtWindow win) { return xvt_win_get_cursor(win); }
+
+XvtPoint xvt_test_cursor_shape(XvtWindow win, uint32_t* corner) {
+  XvtPoint hot{};
+  if (corner) *corner = 0;
+  XvtWinExt* x = window_ext(win);
+  if (!x || !x->canvas) return hot;
+  const QCursor c = x->canvas->cursor();
+  hot.h = static_cast<short>(c.hotSpot().x());
+  hot.v = static_cast<short>(c.hotSpot().y());
+  const QPixmap pm = c.pixmap();
+  if (corner && !pm.isNull()) *corner = pm.toImage().convertToFormat(QImage::Format_ARGB32).pixel(0, 0);
+  return hot;
+}
 
 bool xvt_test_busy_cursor_on() { return cursor_busy_shown(); }
 

@@ -89,6 +89,9 @@ void xvt_test_scroll_drag(XvtWindow win, int type, int pos);
 // Beeps so far; the cursor a window shows; whether the busy cursor is on.
 int xvt_test_beep_count();
 int xvt_test_cursor_of(XvtWindow win);
+// The hot spot of the cursor shape a window's canvas shows; *corner gets
+// its top left pixel (ARGB), 0 for a standard shape.
+XvtPoint xvt_test_cursor_shape(XvtWindow win, uint32_t* corner);
 bool xvt_test_busy_cursor_on();
 // Destroys every window but the task window (done after each test).
 void xvt_test_destroy_windows();

@@ -4,15 +4,41 @@
 #include <QImage>
 #include <QPixmap>
 
+#include <cstring>
 #include <map>
+#include <vector>
 
 #include "platform/toolkit/win_widgets.h"
 
 namespace {
 
+// A registered shape becomes a cursor (a pixmap on the display) only when a
+// window first shows it: the program registers all its shapes at start-up
+// and most are never shown in a session.
+struct Shape {
+  std::vector<uint32_t> argb;
+  int width = 0, height = 0;
+  XvtPoint hotspot{};
+};
+std::map<int, Shape> shapes;
 std::map<int, QCursor> custom;
 bool busy = false;
 int beeps = 0;
+
+const QCursor* Custom(int id) {
+  if (auto it = custom.find(id); it != custom.end()) return &it->second;
+  auto s = shapes.find(id);
+  if (s == shapes.end()) return nullptr;
+  const Shape& sh = s->second;
+  QImage img(sh.width, sh.height, QImage::Format_ARGB32);
+  for (int y = 0; y < sh.height; ++y)
+    std::memcpy(img.scanLine(y), sh.argb.data() + static_cast<size_t>(y) * sh.width,
+                static_cast<size_t>(sh.width) * sizeof(uint32_t));
+  const QCursor& made =
+      custom.emplace(id, QCursor(QPixmap::fromImage(img), sh.hotspot.h, sh.hotspot.v)).first->second;
+  shapes.erase(s);
+  return &made;
+}
 
 QCursor CursorFor(int id) {
   switch (id) {
@@ -22,8 +48,8 @@ QCursor CursorFor(int id) {
     case CURSOR_PLUS: return QCursor(Qt::CrossCursor);
     default: break;
   }
-  auto it = custom.find(id);
-  return it != custom.end() ? it->second : QCursor(Qt::ArrowCursor);
+  const QCursor* c = Custom(id);
+  return c ? *c : QCursor(Qt::ArrowCursor);
 }
 
 }  // namespace
@@ -44,13 +70,15 @@ bool xvt_cursor_register(int id, const uint32_t* argb, int width, int height, Xv
   if (id < 100 || !argb || width <= 0 || height <= 0 || width > 256 || height > 256) return false;
   if (hotspot.h < 0 || hotspot.v < 0 || hotspot.h >= width || hotspot.v >= height) return false;
   if (!app_ensure_qt()) return false;
-  QImage img(width, height, QImage::Format_ARGB32);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) img.setPixel(x, y, argb[static_cast<size_t>(y) * width + x]);
-  custom[id] = QCursor(QPixmap::fromImage(img), hotspot.h, hotspot.v);
+  custom.erase(id);
+  Shape& sh = shapes[id];
+  sh.argb.assign(argb, argb + static_cast<size_t>(width) * height);
+  sh.width = width;
+  sh.height = height;
+  sh.hotspot = hotspot;
   // Windows already showing it take the new shape.
   for (XvtWindowRec* w : window_all_live())
-    if (XvtWinExt* x = window_ext(w); x && x->cursor == id && x->canvas) x->canvas->setCursor(custom[id]);
+    if (XvtWinExt* x = window_ext(w); x && x->cursor == id && x->canvas) x->canvas->setCursor(*Custom(id));
   return true;
 }
 
