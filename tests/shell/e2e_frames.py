@@ -36,6 +36,11 @@ with Session(sys.argv[1], [page("index.html")]) as s:
     check(nav[2] <= home[0], "the navigation frame lies left of the content frame")
     gap = (nav[2], nav[1], home[0], nav[3])
     check(find_colour(img, LIGHT, gap) and find_colour(img, DARK, gap), "a bevelled border between the frames")
+    # A click in the content frame makes it the active one (the first
+    # click may have gone to the splash); its ring follows on a redraw.
+    s.click(w, width - 100, height - 100)
+    img = s.wait(lambda: (lambda i: i if find_colour(i, RING) else None)(s.screenshot(w)), 15,
+                 "the red ring of the active frame")
     ring = find_colour(img, RING)
     check(ring is not None and ring[0] < home[0] and ring[2] > home[2], "the red ring round the active frame")
 
