@@ -50,6 +50,12 @@ bool HasTagItem(const char* s) {
 
 void UndoSetShiftHook(UndoShiftHook hook) { shiftHook = hook; }
 
+namespace {
+UndoFramesetHook framesetHook = nullptr;
+}  // namespace
+void UndoSetFramesetHook(UndoFramesetHook hook) { framesetHook = hook; }
+UndoFramesetHook UndoFramesetHookGet() { return framesetHook; }
+
 UndoRecord* UndoPush(DocInfo* doc, bool redo, int32_t kind, int32_t startId, int32_t startOffset, int32_t endId,
                      int32_t endOffset, char* saved, UndoRecord* group) {
   if (!doc) {

@@ -78,5 +78,11 @@ void UndoServicesFill(DocServices* services);
 
 // Process-wide switch: shifts of inline objects after a recorded text change
 // are the view layer's (installed by it; unset, nothing to shift).
+// Process-wide switch: the replay of frameset text records is the frame
+// module's (installed at start-up; unset, such a record only beeps).
+using UndoFramesetHook = void (*)(DocInfo* doc, UndoRecord* record, bool redo);
+void UndoSetFramesetHook(UndoFramesetHook hook);
+UndoFramesetHook UndoFramesetHookGet();
+
 using UndoShiftHook = void (*)(DocInfo* doc, int32_t paraId, int32_t start, int32_t end, const char* removed);
 void UndoSetShiftHook(UndoShiftHook hook);

@@ -125,3 +125,48 @@ const char* FrameViewName(const View* view);
 void FrameViewSetName(View* view, const char* name);
 // Frees what the module keeps for a view that goes.
 void FrameViewForget(View* view);
+
+// ---- Frameset edits (each one undo step of the frameset page) ----
+// What the Frame Info dialog shows and writes of a FRAME item.
+struct FrameInfoFields {
+  char src[1001] = {};
+  char name[401] = {};
+  char marginWidth[401] = {};
+  char marginHeight[401] = {};
+  bool noScroll = false;  // SCROLLING is "No"
+  bool noResize = false;  // NORESIZE is there
+};
+// Most bytes the attribute text of a rewritten FRAME item may hold.
+constexpr int kFrameItemAttrMax = 1200;
+// The view of the frameset page that holds the frame (its frame parent), or
+// null when the view is no frame.
+View* FramesetViewOf(const View* frame);
+// Reads the frame's FRAME item; false when the view is no frame.
+bool FrameInfoRead(const View* frame, FrameInfoFields* out);
+// The FRAME item the fields describe (values quoted); empty when its
+// attribute text would pass kFrameItemAttrMax.
+bool FrameInfoItem(const FrameInfoFields& fields, char* out, int size);
+// Replaces the frame's FRAME item by `item` in the frameset page's text as
+// one undo step flagged to refresh the frameset, marks the page modified and
+// re-lays out the frameset views (a changed SRC loads into the frame).
+bool FramesetReplaceTag(View* frame, const char* item);
+// Replaces bytes [start, end) of the page's frameset text by `bytes` (n of
+// them), recording the step for undo; the frameset views are re-laid out.
+bool FramesetReplaceText(DocInfo* page, int32_t start, int32_t end, const char* bytes, int32_t n);
+// The replay of a frameset text record (the undo engine's hook).
+void UndoReplayFrameset(DocInfo* page, struct UndoRecord* record, bool redo);
+
+// A frame's size entries: its entry of the COLS of the nearest enclosing
+// FRAMESET with more than one column and of the ROWS of the nearest one with
+// more than one row (empty when none), with the width and height those
+// FRAMESETs have for their entries, and the frame's own size.
+struct FrameSizeSpec {
+  char width[40] = {};
+  char height[40] = {};
+  int availWidth = 0, availHeight = 0;
+  int frameWidth = 0, frameHeight = 0;
+};
+bool FrameGetSizeSpec(const View* frame, FrameSizeSpec* out);
+// Writes the frame's COLS (rows false) or ROWS entry as `entry`, one undo
+// step; false when the frame has no such entry.
+bool FrameSetSpecEntry(View* frame, bool rows, const char* entry);

@@ -18,6 +18,7 @@
 #include "shell/auth_dialog.h"
 #include "shell/bulletin_dialog.h"
 #include "shell/font_prefs.h"
+#include "shell/frame_dialogs.h"
 #include "shell/general_prefs.h"
 #include "shell/messages.h"
 #include "shell/network_prefs.h"
@@ -55,8 +56,8 @@ const DialogEntry kTable[] = {
     {136, nullptr, "refer.htm", "Image Map Save"},
     {141, nullptr, "refer.htm", "SafeSurf"},
     {142, FontPrefsDlgEvent, "prefs.htm", "Font Preferences"},
-    {145, nullptr, "frames.htm", "Frame Size"},
-    {144, nullptr, "frames.htm", "Frame Info"},
+    {145, FrameSizeDlgEvent, "frames.htm", "Frame Size"},
+    {144, FrameInfoDlgEvent, "frames.htm", "Frame Info"},
     {135, GeneralPrefsDlgEvent, "prefs.htm", "General Preferences"},
     {125, MimePrefsDlgEvent, "prefs.htm", "Extensions / Mime"},
     {132, ToolbarDlgEvent, "prefs.htm", "Configure Toolbar"},

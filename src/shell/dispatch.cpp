@@ -17,6 +17,7 @@
 #include "shell/attr_cmds.h"
 #include "shell/anim_chooser.h"
 #include "shell/font_prefs.h"
+#include "shell/frame_dialogs.h"
 #include "shell/frame_windows.h"
 #include "shell/general_prefs.h"
 #include "shell/help.h"
@@ -147,8 +148,8 @@ const std::vector<PageCommand> kTable = {
     {1192, 1192, "FormDialog", NotHere, 0, N},
     {1193, 1193, "CmdShowBorder", RUN(CmdShowBorder(pw)), 0, Y},
     {1195, 1195, "CmdPageAttributes", NotHere, 0, N},
-    {1197, 1197, "CmdFrameSize", NotHere, 0, N},
-    {1198, 1198, "FrameInfoDialog", NotHere, 0, N},
+    {1197, 1197, "CmdFrameSize", RUN(CmdFrameSize(pw)), 0, Y},
+    {1198, 1198, "FrameInfoDialog", RUN(CmdFrameInfo(pw)), 0, Y},
     {1489, 1489, "CmdDeleteFrame", NotHere, 0, N},
     {1505, 1505, "CmdSelectFrameset", NotHere, 0, N},
     {1200, 1200, "CmdShowFrames", RUN(CmdShowFrames(pw)), 0, Y},

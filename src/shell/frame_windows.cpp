@@ -18,16 +18,20 @@
 #include "document/page.h"
 #include "document/services.h"
 #include "document/urls.h"
+#include "document/undo.h"
 #include "frames/frames.h"
 #include "html/lhtml.h"
 #include "platform/toolkit/xvt_draw.h"
 #include "platform/toolkit/xvt_win.h"
+#include "shell/edit_permission.h"
 #include "shell/focus.h"
+#include "shell/frame_dialogs.h"
 #include "shell/pagewin.h"
 #include "shell/pane.h"
 #include "shell/refresh.h"
 #include "transfer/fetch.h"
 #include "view/caret.h"
+#include "view/edit.h"
 #include "view/inline_object.h"
 #include "view/layout.h"
 #include "view/view.h"
@@ -185,6 +189,7 @@ void Activate(View* view) {
     if (v->win) xvt_dwin_invalidate_rect(v->win, nullptr);
   }
   if (view->frameTree && view->win) xvt_dwin_invalidate_rect(view->win, nullptr);
+  FrameDialogsFollow(view);  // the window's frame dialogs edit the new active frame
 }
 
 // Whether view is a frame of the tree under node, at any depth (frame views'
@@ -356,6 +361,8 @@ bool FramesAskSaveOnClose(PageWindow* pw) {
 }
 
 void FrameWindowsInstall() {
+  UndoSetFramesetHook(UndoReplayFrameset);
+  ViewSetFramesetEditRefusedHook(DocEditRefused);
   FrameHooks fh;
   fh.scrollBarWidth = FrameScrollBarWidth;
   fh.makeFrameView = MakeFrameView;

@@ -68,6 +68,11 @@ void ViewTypeChar(View* view, int ch);
 bool ViewEditRefused(View* view);
 using ViewEditRefusedHook = bool (*)(View* view);
 void ViewSetEditRefusedHook(ViewEditRefusedHook hook);
+// The permission Undo and Redo ask of the frameset page for a frameset
+// edit (a window showing frames refuses edits of its own text); unset:
+// the view's.
+using FramesetEditRefusedHook = bool (*)(DocInfo* page, View* view);
+void ViewSetFramesetEditRefusedHook(FramesetEditRefusedHook hook);
 // The forms rules of text about to replace the selection (fields only in
 // a form, no form in a form, distinct field names): false refuses the
 // insertion after telling the user; it may rename fields in the text

@@ -89,7 +89,11 @@ void ReplayGroup(View* view, UndoRecord* g, bool redo) {
   if (g->startOffset != -1) ViewSelectRange(view, g->startId, g->startOffset, g->endId, g->endOffset);
 }
 
+FramesetEditRefusedHook framesetRefused = nullptr;
+
 }  // namespace
+
+void ViewSetFramesetEditRefusedHook(FramesetEditRefusedHook hook) { framesetRefused = hook; }
 
 vpara* UndoIt(View* view, UndoRecord* r, bool redo) {
   if (!r) {
@@ -137,6 +141,14 @@ vpara* UndoIt(View* view, UndoRecord* r, bool redo) {
       for (View* v = doc->views; v; v = v->nextView) v->needsFormat = true;
       DocFormatPendingViews(doc);
       break;
+    case kUndoFramesetText:
+      if (UndoFramesetHook replay = UndoFramesetHookGet()) {
+        r->next = nullptr;
+        replay(doc, r, redo);
+      } else {
+        ReportInternalError("The frameset editor is not available in this version");
+      }
+      break;
     default:
       // The replays of the other kinds belong to the commands that record them.
       xvt_scr_beep();
@@ -165,7 +177,11 @@ void ViewUndoRedo(View* view, bool undo) {
   if (!view || !view->doc) return;
   DocInfo* doc = view->doc;
   UndoRecord* r = undo ? doc->undoList : doc->redoList;
-  if (r && ViewEditRefused(view)) return;
+  if (r && UndoTopIsFrameset(r) && framesetRefused) {
+    if (framesetRefused(doc, view)) return;
+  } else if (r && ViewEditRefused(view)) {
+    return;
+  }
   DocLazyLayoutFinish(doc);
   if (!r) {
     xvt_scr_beep();

@@ -102,6 +102,7 @@ struct DialogCase {
   std::vector<short> controls;
   bool modal;                // how the program opens it
   short close;               // the control that closes it unchanged (0: the close box)
+  bool remembersPlace = true;  // a modeless dialog with a placement slot reopens where it was closed
 };
 const DialogCase kCases[] = {
     {109, 0, "Authentication", {1, 2, 3, 4, 5, 6, 9}, false, 0},
@@ -112,6 +113,8 @@ const DialogCase kCases[] = {
     {135, 0, "General Preferences", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14, 16, 17, 18, 19, 21, 22, 23, 25, 26,
                                      27, 28, 29, 39, 40, 42, 43}, true, 2},
     {142, 0, "Font Preferences", {1, 2, 5, 6, 7, 8}, true, 2},
+    {144, 0, "Frame Info", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, false, 2, false},
+    {145, 0, "Frame Size", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, false, 2, false},
     {147, 0, "Bulletin", {1, 2, 4}, true, 2},
 };
 
@@ -132,7 +135,7 @@ TEST_F(DialogRun, EveryBuiltRowOpensThroughTheTableWhereItBelongs) {
         EXPECT_EQ(Title(dlg), c.title);
         for (short id : c.controls) EXPECT_NE(Ctl(dlg, id), NULL_WIN) << "control " << id;
         const XvtPoint at = ScreenOrigin(dlg), want = Centred(c.resource);
-        if (c.modal || round == 0) {
+        if (c.modal || round == 0 || !c.remembersPlace) {
           EXPECT_EQ(at.h, want.h);
           EXPECT_EQ(at.v, want.v);
         } else {
