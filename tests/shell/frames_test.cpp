@@ -14,6 +14,7 @@
 #include "platform/testing/xvt_test_dlg.h"
 #include "platform/toolkit/xvt_win.h"
 #include "shell/dispatch.h"
+#include "shell/frame_dialogs.h"
 #include "shell/frame_windows.h"
 #include "shell/pane.h"
 #include "shell_harness.h"
@@ -295,5 +296,25 @@ TEST_P(FramesGolden, DrawnFramesetMatchesItsPicture) {
 // nested: a banner over two frames, a FRAMESET inside a FRAMESET.
 INSTANTIATE_TEST_SUITE_P(Site, FramesGolden, ::testing::Values<std::string>("index", "nested"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+}  // namespace
+
+namespace {
+
+// A page window's Frame Info dialog goes with the window.
+TEST_F(FramesRun, ClosingTheWindowClosesItsFrameInfoDialog) {
+  PageWindow* pw = OpenSite();
+  auto frames = Frames(pw->view);
+  ASSERT_EQ(frames.size(), 2u);
+  xvt_test_click(frames[1]->win, XvtPoint{80, 150});
+  Tick();
+  CmdFrameInfo(pw);
+  XvtWindow dlg = FrameInfoDialogOf(pw);
+  ASSERT_NE(dlg, NULL_WIN);
+  ASSERT_TRUE(xvt_vobj_is_valid(dlg));
+  ASSERT_TRUE(PageWinClose(pw));
+  Tick();
+  EXPECT_FALSE(xvt_vobj_is_valid(dlg));
+}
 
 }  // namespace
