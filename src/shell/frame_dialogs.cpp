@@ -423,49 +423,41 @@ long FrameSizeDlgEvent(XvtWindow dlg, XvtEvent* ev) {
   return 0;
 }
 
-void CmdFrameInfo(PageWindow* pw) {
+namespace {
+
+// Opens the window's Frame Info or Frame Size dialog for its active frame,
+// or points the one already open at that frame and raises it.
+void OpenFrameDialog(PageWindow* pw, bool info) {
   View* frame = FrameActiveOf(pw);
   if (!frame) {
     MsgError("There is no active frame");
     return;
   }
   FrameDialogs* d = EntryOf(pw, true);
-  if (d->info != NULL_WIN && xvt_vobj_is_valid(d->info)) {
-    d->infoView = frame;
-    InfoLoad(d->info, frame);
-    xvt_vobj_raise(d->info);
+  XvtWindow open = info ? d->info : d->size;
+  if (open != NULL_WIN && xvt_vobj_is_valid(open)) {
+    if (info) {
+      d->infoView = frame;
+      InfoLoad(open, frame);
+    } else {
+      d->sizeView = frame;
+      SizeLoad(open, frame);
+    }
+    xvt_vobj_raise(open);
     return;
   }
   g_opening = pw;
   g_openingView = frame;
   XvtWindow var = NULL_WIN;
-  OpenModelessDialog(&var, kInfoDialog, 0);
+  OpenModelessDialog(&var, info ? kInfoDialog : kSizeDialog, 0);
   g_opening = nullptr;
   g_openingView = nullptr;
 }
 
-void CmdFrameSize(PageWindow* pw) {
-  View* frame = FrameActiveOf(pw);
-  if (!frame) {
-    MsgError("There is no active frame");
-    return;
-  }
-  FrameDialogs* d = EntryOf(pw, true);
-  if (d->size != NULL_WIN && xvt_vobj_is_valid(d->size)) {
-    d->sizeView = frame;
-    SizeLoad(d->size, frame);
-    xvt_vobj_raise(d->size);
-    return;
-  }
-  g_opening = pw;
-  g_openingView = frame;
-  XvtWindow var = NULL_WIN;
-  OpenModelessDialog(&var, kSizeDialog, 0);
-  g_opening = nullptr;
-  g_openingView = nullptr;
-}
-void CmdDeleteFrame(PageWindow* pw) { (void)pw; }
-void CmdSelectFrameset(PageWindow* pw) { (void)pw; }
+}  // namespace
+
+void CmdFrameInfo(PageWindow* pw) { OpenFrameDialog(pw, true); }
+void CmdFrameSize(PageWindow* pw) { OpenFrameDialog(pw, false); }
 
 void FrameDialogsFollow(View* view) {
   PageWindow* pw = view ? PageWindowOfView(view) : nullptr;

@@ -1,7 +1,6 @@
-// The frame dialogs and commands of a page window: Frame Info rewrites the
-// active frame's FRAME item, Frame Size its entries in the ROWS and COLS of
-// the enclosing FRAMESETs; Delete Frame and Select FrameSet act on the
-// active frame. Each edit is one undo step of the frameset page.
+// The frame dialogs of a page window: Frame Info rewrites the active
+// frame's FRAME item, Frame Size its entries in the ROWS and COLS of the
+// enclosing FRAMESETs. Each edit is one undo step of the frameset page.
 #pragma once
 #include "platform/toolkit/xvt_win.h"
 
@@ -13,8 +12,6 @@ long FrameSizeDlgEvent(XvtWindow dlg, XvtEvent* ev);
 
 void CmdFrameInfo(PageWindow* pw);
 void CmdFrameSize(PageWindow* pw);
-void CmdDeleteFrame(PageWindow* pw);
-void CmdSelectFrameset(PageWindow* pw);
 
 // The window's active frame (the deepest), or null when it shows no frames.
 View* FrameActiveOf(PageWindow* pw);
