@@ -125,6 +125,14 @@ void FrameActivate(View* view) {
   if (h.activate) h.activate(view);
 }
 
+void FramesetSelect(View* view) {
+  if (!view || !view->frameParent) {
+    xvt_scr_beep();
+    return;
+  }
+  FrameActivate(view->frameParent);
+}
+
 bool FrameIsActive(const View* view) {
   if (!view) return false;
   if (ShowsFrames(view)) return false;

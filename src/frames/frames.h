@@ -110,6 +110,9 @@ View* FrameTopView(View* view);
 
 // ---- Activation, drawing, targets ----
 void FrameActivate(View* view);
+// "Select Frameset": the frameset holding the frame becomes the active
+// view (a beep for a view that is no frame).
+void FramesetSelect(View* view);
 bool FrameIsActive(const View* view);
 void FramesetDraw(View* view);
 // FrameResolveTarget's answer "load into this view".

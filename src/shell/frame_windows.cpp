@@ -321,6 +321,8 @@ void FramesReload(View* view) {
     if (f->doc && f->doc->url && !(f->doc->flags & kDocUntitled)) PageWindowReload(f);
 }
 
+void CmdSelectFrameset(PageWindow* pw) { FramesetSelect(FrameActiveOf(pw)); }
+
 void CmdShowFrames(PageWindow* pw) {
   if (!pw || !pw->view) return;
   View* top = pw->view;

@@ -23,6 +23,8 @@ void FramesViewGoes(View* view);
 // "Show Frames": the window's frameset page as frames, or as its NOFRAMES
 // page.
 void CmdShowFrames(PageWindow* pw);
+// "Select Frameset": the frameset holding the window's active frame.
+void CmdSelectFrameset(PageWindow* pw);
 // Reload of a frameset view: the pages of its frames come again too.
 void FramesReload(View* view);
 // Before a page window closes: asks about the modified frame pages of its

@@ -10,6 +10,7 @@
 #include "platform/toolkit/xvt_draw.h"
 #include "platform/toolkit/xvt_font.h"
 #include "platform/toolkit/xvt_image.h"
+#include "platform/toolkit/xvt_menu.h"
 #include "platform/testing/xvt_test.h"
 #include "platform/testing/xvt_test_dlg.h"
 #include "platform/toolkit/xvt_win.h"
@@ -315,6 +316,35 @@ TEST_F(FramesRun, ClosingTheWindowClosesItsFrameInfoDialog) {
   ASSERT_TRUE(PageWinClose(pw));
   Tick();
   EXPECT_FALSE(xvt_vobj_is_valid(dlg));
+}
+
+}  // namespace
+
+namespace {
+
+// Format > Select Frameset: from a frame to the frameset holding it (its
+// dialogs close, as the frameset is no frame); with the frameset itself
+// selected there is nothing further out: a beep.
+TEST_F(FramesRun, SelectFramesetGoesFromTheFrameToItsFrameset) {
+  PageWindow* pw = OpenSite();
+  View* top = pw->view;
+  auto frames = Frames(top);
+  ASSERT_EQ(frames.size(), 2u);
+  xvt_test_click(frames[1]->win, XvtPoint{80, 150});
+  Tick();
+  ASSERT_EQ(top->activeFrame, frames[1]);
+  CmdFrameInfo(pw);
+  XvtWindow dlg = FrameInfoDialogOf(pw);
+  ASSERT_NE(dlg, NULL_WIN);
+  ASSERT_TRUE(xvt_menu_choose(pw->win, 1505));
+  Tick();
+  EXPECT_EQ(top->activeFrame, nullptr);
+  EXPECT_FALSE(FrameIsActive(frames[1]));
+  EXPECT_FALSE(xvt_vobj_is_valid(dlg)) << "the Frame Info dialog follows the selection out of the frames";
+  const int beeps = xvt_test_beep_count();
+  ASSERT_TRUE(xvt_menu_choose(pw->win, 1505));
+  EXPECT_EQ(xvt_test_beep_count(), beeps + 1);
+  EXPECT_EQ(top->activeFrame, nullptr);
 }
 
 }  // namespace
