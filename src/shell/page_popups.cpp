@@ -15,6 +15,7 @@
 #include "shell/clipboard_html.h"
 #include "shell/pagewin.h"
 #include "shell/prefs.h"
+#include "shell/tool_tips.h"
 #include "view/edit.h"
 #include "view/selection_view.h"
 #include "view/view.h"
@@ -52,16 +53,6 @@ bool creating = false;
 XvtColor colour = 0;  // 0: not set (the link colour)
 
 bool SamePoint(XvtPoint a, XvtPoint b) { return a.h == b.h && a.v == b.v; }
-
-XvtFont PopupFont() {
-  static XvtFont font = [] {
-    XvtFont f = xvt_font_create();
-    xvt_font_set_family(f, "Arial");
-    xvt_font_set_size(f, 10);
-    return f;
-  }();
-  return font;
-}
 
 void WatchIdle(void*);
 
@@ -167,10 +158,10 @@ void SizeForText(XvtWindow popup, const std::string& text) {
     at = nl + 1;
   }
   int leading = 0;
-  xvt_font_get_metrics(PopupFont(), &leading, &open.ascent, &open.descent);
+  xvt_font_get_metrics(TipFont(), &leading, &open.ascent, &open.descent);
   int widest = 0;
   for (const std::string& l : open.lines)
-    widest = std::max(widest, xvt_font_get_text_width(PopupFont(), l.c_str(), static_cast<int>(l.size())));
+    widest = std::max(widest, xvt_font_get_text_width(TipFont(), l.c_str(), static_cast<int>(l.size())));
   const int width = 7 + widest + 3;
   const int height = 3 + static_cast<int>(open.lines.size()) * (open.ascent + open.descent);
   const int sw = static_cast<int>(xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_WIDTH));
@@ -188,7 +179,7 @@ void SizeForText(XvtWindow popup, const std::string& text) {
 void DrawText(XvtWindow popup) {
   const XvtColor face = colour ? colour : kPopupLinkColour;
   xvt_dwin_clear(popup, face);
-  xvt_dwin_set_font(popup, PopupFont());
+  xvt_dwin_set_font(popup, TipFont());
   xvt_dwin_set_fore_color(popup, 0x000000);
   xvt_dwin_set_back_color(popup, face);
   int y = open.ascent + 3;

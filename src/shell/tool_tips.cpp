@@ -53,16 +53,6 @@ void DestroyTip() {
   if (tip && xvt_vobj_is_valid(tip)) xvt_vobj_destroy(tip);
 }
 
-// The tip's font: Arial of 10 points.
-XvtFont TipFont() {
-  static XvtFont font = [] {
-    XvtFont f = xvt_font_create();
-    xvt_font_set_family(f, "Arial");
-    xvt_font_set_size(f, 10);
-    return f;
-  }();
-  return font;
-}
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> out;
@@ -252,6 +242,16 @@ void TipButtonGone(XvtWindow win) {
 void TipCancel() {
   ForgetPending();
   DestroyTip();
+}
+
+XvtFont TipFont() {
+  static XvtFont font = [] {
+    XvtFont f = xvt_font_create();
+    xvt_font_set_family(f, "Arial");
+    xvt_font_set_size(f, 10);
+    return f;
+  }();
+  return font;
 }
 
 bool TipShown() { return shown.tip && xvt_vobj_is_valid(shown.tip); }

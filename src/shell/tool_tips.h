@@ -5,6 +5,7 @@
 // most one button waits for one. A button is a rectangle of a window: a
 // button window of its own, or one button of a strip.
 #pragma once
+#include "platform/toolkit/xvt_font.h"
 #include "platform/toolkit/xvt_types.h"
 
 struct XvtEvent;
@@ -29,6 +30,8 @@ void TipButtonGone(XvtWindow win);
 void TipCancel();
 // Whether a tip window exists; whether `win` is the tip window or one of
 // its parents; the tip window (tests).
+// The font of tool tips and page popups: Arial of 10 points.
+XvtFont TipFont();
 bool TipShown();
 bool TipIsWindow(XvtWindow win);
 XvtWindow TipWindow();

@@ -2,6 +2,8 @@
 // two pages of the record's paper size; failures leave no file behind.
 #include <gtest/gtest.h>
 
+#include "pdf_tools.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,21 +16,6 @@
 #include "platform/toolkit/xvt_print.h"
 
 namespace {
-
-std::string RunCommand(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[512];
-  while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
 
 struct JobData {
   XvtPrintRecord* rec;

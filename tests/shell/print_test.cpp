@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "../platform/pdf_tools.h"
 #include "base/mem.h"
 #include "images/cache.h"
 #include "platform/testing/xvt_test_dlg.h"
@@ -29,30 +30,15 @@ namespace {
 constexpr long kCmdPageSetup = 1080;
 constexpr long kCmdPrint = 1081;
 
-std::string Shell(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[512];
-  while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
-
 int PdfPages(const std::string& pdf) {
-  const std::string info = Shell("pdfinfo '" + pdf + "' 2>/dev/null");
+  const std::string info = RunCommand("pdfinfo '" + pdf + "' 2>/dev/null");
   const size_t at = info.find("Pages:");
   return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
 }
 
 std::string PdfText(const std::string& pdf, int page) {
   const std::string p = std::to_string(page);
-  return Shell("pdftotext -f " + p + " -l " + p + " '" + pdf + "' - 2>/dev/null");
+  return RunCommand("pdftotext -f " + p + " -l " + p + " '" + pdf + "' - 2>/dev/null");
 }
 
 // Luminance below this is ink (text is black, the screen's page grey, the
@@ -316,7 +302,7 @@ TEST_F(Print, PageSetupChoosesThePaper) {
   xvt_test_push_chooser(pdf.c_str());
   MenuCommand(pw, kCmdPrint);
   EXPECT_STREQ(pw->statusText, "Printing done");
-  EXPECT_NE(Shell("pdfinfo '" + pdf + "'").find("595 x 842 pts"), std::string::npos);
+  EXPECT_NE(RunCommand("pdfinfo '" + pdf + "'").find("595 x 842 pts"), std::string::npos);
 
   // Cancel keeps the paper.
   xvt_dlg_set_modal_script([](XvtWindow dlg) {
