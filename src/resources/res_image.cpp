@@ -1,6 +1,8 @@
 // Pictures of the resource tables as toolkit images.
+#include <cstdint>
 #include <vector>
 
+#include "platform/toolkit/xvt_draw.h"
 #include "platform/toolkit/xvt_image.h"
 #include "platform/toolkit/xvt_win.h"
 #include "resources/res.h"
@@ -10,11 +12,14 @@ XvtImage xvt_res_get_image(long id, XvtColor background) {
   if (!ResPictureGet(id, &pic)) return nullptr;
   XvtImage image = xvt_image_create(XVT_IMAGE_RGB, pic.width, pic.height, 0);
   if (!image) return nullptr;
-  const XvtColor fill = background & 0x00FFFFFFu;
+  const uint32_t fill = xvt_color_get_rgb(background);
+  // Row by row: the banner is built at every start, before the first page.
   for (short y = 0; y < pic.height; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(xvt_image_get_scanline(image, y));
+    const uint32_t* from = pic.pixels.data() + static_cast<size_t>(y) * pic.width;
     for (short x = 0; x < pic.width; ++x) {
-      uint32_t p = pic.pixels[static_cast<size_t>(y) * pic.width + x];
-      xvt_image_set_pixel(image, x, y, p == kResTransparent ? fill : p);
+      const uint32_t p = from[x];
+      row[x] = p == kResTransparent ? fill : (p >> 24) ? xvt_color_get_rgb(p) : p;
     }
   }
   return image;

@@ -477,6 +477,7 @@ void AppInit(const std::vector<std::string>* args) {
   // On the screen before the first page window opens, so the windows take
   // their places in the main window's real size.
   xvt_vobj_set_visible(task, true);
+  xvtk_app_flush_display();  // mapped while the first page is read
   // Pages whose changes were never saved when the last run ended come
   // first: a name on the command line then finds its recovered page instead
   // of opening the file a second time, and no start page opens beside them.

@@ -90,6 +90,33 @@ TEST(ResPictures, SplashBitmapsByNameIgnoringCase) {
   EXPECT_FALSE(ResPictureGetNamed(nullptr, &a));
 }
 
+// Every picture as an image: its own colours, and the background where it
+// is transparent (a tagged toolkit colour given as the background included).
+TEST(ResPictures, ImagesHoldThePicturesPixelsOverTheBackground) {
+  const XvtColor backgrounds[] = {0x123456u, 0x0B000000u /* white, tagged */, 0xFF00FF00u};
+  for (long id : ResPictureIds()) {
+    ResPicture pic;
+    ASSERT_TRUE(ResPictureGet(id, &pic)) << id;
+    for (XvtColor bg : backgrounds) {
+      XvtImage image = xvt_res_get_image(id, bg);
+      ASSERT_NE(image, nullptr) << id;
+      short w = 0, h = 0;
+      xvt_image_get_dimensions(image, &w, &h);
+      ASSERT_EQ(w, pic.width);
+      ASSERT_EQ(h, pic.height);
+      const uint32_t fill = bg == 0x0B000000u ? 0xFFFFFFu : bg & 0xFFFFFFu;
+      int wrong = 0;
+      for (short y = 0; y < h; ++y)
+        for (short x = 0; x < w; ++x) {
+          const uint32_t p = pic.pixels[static_cast<size_t>(y) * w + x];
+          wrong += xvt_image_get_pixel(image, x, y) != (p == kResTransparent ? fill : p);
+        }
+      EXPECT_EQ(wrong, 0) << "picture " << id << " over " << std::hex << bg;
+      xvt_image_destroy(image);
+    }
+  }
+}
+
 TEST(ResPictures, UnknownNumberIsRefused) {
   ResPicture p;
   EXPECT_FALSE(ResPictureGet(1, &p));

@@ -180,6 +180,7 @@ bool app_ensure_qt() {
   if (!qApp) {
     if (argStore.empty()) CopyArgs(0, nullptr);
     previousHandler = qInstallMessageHandler(DisplayFailureHandler);
+    app_warm_fonts();  // the font configuration loads while the display connects
     creatingApp = true;
     new QApplication(qtArgc, qtArgv.data());
     creatingApp = false;

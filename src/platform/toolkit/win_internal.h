@@ -94,6 +94,8 @@ void window_schedule_update(XvtWindowRec* w);
 // The application side (app.cpp).
 // Makes sure a QApplication exists; false when it cannot.
 bool app_ensure_qt();
+// Starts loading the font configuration on a thread of its own.
+void app_warm_fonts();
 // Ends the busy cursor (the loop took its next event).
 void app_busy_cursor_restore();
 XvtEventHook app_event_hook();

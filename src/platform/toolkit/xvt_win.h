@@ -239,6 +239,9 @@ void xvtk_dwin_show_now(XvtWindow win);
 // Whether the window is shown but the display does not have it on the
 // screen yet (what is drawn cannot reach the screen until it has).
 bool xvtk_win_awaits_screen(XvtWindow win);
+// Sends the requests queued for the display now rather than when the event
+// loop next waits (a window shown before a long step maps meanwhile).
+void xvtk_app_flush_display();
 
 // Pointer capture: every mouse event goes to the trapping window (in its
 // client coordinates) until released.
