@@ -13,6 +13,14 @@ void FrameWindowsInstall();
 // Follows a link pressed at document point (x, y) of the view, into the
 // frame or window its TARGET names.
 void FramesFollowLink(View* view, const char* url, int32_t x, int32_t y);
+// Where Backward (Forward) of the window steps: from the active frame
+// outwards through its frame parents, the first view with an earlier (a
+// later) page, else the window's own view; a frame whose page is still
+// arriving stops the search there.
+View* FramesHistoryFrom(PageWindow* pw, bool forward);
+// Backward or Forward within a frame: the frame shows its neighbour view
+// in its window; false (nothing changed) when it has none.
+bool FramesShowNeighbour(View* from, bool forward);
 // A click in a frame's pane makes it the active frame.
 void FramesPaneClicked(View* view);
 // The page window shows another view of its chain: the frames of the one

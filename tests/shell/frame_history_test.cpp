@@ -1,0 +1,170 @@
+// The history of frames, through the real start-up: a link followed in a
+// frame is a step that Backward takes back in that frame alone (the
+// frameset, its other frames and their pages stay, nothing is fetched
+// again), Forward steps again, and a frame with no earlier page hands
+// Backward to the window's own history.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "crud/queries.h"
+#include "frames/frames.h"
+#include "platform/testing/xvt_test.h"
+#include "platform/toolkit/xvt_menu.h"
+#include "platform/toolkit/xvt_win.h"
+#include "shell/frame_windows.h"
+#include "shell_harness.h"
+#include "transfer/fetch.h"
+
+namespace {
+
+class FrameHistory : public ShellRun {
+ protected:
+  static std::string Site(const char* name) { return std::string(BRELVO_FIXTURES) + "/frames/" + name; }
+  static std::vector<View*> Frames(View* top) {
+    std::vector<View*> out;
+    std::vector<FrameNode*> stack{top ? top->frameTree : nullptr};
+    while (!stack.empty()) {
+      FrameNode* n = stack.back();
+      stack.pop_back();
+      for (; n; n = n->next) {
+        if (n->view) out.push_back(n->view);
+        if (n->firstChild) stack.push_back(n->firstChild);
+      }
+    }
+    return out;
+  }
+  static std::string Title(View* v) { return v && v->doc && v->doc->title ? v->doc->title : ""; }
+  static bool Loaded(View* f, const char* title) {
+    return f && Title(f) == title && !(f->doc->flags & kDocLoading);
+  }
+  // The window's frameset, both frames loaded and laid out.
+  bool SiteShown(PageWindow* pw) {
+    PagePaneRefresh(pw);
+    auto f = Frames(pw->view);
+    return Title(pw->view) == "Frame Site" && f.size() == 2 && Loaded(f[0], "Navigation") && !f[1]->needsFormat &&
+           !(f[1]->doc->flags & kDocLoading) && !f[0]->needsFormat;
+  }
+};
+
+// One step of the walk: a link clicked in the navigation frame, Backward or
+// Forward, and what the window and its content frame show afterwards.
+enum class Act { Click, Back, Forward };
+struct Step {
+  Act act;
+  const char* link;     // for a click: the HREF in the navigation page
+  const char* top;      // the window's page
+  const char* content;  // the content frame's page (when the frameset shows)
+  bool backOn, forwardOn;
+  bool beep;            // nowhere to go: a beep and nothing changes
+};
+
+TEST_F(FrameHistory, BackwardAndForwardStepThroughTheFrameFirst) {
+  Start({Site("plain.html")});
+  ASSERT_TRUE(TickUntil([&] { return Shows("Plain Page"); }));
+  PageWindow* pw = Window();
+  OpenURL(Site("index.html").c_str(), pw->view, 0, kFetchBrowse, nullptr);
+  ASSERT_TRUE(TickUntil([&] { return SiteShown(pw) && Loaded(Frames(pw->view)[1], "Home"); }));
+  View* top = pw->view;
+  DocInfo* frameset = top->doc;
+  FrameNode* root = top->frameTree;
+  View* nav = Frames(top)[0];
+  const XvtWindow contentWin = Frames(top)[1]->win;
+  // The content frame's first visit of each page: going back and forth
+  // shows that same page record again, never a new fetch of it.
+  std::map<std::string, DocInfo*> firstSeen{{"Home", Frames(top)[1]->doc}};
+  xvt_test_click(Frames(top)[1]->win, XvtPoint{80, 150});  // the content frame is active
+  Tick();
+
+  const Step steps[] = {
+      {Act::Click, "second.html", "Frame Site", "Second", true, false, false},
+      {Act::Click, "third.html", "Frame Site", "Third", true, false, false},
+      {Act::Back, nullptr, "Frame Site", "Second", true, true, false},
+      {Act::Back, nullptr, "Frame Site", "Home", true, true, false},
+      // The content frame has no earlier page: the window goes back.
+      {Act::Back, nullptr, "Plain Page", nullptr, false, true, false},
+      {Act::Forward, nullptr, "Frame Site", "Home", true, true, false},
+      {Act::Forward, nullptr, "Frame Site", "Second", true, true, false},
+      {Act::Forward, nullptr, "Frame Site", "Third", true, false, false},
+      {Act::Forward, nullptr, "Frame Site", "Third", true, false, true},
+      {Act::Back, nullptr, "Frame Site", "Second", true, true, false},
+      // A link followed from an earlier page drops the later ones.
+      {Act::Click, "third.html", "Frame Site", "Third", true, false, false},
+      {Act::Back, nullptr, "Frame Site", "Second", true, true, false},
+  };
+  int n = 0;
+  for (const Step& st : steps) {
+    SCOPED_TRACE("step " + std::to_string(++n));
+    const int beeps = xvt_test_beep_count();
+    if (st.act == Act::Click) {
+      XvtPoint at{};
+      PagePaneRefresh(pw);
+      ASSERT_TRUE(LinkPoint(nav, st.link, &at));
+      xvt_test_click(nav->win, at);
+      ASSERT_TRUE(TickUntil([&] { return Loaded(Frames(top)[1], st.content) && !Frames(top)[1]->needsFormat; }));
+      Tick(2);  // the later pages of the frame go on an idle pass
+    } else {
+      MenuCommand(pw, st.act == Act::Back ? 1254 : 1255);
+      Tick(2);
+    }
+    EXPECT_EQ(xvt_test_beep_count(), beeps + (st.beep ? 1 : 0));
+    ASSERT_TRUE(TickUntil([&] {
+      PagePaneRefresh(pw);
+      return Title(pw->view) == st.top;
+    }, 200));
+    EXPECT_EQ(xvt_menu_is_item_enabled(pw->win, 1254), st.backOn);
+    EXPECT_EQ(xvt_menu_is_item_enabled(pw->win, 1255), st.forwardOn);
+    if (!st.content) continue;
+    // The frameset stays as it was: the same view, page, tree and
+    // navigation frame; the content frame keeps its window.
+    ASSERT_EQ(pw->view, top);
+    EXPECT_EQ(top->doc, frameset);
+    EXPECT_EQ(top->frameTree, root);
+    auto frames = Frames(top);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0], nav);
+    EXPECT_TRUE(Loaded(nav, "Navigation"));
+    View* content = frames[1];
+    EXPECT_TRUE(Loaded(content, st.content)) << Title(content);
+    EXPECT_EQ(content->win, contentWin);
+    EXPECT_EQ(xvt_vobj_get_data(contentWin), DataOf(content)) << "the frame's events go to the page shown";
+    EXPECT_EQ(top->activeFrame, content);
+    EXPECT_EQ(FrameResolveTarget(nav, "content"), content);
+    auto [it, first] = firstSeen.emplace(st.content, content->doc);
+    if (!first && st.act != Act::Click) {
+      EXPECT_EQ(content->doc, it->second) << "the page was fetched again";
+    }
+    EXPECT_EQ(AbortWindowRequests(pw->view, 0, nullptr), 0) << "a fetch runs after " << st.content;
+  }
+}
+
+// Closing the window (or a rebuild that drops the frame) frees every view
+// of a frame's history; the sanitizer build reports a view left behind or
+// freed twice. A page that only an earlier step of a frame showed goes
+// from the page list with it.
+TEST_F(FrameHistory, AFramesHistoryGoesWithTheWindow) {
+  Start({Site("index.html")});
+  PageWindow* pw = Window();
+  ASSERT_TRUE(TickUntil([&] { return SiteShown(pw) && Loaded(Frames(pw->view)[1], "Home"); }));
+  View* nav = Frames(pw->view)[0];
+  const std::pair<const char*, const char*> links[] = {{"second.html", "Second"}, {"third.html", "Third"}};
+  for (const auto& [link, title] : links) {
+    XvtPoint at{};
+    PagePaneRefresh(pw);
+    ASSERT_TRUE(LinkPoint(nav, link, &at));
+    xvt_test_click(nav->win, at);
+    ASSERT_TRUE(TickUntil([&] {
+      PagePaneRefresh(pw);
+      return Loaded(Frames(pw->view)[1], title) && !Frames(pw->view)[1]->needsFormat;
+    }));
+  }
+  MenuCommand(pw, 1254);  // Second shows; Home before it, Third after it
+  Tick(2);
+  ASSERT_EQ(Title(Frames(pw->view)[1]), "Second");
+  ASSERT_TRUE(PageWinClose(pw));
+  Tick(3);
+  for (DocInfo* d = PageListHead(); d; d = d->next)
+    EXPECT_EQ(d->views, nullptr) << (d->title ? d->title : "") << " keeps a view of the closed window";
+}
+
+}  // namespace
