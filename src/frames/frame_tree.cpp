@@ -403,9 +403,14 @@ const char* LayoutFrameset(FrameParseState& st, const char* text, const char* p,
   }
   NodePlace(node, x, y, w, h, static_cast<int32_t>(p - text));
   if (node->view) {
-    // A FRAME that became a FRAMESET: its view goes.
-    FrameViewForget(node->view);
-    if (hooks.destroyFrameView) hooks.destroyFrameView(node->view, false);
+    // A FRAME that became a FRAMESET: its view goes, with the frames of a
+    // frameset page it showed.
+    View* f = node->view;
+    if (f->frameParent && f->frameParent->activeFrame == f) f->frameParent->activeFrame = nullptr;
+    FrameTreeFree(f->frameTree, false);
+    f->frameTree = nullptr;
+    FrameViewForget(f);
+    if (hooks.destroyFrameView) hooks.destroyFrameView(f, false);
     node->view = nullptr;
   }
   View* v = st.view;

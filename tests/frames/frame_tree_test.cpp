@@ -453,4 +453,27 @@ TEST_F(FrameTreeTest, GeneratedFramesetsKeepTheirShape) {
   }
 }
 
+// A frame whose page is itself a frameset becomes a FRAMESET of the page
+// (an edit of its text): the frame's view goes with the frames of its own
+// tree, and the frameset view no longer names it as its active frame.
+TEST_F(FrameTreeTest, AFrameThatBecomesAFramesetTakesItsOwnFramesAlong) {
+  View* v = Frameset("<FRAMESET COLS=\"*,*\"><FRAME SRC=a.html><FRAME SRC=b.html></FRAMESET>", 606, 406);
+  auto leaves = Leaves(v->frameTree->firstChild);
+  ASSERT_EQ(leaves.size(), 2u);
+  View* a = leaves[0]->view;
+  ASSERT_NE(a, nullptr);
+  SetFrameset(a->doc, "<FRAMESET ROWS=\"*,*\"><FRAME SRC=c.html><FRAME SRC=d.html></FRAMESET>");
+  a->frameFlags |= kViewShowFrames;
+  FrameTreeBuild(a);
+  ASSERT_EQ(Leaves(a->frameTree).size(), 2u);
+  v->activeFrame = a;
+  const int before = made.destroyed;
+  SetFrameset(page_, "<FRAMESET COLS=\"*,*\"><FRAMESET ROWS=\"*,*\"><FRAME SRC=e.html><FRAME SRC=f.html>"
+                     "</FRAMESET><FRAME SRC=b.html></FRAMESET>");
+  FrameTreeBuild(v);
+  EXPECT_EQ(made.destroyed - before, 3) << "the frame and the two frames of its page";
+  EXPECT_EQ(v->activeFrame, nullptr);
+  EXPECT_EQ(Leaves(v->frameTree->firstChild).size(), 3u);
+}
+
 }  // namespace
