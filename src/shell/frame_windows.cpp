@@ -149,7 +149,7 @@ void DestroyFrameView(View* f, bool keepWindows) {
     AbortWindowRequests(v, 1, nullptr);
     IdleTaskRemoveArg(v);
     ViewFocusForget(v);
-    if (v != f && v->frameTree) {
+    if (v->frameTree) {
       FrameTreeFree(v->frameTree, keepWindows);
       v->frameTree = nullptr;
     }
@@ -376,6 +376,12 @@ void FramesFollowLink(View* view, const char* url, int32_t x, int32_t y) {
   ViewFollowLink(into, full.c_str());
 }
 
+View* FramesCommandView(PageWindow* pw) {
+  if (!pw) return nullptr;
+  View* active = FrameActiveOf(pw);
+  return active ? active : pw->view;
+}
+
 View* FramesHistoryFrom(PageWindow* pw, bool forward) {
   if (!pw || !pw->view) return nullptr;
   View* start = FrameActiveOf(pw);
@@ -451,20 +457,27 @@ void CmdShowFrames(PageWindow* pw) {
 }
 
 namespace {
+// Every frame, depth first, with every page of its history: a changed page
+// that no other window shows is asked about (the frame shown is made
+// active first, so the user sees which one is meant).
 bool AskTree(FrameNode* n, PageWindow* pw) {
   for (; n; n = n->next) {
     if (!AskTree(n->firstChild, pw)) return false;
     View* f = n->view;
     if (!f) continue;
-    if (!AskTree(f->frameTree, pw)) return false;
-    DocInfo* d = f->doc;
-    if (!d || !(d->flags & kDocModified) || (d->flags2 & kDoc2AskedSave)) continue;
-    bool elsewhere = false;
-    for (View* w = d->views; w; w = w->nextView) elsewhere |= w->window != pw->win;
-    if (elsewhere) continue;
-    d->flags2 |= kDoc2AskedSave;
-    FrameActivate(f);
-    if (!PageCloseAsk(d, f)) return false;
+    View* first = f;
+    for (int guard = 0; first->back && guard < 10000; ++guard) first = first->back;
+    for (View* c = first; c; c = c->forward) {
+      if (!AskTree(c->frameTree, pw)) return false;
+      DocInfo* d = c->doc;
+      if (!d || !(d->flags & kDocModified) || (d->flags2 & kDoc2AskedSave)) continue;
+      bool elsewhere = false;
+      for (View* w = d->views; w; w = w->nextView) elsewhere |= w->window != pw->win;
+      if (elsewhere) continue;
+      d->flags2 |= kDoc2AskedSave;
+      if (c == f) FrameActivate(f);
+      if (!PageCloseAsk(d, f)) return false;
+    }
   }
   return true;
 }

@@ -21,6 +21,9 @@ View* FramesHistoryFrom(PageWindow* pw, bool forward);
 // Backward or Forward within a frame: the frame shows its neighbour view
 // in its window; false (nothing changed) when it has none.
 bool FramesShowNeighbour(View* from, bool forward);
+// The view the window's page commands (Save, Save As) act on: its active
+// frame, else (no frames, or the frameset itself selected) its own view.
+View* FramesCommandView(PageWindow* pw);
 // A click in a frame's pane makes it the active frame.
 void FramesPaneClicked(View* view);
 // The page window shows another view of its chain: the frames of the one

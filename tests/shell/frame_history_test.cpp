@@ -2,8 +2,13 @@
 // frame is a step that Backward takes back in that frame alone (the
 // frameset, its other frames and their pages stay, nothing is fetched
 // again), Forward steps again, and a frame with no earlier page hands
-// Backward to the window's own history.
+// Backward to the window's own history. Saving in a frameset window saves
+// the active frame's page, and closing it asks about the changed pages of
+// the frames' histories too.
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +17,7 @@
 #include "platform/testing/xvt_test.h"
 #include "platform/toolkit/xvt_menu.h"
 #include "platform/toolkit/xvt_win.h"
+#include "document/undo.h"
 #include "shell/frame_windows.h"
 #include "shell_harness.h"
 #include "transfer/fetch.h"
@@ -165,6 +171,72 @@ TEST_F(FrameHistory, AFramesHistoryGoesWithTheWindow) {
   Tick(3);
   for (DocInfo* d = PageListHead(); d; d = d->next)
     EXPECT_EQ(d->views, nullptr) << (d->title ? d->title : "") << " keeps a view of the closed window";
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// File > Save and Save As in a frameset window act on the active frame's
+// page (the one the user edits there), not on the frameset page; with the
+// frameset itself selected Save writes the frameset page.
+TEST_F(FrameHistory, SaveWritesTheActiveFramesPage) {
+  const std::string site = userDir + "/site";
+  std::filesystem::create_directories(site);
+  for (const char* f : {"index.html", "nav.html", "home.html"})
+    std::filesystem::copy_file(Site(f), site + "/" + f);
+  const std::string framesetBytes = FileText(site + "/index.html");
+  Start({site + "/index.html"});
+  PageWindow* pw = Window();
+  ASSERT_TRUE(TickUntil([&] { return SiteShown(pw) && Loaded(Frames(pw->view)[1], "Home"); }));
+  View* content = Frames(pw->view)[1];
+  xvt_test_click(content->win, XvtPoint{80, 150});
+  Tick();
+  ASSERT_EQ(pw->view->activeFrame, content);
+  DocSetTitle(content->doc, content, "Home Edited");
+  ASSERT_TRUE(content->doc->flags & kDocModified);
+  MenuCommand(pw, 1073);  // Save
+  ASSERT_TRUE(TickUntil([&] { return FileText(site + "/home.html").find("Home Edited") != std::string::npos; }));
+  EXPECT_FALSE(content->doc->flags & kDocModified);
+  EXPECT_EQ(FileText(site + "/index.html"), framesetBytes) << "the frameset page was written instead";
+  // The frameset itself selected: Save is the frameset page's.
+  MenuCommand(pw, 1505);  // Select Frameset
+  Tick();
+  ASSERT_EQ(pw->view->activeFrame, nullptr);
+  EXPECT_EQ(FramesCommandView(pw), pw->view);
+  EXPECT_EQ(FramesCommandView(nullptr), nullptr);
+}
+
+// A changed page a frame's history still holds (a link was followed in the
+// frame after the edit) is asked about when the window closes: Cancel
+// keeps the window, Don't Save lets it go.
+TEST_F(FrameHistory, ClosingAsksAboutAChangedPageEarlierInAFrame) {
+  Start({Site("index.html")});
+  PageWindow* pw = Window();
+  ASSERT_TRUE(TickUntil([&] { return SiteShown(pw) && Loaded(Frames(pw->view)[1], "Home"); }));
+  DocInfo* home = Frames(pw->view)[1]->doc;
+  home->flags |= kDocModified;
+  View* nav = Frames(pw->view)[0];
+  XvtPoint at{};
+  PagePaneRefresh(pw);
+  ASSERT_TRUE(LinkPoint(nav, "second.html", &at));
+  xvt_test_click(nav->win, at);
+  ASSERT_TRUE(TickUntil([&] { return Loaded(Frames(pw->view)[1], "Second"); }));
+  xvt_test_reset_boxes();
+  xvt_test_push_answer(2);  // Cancel
+  EXPECT_FALSE(PageWinClose(pw));
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+  EXPECT_NE(xvt_test_boxes_seen()[0].find("home.html has been modified, save it?"), std::string::npos)
+      << xvt_test_boxes_seen()[0];
+  EXPECT_EQ(Window(), pw);
+  EXPECT_TRUE(home->flags & kDocModified);
+  xvt_test_reset_boxes();
+  xvt_test_push_answer(3);  // Don't Save
+  EXPECT_TRUE(PageWinClose(pw));
+  EXPECT_EQ(xvt_test_boxes_seen().size(), 1u);
 }
 
 }  // namespace
