@@ -27,6 +27,7 @@
 #include "shell/edit_permission.h"
 #include "shell/focus.h"
 #include "shell/frame_dialogs.h"
+#include "shell/messages.h"
 #include "shell/pagewin.h"
 #include "shell/pane.h"
 #include "shell/refresh.h"
@@ -427,8 +428,46 @@ void FramesViewGoes(View* view) {
   view->activeFrame = nullptr;
 }
 
-void FramesReload(View* view) {
-  if (!view || !view->frameTree) return;
+namespace {
+// Whether a window shows the page as its own (not in a frame).
+bool ShownAtTop(const DocInfo* d) {
+  for (PageWindow* pw : PageWindows())
+    if (pw->view && pw->view->doc == d) return true;
+  return false;
+}
+
+// Before the frames reload: each changed frame page that no window shows
+// as its own page is
+// offered for saving. Save saves it and waits; Don't Save lets the reload
+// throw the changes away; Cancel, or a save that did not take, stops the
+// whole reload.
+bool AskBeforeReload(const std::vector<View*>& frames) {
+  for (DocInfo* d = PageListHead(); d; d = d->next) d->flags2 &= ~kDoc2AskedSave;
+  bool ok = true;
+  for (View* f : frames) {
+    DocInfo* d = f->doc;
+    if (!d || !(d->flags & kDocModified) || (d->flags2 & kDoc2AskedSave) || ShownAtTop(d)) continue;
+    d->flags2 |= kDoc2AskedSave;
+    d->flags2 &= ~kDoc2AskedSave2;
+    if (!PageSaveAsk(d, f, false)) {
+      if (d->flags2 & kDoc2AskedSave2) MsgSaveFailedPlain();
+      ok = false;
+      break;
+    }
+    // Don't Save: the page is read again as it is stored, without asking
+    // once more (a page never saved is not read again and keeps its state).
+    if (!(d->flags & kDocUntitled)) {
+      PageSetPendingModified(d, false);
+      PageSetModified(d, false);
+    }
+  }
+  for (DocInfo* d = PageListHead(); d; d = d->next) d->flags2 &= ~kDoc2AskedSave;
+  return ok;
+}
+}  // namespace
+
+bool FramesReload(View* view) {
+  if (!view || !view->frameTree) return true;
   std::vector<View*> frames;
   std::vector<FrameNode*> stack{view->frameTree};
   while (!stack.empty()) {
@@ -442,8 +481,10 @@ void FramesReload(View* view) {
       }
     }
   }
+  if (!AskBeforeReload(frames)) return false;
   for (View* f : frames)
     if (f->doc && f->doc->url && !(f->doc->flags & kDocUntitled)) PageWindowReload(f);
+  return true;
 }
 
 void CmdSelectFrameset(PageWindow* pw) { FramesetSelect(FrameActiveOf(pw)); }

@@ -36,8 +36,10 @@ void FramesViewGoes(View* view);
 void CmdShowFrames(PageWindow* pw);
 // "Select Frameset": the frameset holding the window's active frame.
 void CmdSelectFrameset(PageWindow* pw);
-// Reload of a frameset view: the pages of its frames come again too.
-void FramesReload(View* view);
+// Reload of a frameset view: the pages of its frames come again too, once
+// their changed pages were offered for saving; false (nothing reloaded)
+// when the user cancelled or a save failed.
+bool FramesReload(View* view);
 // Before a page window closes: asks about the modified frame pages of its
 // views that no other window shows; false when the user cancelled.
 bool FramesAskSaveOnClose(PageWindow* pw);

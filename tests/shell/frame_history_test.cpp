@@ -239,4 +239,52 @@ TEST_F(FrameHistory, ClosingAsksAboutAChangedPageEarlierInAFrame) {
   EXPECT_EQ(xvt_test_boxes_seen().size(), 1u);
 }
 
+// Reload of a frameset window first offers each changed frame page for
+// saving, once: Cancel stops the whole reload; Don't Save reads the page
+// again as it is stored; Save writes it first, so it comes back changed.
+TEST_F(FrameHistory, ReloadOffersChangedFramePagesForSaving) {
+  struct Case {
+    int answer;              // 1 Save, 2 Cancel, 3 Don't Save
+    const char* homeTitle;   // the content frame's page afterwards
+    bool navReloaded;
+    bool homeFileEdited;
+  } cases[] = {
+      {2, "Home Edited", false, false},
+      {3, "Home", true, false},
+      {1, "Home Edited", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("answer " + std::to_string(c.answer));
+    const std::string site = userDir + "/site" + std::to_string(c.answer);
+    std::filesystem::create_directories(site);
+    for (const char* f : {"index.html", "nav.html", "home.html"})
+      std::filesystem::copy_file(Site(f), site + "/" + f);
+    Start({site + "/index.html"});
+    PageWindow* pw = Window();
+    ASSERT_TRUE(TickUntil([&] { return SiteShown(pw) && Loaded(Frames(pw->view)[1], "Home"); }));
+    View* content = Frames(pw->view)[1];
+    DocSetTitle(content->doc, content, "Home Edited");
+    std::ofstream(site + "/nav.html", std::ios::trunc)
+        << "<HTML><HEAD><TITLE>Nav Again</TITLE></HEAD><BODY><P>changed</P></BODY></HTML>\n";
+    xvt_test_reset_boxes();
+    xvt_test_push_answer(c.answer);
+    MenuCommand(pw, 1258);  // Reload
+    Tick(5);
+    ASSERT_TRUE(TickUntil([&] {
+      PagePaneRefresh(pw);
+      auto f = Frames(pw->view);
+      return f.size() == 2 && Loaded(f[0], c.navReloaded ? "Nav Again" : "Navigation") && Loaded(f[1], c.homeTitle);
+    }, 400));
+    ASSERT_EQ(xvt_test_boxes_seen().size(), 1u) << "asked once, and once only";
+    EXPECT_NE(xvt_test_boxes_seen()[0].find("home.html has been modified, save it?"), std::string::npos)
+        << xvt_test_boxes_seen()[0];
+    EXPECT_EQ(FileText(site + "/home.html").find("Home Edited") != std::string::npos, c.homeFileEdited);
+    EXPECT_EQ((Frames(pw->view)[1]->doc->flags & kDocModified) != 0, c.answer == 2);
+    Frames(pw->view)[1]->doc->flags &= ~kDocModified;
+    ASSERT_TRUE(PageWinClose(pw));
+    Tick(2);
+    while (DocInfo* d = PageListHead()) PageCloseNoAsk(d);
+  }
+}
+
 }  // namespace
