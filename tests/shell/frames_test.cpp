@@ -302,7 +302,9 @@ TEST_P(FramesGolden, DrawnFramesetMatchesItsPicture) {
 
 // index: two frames side by side, the content frame active after a load.
 // nested: a banner over two frames, a FRAMESET inside a FRAMESET.
-INSTANTIATE_TEST_SUITE_P(Site, FramesGolden, ::testing::Values<std::string>("index", "nested"),
+// self: a frameset that includes itself, directly and through another
+// page: the guard's locked empty pages where the loop would go on.
+INSTANTIATE_TEST_SUITE_P(Site, FramesGolden, ::testing::Values<std::string>("index", "nested", "self"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace
