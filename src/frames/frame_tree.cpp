@@ -611,9 +611,14 @@ FrameNode* FrameTreeFindBySerial(FrameNode* node, int32_t serial) {
 
 FrameNode* FrameNodeOfView(const View* view) {
   if (!view || !view->frameParent) return nullptr;
+  // The node holds the view of the frame's history shown now; any view of
+  // that history belongs to the same node.
   const View* oldest = view;
   for (int guard = 0; oldest->back && guard < 10000; ++guard) oldest = oldest->back;
-  return FrameTreeFindByView(view->frameParent->frameTree, oldest);
+  int guard = 0;
+  for (const View* v = oldest; v && guard < 10000; v = v->forward, ++guard)
+    if (FrameNode* n = FrameTreeFindByView(view->frameParent->frameTree, v)) return n;
+  return nullptr;
 }
 
 View* FrameTreeLastLeafView(FrameNode* node) {

@@ -136,6 +136,16 @@ TEST_F(FrameHistory, BackwardAndForwardStepThroughTheFrameFirst) {
     EXPECT_EQ(xvt_vobj_get_data(contentWin), DataOf(content)) << "the frame's events go to the page shown";
     EXPECT_EQ(top->activeFrame, content);
     EXPECT_EQ(FrameResolveTarget(nav, "content"), content);
+    // The frame dialogs find the frame's FRAME item from any page of its
+    // history.
+    FrameNode* node = FrameTreeFindByView(top->frameTree, content);
+    ASSERT_NE(node, nullptr);
+    for (View* v : {content, content->back, content->forward})
+      if (v) EXPECT_EQ(FrameNodeOfView(v), node);
+    FrameInfoFields info;
+    ASSERT_TRUE(FrameInfoRead(content, &info));
+    EXPECT_STREQ(info.name, "content");
+    EXPECT_STREQ(info.src, "home.html");
     auto [it, first] = firstSeen.emplace(st.content, content->doc);
     if (!first && st.act != Act::Click) {
       EXPECT_EQ(content->doc, it->second) << "the page was fetched again";
@@ -285,6 +295,25 @@ TEST_F(FrameHistory, ReloadOffersChangedFramePagesForSaving) {
     Tick(2);
     while (DocInfo* d = PageListHead()) PageCloseNoAsk(d);
   }
+}
+
+// Asking a frame about its fetches (to abort them when Backward leaves its
+// page, or when it goes) is about that frame and the frames inside it,
+// never about its sibling frames; asking the window's own view covers all.
+TEST_F(FrameHistory, AFramesFetchesAreItsOwn) {
+  Start({Site("index.html")});
+  PageWindow* pw = Window();
+  ASSERT_TRUE(TickUntil([&] { return SiteShown(pw) && Loaded(Frames(pw->view)[1], "Home"); }));
+  View* nav = Frames(pw->view)[0];
+  View* content = Frames(pw->view)[1];
+  // A fetch for the navigation frame, still queued.
+  OpenURL(Site("third.html").c_str(), nav, 0, kFetchBrowse, nullptr);
+  ASSERT_EQ(AbortWindowRequests(nav, 0, nullptr), 1);
+  EXPECT_EQ(AbortWindowRequests(content, 0, nullptr), 0) << "the content frame claims its sibling's fetch";
+  EXPECT_EQ(AbortWindowRequests(pw->view, 0, nullptr), 1);
+  AbortWindowRequests(content, 1, nullptr);
+  ASSERT_TRUE(TickUntil([&] { return Loaded(Frames(pw->view)[0], "Third"); }))
+      << "aborting the content frame's fetches stopped the navigation frame's";
 }
 
 }  // namespace
