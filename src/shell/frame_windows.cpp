@@ -437,10 +437,9 @@ bool ShownAtTop(const DocInfo* d) {
 }
 
 // Before the frames reload: each changed frame page that no window shows
-// as its own page is
-// offered for saving. Save saves it and waits; Don't Save lets the reload
-// throw the changes away; Cancel, or a save that did not take, stops the
-// whole reload.
+// as its own page is offered for saving. Save saves it and waits; Don't
+// Save lets the reload throw the changes away; Cancel, or a save that did
+// not take, stops the whole reload.
 bool AskBeforeReload(const std::vector<View*>& frames) {
   for (DocInfo* d = PageListHead(); d; d = d->next) d->flags2 &= ~kDoc2AskedSave;
   bool ok = true;
