@@ -316,4 +316,53 @@ TEST_F(FrameHistory, AFramesFetchesAreItsOwn) {
       << "aborting the content frame's fetches stopped the navigation frame's";
 }
 
+// A frame whose page is a frameset: a link that puts another page there
+// hides that frameset's frames, Backward shows the same frames again (their
+// views and pages kept), Forward hides them once more.
+TEST_F(FrameHistory, AFramesetInAFrameStepsAsOnePage) {
+  Start({Site("outer.html")});
+  PageWindow* pw = Window();
+  auto inner = [&]() -> View* {
+    auto f = Frames(pw->view);
+    return f.size() == 2 ? f[1] : nullptr;
+  };
+  ASSERT_TRUE(TickUntil([&] {
+    PagePaneRefresh(pw);
+    View* main = inner();
+    if (!main || !Loaded(main, "Frame Site")) return false;
+    PagePaneRefresh(pw);
+    auto f = Frames(main);
+    return f.size() == 2 && Loaded(f[0], "Navigation") && Loaded(f[1], "Home");
+  }));
+  View* main = inner();
+  const std::vector<View*> innerFrames = Frames(main);
+  View* banner = Frames(pw->view)[0];
+  XvtPoint at{};
+  PagePaneRefresh(pw);
+  ASSERT_TRUE(LinkPoint(banner, "plain.html", &at));
+  xvt_test_click(banner->win, at);
+  ASSERT_TRUE(TickUntil([&] { return Loaded(inner(), "Plain Page"); }));
+  Tick(2);
+  struct Step {
+    long command;       // 0: as the link left it
+    const char* shown;  // the main frame's page
+    bool framesShown;   // the frames of the index page
+  } steps[] = {{0, "Plain Page", false}, {1254, "Frame Site", true}, {1255, "Plain Page", false},
+               {1254, "Frame Site", true}};
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.shown + std::string(st.command == 1254 ? " after Backward" : " after Forward"));
+    if (st.command) MenuCommand(pw, st.command);
+    Tick(2);
+    PagePaneRefresh(pw);
+    ASSERT_TRUE(Loaded(inner(), st.shown));
+    EXPECT_TRUE(inner() == main || inner()->back == main);
+    for (View* f : innerFrames) EXPECT_EQ(xvt_vobj_is_visible(f->win), st.framesShown);
+    if (st.framesShown) {
+      EXPECT_EQ(inner(), main);
+      EXPECT_EQ(Frames(main), innerFrames) << "the inner frames were made again";
+    }
+    EXPECT_EQ(Title(pw->view), "Outer Frames");
+  }
+}
+
 }  // namespace
