@@ -476,4 +476,30 @@ TEST_F(FrameTreeTest, AFrameThatBecomesAFramesetTakesItsOwnFramesAlong) {
   EXPECT_EQ(Leaves(v->frameTree->firstChild).size(), 3u);
 }
 
+// FRAMESETs nested as deep as a frameset text can hold them (the text's
+// length is the only bound): the passes neither run out of stack nor go
+// on for ever.
+TEST_F(FrameTreeTest, DeeplyNestedFramesetsStayWithinBounds) {
+  std::string html;
+  for (int i = 0; i < 16000; ++i) html += "<FRAMESET>";
+  html += "<FRAME SRC=a.html>";
+  View* v = Frameset(html, 800, 600);
+  ASSERT_NE(v->frameTree, nullptr);
+  // kFrameMaxSetDepth FRAMESETs, the innermost holding a filler frame where
+  // the next one was passed over.
+  int depth = 1;
+  FrameNode* n = v->frameTree;
+  for (; n->firstChild; n = n->firstChild) ++depth;
+  EXPECT_EQ(depth, kFrameMaxSetDepth + 1);
+  EXPECT_EQ(n->tagOffset, -1) << "a filler frame";
+  ASSERT_NE(n->view, nullptr);
+  EXPECT_GE(n->width, 0);
+  EXPECT_TRUE(made.loads.empty()) << "the FRAME past the limit loads nothing";
+  // A rebuild walks the same tree again.
+  FrameTreeBuild(v);
+  int again = 1;
+  for (FrameNode* k = v->frameTree; k->firstChild; k = k->firstChild) ++again;
+  EXPECT_EQ(again, depth);
+}
+
 }  // namespace

@@ -2,12 +2,13 @@
 // COLS of any text, nested FRAMESETs, FRAMEs whose pages are framesets
 // again, SRCs naming the page itself) through the size parser, the measure
 // and layout passes and the rebuilds. A page that starts with '<' is laid
-// out in a few fixed sizes; any other input's first five bytes give the
-// width, the height and edit hints, the rest is the page. Nothing may
+// out in a few fixed sizes; any other input's first nine bytes give the
+// width, the height and five edit hints, the rest is the page. Nothing may
 // crash; every size is 0 or more, every FRAMESET has 1 to 40 entries each
-// way, frame pages nest no deeper than the guard allows, a rebuild of the
-// same text keeps every frame's view, and the frameset view's own builds
-// never report an internal error (only the deliberately bad hints may).
+// way, FRAMESETs and frame pages nest no deeper than the guards allow, a
+// rebuild of the same text keeps every frame's view, and the frameset
+// view's own builds never report an internal error (only the deliberately
+// bad hints may).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -90,8 +91,9 @@ void SetText(DocInfo* doc, const std::string& text) {
 
 // Every node of the tree and the trees of its frame views: sizes, entry
 // counts and the depth of frame pages inside frame pages.
-void Walk(FrameNode* n, int pageDepth, std::vector<View*>* views) {
+void Walk(FrameNode* n, int pageDepth, std::vector<View*>* views, int setDepth = 0) {
   Check(pageDepth <= kFrameMaxNesting + 1);
+  Check(setDepth <= kFrameMaxSetDepth);
   for (int guard = 0; n; n = n->next, ++guard) {
     Check(guard < 2000);
     Check(n->width >= 0 && n->height >= 0);
@@ -102,7 +104,7 @@ void Walk(FrameNode* n, int pageDepth, std::vector<View*>* views) {
       Walk(n->view->frameTree, pageDepth + 1, views);
     } else {
       Check(n->rows >= 1 && n->rows <= kFrameMaxEntries && n->cols >= 1 && n->cols <= kFrameMaxEntries);
-      Walk(n->firstChild, pageDepth, views);
+      Walk(n->firstChild, pageDepth, views, setDepth + 1);
     }
   }
 }
