@@ -30,7 +30,13 @@ struct FrameParseState {
   int32_t deletePos = -1, deleteSerial = -1, insertPos = -1, newPos = -1, count = 0;
   int32_t serial = 0;
   int smallest = 0;
+  int depth = 0;  // FRAMESETs open in the pass, the root one included
 };
+
+// Whether a FRAMESET inside the one being walked is passed over: one nested
+// deeper than kFrameMaxSetDepth counts as no cell (a filler takes its
+// place), so a page of FRAMESETs inside FRAMESETs ends cleanly.
+bool TooDeep(const FrameParseState& st) { return st.depth >= kFrameMaxSetDepth; }
 
 unsigned U(const char* p, int i) { return static_cast<unsigned char>(p[i]); }
 bool IsItem(const char* p) { return U(p, 0) == kTagByte; }
@@ -176,8 +182,12 @@ const char* MeasureFrameset(FrameParseState& st, const char* text, const char* p
       p = IsStart(p, TAG_FRAMESET) ? html_skip_element(p) : p + html_item_len(p);
       continue;
     }
-    if (IsStart(p, TAG_FRAMESET)) {
+    if (IsStart(p, TAG_FRAMESET) && TooDeep(st)) {
+      p = html_skip_element(p);
+    } else if (IsStart(p, TAG_FRAMESET)) {
+      ++st.depth;
       p = MeasureFrameset(st, text, p);
+      --st.depth;
       rc.Add(node, st.last);
     } else if (IsStart(p, TAG_FRAME)) {
       rc.Add(node, TakeNode(st, false));
@@ -403,9 +413,14 @@ const char* LayoutFrameset(FrameParseState& st, const char* text, const char* p,
   }
   NodePlace(node, x, y, w, h, static_cast<int32_t>(p - text));
   if (node->view) {
-    // A FRAME that became a FRAMESET: its view goes.
-    FrameViewForget(node->view);
-    if (hooks.destroyFrameView) hooks.destroyFrameView(node->view, false);
+    // A FRAME that became a FRAMESET: its view goes, with the frames of a
+    // frameset page it showed.
+    View* f = node->view;
+    if (f->frameParent && f->frameParent->activeFrame == f) f->frameParent->activeFrame = nullptr;
+    FrameTreeFree(f->frameTree, false);
+    f->frameTree = nullptr;
+    FrameViewForget(f);
+    if (hooks.destroyFrameView) hooks.destroyFrameView(f, false);
     node->view = nullptr;
   }
   View* v = st.view;
@@ -443,13 +458,17 @@ const char* LayoutFrameset(FrameParseState& st, const char* text, const char* p,
       p = IsStart(p, TAG_FRAMESET) ? html_skip_element(p) : p + html_item_len(p);
       continue;
     }
-    if (IsStart(p, TAG_FRAMESET)) {
+    if (IsStart(p, TAG_FRAMESET) && TooDeep(st)) {
+      p = html_skip_element(p);
+    } else if (IsStart(p, TAG_FRAMESET)) {
       if (!st.next) {
         ReportInternalError("Bad FSing");
         bad = true;
         continue;
       }
+      ++st.depth;
       p = LayoutFrameset(st, text, p, cx, cy, widths[c], heights[r]);
+      --st.depth;
       advance(st.last);
     } else if (IsStart(p, TAG_FRAME)) {
       FrameNode* leaf = st.next;
@@ -517,6 +536,7 @@ void FrameTreeReparse(View* view, int32_t deletePos, int32_t deleteSerial, int32
   st.newPos = newPos;
   st.count = count;
   st.smallest = Smallest();
+  st.depth = 1;
   MeasureFrameset(st, text, text);
   // Nodes left after the root FRAMESET (a root that was deleted) go.
   if (view->frameTree && view->frameTree->next) {
@@ -527,6 +547,7 @@ void FrameTreeReparse(View* view, int32_t deletePos, int32_t deleteSerial, int32
   st.parent = nullptr;
   st.next = view->frameTree;
   st.last = nullptr;
+  st.depth = 1;
   LayoutFrameset(st, text, text, 0, 0, view->windowWidth, view->windowHeight);
 }
 
@@ -606,9 +627,14 @@ FrameNode* FrameTreeFindBySerial(FrameNode* node, int32_t serial) {
 
 FrameNode* FrameNodeOfView(const View* view) {
   if (!view || !view->frameParent) return nullptr;
+  // The node holds the view of the frame's history shown now; any view of
+  // that history belongs to the same node.
   const View* oldest = view;
   for (int guard = 0; oldest->back && guard < 10000; ++guard) oldest = oldest->back;
-  return FrameTreeFindByView(view->frameParent->frameTree, oldest);
+  int guard = 0;
+  for (const View* v = oldest; v && guard < 10000; v = v->forward, ++guard)
+    if (FrameNode* n = FrameTreeFindByView(view->frameParent->frameTree, v)) return n;
+  return nullptr;
 }
 
 View* FrameTreeLastLeafView(FrameNode* node) {

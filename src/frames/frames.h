@@ -45,6 +45,9 @@ constexpr int kFrameInset = 3;
 // How deep frame pages may nest inside frame pages: past it a frame shows a
 // locked untitled page, as a frame whose page contains it does.
 constexpr int kFrameMaxNesting = 8;
+// How deep FRAMESETs may nest inside one page's frameset text: a deeper one
+// is passed over (its cell gets a filler frame) rather than walked.
+constexpr int kFrameMaxSetDepth = 32;
 // View::frameFlags bit: redraw the frameset on the deferred pass.
 constexpr uint32_t kViewFrameRedrawFrameset = 1u << 3;
 // View::frameFlags bit: the frame's scroll bars are allowed.

@@ -51,7 +51,7 @@ void OpenRecent(PageWindow* pw, long slot, bool) {
 }
 
 void Reload(PageWindow* pw, long, bool) {
-  FramesReload(pw->view);  // a frameset's frames come again with it
+  if (!FramesReload(pw->view)) return;  // a frameset's frames come again with it
   PageWindowReload(pw->view);
 }
 

@@ -21,17 +21,21 @@
 #include "document/undo.h"
 #include "frames/frames.h"
 #include "html/lhtml.h"
+#include "images/view_hooks.h"
 #include "platform/toolkit/xvt_draw.h"
 #include "platform/toolkit/xvt_win.h"
 #include "shell/edit_permission.h"
 #include "shell/focus.h"
 #include "shell/frame_dialogs.h"
+#include "shell/messages.h"
 #include "shell/pagewin.h"
 #include "shell/pane.h"
 #include "shell/refresh.h"
+#include "shell/state_icon.h"
 #include "transfer/fetch.h"
 #include "view/caret.h"
 #include "view/edit.h"
+#include "view/history.h"
 #include "view/inline_object.h"
 #include "view/layout.h"
 #include "view/view.h"
@@ -135,24 +139,39 @@ int AskCreateWithFrames(const char* url) {
   return shellTransfer.askCreateFile ? shellTransfer.askCreateFile(url) : 0;
 }
 
+// A frame goes with every view of its history: the earlier and later pages
+// shown in its window go too (their own frames first), and the window once.
 void DestroyFrameView(View* f, bool keepWindows) {
-  AbortWindowRequests(f, 1, nullptr);
-  IdleTaskRemoveArg(f);
-  ViewFocusForget(f);
+  View* first = f;
+  for (int guard = 0; first->back && guard < 10000; ++guard) first = first->back;
+  std::vector<View*> chain;
+  for (View* v = first; v && chain.size() < 10000; v = v->forward) chain.push_back(v);
+  for (View* v : chain) {
+    AbortWindowRequests(v, 1, nullptr);
+    IdleTaskRemoveArg(v);
+    ViewFocusForget(v);
+    if (v->frameTree) {
+      FrameTreeFree(v->frameTree, keepWindows);
+      v->frameTree = nullptr;
+    }
+  }
   if (!keepWindows && f->win && xvt_vobj_is_valid(f->win)) {
     xvt_vobj_set_data(f->win, 0);
     xvt_vobj_destroy(f->win);
   }
-  DocInfo* doc = f->doc;
-  ViewFreeLayout(f);
-  ViewFree(f);
-  // A frame page that nothing shows and nobody changed leaves the list.
-  if (doc && !doc->views && !(doc->flags & kDocModified) && !(doc->flags & kDocLoading)) {
-    for (DocInfo* d = PageListHead(); d; d = d->next)
-      if (d == doc) {
-        PageClose(doc);
-        break;
-      }
+  for (View* v : chain) {
+    DocInfo* doc = v->doc;
+    v->back = v->forward = nullptr;
+    ViewFreeLayout(v);
+    ViewFree(v);
+    // A frame page that nothing shows and nobody changed leaves the list.
+    if (doc && !doc->views && !(doc->flags & kDocModified) && !(doc->flags & kDocLoading)) {
+      for (DocInfo* d = PageListHead(); d; d = d->next)
+        if (d == doc) {
+          PageClose(doc);
+          break;
+        }
+    }
   }
 }
 
@@ -190,6 +209,8 @@ void Activate(View* view) {
   }
   if (view->frameTree && view->win) xvt_dwin_invalidate_rect(view->win, nullptr);
   FrameDialogsFollow(view);  // the window's frame dialogs edit the new active frame
+  // Backward and Forward now step from the frame made active.
+  if (View* top = FrameTopView(view); top && top != view) ViewUpdateWindowItems(top);
 }
 
 // Whether view is a frame of the tree under node, at any depth (frame views'
@@ -203,6 +224,87 @@ bool InTree(FrameNode* node, const View* view) {
   return false;
 }
 
+// ---- The history of a frame ----
+// Each frame keeps a chain of views (back and forward) like a page window
+// does; its node holds the one shown now, the others wait without windows.
+// A link followed in the frame adds a view after the shown one, and
+// Backward and Forward put a neighbour in its place: the frameset, its
+// other frames and their pages stay as they are.
+
+// Shows `to` in the frame window of `from`, a view of the same chain.
+void FrameViewReplace(View* to, View* from) {
+  if (!to || !from || to == from || !from->frameParent) return;
+  View* parent = from->frameParent;
+  FrameNode* node = FrameTreeFindByView(parent->frameTree, from);
+  if (!node) return;
+  const XvtWindow win = from->win;
+  to->frameParent = parent;
+  to->window = from->window;
+  to->topState = from->topState;
+  to->statusLine = from->statusLine;
+  to->win = to->drawWindow = to->screenWindow = to->scrolledPane = win;
+  to->plainPane = from->plainPane;
+  if (to->windowWidth != from->windowWidth || to->windowHeight != from->windowHeight) to->needsFormat = true;
+  to->windowWidth = from->windowWidth;
+  to->windowHeight = from->windowHeight;
+  to->paneWidth = from->paneWidth;
+  to->paneHeight = from->paneHeight;
+  // What the FRAME item gave belongs to the frame, whichever page it shows.
+  to->frameFlags = (to->frameFlags & ~kViewFrameScrollBars) | (from->frameFlags & kViewFrameScrollBars);
+  FrameViewSetName(to, from->frameName);
+  if (to->marginWidth != from->marginWidth || to->marginHeight != from->marginHeight) to->needsFormat = true;
+  to->marginWidth = from->marginWidth;
+  to->marginHeight = from->marginHeight;
+  if (to->doc && to->doc->styleSheet) to->styleSheet = to->doc->styleSheet;
+  else if (!to->styleSheet) to->styleSheet = docDefaultStyleSheet;
+  from->win = from->drawWindow = from->screenWindow = from->scrolledPane = from->plainPane = NULL_WIN;
+  // The frames of a frameset page left hide; those of one shown come back.
+  if (from->frameTree) FrameTreeSetVisible(from->frameTree, false);
+  if (to->frameTree && (to->frameFlags & kViewShowFrames)) {
+    FrameTreeSetVisible(to->frameTree, true);
+    to->needsFormat = true;
+  }
+  node->view = to;
+  if (win && xvt_vobj_is_valid(win)) {
+    xvt_vobj_set_data(win, DataOf(to));
+    xvt_dwin_invalidate_rect(win, nullptr);
+  }
+  const bool active = parent->activeFrame == from;
+  if (active) parent->activeFrame = to;
+  ViewDropFocus(from);
+  ViewFocusForget(from);
+  if (active || IsCurrentView(to)) {
+    Activate(to);
+    ViewFocusSchedule(to);
+  }
+  ImagesViewReloadPurged(to);
+  if (View* top = FrameTopView(to)) ViewUpdateWindowItems(top);
+}
+
+// A page arrived for the frame view `cur`: a new view of it goes after
+// `cur` in the frame's history (the later ones go, once their changed
+// pages were asked about) and takes the frame's window. A frame whose page
+// never arrived (its first fetch, a redirect) takes the page in place.
+View* FrameHistoryAdd(View* cur, DocInfo* doc) {
+  if (!cur || !doc || cur->doc == doc) return cur;
+  if (!cur->doc || !(cur->doc->flags & kDocHasContent)) {
+    cur->frameFlags |= kViewFrameNavigated;
+    FrameSwitchDoc(cur, doc);
+    return cur;
+  }
+  View* added = ViewNew(doc);
+  if (!added) {
+    cur->frameFlags |= kViewFrameNavigated;
+    FrameSwitchDoc(cur, doc);
+    return cur;
+  }
+  added->frameFlags |= kViewFrameNavigated;
+  added->needsFormat = true;
+  AdjustBackFore(added, cur);
+  FrameViewReplace(added, cur);
+  return added;
+}
+
 // A view that may have been freed is looked up among the live windows'
 // views and their frames before anything reads it.
 bool ViewIsLiveWithFrames(View* view) {
@@ -212,14 +314,10 @@ bool ViewIsLiveWithFrames(View* view) {
   return false;
 }
 
-// A page fetched for a frame shows in that frame; anything else in the
-// window as before.
+// A page fetched for a frame shows in that frame, as a step of the frame's
+// history; anything else in the window as before.
 View* ShowDocWithFrames(View* view, DocInfo* doc, bool final) {
-  if (view && view->frameParent) {
-    if (view->doc != doc) view->frameFlags |= kViewFrameNavigated;
-    FrameSwitchDoc(view, doc);
-    return view;
-  }
+  if (view && view->frameParent) return FrameHistoryAdd(view, doc);
   View* shown = shellTransfer.showDoc ? shellTransfer.showDoc(view, doc, final) : nullptr;
   return shown;
 }
@@ -279,6 +377,34 @@ void FramesFollowLink(View* view, const char* url, int32_t x, int32_t y) {
   ViewFollowLink(into, full.c_str());
 }
 
+View* FramesCommandView(PageWindow* pw) {
+  if (!pw) return nullptr;
+  View* active = FrameActiveOf(pw);
+  return active ? active : pw->view;
+}
+
+View* FramesHistoryFrom(PageWindow* pw, bool forward) {
+  if (!pw || !pw->view) return nullptr;
+  View* start = FrameActiveOf(pw);
+  for (View* v = start; v && v->frameParent; v = v->frameParent) {
+    // A page held while it arrives or is saved stays where it is.
+    if (v->doc && (v->doc->flags & kDocLoading)) return v;
+    if (forward ? v->forward : v->back) return v;
+  }
+  return pw->view;
+}
+
+bool FramesShowNeighbour(View* from, bool forward) {
+  View* to = from ? (forward ? from->forward : from->back) : nullptr;
+  if (!to || !from->frameParent || !to->doc || (from->doc && (from->doc->flags & kDocLoading))) return false;
+  // What the frame was still fetching ends with the page left.
+  AbortWindowRequests(from, 2, nullptr);
+  FrameViewReplace(to, from);
+  to->hoveredLink = -1;
+  ViewShowPageState(to);
+  return true;
+}
+
 void FramesPaneClicked(View* view) {
   if (view && view->frameParent && !IsCurrentView(view)) FrameActivate(view);
 }
@@ -302,8 +428,45 @@ void FramesViewGoes(View* view) {
   view->activeFrame = nullptr;
 }
 
-void FramesReload(View* view) {
-  if (!view || !view->frameTree) return;
+namespace {
+// Whether a window shows the page as its own (not in a frame).
+bool ShownAtTop(const DocInfo* d) {
+  for (PageWindow* pw : PageWindows())
+    if (pw->view && pw->view->doc == d) return true;
+  return false;
+}
+
+// Before the frames reload: each changed frame page that no window shows
+// as its own page is offered for saving. Save saves it and waits; Don't
+// Save lets the reload throw the changes away; Cancel, or a save that did
+// not take, stops the whole reload.
+bool AskBeforeReload(const std::vector<View*>& frames) {
+  for (DocInfo* d = PageListHead(); d; d = d->next) d->flags2 &= ~kDoc2AskedSave;
+  bool ok = true;
+  for (View* f : frames) {
+    DocInfo* d = f->doc;
+    if (!d || !(d->flags & kDocModified) || (d->flags2 & kDoc2AskedSave) || ShownAtTop(d)) continue;
+    d->flags2 |= kDoc2AskedSave;
+    d->flags2 &= ~kDoc2AskedSave2;
+    if (!PageSaveAsk(d, f, false)) {
+      if (d->flags2 & kDoc2AskedSave2) MsgSaveFailedPlain();
+      ok = false;
+      break;
+    }
+    // Don't Save: the page is read again as it is stored, without asking
+    // once more (a page never saved is not read again and keeps its state).
+    if (!(d->flags & kDocUntitled)) {
+      PageSetPendingModified(d, false);
+      PageSetModified(d, false);
+    }
+  }
+  for (DocInfo* d = PageListHead(); d; d = d->next) d->flags2 &= ~kDoc2AskedSave;
+  return ok;
+}
+}  // namespace
+
+bool FramesReload(View* view) {
+  if (!view || !view->frameTree) return true;
   std::vector<View*> frames;
   std::vector<FrameNode*> stack{view->frameTree};
   while (!stack.empty()) {
@@ -317,8 +480,10 @@ void FramesReload(View* view) {
       }
     }
   }
+  if (!AskBeforeReload(frames)) return false;
   for (View* f : frames)
     if (f->doc && f->doc->url && !(f->doc->flags & kDocUntitled)) PageWindowReload(f);
+  return true;
 }
 
 void CmdSelectFrameset(PageWindow* pw) { FramesetSelect(FrameActiveOf(pw)); }
@@ -332,20 +497,27 @@ void CmdShowFrames(PageWindow* pw) {
 }
 
 namespace {
+// Every frame, depth first, with every page of its history: a changed page
+// that no other window shows is asked about (the frame shown is made
+// active first, so the user sees which one is meant).
 bool AskTree(FrameNode* n, PageWindow* pw) {
   for (; n; n = n->next) {
     if (!AskTree(n->firstChild, pw)) return false;
     View* f = n->view;
     if (!f) continue;
-    if (!AskTree(f->frameTree, pw)) return false;
-    DocInfo* d = f->doc;
-    if (!d || !(d->flags & kDocModified) || (d->flags2 & kDoc2AskedSave)) continue;
-    bool elsewhere = false;
-    for (View* w = d->views; w; w = w->nextView) elsewhere |= w->window != pw->win;
-    if (elsewhere) continue;
-    d->flags2 |= kDoc2AskedSave;
-    FrameActivate(f);
-    if (!PageCloseAsk(d, f)) return false;
+    View* first = f;
+    for (int guard = 0; first->back && guard < 10000; ++guard) first = first->back;
+    for (View* c = first; c; c = c->forward) {
+      if (!AskTree(c->frameTree, pw)) return false;
+      DocInfo* d = c->doc;
+      if (!d || !(d->flags & kDocModified) || (d->flags2 & kDoc2AskedSave)) continue;
+      bool elsewhere = false;
+      for (View* w = d->views; w; w = w->nextView) elsewhere |= w->window != pw->win;
+      if (elsewhere) continue;
+      d->flags2 |= kDoc2AskedSave;
+      if (c == f) FrameActivate(f);
+      if (!PageCloseAsk(d, f)) return false;
+    }
   }
   return true;
 }

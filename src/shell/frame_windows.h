@@ -13,6 +13,17 @@ void FrameWindowsInstall();
 // Follows a link pressed at document point (x, y) of the view, into the
 // frame or window its TARGET names.
 void FramesFollowLink(View* view, const char* url, int32_t x, int32_t y);
+// Where Backward (Forward) of the window steps: from the active frame
+// outwards through its frame parents, the first view with an earlier (a
+// later) page, else the window's own view; a frame whose page is still
+// arriving stops the search there.
+View* FramesHistoryFrom(PageWindow* pw, bool forward);
+// Backward or Forward within a frame: the frame shows its neighbour view
+// in its window; false (nothing changed) when it has none.
+bool FramesShowNeighbour(View* from, bool forward);
+// The view the window's page commands (Save, Save As) act on: its active
+// frame, else (no frames, or the frameset itself selected) its own view.
+View* FramesCommandView(PageWindow* pw);
 // A click in a frame's pane makes it the active frame.
 void FramesPaneClicked(View* view);
 // The page window shows another view of its chain: the frames of the one
@@ -25,8 +36,10 @@ void FramesViewGoes(View* view);
 void CmdShowFrames(PageWindow* pw);
 // "Select Frameset": the frameset holding the window's active frame.
 void CmdSelectFrameset(PageWindow* pw);
-// Reload of a frameset view: the pages of its frames come again too.
-void FramesReload(View* view);
+// Reload of a frameset view: the pages of its frames come again too, once
+// their changed pages were offered for saving; false (nothing reloaded)
+// when the user cancelled or a save failed.
+bool FramesReload(View* view);
 // Before a page window closes: asks about the modified frame pages of its
 // views that no other window shows; false when the user cancelled.
 bool FramesAskSaveOnClose(PageWindow* pw);

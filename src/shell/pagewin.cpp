@@ -16,6 +16,7 @@
 #include "view/embed.h"
 #include "document/urls.h"
 #include "document/undo.h"
+#include "frames/frames.h"
 #include "platform/sys/xvt_fsys.h"
 #include "platform/toolkit/xvt_app.h"
 #include "platform/toolkit/xvt_ctl.h"
@@ -358,9 +359,11 @@ void ViewFillHistoryList(PageWindow* pw) {
 }
 
 void ViewUpdateHistoryItems(PageWindow* pw) {
-  View* v = pw->view;
-  xvt_menu_set_item_enabled(pw->win, kCmdBackward, v && v->back);
-  xvt_menu_set_item_enabled(pw->win, kCmdForward, v && v->forward);
+  // In a frameset the active frame's history counts first.
+  View* back = FramesHistoryFrom(pw, false);
+  View* forward = FramesHistoryFrom(pw, true);
+  xvt_menu_set_item_enabled(pw->win, kCmdBackward, back && back->back);
+  xvt_menu_set_item_enabled(pw->win, kCmdForward, forward && forward->forward);
   ToolbarSync(pw);
 }
 
@@ -685,7 +688,8 @@ void ViewActivate(View* view, View* previous) {
 
 void ViewUpdateWindowItems(View* view) {
   PageWindow* pw = PageWindowOfView(view);
-  if (!pw || pw->view != view) return;
+  // A frame's history counts as its window's (Backward steps there first).
+  if (!pw || (pw->view != view && (!view->frameParent || FrameTopView(view) != pw->view))) return;
   ViewFillHistoryList(pw);
   ViewUpdateHistoryItems(pw);
 }
@@ -858,6 +862,14 @@ void BarOpenRequest(PageWindow* pw) {
 namespace {
 // Shows the neighbour of the current view, or beeps when there is none.
 void ShowNeighbour(PageWindow* pw, bool forward) {
+  // A frame with an earlier (later) page steps alone; the frameset stays.
+  if (View* f = FramesHistoryFrom(pw, forward); f && f != pw->view) {
+    if (!FramesShowNeighbour(f, forward)) {
+      xvt_scr_beep();
+      ViewShowPageState(f);
+    }
+    return;
+  }
   View* v = pw->view;
   View* to = v ? (forward ? v->forward : v->back) : nullptr;
   // A page held while it arrives or is saved stays where it is.

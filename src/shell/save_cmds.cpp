@@ -18,6 +18,7 @@
 #include "platform/toolkit/xvt_dm.h"
 #include "platform/toolkit/xvt_ctl.h"
 #include "platform/toolkit/xvt_win.h"
+#include "shell/frame_windows.h"
 #include "shell/messages.h"
 #include "shell/pagewin.h"
 #include "shell/prefs.h"
@@ -237,7 +238,8 @@ int PageSaveAs(DocInfo* doc, View* view) {
 int SaveAsService(DocInfo* doc, XvtWindowRec*) { return PageSaveAs(doc, nullptr); }
 
 void CmdSaveEntry(PageWindow* pw) {
-  View* v = pw ? pw->view : nullptr;
+  // In a frameset window the active frame's page is the one saved.
+  View* v = FramesCommandView(pw);
   if (!v || !v->doc) return;
   DocInfo* doc = v->doc;
   if ((doc->flags & (kDocUntitled | kDocNewPage | kDocLoadFailed | kDocNotEditable)) || !doc->url || !*doc->url) {
@@ -249,7 +251,7 @@ void CmdSaveEntry(PageWindow* pw) {
 }
 
 void CmdSaveAsEntry(PageWindow* pw) {
-  View* v = pw ? pw->view : nullptr;
+  View* v = FramesCommandView(pw);
   if (!v || !v->doc) return;
   if (v->doc->flags & kDocLoading) {
     MsgLockedNoSaveAs();

@@ -171,7 +171,13 @@ void WindowBusy(void* window, int count) {
 bool ViewWithin(void* view, void* window) {
   auto* v = static_cast<View*>(view);
   auto* w = static_cast<View*>(window);
-  return v && w && v->window && v->window == w->window;
+  if (!v || !w || !v->window || v->window != w->window) return false;
+  // Asked about a frame: only what was fetched for it or the frames inside
+  // it, never its sibling frames' pages.
+  if (!w->frameParent) return true;
+  for (int guard = 0; v && guard < 1000; v = v->frameParent, ++guard)
+    if (v == w) return true;
+  return false;
 }
 
 void HistoryLater(void (*cb)(void*), void* data) { IdleTaskAdd(cb, data); }

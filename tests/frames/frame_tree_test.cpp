@@ -453,4 +453,53 @@ TEST_F(FrameTreeTest, GeneratedFramesetsKeepTheirShape) {
   }
 }
 
+// A frame whose page is itself a frameset becomes a FRAMESET of the page
+// (an edit of its text): the frame's view goes with the frames of its own
+// tree, and the frameset view no longer names it as its active frame.
+TEST_F(FrameTreeTest, AFrameThatBecomesAFramesetTakesItsOwnFramesAlong) {
+  View* v = Frameset("<FRAMESET COLS=\"*,*\"><FRAME SRC=a.html><FRAME SRC=b.html></FRAMESET>", 606, 406);
+  auto leaves = Leaves(v->frameTree->firstChild);
+  ASSERT_EQ(leaves.size(), 2u);
+  View* a = leaves[0]->view;
+  ASSERT_NE(a, nullptr);
+  SetFrameset(a->doc, "<FRAMESET ROWS=\"*,*\"><FRAME SRC=c.html><FRAME SRC=d.html></FRAMESET>");
+  a->frameFlags |= kViewShowFrames;
+  FrameTreeBuild(a);
+  ASSERT_EQ(Leaves(a->frameTree).size(), 2u);
+  v->activeFrame = a;
+  const int before = made.destroyed;
+  SetFrameset(page_, "<FRAMESET COLS=\"*,*\"><FRAMESET ROWS=\"*,*\"><FRAME SRC=e.html><FRAME SRC=f.html>"
+                     "</FRAMESET><FRAME SRC=b.html></FRAMESET>");
+  FrameTreeBuild(v);
+  EXPECT_EQ(made.destroyed - before, 3) << "the frame and the two frames of its page";
+  EXPECT_EQ(v->activeFrame, nullptr);
+  EXPECT_EQ(Leaves(v->frameTree->firstChild).size(), 3u);
+}
+
+// FRAMESETs nested as deep as a frameset text can hold them (the text's
+// length is the only bound): the passes neither run out of stack nor go
+// on for ever.
+TEST_F(FrameTreeTest, DeeplyNestedFramesetsStayWithinBounds) {
+  std::string html;
+  for (int i = 0; i < 16000; ++i) html += "<FRAMESET>";
+  html += "<FRAME SRC=a.html>";
+  View* v = Frameset(html, 800, 600);
+  ASSERT_NE(v->frameTree, nullptr);
+  // kFrameMaxSetDepth FRAMESETs, the innermost holding a filler frame where
+  // the next one was passed over.
+  int depth = 1;
+  FrameNode* n = v->frameTree;
+  for (; n->firstChild; n = n->firstChild) ++depth;
+  EXPECT_EQ(depth, kFrameMaxSetDepth + 1);
+  EXPECT_EQ(n->tagOffset, -1) << "a filler frame";
+  ASSERT_NE(n->view, nullptr);
+  EXPECT_GE(n->width, 0);
+  EXPECT_TRUE(made.loads.empty()) << "the FRAME past the limit loads nothing";
+  // A rebuild walks the same tree again.
+  FrameTreeBuild(v);
+  int again = 1;
+  for (FrameNode* k = v->frameTree; k->firstChild; k = k->firstChild) ++again;
+  EXPECT_EQ(again, depth);
+}
+
 }  // namespace

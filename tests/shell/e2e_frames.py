@@ -2,7 +2,9 @@
 tests/fixtures/frames: a navigation frame and a content frame side by side
 with a bevelled border and the active frame's red ring; a link whose TARGET
 names the content frame loads there only, the window keeps the frameset's
-title; a _top link replaces the frameset and Backward brings it back; a nested frameset shows its three
+title; Backward returns the content frame to its earlier page and Forward
+steps again, the frameset staying; a _top link replaces the frameset and
+Backward brings it back; a nested frameset shows its three
 frames; a frameset that includes itself (directly and through another page)
 stops instead of loading for ever."""
 import os
@@ -49,6 +51,17 @@ with Session(sys.argv[1], [page("index.html")]) as s:
     img = shows(s, w, NAV, SECOND, what="the second page in the content frame")
     check(find_colour(img, HOME) is None, "the content frame alone changed")
     check("[Frame Site]" in s.title(w), "the window keeps the frameset's title")
+
+    # Backward takes the content frame back to its earlier page; the
+    # navigation frame and the window's title stay. Forward again.
+    s.move(w, width - 100, height - 100)
+    s.key("ctrl+b")
+    img = shows(s, w, NAV, HOME, what="the content frame's earlier page after Backward")
+    check(find_colour(img, SECOND) is None, "Backward stepped the content frame alone")
+    check("[Frame Site]" in s.title(w), "the window still shows the frameset")
+    s.key("ctrl+f")
+    img = shows(s, w, NAV, SECOND, what="the second page again after Forward")
+    check(find_colour(img, HOME) is None, "Forward stepped the content frame again")
 
     # "Leave" targets _top: the frameset goes.
     s.click(w, nav[0] + 30, nav[1] + 94)

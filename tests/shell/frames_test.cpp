@@ -107,20 +107,27 @@ TEST_F(FramesRun, TargetLinkLoadsOneFrame) {
   View* nav = frames[0];
   View* content = frames[1];
   EXPECT_EQ(FrameResolveTarget(nav, "content"), content);
+  const XvtWindow contentWin = content->win;
   // A click on the navigation page's first link ("Second", TARGET content).
   ASSERT_GE(ViewLinkAt(nav, 0, 0), -1);  // collects the link areas
   ASSERT_GT(nav->linkCount, 0);
   const LinkArea& a = nav->linkAreas[0];
   xvt_test_click(nav->win, XvtPoint{static_cast<short>((a.top + a.bottom) / 2 - nav->scrollY),
                                     static_cast<short>((a.left + a.right) / 2 - nav->scrollX)});
-  ASSERT_TRUE(TickUntil([&] { return Loaded(content, "Second"); }));
+  // The page comes as a step of the frame's history: a view after the
+  // frame's first one, in the frame's window.
+  ASSERT_TRUE(TickUntil([&] { return Loaded(Frames(top)[1], "Second"); }));
+  View* shown = Frames(top)[1];
+  EXPECT_EQ(shown->back, content);
+  EXPECT_EQ(shown->win, contentWin);
+  EXPECT_TRUE(Loaded(content, "Home"));
   EXPECT_EQ(PageWindows().size(), 1u);
   EXPECT_EQ(pw->view, top);
   EXPECT_TRUE(Loaded(nav, "Navigation"));
   top->needsFormat = true;
   PagePaneRefresh(pw);
-  EXPECT_EQ(Frames(top)[1], content);
-  EXPECT_TRUE(Loaded(content, "Second")) << "a rebuild went back to the frame's SRC";
+  EXPECT_EQ(Frames(top)[1], shown);
+  EXPECT_TRUE(Loaded(shown, "Second")) << "a rebuild went back to the frame's SRC";
 }
 
 // A window made shorter (its width kept) lays the frames out again: the
@@ -295,7 +302,9 @@ TEST_P(FramesGolden, DrawnFramesetMatchesItsPicture) {
 
 // index: two frames side by side, the content frame active after a load.
 // nested: a banner over two frames, a FRAMESET inside a FRAMESET.
-INSTANTIATE_TEST_SUITE_P(Site, FramesGolden, ::testing::Values<std::string>("index", "nested"),
+// self: a frameset that includes itself, directly and through another
+// page: the guard's locked empty pages where the loop would go on.
+INSTANTIATE_TEST_SUITE_P(Site, FramesGolden, ::testing::Values<std::string>("index", "nested", "self"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace
