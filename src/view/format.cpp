@@ -745,6 +745,12 @@ vpara* ViewBuildVparas(View* view, vpara* parent, Para* first, int32_t y, int mo
     vp->para = p;
     vp->parent = parent;
     vp->y = y;
+    // A vpara that held a table and now holds another node (the table was
+    // wrapped or dissolved) keeps no table record.
+    if (p->code != TAG_TABLE && vp->Table()) {
+      delete vp->Table();
+      vp->SetTable(nullptr);
+    }
     const int fontDepth = view->fontDepth, styleDepth = view->styleDepth;
     previousSiblingHint = last;
     const int index = ViewSetupParaStyle(view, vp);
