@@ -64,6 +64,11 @@ TEST_F(TableEditTest, OperationsUndoAndRedo) {
       {"row above", k2x2, 2, [](View* v) { ViewInsertRow(v); }, "<TABLE BORDER><TR><TD>a</TD><TD>b</TD></TR><TR><TD></TD><TD></TD></TR><TR><TD>c</TD><TD>d</TD></TR></TABLE>"},
       {"row below", k2x2, 2, [](View* v) { ViewInsertRow(v, true); }, "<TABLE BORDER><TR><TD>a</TD><TD>b</TD></TR><TR><TD>c</TD><TD>d</TD></TR><TR><TD></TD><TD></TD></TR></TABLE>"},
       {"row above the first", k2x2, 1, [](View* v) { ViewInsertRow(v); }, "<TABLE BORDER><TR><TD></TD><TD></TD></TR><TR><TD>a</TD><TD>b</TD></TR><TR><TD>c</TD><TD>d</TD></TR></TABLE>"},
+      // The vparas shift by a row: a cell's must not keep the picture of the one it showed.
+      {"row above a picture", "<TABLE><TR><TD>a<TD>b<TR><TD>c<TD><IMG SRC=\"a.gif\" WIDTH=28 HEIGHT=38></TABLE>", 0,
+       [](View* v) { ViewInsertRow(v); },
+       "<TABLE><TR><TD></TD><TD></TD></TR><TR><TD>a</TD><TD>b</TD></TR><TR><TD>c</TD><TD><IMG SRC=\"a.gif\" "
+       "WIDTH=28 HEIGHT=38></TD></TR></TABLE>"},
       {"row copies colours of the row above", "<TABLE><TR><TD BGCOLOR=red VALIGN=top WIDTH=9>a<TD>b</TABLE>", 0,
        [](View* v) { ViewInsertRow(v, true); }, "<TABLE><TR><TD BGCOLOR=red VALIGN=top WIDTH=9>a</TD><TD>b</TD></TR><TR><TD BGCOLOR=red VALIGN=top></TD><TD BGCOLOR=red VALIGN=top></TD></TR></TABLE>"},
       {"column left", k2x2, 1, [](View* v) { ViewInsertColumn(v); }, "<TABLE BORDER><TR><TD>a</TD><TD></TD><TD>b</TD></TR><TR><TD>c</TD><TD></TD><TD>d</TD></TR></TABLE>"},
@@ -94,6 +99,10 @@ TEST_F(TableEditTest, OperationsUndoAndRedo) {
        [](View* v) { TableApplyColor(v, "green", 3); }, "<TABLE BGCOLOR=\"green\"><TR><TD COLSPAN=2>a</TD></TR><TR><TD>c</TD><TD>d</TD></TR></TABLE>"},
       {"no colour", "<TABLE><TR><TD BGCOLOR=blue ALIGN=right>a</TABLE>", 0, [](View* v) { TableApplyColor(v, "", 0); }, "<TABLE><TR><TD ALIGN=right>a</TD></TR></TABLE>"},
       {"centre", "<P>x<TABLE><TR><TD>a</TABLE><P>y", 1, [](View* v) { CmdCenterTable(v); }, "<P>x<CENTER><TABLE ALIGN=Center><TR><TD>a</TD></TR></TABLE></CENTER><P>y"},
+      // The vparas move down a level: the cell's must not keep the picture of the leaf it was.
+      {"centre a table holding a picture", "<TABLE><TR><TD><IMG SRC=\"a.gif\" WIDTH=20 HEIGHT=20></TABLE>", 0,
+       [](View* v) { CmdCenterTable(v); },
+       "<CENTER><TABLE ALIGN=Center><TR><TD><IMG SRC=\"a.gif\" WIDTH=20 HEIGHT=20></TD></TR></TABLE></CENTER>"},
       {"uncentre", "<P>x<CENTER><TABLE ALIGN=center><TR><TD>a</TABLE></CENTER><P>y", 1,
        [](View* v) { CmdCenterTable(v); }, "<P>x<TABLE><TR><TD>a</TD></TR></TABLE><P>y"},
       {"dissolve", "<P>x<TABLE><CAPTION>cap</CAPTION><TR><TD>a<TD><P>b<P>c</TABLE><P>y", 2,
