@@ -284,8 +284,10 @@ void Finish(Step& st, Para* caretCell = nullptr, bool chunky = false) {
     CaretInto(st.view, caretCell);
   } else if (Linked(doc, st.anchor) && (st.caret || Linked(doc, st.end))) {
     const int32_t a = std::min<int32_t>(st.anchorOffset, st.anchor->length);
-    if (st.caret) ViewSelectRange(st.view, st.anchor->id, a, st.anchor->id, a);
-    else ViewSelectRange(st.view, st.anchor->id, a, st.end->id, std::min<int32_t>(st.endOffset, st.end->length));
+    if (st.caret)
+      ViewSelectRange(st.view, st.anchor->id, a, st.anchor->id, a);
+    else
+      ViewSelectRange(st.view, st.anchor->id, a, st.end->id, std::min<int32_t>(st.endOffset, st.end->length));
   }
   ViewInvalidateMenus(st.view);
 }
@@ -488,11 +490,13 @@ bool CentredBlock(const Para* p) {
   if (!p) return false;
   if (p->code == TAG_CENTER) return true;
   const std::string a = AttrValue(p, "ALIGN");
-  return (p->code == TAG_DIV || p->code == TAG_P || p->code == TAG_TABLE) && (a == "center" || a == "Center" ||
-                                                                               a == "CENTER" || a == "middle");
+  return (p->code == TAG_DIV || p->code == TAG_P || p->code == TAG_TABLE) &&
+         (a == "center" || a == "Center" || a == "CENTER" || a == "middle");
 }
 
-bool OwnCentre(const Para* t) { return t->parent && t->parent->code == TAG_CENTER && t->parent->child == t && !t->next; }
+bool OwnCentre(const Para* t) {
+  return t->parent && t->parent->code == TAG_CENTER && t->parent->child == t && !t->next;
+}
 
 Para* TableAround(View* view) {
   Where w;
@@ -542,9 +546,12 @@ void CmdCenterTable(View* view) {
   if (!view) return;
   Where w;
   const int state = FindTable(view, &w) ? TableCenterState(w.tableVp) : 0;
-  if (state == 1) ViewCenterTable(view);
-  else if (state == 2) ViewUncenterTable(view);
-  else xvt_scr_beep();
+  if (state == 1)
+    ViewCenterTable(view);
+  else if (state == 2)
+    ViewUncenterTable(view);
+  else
+    xvt_scr_beep();
 }
 
 namespace {
@@ -555,9 +562,13 @@ void TableUnwrap(DocInfo* doc, Para* p) {
   for (Para* c = p->child; c;) {
     Para* next = c->next;
     switch (c->code) {
-      case TAG_TH: case TAG_TD: case TAG_TR: case TAG_THEAD: case TAG_TBODY: case TAG_TFOOT: case TAG_COLGROUP:
-        TableUnwrap(doc, c);
-        break;
+      case TAG_TH:
+      case TAG_TD:
+      case TAG_TR:
+      case TAG_THEAD:
+      case TAG_TBODY:
+      case TAG_TFOOT:
+      case TAG_COLGROUP: TableUnwrap(doc, c); break;
       case TAG_COL:
       case TAG_CAPTION: {
         if (!c->text) {
@@ -570,8 +581,7 @@ void TableUnwrap(DocInfo* doc, Para* p) {
         ParaSetCodeRecorded(doc, c, TAG_P, attrs.c_str(), false);
         break;
       }
-      default:
-        break;
+      default: break;
     }
     c = next;
   }
@@ -618,8 +628,8 @@ std::string CleanColour(const char* colour) {
 
 void CellAttrWrite(DocInfo* doc, Para* p, const std::string& colour) {
   std::string a = colour.empty() ? "" : " BGCOLOR=\"" + colour + "\"";
-  a += RawAttrs(p, {"ALIGN", "NOWRAP", "VALIGN", "COLSPAN", "ROWSPAN", "CELLSPACING", "CELLPADDING", "WIDTH",
-                    "BORDER", "BORDERCOLORLIGHT", "BORDERCOLORDARK", "BORDERCOLOR", "BACKGROUND"});
+  a += RawAttrs(p, {"ALIGN", "NOWRAP", "VALIGN", "COLSPAN", "ROWSPAN", "CELLSPACING", "CELLPADDING", "WIDTH", "BORDER",
+                    "BORDERCOLORLIGHT", "BORDERCOLORDARK", "BORDERCOLOR", "BACKGROUND"});
   SetAttrs(doc, p, a);
 }
 
@@ -635,7 +645,8 @@ void TableApplyColor(View* view, const char* colour, int scope) {
   auto take = [&](vpara* s) {
     if (s && s->para && seen.insert(s->para).second) cells.push_back(s->para);
   };
-  if (scope == 0) take(w.cellVp);
+  if (scope == 0)
+    take(w.cellVp);
   else if (scope == 1)
     for (int32_t r = 0; r < w.m->rows; r++) take(Slot(w, r, w.place.column));
   else if (scope == 2)
@@ -710,9 +721,12 @@ bool TableMergeCell(View* view, int rows, int columns, TableDlgError* error) {
   Step st = Begin(view);
   // The spans first, while the cell's id is its own.
   char spans[64] = "";
-  if (r1 == 1 && c1 > 1) std::snprintf(spans, sizeof spans, " COLSPAN=%d", c1);
-  else if (c1 == 1 && r1 > 1) std::snprintf(spans, sizeof spans, " ROWSPAN=%d", r1);
-  else if (r1 > 1 && c1 > 1) std::snprintf(spans, sizeof spans, " ROWSPAN=%d COLSPAN=%d", r1, c1);
+  if (r1 == 1 && c1 > 1)
+    std::snprintf(spans, sizeof spans, " COLSPAN=%d", c1);
+  else if (c1 == 1 && r1 > 1)
+    std::snprintf(spans, sizeof spans, " ROWSPAN=%d", r1);
+  else if (r1 > 1 && c1 > 1)
+    std::snprintf(spans, sizeof spans, " ROWSPAN=%d COLSPAN=%d", r1, c1);
   SetAttrs(w.doc, w.cell, spans + RawAttrs(w.cell, {"ALIGN", "NOWRAP", "VALIGN", "BGCOLOR"}));
   // The slots the cell gives up get cells of its kind.
   const int code = KindOf(w.cell);
@@ -739,7 +753,8 @@ bool TableReadSettings(View* view, TableSettings* s) {
   s->rows = w.m->rows;
   s->columns = w.m->columns;
   s->borders = HasAttr(w.table, "BORDER");
-  s->border = static_cast<int>(std::clamp<long>(AttrValue(w.table, "BORDER").empty() ? 1 : AttrNumber(w.table, "BORDER", 1), 0, 100));
+  s->border = static_cast<int>(
+      std::clamp<long>(AttrValue(w.table, "BORDER").empty() ? 1 : AttrNumber(w.table, "BORDER", 1), 0, 100));
   s->spacing = static_cast<int>(std::clamp<long>(AttrNumber(w.table, "CELLSPACING", 2), 0, 100));
   s->padding = static_cast<int>(std::clamp<long>(AttrNumber(w.table, "CELLPADDING", 1), 0, 100));
   s->caption.clear();
@@ -753,8 +768,10 @@ bool TableReadSettings(View* view, TableSettings* s) {
     const std::string t(c->text ? c->text : "", c->text ? c->length : 0);
     for (size_t i = 0; i < t.size() && s->caption.size() < 399;) {
       const int n = edit_text::UnitLen(t, i);
-      if (edit_text::IsItem(t, i)) s->captionFormatted = true;
-      else s->caption.append(t, i, static_cast<size_t>(n));
+      if (edit_text::IsItem(t, i))
+        s->captionFormatted = true;
+      else
+        s->caption.append(t, i, static_cast<size_t>(n));
       i += static_cast<size_t>(n);
     }
     break;
@@ -893,7 +910,8 @@ bool ViewAlterTable(View* view, const TableSettings& s, bool captionTyped, Table
     if (c->code == TAG_CAPTION) caption = c;
   if (captionTyped && caption) {
     bool formatted = false;
-    for (size_t i = 0; i < caption->length; i += static_cast<size_t>(edit_text::UnitLen(std::string(caption->text, caption->length), i)))
+    for (size_t i = 0; i < caption->length;
+         i += static_cast<size_t>(edit_text::UnitLen(std::string(caption->text, caption->length), i)))
       formatted |= edit_text::IsItem(std::string(caption->text, caption->length), i);
     if (formatted) {
       XvtModalBox box;
