@@ -6,6 +6,7 @@
 #include "edit/table_edit.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -489,9 +490,9 @@ namespace {
 bool CentredBlock(const Para* p) {
   if (!p) return false;
   if (p->code == TAG_CENTER) return true;
-  const std::string a = AttrValue(p, "ALIGN");
-  return (p->code == TAG_DIV || p->code == TAG_P || p->code == TAG_TABLE) &&
-         (a == "center" || a == "Center" || a == "CENTER" || a == "middle");
+  std::string a = AttrValue(p, "ALIGN");
+  std::transform(a.begin(), a.end(), a.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+  return (p->code == TAG_DIV || p->code == TAG_P || p->code == TAG_TABLE) && (a == "center" || a == "middle");
 }
 
 bool OwnCentre(const Para* t) {
@@ -510,6 +511,9 @@ int TableCenterState(vpara* vp) {
   if (!vp || !vp->para || vp->para->code != TAG_TABLE) return 0;
   const Para* t = vp->para;
   const Para* outer = OwnCentre(t) ? t->parent->parent : t->parent;
+  // A centring item before it, or a centred block around it: nothing of
+  // its own to take away.
+  if (t->flags & kParaCentred) return 3;
   for (const Para* a = outer; a; a = a->parent)
     if (CentredBlock(a)) return 3;
   if (OwnCentre(t) || CentredBlock(t)) return 2;

@@ -378,3 +378,43 @@ TEST_F(TableEditTest, AlterTableTakesTheSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+vpara* FirstTable(vpara* vp) {
+  for (; vp; vp = vp->next) {
+    if (vp->para && vp->para->code == TAG_TABLE) return vp;
+    if (vpara* t = FirstTable(vp->firstChild)) return t;
+  }
+  return nullptr;
+}
+
+// What Center Table does with a table: centre it (1), take its own
+// centring away (2), or nothing, when what is around it centres it (3).
+TEST_F(TableEditTest, CentreStateOfATable) {
+  struct Case {
+    const char* page;
+    int state;
+  } cases[] = {
+      {"<TABLE><TR><TD>a</TABLE>", 1},
+      {"<CENTER><TABLE><TR><TD>a</TABLE></CENTER>", 2},
+      {"<TABLE ALIGN=CENTER><TR><TD>a</TABLE>", 2},
+      {"<CENTER><P>x<TABLE><TR><TD>a</TABLE></CENTER>", 3},
+      {"<DIV ALIGN=center><TABLE><TR><TD>a</TABLE></DIV>", 3},
+      {"<P>x", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    View* v = Page(c.page);
+    vpara* t = FirstTable(v->vparaRoot);
+    EXPECT_EQ(TableCenterState(t ? t : Leaves(v)[0]), c.state);
+    if (c.state != 3) continue;
+    // Nothing to take away: the page stays as it is.
+    const std::string before = edit_check::Written(v->doc);
+    CaretIn(v, static_cast<int>(Leaves(v).size()) - 1);
+    CmdCenterTable(v);
+    EXPECT_EQ(edit_check::Written(v->doc), before);
+  }
+}
+
+}  // namespace
