@@ -824,8 +824,15 @@ bool ViewCreateTable(View* view, const TableSettings& s, TableDlgError* error) {
     return false;
   }
   Ready(view);
+  // Over a range the table goes in at the range's end: the selected text
+  // stays where it is.
+  if (!SelectionIsCaret(view->selection)) {
+    ViewPosition a, b;
+    SelectionOrdered(view->selection, &a, &b);
+    if (b.vp && b.vp->para) ViewSelectRange(view, b.vp->para->id, b.offset, b.vp->para->id, b.offset);
+  }
   vpara* at = StartVpara(view);
-  if (!at || !at->para || !at->para->text) {
+  if (!at || !at->para || !at->para->text || at->para->code == TAG_CAPTION) {
     xvt_scr_beep();
     return true;
   }

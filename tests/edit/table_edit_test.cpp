@@ -418,3 +418,41 @@ TEST_F(TableEditTest, CentreStateOfATable) {
 }
 
 }  // namespace
+
+namespace {
+
+// A new table at the caret: between the halves of a split paragraph; over
+// a range, at its end, the selected text kept.
+TEST_F(TableEditTest, CreateTableKeepsTheText) {
+  struct Case {
+    const char* name;
+    const char* page;
+    int from, to;  // offsets in the first paragraph
+    const char* body;
+  } cases[] = {
+      {"caret inside a paragraph", "<P>onetwo", 3, 3,
+       "<P>one<TABLE BORDER CELLPADDING=2><TR><TD></TD></TR></TABLE><P>two"},
+      {"a range", "<P>onetwo", 1, 4, "<P>onet<TABLE BORDER CELLPADDING=2><TR><TD></TD></TR></TABLE><P>wo"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    View* v = Page(c.page);
+    View* w = SecondView(v, 300, 400);
+    const std::string before = edit_check::Written(v->doc);
+    vpara* p = Leaves(v)[0];
+    ViewSelectRange(v, p->para->id, c.from, p->para->id, c.to);
+    TableSettings s;
+    s.rows = 1;
+    s.columns = 1;
+    TableDlgError e;
+    EXPECT_TRUE(ViewCreateTable(v, s, &e));
+    EXPECT_EQ(Body(v), c.body);
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+    EXPECT_EQ(edit_check::AllChecks(w), "");
+    ViewUndo(v);
+    EXPECT_EQ(edit_check::Written(v->doc), before);
+    CloseSecondView(w);
+  }
+}
+
+}  // namespace
