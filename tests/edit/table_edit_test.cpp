@@ -415,6 +415,12 @@ TEST_F(TableEditTest, CentreStateOfATable) {
     CmdCenterTable(v);
     EXPECT_EQ(edit_check::Written(v->doc), before);
   }
+  // A table a centring item stands before is centred by it, as the menu says.
+  View* v = Page("<TABLE><TR><TD>a</TABLE>");
+  vpara* t = FirstTable(v->vparaRoot);
+  ASSERT_NE(t, nullptr);
+  t->para->flags |= kParaCentred;
+  EXPECT_EQ(TableCenterState(t), 3);
 }
 
 }  // namespace
