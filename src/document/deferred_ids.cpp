@@ -58,3 +58,7 @@ void DocRenumberDeferred(DocInfo* doc) {
   waiting.erase(std::remove(waiting.begin(), waiting.end(), doc), waiting.end());
   PageRenumberParas(doc);
 }
+
+void DocDeferRenumber(DocInfo* doc) {
+  if (doc && !DocIdsDeferred(doc)) waiting.push_back(doc);
+}

@@ -20,3 +20,6 @@ void ParaRenumberInsertion(DocInfo* doc, Para* first, Para* last);
 bool DocIdsDeferred(const DocInfo* doc);
 // Numbers the whole page again when its ids wait.
 void DocRenumberDeferred(DocInfo* doc);
+// Leaves the page's ids waiting after changes that numbered nothing (a
+// burst of table edits that each would renumber the page).
+void DocDeferRenumber(DocInfo* doc);

@@ -24,6 +24,7 @@
 #include "shell/network_prefs.h"
 #include "shell/pagewin.h"
 #include "shell/pair_prefs.h"
+#include "shell/table_dialogs.h"
 #include "shell/toolbar_prefs.h"
 
 namespace {
@@ -38,7 +39,7 @@ const DialogEntry kTable[] = {
     {151, nullptr, "imageopt.htm", "Image Options"},
     {107, nullptr, "chooser.htm", "Open"},
     {108, nullptr, nullptr, "Destination"},
-    {129, nullptr, "creatabl.htm", "Table"},
+    {129, TableDlgEvent, "creatabl.htm", "Table"},
     {146, nullptr, "link.htm", "Email Link"},
     {115, nullptr, "link.htm", "Link"},
     {113, nullptr, "inspict.htm", "Image"},

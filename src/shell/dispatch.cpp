@@ -28,6 +28,7 @@
 #include "shell/load_images.h"
 #include "shell/save_cmds.h"
 #include "shell/splash.h"
+#include "shell/table_dialogs.h"
 #include "transfer/fetch.h"
 #include "view/view.h"
 
@@ -154,20 +155,20 @@ const std::vector<PageCommand> kTable = {
     {1505, 1505, "CmdSelectFrameset", RUN(CmdSelectFrameset(pw)), 0, Y},
     {1200, 1200, "CmdShowFrames", RUN(CmdShowFrames(pw)), 0, Y},
     // Table
-    {1202, 1202, "CmdCreateTable", NotHere, 0, N},
-    {1204, 1204, "CmdInsertRow", NotHere, 0, N},
-    {1205, 1205, "CmdDeleteRow", NotHere, 0, N},
-    {1206, 1206, "CmdInsertColumn", NotHere, 0, N},
-    {1207, 1207, "CmdDeleteColumn", NotHere, 0, N},
-    {1208, 1208, "CmdAlterTable", NotHere, 0, N},
-    {1210, 1210, "CmdSplitCell", NotHere, 0, N},
-    {1211, 1211, "CmdMergeCell", NotHere, 0, N},
-    {1483, 1483, "CmdCenterTable", NotHere, 0, N},
-    {1523, 1523, "CmdTableBackgroundColor", NotHere, 0, N},
-    {1213, 1213, "CmdSetCellKind", NotHere, 0x41, N},
-    {1214, 1214, "CmdSetCellKind", NotHere, 0x40, N},
-    {1217, 1220, "CmdVAlignRow", NotHere, 0, N},
-    {1222, 1224, "CmdVAlignCell", NotHere, 0, N},
+    {1202, 1202, "CmdCreateTable", RUN(CmdCreateTable(pw)), 0, Y},
+    {1204, 1204, "CmdInsertRow", RUN(CmdInsertRow(pw)), 0, Y},
+    {1205, 1205, "CmdDeleteRow", RUN(CmdDeleteRow(pw)), 0, Y},
+    {1206, 1206, "CmdInsertColumn", RUN(CmdInsertColumn(pw)), 0, Y},
+    {1207, 1207, "CmdDeleteColumn", RUN(CmdDeleteColumn(pw)), 0, Y},
+    {1208, 1208, "CmdAlterTable", RUN(CmdAlterTable(pw)), 0, Y},
+    {1210, 1210, "CmdSplitCell", RUN(CmdSplitCell(pw)), 0, Y},
+    {1211, 1211, "CmdMergeCell", RUN(CmdMergeCell(pw)), 0, Y},
+    {1483, 1483, "CmdCenterTable", RUN(CmdCenterTableEntry(pw)), 0, Y},
+    {1523, 1523, "CmdTableBackgroundColor", RUN(CmdTableBackgroundColor(pw)), 0, Y},
+    {1213, 1213, "CmdSetCellKind", RUN(CmdSetCellKind(pw, static_cast<int>(arg))), 0x41, Y},
+    {1214, 1214, "CmdSetCellKind", RUN(CmdSetCellKind(pw, static_cast<int>(arg))), 0x40, Y},
+    {1217, 1220, "CmdVAlignRow", RUN(CmdVAlignRow(pw, static_cast<int>(arg))), 0, Y},
+    {1222, 1224, "CmdVAlignCell", RUN(CmdVAlignCell(pw, static_cast<int>(arg))), 0, Y},
     // Tools
     {1226, 1226, "SrcWinOpenCmd", NotHere, 0, N},
     {1228, 1228, "SpellCheckCmd", NotHere, 0, N},

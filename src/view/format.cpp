@@ -328,6 +328,12 @@ void FormatWrapped(View* view, vpara* vp, const char* text, int mode, int32_t* y
   if (vp->lineCount > 0 && !*text) vp->lineFlags[0] &= static_cast<uint8_t>(~kLineChangeBar);
 }
 
+bool OnlyPictures(const vpara* vp) {
+  for (int i = 0; i < vp->objectCount; i++)
+    if (vp->objects[i].kind != kObjImage && vp->objects[i].kind != kObjPicture) return false;
+  return true;
+}
+
 void ClearMetBits(vpara* vp) {
   for (int i = 0; i < vp->objectCount; i++) vp->objects[i].flags &= ~kObjMet;
 }
@@ -742,6 +748,16 @@ vpara* ViewBuildVparas(View* view, vpara* parent, Para* first, int32_t y, int mo
       vp->y.band = VparaBandBefore(parent, last);
       view->paraCache = nullptr;
     }
+    // A vpara taken over by another node after the tree's shape changed
+    // (a table wrapped, dissolved or given a row) keeps no table record,
+    // and none of the pictures of the paragraph it showed (form controls
+    // stay: their FORM moves them).
+    if (p->code != TAG_TABLE && vp->Table()) {
+      delete vp->Table();
+      vp->SetTable(nullptr);
+    }
+    if (vp->para != p && vp->objectCount > 0 && !formVp && p->code != TAG_FORM && OnlyPictures(vp))
+      VparaReleaseObjects(view, vp);
     vp->para = p;
     vp->parent = parent;
     vp->y = y;

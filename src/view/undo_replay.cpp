@@ -12,6 +12,7 @@
 #include "platform/toolkit/xvt_win.h"
 #include "view/caret.h"
 #include "document/para_code.h"
+#include "document/table_tree.h"
 #include "view/edit.h"
 #include "view/layout.h"
 #include "view/lazy_layout.h"
@@ -48,6 +49,10 @@ char** HeaderField(DocInfo* doc, int kind) {
   }
 }
 
+// Groups being replayed: table records inside one leave the layout to its end.
+int groupDepth = 0;
+bool tableReplayed = false;
+
 void ReplayGroup(View* view, UndoRecord* g, bool redo) {
   DocInfo* doc = view->doc;
   UndoRecord* since = redo ? doc->redoList : doc->undoList;
@@ -66,6 +71,7 @@ void ReplayGroup(View* view, UndoRecord* g, bool redo) {
   // A group of many runs (a long paste) defers the views' layout to its end.
   const bool deferred = (g->flags & kUndoChunkyReplay) && ChunkyEnter(doc) == 0;
   nestingReportsOff = true;
+  ++groupDepth;
   UndoRecord* r = g->group;
   g->group = nullptr;
   while (r) {
@@ -76,6 +82,10 @@ void ReplayGroup(View* view, UndoRecord* g, bool redo) {
     r = next;
   }
   nestingReportsOff = savedSwitch;
+  if (--groupDepth == 0 && tableReplayed) {
+    tableReplayed = false;
+    DocFormatPendingViews(doc);
+  }
   UndoRecord* top = redo ? doc->redoList : doc->undoList;
   if (top != since) {
     UndoGroupSinceSel(doc, redo, since, sId, sOff, eId, eOff);
@@ -101,6 +111,13 @@ vpara* UndoIt(View* view, UndoRecord* r, bool redo) {
     return nullptr;
   }
   DocInfo* doc = view->doc;
+  // Table records change the tree alone and leave the views for one layout
+  // after the last of them; any other record reads the views, so they are
+  // brought up to date first.
+  if (!UndoKindIsTable(r->kind) && tableReplayed) {
+    tableReplayed = false;
+    DocFormatPendingViews(doc);
+  }
   switch (r->kind) {
     case kUndoReplace:
     case kUndoTyping:
@@ -148,6 +165,17 @@ vpara* UndoIt(View* view, UndoRecord* r, bool redo) {
       } else {
         ReportInternalError("The frameset editor is not available in this version");
       }
+      break;
+    case kUndoTableAddCell:
+    case kUndoTableRemoveCell:
+    case kUndoTableInsertRow:
+    case kUndoTableDeleteRow:
+    case kUndoContainerAddFirst:
+    case kUndoContainerRemoveFirst:
+      if (!TableTreeReplay(doc, r, redo)) ReportInternalError("The table to undo is not where it was");
+      for (View* v = doc->views; v; v = v->nextView) v->needsFormat = true;
+      tableReplayed = groupDepth > 0;
+      if (!tableReplayed) DocFormatPendingViews(doc);
       break;
     default:
       // The replays of the other kinds belong to the commands that record them.

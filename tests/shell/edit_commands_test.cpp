@@ -134,7 +134,7 @@ TEST_F(EditRun, EveryPageMenuCommandReachesItsEntry) {
       {1163, "TextColorApply", 15},   {1166, "CmdHeading", 1},       {1171, "CmdHeading", 6},
       {1179, "CmdAlign", 0},          {1182, "CmdAlign", 3},         {1183, "CmdAlign", -1},
       {1059, "CmdOpenRecent", 0},     {1070, "CmdOpenRecent", 11},   {1105, "CmdLineBreak", 0},
-      {1254, "CmdBackward", 0},       {1107, "CmdLink", 0},          {1202, "not available", 1202},
+      {1254, "CmdBackward", 0},       {1107, "CmdLink", 0},          {1202, "CmdCreateTable", 0},
       {1173, "CmdParagraphKind", 0x36}, {1174, "CmdParagraphKind", 0x38}, {1175, "CmdParagraphKind", 0x3A},
       {1177, "CmdNewParagraph", 0},   {1186, "CmdList", 0x33},       {1187, "CmdList", 0x32},
       {1188, "CmdList", 0x31},        {1190, "CmdDefinitionTerm", 0}, {1191, "CmdDefinitionItem", 0},
@@ -159,8 +159,7 @@ TEST_F(EditRun, EveryPageMenuCommandReachesItsEntry) {
   const std::vector<long> expected = {
       1307, 1077, 1078, 1099, 1100, 1484, 1111, 1115,
       1192, 1195, 1489,
-      1202, 1204, 1205, 1206, 1207, 1208, 1210, 1211, 1483, 1523, 1213, 1214, 1217, 1218, 1219,
-      1220, 1222, 1223, 1224, 1226, 1228, 1230, 1231, 1233, 1235, 1237, 1238, 1240, 1241, 1488,
+      1226, 1228, 1230, 1231, 1233, 1235, 1237, 1238, 1240, 1241, 1488,
       1261, 1262, 1263};
   EXPECT_EQ(notAvailable, expected);
   std::printf("page window commands answering \"not available\": %zu of %zu\n", notAvailable.size(), tags.size());
@@ -168,9 +167,9 @@ TEST_F(EditRun, EveryPageMenuCommandReachesItsEntry) {
   // Not recorded: the answer names the command.
   xvt_test_reset_boxes();
   xvt_test_push_answer(1);
-  Command(pw, 1202);
+  Command(pw, 1261);
   ASSERT_FALSE(xvt_test_boxes_seen().empty());
-  EXPECT_NE(xvt_test_boxes_seen().back().find("Create Table is not available in this version"), std::string::npos)
+  EXPECT_NE(xvt_test_boxes_seen().back().find("Global History is not available in this version"), std::string::npos)
       << xvt_test_boxes_seen().back();
 }
 

@@ -100,9 +100,9 @@ TEST_F(ShellRun, CommandsNotBuiltYetSaySo) {
   Start({Fixture("second.html")});
   ASSERT_TRUE(TickUntil([&] { return Shows("Second Page"); }));
   xvt_test_push_answer(1);
-  ASSERT_TRUE(xvt_menu_choose(Window()->win, 1202));  // Table > Create Table
+  ASSERT_TRUE(xvt_menu_choose(Window()->win, 1261));  // Browse > Global History
   ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
-  EXPECT_NE(xvt_test_boxes_seen()[0].find("Create Table is not available in this version"), std::string::npos)
+  EXPECT_NE(xvt_test_boxes_seen()[0].find("Global History is not available in this version"), std::string::npos)
       << xvt_test_boxes_seen()[0];
 }
 

@@ -1,7 +1,8 @@
 // Fuzzes the editing core with edit scripts: the first byte picks one of
 // the fixture-like pages and the width, every further byte drives the next
 // random choice of an edit (typing, replacements, pastes, splits, joins,
-// deletion keys, bursts of Enter and typing that turn chunky mode on). After every edit the tree, the view and the layout
+// deletion keys, bursts of Enter and typing that turn chunky mode on, the
+// table commands). After every edit the tree, the view and the layout
 // against a full layout are checked; at the end undoing everything must
 // give the first page's bytes back and redoing everything the edited ones.
 #include <cstddef>
@@ -15,6 +16,7 @@
 #include "document/services.h"
 #include "document/undo.h"
 #include "edit_test_util.h"
+#include "table_ops_util.h"
 #include "platform/toolkit/xvt_dm.h"
 #include "view/cursor_keys.h"
 #include "view/edit.h"
@@ -42,6 +44,10 @@ const char* kPages[] = {
     "<P>Before.<TABLE BORDER=1><CAPTION>cap</CAPTION><TR><TD><P>one<P>two <B>b</B></TD><TD>single</TD></TR>"
     "<TR><TD COLSPAN=2><P>wide<TABLE><TR><TD>in<P>two</TD><TD><UL><LI>li<LI>more</UL></TD></TR></TABLE>"
     "<P>after</TD></TR></TABLE><P>Between.<TABLE><TR><TH>h</TH><TD>x<BR>y</TD></TR></TABLE>",
+    // Spans, header cells, colours and row groups for the table commands.
+    "<TABLE BORDER CELLPADDING=3><THEAD><TR><TH COLSPAN=2>head<TH>h2</THEAD><TBODY><TR><TD ROWSPAN=2>a"
+    "<TD BGCOLOR=red>b<TD>c<TR VALIGN=top><TD COLSPAN=2>d e</TBODY><TFOOT><TR><TD>f<TD><TD>g</TFOOT></TABLE>"
+    "<P>after<CENTER><TABLE><TR><TD>centred</TABLE></CENTER>",
 };
 
 // Choices read from the script; zeros once it is used up.
@@ -106,8 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string split = edit_check::EndItem(TAG_P) + edit_check::StartItem(TAG_P);
   int edits = 0, longPastes = 0;
   while (in.n > 0 && edits < 40) {
-    const int kind = in(12);
-    if (kind < 8) {
+    const int kind = in(14);
+    if (kind >= 12) {
+      edit_check::editLog += "table " + table_ops::RandomTableEdit(v, in) + "\n";
+    } else if (kind < 8) {
       edit_check::RandomEdit(v, in);
     } else if (kind == 11) {
       // A paste of many paragraphs leaves some of their layout and the

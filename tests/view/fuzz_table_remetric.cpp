@@ -2,14 +2,22 @@
 // (the first byte picks the width, 40 to 1060 px): a letter is typed into
 // the first few text cells of the page's tables in turn, each table is
 // re-laid out through the incremental path where it applies, and the
-// result must equal a full layout of the edited page.
+// result must equal a full layout of the edited page. Then a few table
+// commands chosen from the page's bytes change its tables: each state must
+// equal a full layout, and undoing them all gives the page's bytes back.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "../tools/page_snapshot/page_render.h"
+#include "edit_test_util.h"
 #include "para_text_util.h"
+#include "table_ops_util.h"
+#include "platform/toolkit/xvt_dm.h"
+#include "view/edit.h"
 #include "document/page.h"
 #include "html/lhtml.h"
 #include "html/para.h"
@@ -98,6 +106,15 @@ void CellLeaves(vpara* vp, std::vector<vpara*>* out) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   page_render::OpenForFuzzing(true);
+  // Questions are answered yes; an internal error is a fault.
+  static bool script = (xvt_dm_set_script([](const XvtModalBox& box) {
+                          if (box.text && std::strstr(box.text, "Internal Error")) __builtin_trap();
+                          return 1;
+                        }),
+                        true);
+  (void)script;
+  static bool services = (edit_check::InstallUndoServices(), true);
+  (void)services;
   if (size < 1 || size > 20000) return 0;
   const int width = 40 + (data[0] & 0x7F) * 8;
   DocInfo* doc = page_render::ParsePage(reinterpret_cast<const char*>(data + 1), size - 1);
@@ -127,6 +144,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       leaves.clear();
       CellLeaves(edited.v->vparaRoot, &leaves);
     }
+    // Table commands, their choices drawn from the page's bytes.
+    const std::string original = edit_check::Written(doc);
+    uint32_t seed = 2166136261u;
+    for (size_t i = 0; i < size; i++) seed = (seed ^ data[i]) * 16777619u;
+    auto rng = [&](int n) {
+      seed = seed * 1103515245u + 12345u;
+      return n > 0 ? static_cast<int>((seed >> 8) % static_cast<uint32_t>(n)) : 0;
+    };
+    for (int k = 0; k < 4; k++) {
+      const std::string op = table_ops::RandomTableEdit(edited.v, rng);
+      if (op.empty()) break;
+      DocFormatPendingViews(doc);
+      Pane full(doc, width);
+      std::string a, b;
+      Geometry(edited.v->vparaRoot, &a);
+      Geometry(full.v->vparaRoot, &b);
+      if (a != b) std::fprintf(stderr, "after %s:\n%s\n%s\n%s\n", op.c_str(), a.c_str(), b.c_str(), edit_check::Written(doc).c_str());
+      Check(a == b);
+    }
+    for (int guard = 0; doc->undoList && guard < 100; guard++) ViewUndo(edited.v);
+    Check(edit_check::Written(doc) == original);
   }
   PageFree(doc);
   return 0;

@@ -1,0 +1,63 @@
+// The structural changes of a table in a page's paragraph tree, each with
+// its undo record: cells and rows put in or taken out, and a first child of
+// a container (a caption of a table). Records name places by the table's id
+// and indices (row, child index), never by the ids inside the table, so a
+// command that makes many of them renumbers the page once, at its end
+// (TableTreeRenumber), and a table of thousands of cells edits in linear
+// time. A removed subtree is kept in its record as text (TableTreeEncode),
+// so undo puts back exactly what went: codes, attributes, texts and items.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct DocInfo;
+struct Para;
+struct UndoRecord;
+
+// The table kinds of undo records.
+enum : int32_t {
+  kUndoTableAddCell = 14,      // table id, row, cell's child index in its row
+  kUndoTableRemoveCell = 15,   // the same, saved = the cell
+  kUndoTableGridSize = 16,     // not recorded: the grid follows from the tree
+  kUndoContainerAddFirst = 17,   // container id
+  kUndoContainerRemoveFirst = 18,  // container id, saved = the removed first child
+  kUndoTableDeleteRow = 22,    // table id, group's child index, row's index in the group, saved = the row
+  kUndoTableInsertRow = 23,    // table id, group's child index, row's index in the group
+};
+bool UndoKindIsTable(int32_t kind);
+
+// Rows are the TR children of THEAD, TBODY and TFOOT in document order.
+Para* TableTreeRow(Para* table, int32_t row);
+int32_t TableTreeRowIndex(const Para* table, const Para* tr);
+int32_t TableTreeRowCount(const Para* table);
+// The child at index, or null; the child index of a node among its siblings.
+Para* TableTreeChildAt(Para* parent, int32_t index);
+int32_t TableTreeChildIndex(const Para* child);
+// The TABLE of a cell, row or group (the nearest TABLE ancestor), or null.
+Para* TableTreeTableOf(Para* p);
+
+// A new cell of code (TD or TH) with attribute text (or none) holding one
+// empty P; unlinked.
+Para* TableTreeNewCell(int code, const char* attrs);
+
+// Each links or unlinks and records (on the redo list with `redo`). The
+// unlinked nodes go to the deferred free list (views may still point at
+// them until laid out again). Ids are left for TableTreeRenumber.
+bool TableTreeInsertCell(DocInfo* doc, bool redo, Para* tr, int32_t index, Para* cell);
+bool TableTreeRemoveCell(DocInfo* doc, bool redo, Para* cell);
+bool TableTreeInsertRow(DocInfo* doc, bool redo, Para* group, int32_t index, Para* tr);
+bool TableTreeRemoveRow(DocInfo* doc, bool redo, Para* tr);
+bool TableTreeInsertFirst(DocInfo* doc, bool redo, Para* container, Para* node);
+bool TableTreeRemoveFirst(DocInfo* doc, bool redo, Para* container);
+
+// Numbers the page again after such changes (nothing when none waits).
+void TableTreeRenumber(DocInfo* doc);
+bool TableTreeIdsStale(const DocInfo* doc);
+
+// Replays one record of a table kind; the inverse goes on the other list.
+// False when the record's place is not in the tree (nothing changed).
+bool TableTreeReplay(DocInfo* doc, const UndoRecord* record, bool redo);
+
+// A subtree (the node and its children, not its siblings) as text and back.
+std::string TableTreeEncode(const Para* node);
+Para* TableTreeDecode(const char* text);

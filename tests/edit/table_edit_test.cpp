@@ -1,0 +1,464 @@
+// Table editing: each operation on small tables, checked by what the page
+// writes afterwards, by both views of the page agreeing with a full layout,
+// by Undo giving back the exact bytes of before and Redo those of after;
+// and the refusals, which change neither the page nor its undo list.
+#include "edit/table_edit.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "document/table_tree.h"
+#include "edit_page_test.h"
+#include "platform/toolkit/xvt_dm.h"
+#include "view/selection_view.h"
+
+namespace {
+
+std::vector<std::string> boxes;
+std::vector<int> answers;
+int Record(const XvtModalBox& box) {
+  boxes.push_back(box.text);
+  if (answers.empty()) return 1;
+  const int a = answers.front();
+  answers.erase(answers.begin());
+  return a;
+}
+
+class TableEditTest : public EditPageTest {
+ protected:
+  void SetUp() override {
+    EditPageTest::SetUp();
+    boxes.clear();
+    answers.clear();
+    old = xvt_dm_get_script();
+    xvt_dm_set_script(Record);
+  }
+  void TearDown() override {
+    xvt_dm_set_script(old);
+    EditPageTest::TearDown();
+  }
+  // The caret at the start of leaf k (a cell's paragraph, in text order).
+  static void CaretIn(View* v, int k) {
+    vpara* p = Leaves(v)[static_cast<size_t>(k)];
+    ViewSelectRange(v, p->para->id, 0, p->para->id, 0);
+  }
+  XvtModalScript old = nullptr;
+};
+
+using Command = std::function<void(View*)>;
+
+// Leaves are numbered in text order: in "<TR><TD>a<TD>b<TR><TD>c<TD>d" a
+// is 0 and d is 3.
+const char* const k2x2 = "<TABLE BORDER><TR><TD>a<TD>b<TR><TD>c<TD>d</TABLE>";
+
+TEST_F(TableEditTest, OperationsUndoAndRedo) {
+  struct Case {
+    const char* name;
+    const char* page;
+    int leaf;
+    Command run;
+    const char* body;
+  } cases[] = {
+      {"row above", k2x2, 2, [](View* v) { ViewInsertRow(v); },
+       "<TABLE BORDER><TR><TD>a</TD><TD>b</TD></TR><TR><TD></TD><TD></TD></TR><TR><TD>c</TD><TD>d</TD></TR></TABLE>"},
+      {"row below", k2x2, 2, [](View* v) { ViewInsertRow(v, true); },
+       "<TABLE BORDER><TR><TD>a</TD><TD>b</TD></TR><TR><TD>c</TD><TD>d</TD></TR><TR><TD></TD><TD></TD></TR></TABLE>"},
+      {"row above the first", k2x2, 1, [](View* v) { ViewInsertRow(v); },
+       "<TABLE BORDER><TR><TD></TD><TD></TD></TR><TR><TD>a</TD><TD>b</TD></TR><TR><TD>c</TD><TD>d</TD></TR></TABLE>"},
+      // The vparas shift by a row: a cell's must not keep the picture of the one it showed.
+      {"row above a picture", "<TABLE><TR><TD>a<TD>b<TR><TD>c<TD><IMG SRC=\"a.gif\" WIDTH=28 HEIGHT=38></TABLE>", 0,
+       [](View* v) { ViewInsertRow(v); },
+       "<TABLE><TR><TD></TD><TD></TD></TR><TR><TD>a</TD><TD>b</TD></TR><TR><TD>c</TD><TD><IMG SRC=\"a.gif\" "
+       "WIDTH=28 HEIGHT=38></TD></TR></TABLE>"},
+      {"row copies colours of the row above", "<TABLE><TR><TD BGCOLOR=red VALIGN=top WIDTH=9>a<TD>b</TABLE>", 0,
+       [](View* v) { ViewInsertRow(v, true); },
+       "<TABLE><TR><TD BGCOLOR=red VALIGN=top WIDTH=9>a</TD><TD>b</TD></TR><TR><TD BGCOLOR=red VALIGN=top></TD><TD "
+       "BGCOLOR=red VALIGN=top></TD></TR></TABLE>"},
+      {"column left", k2x2, 1, [](View* v) { ViewInsertColumn(v); },
+       "<TABLE BORDER><TR><TD>a</TD><TD></TD><TD>b</TD></TR><TR><TD>c</TD><TD></TD><TD>d</TD></TR></TABLE>"},
+      {"column right", k2x2, 1, [](View* v) { ViewInsertColumn(v, true); },
+       "<TABLE BORDER><TR><TD>a</TD><TD>b</TD><TD></TD></TR><TR><TD>c</TD><TD>d</TD><TD></TD></TR></TABLE>"},
+      {"column left of the first", k2x2, 0, [](View* v) { ViewInsertColumn(v); },
+       "<TABLE BORDER><TR><TD></TD><TD>a</TD><TD>b</TD></TR><TR><TD></TD><TD>c</TD><TD>d</TD></TR></TABLE>"},
+      {"column beside a row span", "<TABLE><TR><TD ROWSPAN=2>a<TD>b<TR><TD>c</TABLE>", 1,
+       [](View* v) { ViewInsertColumn(v, true); },
+       "<TABLE><TR><TD ROWSPAN=2>a</TD><TD>b</TD><TD></TD></TR><TR><TD>c</TD><TD></TD></TR></TABLE>"},
+      {"delete empty row", "<TABLE><TR><TD>a<TR><TD><P></TABLE>", 1, [](View* v) { ViewDeleteRow(v); },
+       "<TABLE><TR><TD>a</TD></TR></TABLE>"},
+      {"delete row with text (asked)", k2x2, 0, [](View* v) { ViewDeleteRow(v); },
+       "<TABLE BORDER><TR><TD>c</TD><TD>d</TD></TR></TABLE>"},
+      {"delete column", k2x2, 3, [](View* v) { ViewDeleteColumn(v); },
+       "<TABLE BORDER><TR><TD>a</TD></TR><TR><TD>c</TD></TR></TABLE>"},
+      {"delete header column keeps the rest", "<TABLE><TR><TH>h<TH ALIGN=right>i<TR><TD>c<TD>d</TABLE>", 0,
+       [](View* v) { ViewDeleteColumn(v); }, "<TABLE><TR><TH ALIGN=right>i</TH></TR><TR><TD>d</TD></TR></TABLE>"},
+      {"split a 2x2 span", "<TABLE><TR><TH COLSPAN=2 ROWSPAN=2 BGCOLOR=red ALIGN=left>a<TD>b<TR><TD>c</TABLE>", 0,
+       [](View* v) { ViewSplitCell(v); },
+       "<TABLE><TR><TH ALIGN=left>a</TH><TH></TH><TD>b</TD></TR><TR><TH></TH><TH></TH><TD>c</TD></TR></TABLE>"},
+      {"merge two columns", k2x2, 0,
+       [](View* v) {
+         TableDlgError e;
+         TableMergeCell(v, 1, 2, &e);
+       },
+       "<TABLE BORDER><TR><TD COLSPAN=2>a</TD></TR><TR><TD>c</TD><TD>d</TD></TR></TABLE>"},
+      {"merge two rows", k2x2, 1,
+       [](View* v) {
+         TableDlgError e;
+         TableMergeCell(v, 2, 1, &e);
+       },
+       "<TABLE BORDER><TR><TD>a</TD><TD ROWSPAN=2>b</TD></TR><TR><TD>c</TD></TR></TABLE>"},
+      {"merge all four", k2x2, 0,
+       [](View* v) {
+         TableDlgError e;
+         TableMergeCell(v, 2, 2, &e);
+       },
+       "<TABLE BORDER><TR><TD ROWSPAN=2 COLSPAN=2>a</TD></TR><TR></TR></TABLE>"},
+      {"merge back to one frees a slot", "<TABLE><TR><TD COLSPAN=2 VALIGN=top>a<TR><TD>c<TD>d</TABLE>", 0,
+       [](View* v) {
+         TableDlgError e;
+         TableMergeCell(v, 1, 1, &e);
+       },
+       "<TABLE><TR><TD VALIGN=top>a</TD><TD></TD></TR><TR><TD>c</TD><TD>d</TD></TR></TABLE>"},
+      {"header", k2x2, 1, [](View* v) { ViewSetCellKind(v, TAG_TH); },
+       "<TABLE BORDER><TR><TD>a</TD><TH>b</TH></TR><TR><TD>c</TD><TD>d</TD></TR></TABLE>"},
+      {"header back to data", "<TABLE><TR><TH ALIGN=left>a</TABLE>", 0, [](View* v) { ViewSetCellKind(v, TAG_TD); },
+       "<TABLE><TR><TD ALIGN=left>a</TD></TR></TABLE>"},
+      {"row valign", k2x2, 2, [](View* v) { ViewSetRowVAlign(v, 3); },
+       "<TABLE BORDER><TR><TD>a</TD><TD>b</TD></TR><TR VALIGN=Baseline><TD>c</TD><TD>d</TD></TR></TABLE>"},
+      {"cell valign", k2x2, 2, [](View* v) { ViewSetCellVAlign(v, 1); },
+       "<TABLE BORDER><TR><TD>a</TD><TD>b</TD></TR><TR><TD VALIGN=Middle>c</TD><TD>d</TD></TR></TABLE>"},
+      {"colour a cell", k2x2, 3, [](View* v) { TableApplyColor(v, "#ff0000", 0); },
+       "<TABLE BORDER><TR><TD>a</TD><TD>b</TD></TR><TR><TD>c</TD><TD BGCOLOR=\"#ff0000\">d</TD></TR></TABLE>"},
+      {"colour a column", k2x2, 1, [](View* v) { TableApplyColor(v, "red", 1); },
+       "<TABLE BORDER><TR><TD>a</TD><TD BGCOLOR=\"red\">b</TD></TR><TR><TD>c</TD><TD "
+       "BGCOLOR=\"red\">d</TD></TR></TABLE>"},
+      {"colour a row", k2x2, 0, [](View* v) { TableApplyColor(v, "red", 2); },
+       "<TABLE BORDER><TR><TD BGCOLOR=\"red\">a</TD><TD "
+       "BGCOLOR=\"red\">b</TD></TR><TR><TD>c</TD><TD>d</TD></TR></TABLE>"},
+      {"colour the table", "<TABLE><TR><TD BGCOLOR=blue COLSPAN=2>a<TR><TD>c<TD BGCOLOR=\"red\">d</TABLE>", 1,
+       [](View* v) { TableApplyColor(v, "green", 3); },
+       "<TABLE BGCOLOR=\"green\"><TR><TD COLSPAN=2>a</TD></TR><TR><TD>c</TD><TD>d</TD></TR></TABLE>"},
+      {"no colour", "<TABLE><TR><TD BGCOLOR=blue ALIGN=right>a</TABLE>", 0, [](View* v) { TableApplyColor(v, "", 0); },
+       "<TABLE><TR><TD ALIGN=right>a</TD></TR></TABLE>"},
+      {"centre", "<P>x<TABLE><TR><TD>a</TABLE><P>y", 1, [](View* v) { CmdCenterTable(v); },
+       "<P>x<CENTER><TABLE ALIGN=Center><TR><TD>a</TD></TR></TABLE></CENTER><P>y"},
+      // The vparas move down a level: the cell's must not keep the picture of the leaf it was.
+      {"centre a table holding a picture", "<TABLE><TR><TD><IMG SRC=\"a.gif\" WIDTH=20 HEIGHT=20></TABLE>", 0,
+       [](View* v) { CmdCenterTable(v); },
+       "<CENTER><TABLE ALIGN=Center><TR><TD><IMG SRC=\"a.gif\" WIDTH=20 HEIGHT=20></TD></TR></TABLE></CENTER>"},
+      {"uncentre", "<P>x<CENTER><TABLE ALIGN=center><TR><TD>a</TABLE></CENTER><P>y", 1,
+       [](View* v) { CmdCenterTable(v); }, "<P>x<TABLE><TR><TD>a</TD></TR></TABLE><P>y"},
+      {"dissolve", "<P>x<TABLE><CAPTION>cap</CAPTION><TR><TD>a<TD><P>b<P>c</TABLE><P>y", 2,
+       [](View* v) { ViewRemoveTable(v); }, "<P>x<P>cap<P>a<P>b<P>c<P>y"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    View* v = Page(c.page);
+    View* w = SecondView(v, 300, 400);
+    CaretIn(w, 0);
+    const std::string before = edit_check::Written(v->doc);
+    CaretIn(v, c.leaf);
+    answers = {1};
+    c.run(v);
+    const std::string after = edit_check::Written(v->doc);
+    EXPECT_EQ(Body(v), c.body);
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+    EXPECT_EQ(edit_check::AllChecks(w), "");
+    ViewUndo(v);
+    EXPECT_EQ(edit_check::Written(v->doc), before);
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+    EXPECT_EQ(edit_check::AllChecks(w), "");
+    ViewRedo(v);
+    EXPECT_EQ(edit_check::Written(v->doc), after);
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+    EXPECT_EQ(edit_check::AllChecks(w), "");
+    // Undone from the other window too.
+    ViewUndo(w);
+    EXPECT_EQ(edit_check::Written(v->doc), before);
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+    CloseSecondView(w);
+  }
+}
+
+// Each refusal tells why and leaves the bytes and the undo list alone.
+TEST_F(TableEditTest, RefusalsChangeNothing) {
+  struct Case {
+    const char* name;
+    const char* page;
+    int leaf;
+    int answer;
+    Command run;
+    const char* message;
+  } cases[] = {
+      {"row inside a row span", "<TABLE><TR><TD ROWSPAN=2>a<TD>b<TR><TD>c</TABLE>", 2, 1,
+       [](View* v) { ViewInsertRow(v); }, "You may not insert a row in the middle of a merged cell"},
+      {"column inside a column span", "<TABLE><TR><TD COLSPAN=2>a<TR><TD>c<TD>d</TABLE>", 2, 1,
+       [](View* v) { ViewInsertColumn(v); }, "You may not insert a column in the middle of a merged cell"},
+      {"last row", "<TABLE><TR><TD><P><TD><P></TABLE>", 0, 1, [](View* v) { ViewDeleteRow(v); },
+       "You may not remove the last row of a table"},
+      {"last column", "<TABLE><TR><TD><P><TR><TD><P></TABLE>", 0, 1, [](View* v) { ViewDeleteColumn(v); },
+       "You may not remove the last column of a table"},
+      {"row a span crosses", "<TABLE><TR><TD ROWSPAN=2><P><TD><P><TR><TD><P></TABLE>", 1, 1,
+       [](View* v) { ViewDeleteRow(v); }, "You may not remove a row which cells span"},
+      {"column a span crosses", "<TABLE><TR><TD COLSPAN=2><P><TR><TD><P><TD><P></TABLE>", 2, 1,
+       [](View* v) { ViewDeleteColumn(v); }, "You may not remove a column which cells span"},
+      {"cancelled delete of text", k2x2, 0, 2, [](View* v) { ViewDeleteRow(v); },
+       "At least one of the table cells you are attempting to delete contains data.\nDelete it anyway?"},
+      {"outside a table", "<P>x<TABLE><TR><TD>a</TABLE>", 0, 1, [](View* v) { ViewInsertRow(v); }, "Not in a table"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    View* v = Page(c.page);
+    const std::string before = edit_check::Written(v->doc);
+    CaretIn(v, c.leaf);
+    UndoRecord* top = v->doc->undoList;
+    boxes.clear();
+    answers = {c.answer};
+    c.run(v);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), c.message);
+    EXPECT_EQ(edit_check::Written(v->doc), before);
+    EXPECT_EQ(v->doc->undoList, top);
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+  }
+}
+
+TEST_F(TableEditTest, MergeRefusals) {
+  struct Case {
+    const char* page;
+    int leaf, rows, columns;
+    const char* message;
+    int field;
+  } cases[] = {
+      {k2x2, 1, 1, 2, "This cell would stretch beyond the bounds of the table", 3},
+      {k2x2, 2, 2, 1, "This cell would stretch beyond the bounds of the table", 4},
+      {"<TABLE><TR><TD>a<TD ROWSPAN=2>b<TR><TD>c</TABLE>", 0, 1, 2, "This cell would stretch into another merged cell",
+       4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    View* v = Page(c.page);
+    const std::string before = edit_check::Written(v->doc);
+    CaretIn(v, c.leaf);
+    TableDlgError e;
+    EXPECT_FALSE(TableMergeCell(v, c.rows, c.columns, &e));
+    EXPECT_EQ(e.text, c.message);
+    EXPECT_EQ(e.field, c.field);
+    EXPECT_EQ(edit_check::Written(v->doc), before);
+    EXPECT_EQ(v->doc->undoList, nullptr);
+  }
+}
+
+// A removed cell comes back whole on undo: its kind, attributes, every
+// paragraph and the items kept around its tags.
+TEST_F(TableEditTest, EncodedCellRoundTrips) {
+  View* v = Page("<TABLE><TR><TH ALIGN=right><!-- c --><H2>t<B>i</B></H2><UL><LI>x</UL><TD>b</TABLE>");
+  Para* cell = TableTreeRow(v->doc->root, 0) ? TableTreeRow(v->doc->root, 0)->child : nullptr;
+  if (!cell) {
+    // The table may not be the first top-level node.
+    for (Para* p = v->doc->root; p && !cell; p = p->next)
+      if (p->code == TAG_TABLE) cell = TableTreeRow(p, 0)->child;
+  }
+  ASSERT_NE(cell, nullptr);
+  const std::string text = TableTreeEncode(cell);
+  Para* back = TableTreeDecode(text.c_str());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(TableTreeEncode(back), text);
+  html_free_paras(back);
+  EXPECT_EQ(TableTreeDecode("(0,41,0,-"), nullptr);
+  EXPECT_EQ(TableTreeDecode("(1,41,0,---)"), nullptr);
+}
+
+// Wide and tall tables edit in time linear in their size: the spans are
+// cut at the grid as the layout cuts them.
+TEST_F(TableEditTest, HugeSpansAndWidthsStayBounded) {
+  std::string wide = "<TABLE><TR>";
+  for (int i = 0; i < 10000; i++) wide += "<TD>";
+  wide += "<TR><TD>x</TABLE>";
+  View* v = Page(wide);
+  CaretIn(v, 10000);
+  answers = {1};
+  ViewInsertRow(v);
+  EXPECT_EQ(edit_check::AllChecks(v), "");
+  const std::string edited = edit_check::Written(v->doc);
+  ViewUndo(v);
+  ViewRedo(v);
+  EXPECT_EQ(edit_check::Written(v->doc), edited);
+
+  View* t = Page("<TABLE><TR><TD ROWSPAN=65535>a<TD>b<TR><TD>c</TABLE>");
+  const std::string before = edit_check::Written(t->doc);
+  CaretIn(t, 0);
+  ViewSplitCell(t);
+  EXPECT_EQ(Body(t), "<TABLE><TR><TD>a</TD><TD>b</TD></TR><TR><TD></TD><TD>c</TD></TR></TABLE>");
+  EXPECT_EQ(edit_check::AllChecks(t), "");
+  ViewUndo(t);
+  EXPECT_EQ(edit_check::Written(t->doc), before);
+}
+
+}  // namespace
+
+namespace {
+
+// The Table dialog's changes to an existing table: size, borders and
+// margins, caption; a smaller table asks first when it would drop text.
+TEST_F(TableEditTest, AlterTableTakesTheSettings) {
+  struct Case {
+    const char* name;
+    const char* page;
+    std::function<void(TableSettings*)> change;
+    bool typed;
+    int answer;       // to the question about text in dropped cells (0: none asked)
+    const char* body;  // "" unchanged
+  } cases[] = {
+      {"one more row and column", "<TABLE BORDER><TR><TD>a<TD>b</TABLE>",
+       [](TableSettings* s) {
+         s->rows = 2;
+         s->columns = 3;
+       },
+       false, 0,
+       "<TABLE BORDER><TR><TD>a</TD><TD>b</TD><TD></TD></TR><TR><TD></TD><TD></TD><TD></TD></TR></TABLE>"},
+      {"empty cells go without a question", "<TABLE><TR><TD>a<TD><P><TR><TD><P><TD><P></TABLE>",
+       [](TableSettings* s) {
+         s->rows = 1;
+         s->columns = 1;
+       },
+       false, 0, "<TABLE><TR><TD>a</TD></TR></TABLE>"},
+      {"text in a dropped cell asks; cancelled", "<TABLE BORDER><TR><TD>a<TD>b</TABLE>",
+       [](TableSettings* s) { s->columns = 1; }, false, 2, ""},
+      {"text in a dropped cell asks; deleted", "<TABLE BORDER><TR><TD>a<TD>b</TABLE>",
+       [](TableSettings* s) { s->columns = 1; }, false, 1, "<TABLE BORDER><TR><TD>a</TD></TR></TABLE>"},
+      {"borders, spacing and padding; other attributes kept",
+       "<TABLE BORDER=3 WIDTH=\"50%\" CELLPADDING=9><TR><TD>a</TABLE>",
+       [](TableSettings* s) {
+         s->borders = false;
+         s->spacing = 0;
+         s->padding = 1;
+       },
+       false, 0, "<TABLE CELLSPACING=0 WIDTH=\"50%\"><TR><TD>a</TD></TR></TABLE>"},
+      {"a caption typed", "<TABLE BORDER><TR><TD>a</TABLE>", [](TableSettings* s) { s->caption = "Cap"; }, true, 0,
+       "<TABLE BORDER><CAPTION>Cap</CAPTION><TR><TD>a</TD></TR></TABLE>"},
+      {"the caption taken away", "<TABLE BORDER><CAPTION>old</CAPTION><TR><TD>a</TABLE>",
+       [](TableSettings* s) { s->caption = ""; }, true, 0, "<TABLE BORDER><TR><TD>a</TD></TR></TABLE>"},
+      {"only the caption's place", "<TABLE BORDER><CAPTION>old</CAPTION><TR><TD>a</TABLE>",
+       [](TableSettings* s) { s->captionBelow = true; }, false, 0,
+       "<TABLE BORDER><CAPTION ALIGN=Bottom>old</CAPTION><TR><TD>a</TD></TR></TABLE>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    View* v = Page(c.page);
+    View* w = SecondView(v, 300, 400);
+    const std::string before = edit_check::Written(v->doc);
+    CaretIn(v, 0);
+    TableSettings s;
+    ASSERT_TRUE(TableReadSettings(v, &s));
+    c.change(&s);
+    boxes.clear();
+    answers = {c.answer};
+    TableDlgError e;
+    const bool done = ViewAlterTable(v, s, c.typed, &e);
+    EXPECT_EQ(boxes.size(), c.answer ? 1u : 0u);
+    if (!*c.body) {
+      EXPECT_FALSE(done);
+      EXPECT_EQ(edit_check::Written(v->doc), before);
+      EXPECT_EQ(v->doc->undoList, nullptr);
+      CloseSecondView(w);
+      continue;
+    }
+    EXPECT_TRUE(done);
+    EXPECT_EQ(Body(v), c.body);
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+    EXPECT_EQ(edit_check::AllChecks(w), "");
+    ViewUndo(v);
+    EXPECT_EQ(edit_check::Written(v->doc), before);
+    EXPECT_EQ(edit_check::AllChecks(w), "");
+    CloseSecondView(w);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+vpara* FirstTable(vpara* vp) {
+  for (; vp; vp = vp->next) {
+    if (vp->para && vp->para->code == TAG_TABLE) return vp;
+    if (vpara* t = FirstTable(vp->firstChild)) return t;
+  }
+  return nullptr;
+}
+
+// What Center Table does with a table: centre it (1), take its own
+// centring away (2), or nothing, when what is around it centres it (3).
+TEST_F(TableEditTest, CentreStateOfATable) {
+  struct Case {
+    const char* page;
+    int state;
+  } cases[] = {
+      {"<TABLE><TR><TD>a</TABLE>", 1},
+      {"<CENTER><TABLE><TR><TD>a</TABLE></CENTER>", 2},
+      {"<TABLE ALIGN=CENTER><TR><TD>a</TABLE>", 2},
+      {"<CENTER><P>x<TABLE><TR><TD>a</TABLE></CENTER>", 3},
+      {"<DIV ALIGN=center><TABLE><TR><TD>a</TABLE></DIV>", 3},
+      {"<P>x", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    View* v = Page(c.page);
+    vpara* t = FirstTable(v->vparaRoot);
+    EXPECT_EQ(TableCenterState(t ? t : Leaves(v)[0]), c.state);
+    if (c.state != 3) continue;
+    // Nothing to take away: the page stays as it is.
+    const std::string before = edit_check::Written(v->doc);
+    CaretIn(v, static_cast<int>(Leaves(v).size()) - 1);
+    CmdCenterTable(v);
+    EXPECT_EQ(edit_check::Written(v->doc), before);
+  }
+  // A table a centring item stands before is centred by it, as the menu says.
+  View* v = Page("<TABLE><TR><TD>a</TABLE>");
+  vpara* t = FirstTable(v->vparaRoot);
+  ASSERT_NE(t, nullptr);
+  t->para->flags |= kParaCentred;
+  EXPECT_EQ(TableCenterState(t), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// A new table at the caret: between the halves of a split paragraph; over
+// a range, at its end, the selected text kept.
+TEST_F(TableEditTest, CreateTableKeepsTheText) {
+  struct Case {
+    const char* name;
+    const char* page;
+    int from, to;  // offsets in the first paragraph
+    const char* body;
+  } cases[] = {
+      {"caret inside a paragraph", "<P>onetwo", 3, 3,
+       "<P>one<TABLE BORDER CELLPADDING=2><TR><TD></TD></TR></TABLE><P>two"},
+      {"a range", "<P>onetwo", 1, 4, "<P>onet<TABLE BORDER CELLPADDING=2><TR><TD></TD></TR></TABLE><P>wo"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    View* v = Page(c.page);
+    View* w = SecondView(v, 300, 400);
+    const std::string before = edit_check::Written(v->doc);
+    vpara* p = Leaves(v)[0];
+    ViewSelectRange(v, p->para->id, c.from, p->para->id, c.to);
+    TableSettings s;
+    s.rows = 1;
+    s.columns = 1;
+    TableDlgError e;
+    EXPECT_TRUE(ViewCreateTable(v, s, &e));
+    EXPECT_EQ(Body(v), c.body);
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+    EXPECT_EQ(edit_check::AllChecks(w), "");
+    ViewUndo(v);
+    EXPECT_EQ(edit_check::Written(v->doc), before);
+    CloseSecondView(w);
+  }
+}
+
+}  // namespace
