@@ -1,0 +1,387 @@
+// Form authoring through the page window: each dialog's inputs to the tag
+// text it writes in the page, its refusals, the radio default question,
+// the FORM made and changed, and every change undone to the bytes before.
+#include <fstream>
+#include <map>
+
+#include "forms/form_author.h"
+#include "html/para.h"
+#include "platform/testing/xvt_test_dlg.h"
+#include "platform/toolkit/xvt_ctl.h"
+#include "shell/dialog_table.h"
+#include "shell/form_dialogs.h"
+#include "shell_harness.h"
+
+namespace {
+
+class FormAuthorRun : public ShellRun {
+ protected:
+  void TearDown() override {
+    FormRadioForgetLastName();
+    ShellRun::TearDown();
+  }
+  PageWindow* OpenPage(const std::string& body) {
+    const std::string page = userDir + "/form.html";
+    std::ofstream(page, std::ios::binary) << "<HTML><HEAD><TITLE>F</TITLE></HEAD><BODY>" << body
+                                          << "</BODY></HTML>";
+    Start({page});
+    EXPECT_TRUE(TickUntil([&] { return Shows("F"); }));
+    return Window();
+  }
+  // The leaf paragraph whose text holds `text`, and the offset of it.
+  static vpara* Leaf(View* v, const char* text, int32_t* at) {
+    for (vpara* vp = VparaFirstLeaf(v->vparaRoot); vp; vp = VparaNextLeaf(vp)) {
+      if (!vp->para || !vp->para->text) continue;
+      const std::string t(vp->para->text, vp->para->length);
+      const size_t i = t.find(text);
+      if (i != std::string::npos) {
+        *at = static_cast<int32_t>(i);
+        return vp;
+      }
+    }
+    return nullptr;
+  }
+  // The caret just behind `text`.
+  static void CaretAfter(View* v, const char* text) {
+    int32_t at = 0;
+    vpara* vp = Leaf(v, text, &at);
+    ASSERT_NE(vp, nullptr) << text;
+    at += static_cast<int32_t>(std::strlen(text));
+    ViewSelectRange(v, vp->para->id, at, vp->para->id, at);
+  }
+  static void Select(View* v, const char* from, const char* to) {
+    int32_t a = 0, b = 0;
+    vpara* va = Leaf(v, from, &a);
+    vpara* vb = Leaf(v, to, &b);
+    ASSERT_TRUE(va && vb);
+    ViewSelectRange(v, va->para->id, a, vb->para->id, b + static_cast<int32_t>(std::strlen(to)));
+  }
+  static void Type(XvtWindow dlg, short id, const std::string& text) {
+    XvtWindow c = xvt_win_get_ctl(dlg, id);
+    ASSERT_NE(c, NULL_WIN) << "control " << id;
+    xvt_vobj_set_title(c, text.c_str());
+    XvtEvent ev{};
+    ev.type = E_CONTROL;
+    ev.v.ctl.id = id;
+    ev.v.ctl.ci.win = c;
+    xvt_win_dispatch_event(dlg, &ev);
+  }
+  static void Click(XvtWindow dlg, short id) {
+    XvtWindow c = xvt_win_get_ctl(dlg, id);
+    ASSERT_NE(c, NULL_WIN) << "control " << id;
+    xvt_test_ctl_click(c);
+    xvt_test_step();
+  }
+  static std::string Field(XvtWindow dlg, short id) {
+    char buf[400] = {};
+    xvt_vobj_get_title(xvt_win_get_ctl(dlg, id), buf, sizeof buf);
+    return buf;
+  }
+  void Undo(PageWindow* pw) {
+    MenuCommand(pw, 32026);
+    Tick();
+  }
+};
+
+// One dialog's inputs: text put into its fields, boxes ticked, and what the
+// page then holds (or the refusal it shows, with the page unchanged).
+struct FieldCase {
+  const char* what;
+  FormWin kind;
+  std::map<short, std::string> fields;
+  std::vector<short> ticks;  // controls clicked before OK
+  short ok;
+  const char* written;  // the tag text the page holds after OK; null: refused
+  const char* refusal;  // the message of a refusal
+};
+
+const FieldCase kFieldCases[] = {
+    {"a Submit labelled Submit has no VALUE", FormWin::kSubmit, {{4, "Submit"}}, {}, 1, "<INPUT TYPE=submit>", nullptr},
+    {"any other label is the VALUE", FormWin::kSubmit, {{4, "Send it"}}, {}, 1,
+     "<INPUT TYPE=submit VALUE=\"Send it\">", nullptr},
+    {"a label with a double quote stays one value", FormWin::kSubmit, {{4, "Say \"go\""}}, {}, 1,
+     "VALUE=\"Say &quot;go&quot;\"", nullptr},
+    {"a Reset labelled Reset", FormWin::kReset, {{4, "Reset"}}, {}, 1, "<INPUT TYPE=reset>", nullptr},
+    {"Display Size 20 is left out", FormWin::kText, {{5, "who"}, {9, "20"}}, {}, 1, "<INPUT TYPE=text NAME=who>",
+     nullptr},
+    {"a password field with size and limit", FormWin::kText,
+     {{5, "pw"}, {6, "abc"}, {9, "30"}, {10, "8"}}, {8}, 1,
+     "<INPUT TYPE=password NAME=pw VALUE=abc SIZE=30 MAXLENGTH=8>", nullptr},
+    {"Display Size 2a is refused", FormWin::kText, {{5, "who"}, {9, "2a"}}, {}, 1, nullptr,
+     "There is an illegal digit in Display Size field."},
+    {"Max Input must be digits", FormWin::kText, {{5, "who"}, {10, "x1"}}, {}, 1, nullptr,
+     "There is an illegal digit in Max Input field."},
+    {"TEXTAREA of 18 columns and 1 row writes neither", FormWin::kTextArea,
+     {{6, "msg"}, {7, "1"}, {8, "18"}, {123, "a\nb"}}, {}, 10, "<TEXTAREA NAME=msg>a\nb\n</TEXTAREA>", nullptr},
+    {"TEXTAREA sizes otherwise", FormWin::kTextArea, {{6, "msg"}, {7, "4"}, {8, "40"}, {123, ""}}, {}, 10,
+     "<TEXTAREA NAME=msg ROWS=4 COLS=40>\n</TEXTAREA>", nullptr},
+    {"TEXTAREA rows must be digits", FormWin::kTextArea, {{6, "msg"}, {7, "a"}}, {}, 10, nullptr,
+     "There is an illegal digit in Row field."},
+    {"TEXTAREA columns must be digits", FormWin::kTextArea, {{6, "msg"}, {8, "9x"}}, {}, 10, nullptr,
+     "There is an illegal digit in Column field."},
+    {"a checked check box with its label", FormWin::kCheckbox, {{5, "Yes"}, {6, "ok"}, {7, "on"}}, {8}, 1,
+     "<INPUT TYPE=checkbox NAME=ok VALUE=on CHECKED>Yes", nullptr},
+    {"a name the form uses is refused", FormWin::kText, {{5, "taken"}}, {}, 1, nullptr,
+     "There is already a field with that name in the form."},
+    {"an active image", FormWin::kImage, {{4, "go"}, {5, "b.gif"}}, {9}, 1,
+     "<INPUT TYPE=image NAME=go SRC=\"b.gif\" ALIGN=Middle>", nullptr},
+};
+
+TEST_F(FormAuthorRun, EachDialogWritesItsTagAndUndoGivesBackTheBytes) {
+  PageWindow* pw = OpenPage("<FORM ACTION=\"/cgi\"><P>Name: here <INPUT NAME=taken></P></FORM>");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  const std::string before = PageHtml(v);
+  for (const FieldCase& c : kFieldCases) {
+    SCOPED_TRACE(c.what);
+    xvt_test_reset_boxes();
+    CaretAfter(v, "here ");
+    FormWinOpen(pw, c.kind);
+    XvtWindow dlg = FormWinOf(pw, c.kind);
+    ASSERT_NE(dlg, NULL_WIN);
+    for (const auto& [id, text] : c.fields) Type(dlg, id, text);
+    for (short id : c.ticks) Click(dlg, id);
+    if (!c.written) xvt_test_push_answer(1);
+    Click(dlg, c.ok);
+    Tick();
+    if (!c.written) {
+      ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+      EXPECT_NE(xvt_test_boxes_seen()[0].find(c.refusal), std::string::npos) << xvt_test_boxes_seen()[0];
+      EXPECT_EQ(PageHtml(v), before);
+      EXPECT_TRUE(xvt_vobj_is_valid(dlg)) << "the dialog stays for a fix";
+      WinDestroyKeepPlace(dlg);
+      Tick();
+      continue;
+    }
+    EXPECT_TRUE(xvt_test_boxes_seen().empty());
+    EXPECT_FALSE(xvt_vobj_is_valid(dlg)) << "OK closes the dialog";
+    const std::string after = PageHtml(v);
+    EXPECT_NE(after.find(c.written), std::string::npos) << after;
+    Undo(pw);
+    EXPECT_EQ(PageHtml(v), before);
+  }
+}
+
+// The field at the selection fills its dialog; OK writes the changed one
+// in its place, and the selection moving to another field refills it.
+TEST_F(FormAuthorRun, DialogsShowTheFieldAtTheSelectionAndReplaceIt) {
+  PageWindow* pw = OpenPage(
+      "<FORM ACTION=\"/cgi\"><P>A <INPUT TYPE=password NAME=one SIZE=12 MAXLENGTH=4> B "
+      "<INPUT NAME=two VALUE=x></P></FORM>");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  const std::string before = PageHtml(v);
+  int32_t at = 0;
+  vpara* vp = Leaf(v, "A ", &at);
+  ASSERT_NE(vp, nullptr);
+  const std::string t(vp->para->text, vp->para->length);
+  const size_t one = t.find('\x7f'), two = t.find('\x7f', one + 1);
+  ASSERT_NE(two, std::string::npos);
+  ViewSelectRange(v, vp->para->id, static_cast<int32_t>(one), vp->para->id,
+                  static_cast<int32_t>(one + html_item_len(t.c_str() + one)));
+  FormWinOpen(pw, FormWin::kText);
+  XvtWindow dlg = FormWinOf(pw, FormWin::kText);
+  ASSERT_NE(dlg, NULL_WIN);
+  EXPECT_EQ(Field(dlg, 5), "one");
+  EXPECT_EQ(Field(dlg, 9), "12");
+  EXPECT_EQ(Field(dlg, 10), "4");
+  EXPECT_TRUE(xvt_ctl_is_checked(xvt_win_get_ctl(dlg, 8)));
+  // The selection moves on to the second field: the open dialog follows.
+  ViewSelectRange(v, vp->para->id, static_cast<int32_t>(two), vp->para->id,
+                  static_cast<int32_t>(two + html_item_len(t.c_str() + two)));
+  FormDialogsFollow(pw);
+  EXPECT_EQ(Field(dlg, 5), "two");
+  EXPECT_EQ(Field(dlg, 6), "x");
+  EXPECT_EQ(Field(dlg, 9), "20");
+  EXPECT_FALSE(xvt_ctl_is_checked(xvt_win_get_ctl(dlg, 8)));
+  Type(dlg, 5, "three");
+  Click(dlg, 1);
+  Tick();
+  const std::string after = PageHtml(v);
+  EXPECT_NE(after.find("B\n<INPUT TYPE=text NAME=three VALUE=x>"), std::string::npos) << after;
+  EXPECT_EQ(after.find("NAME=two"), std::string::npos) << after;
+  Undo(pw);
+  EXPECT_EQ(PageHtml(v), before);
+}
+
+// A checked radio button in a group with checked ones asks once, however
+// many there are; each answer does what it says, and one undo gives back
+// every letter and the page as it was.
+TEST_F(FormAuthorRun, RadioDefaultQuestionAskedOnceAndUndoneInOneStep) {
+  const std::string body =
+      "<FORM ACTION=\"/cgi\"><P>x <INPUT TYPE=radio NAME=g VALUE=a CHECKED>A "
+      "<INPUT TYPE=radio NAME=g VALUE=b checked>B end</P></FORM>";
+  PageWindow* pw = OpenPage(body);
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  const std::string before = PageHtml(v);
+  const struct {
+    int answer;
+    const char* newTag;  // what the new button is written as; null: nothing
+    bool othersKept;
+  } kAnswers[] = {
+      {1, "<INPUT TYPE=radio NAME=g VALUE=c CHECKED>C", false},
+      {2, nullptr, true},
+      {3, "<INPUT TYPE=radio NAME=g VALUE=c>C", true},
+  };
+  for (const auto& a : kAnswers) {
+    SCOPED_TRACE(a.answer);
+    xvt_test_reset_boxes();
+    CaretAfter(v, "end");
+    FormWinOpen(pw, FormWin::kRadio);
+    XvtWindow dlg = FormWinOf(pw, FormWin::kRadio);
+    ASSERT_NE(dlg, NULL_WIN);
+    Type(dlg, 5, "C");
+    Type(dlg, 6, "g");
+    Type(dlg, 7, "c");
+    Click(dlg, 8);
+    xvt_test_push_answer(a.answer);
+    Click(dlg, 1);
+    Tick();
+    ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+    EXPECT_EQ(xvt_test_boxes_seen()[0].rfind("Choose Default: This set of radio buttons already has a default button.", 0),
+              0u)
+        << xvt_test_boxes_seen()[0];
+    const std::string after = PageHtml(v);
+    if (!a.newTag) {
+      EXPECT_EQ(after, before);
+      EXPECT_TRUE(xvt_vobj_is_valid(dlg));
+      WinDestroyKeepPlace(dlg);
+      continue;
+    }
+    EXPECT_NE(after.find(a.newTag), std::string::npos) << after;
+    if (a.othersKept) {
+      EXPECT_NE(after.find("VALUE=a CHECKED"), std::string::npos) << after;
+    } else {
+      EXPECT_NE(after.find("VALUE=a qHECKED"), std::string::npos) << after;
+      EXPECT_NE(after.find("VALUE=b qhecked"), std::string::npos) << after;
+    }
+    Undo(pw);
+    EXPECT_EQ(PageHtml(v), before);
+  }
+}
+
+// The Selection List dialog: rows added, three flagged without MULTIPLE
+// asks to keep only the first, and the SELECT written with its OPTIONs.
+TEST_F(FormAuthorRun, SelectionListKeepsOnlyTheFirstSelectedRowWithoutMultiple) {
+  PageWindow* pw = OpenPage("<FORM ACTION=\"/cgi\"><P>pick</P></FORM>");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  const std::string before = PageHtml(v);
+  CaretAfter(v, "pick");
+  FormWinOpen(pw, FormWin::kSelect);
+  XvtWindow dlg = FormWinOf(pw, FormWin::kSelect);
+  ASSERT_NE(dlg, NULL_WIN);
+  Type(dlg, 6, "s");
+  Click(dlg, 15);  // MULTIPLE on while the rows go in, all of them selected
+  for (const char* row : {"one", "two", "three"}) {
+    Type(dlg, 7, row);
+    Click(dlg, 8);
+    Click(dlg, 1);
+  }
+  EXPECT_EQ(xvt_list_count_all(xvt_win_get_ctl(dlg, 13)), 3);
+  Click(dlg, 15);  // and off again
+  xvt_test_reset_boxes();
+  xvt_test_push_answer(1);
+  Click(dlg, 3);
+  Tick();
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+  EXPECT_NE(xvt_test_boxes_seen()[0].find("Too many items selected. Deselect all but the first?"), std::string::npos)
+      << xvt_test_boxes_seen()[0];
+  const std::string after = PageHtml(v);
+  EXPECT_NE(after.find("<SELECT NAME=s><OPTION SELECTED>one<OPTION>two<OPTION>three</SELECT>"), std::string::npos)
+      << after;
+  Undo(pw);
+  EXPECT_EQ(PageHtml(v), before);
+}
+
+// The Form dialog: a FORM made around selected paragraphs (the palette
+// opens after it), an existing FORM's attributes changed, and a selection
+// reaching from one form into another refused.
+TEST_F(FormAuthorRun, FormDialogMakesChangesAndRefusesFormsInForms) {
+  PageWindow* pw = OpenPage(
+      "<P>one</P><P>two</P><FORM ACTION=\"/a\"><P>in a</P></FORM><FORM ACTION=\"/b\"><P>in b</P></FORM><P>end</P>");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  const std::string before = PageHtml(v);
+
+  Select(v, "one", "two");
+  MenuCommand(pw, 1192);
+  XvtWindow dlg = FormWinOf(pw, FormWin::kForm);
+  ASSERT_NE(dlg, NULL_WIN);
+  EXPECT_EQ(Field(dlg, 4), "");
+  Type(dlg, 4, "/cgi-bin/go");
+  Click(dlg, 6);
+  Click(dlg, 1);
+  Tick();
+  std::string after = PageHtml(v);
+  const size_t form = after.find("<FORM ACTION=\"/cgi-bin/go\" METHOD=POST>");
+  ASSERT_NE(form, std::string::npos) << after;
+  EXPECT_LT(form, after.find("one"));
+  EXPECT_LT(after.find("two"), after.find("</FORM>"));
+  EXPECT_NE(FormWinOf(pw, FormWin::kPalette), NULL_WIN) << "the palette opens after a form is made";
+  Undo(pw);
+  EXPECT_EQ(PageHtml(v), before);
+
+  CaretAfter(v, "in a");
+  MenuCommand(pw, 1192);
+  dlg = FormWinOf(pw, FormWin::kForm);
+  ASSERT_NE(dlg, NULL_WIN);
+  EXPECT_EQ(Field(dlg, 4), "/a");
+  Type(dlg, 4, "/z");
+  Type(dlg, 10, "_top");
+  Click(dlg, 1);
+  Tick();
+  after = PageHtml(v);
+  EXPECT_NE(after.find("<FORM ACTION=\"/z\" TARGET=_top>"), std::string::npos) << after;
+  Undo(pw);
+  EXPECT_EQ(PageHtml(v), before);
+
+  xvt_test_reset_boxes();
+  Select(v, "in a", "in b");
+  MenuCommand(pw, 1192);
+  dlg = FormWinOf(pw, FormWin::kForm);
+  ASSERT_NE(dlg, NULL_WIN);
+  Type(dlg, 4, "/c");
+  xvt_test_push_answer(1);
+  Click(dlg, 1);
+  Tick();
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+  EXPECT_NE(xvt_test_boxes_seen()[0].find("You may not put one form inside another"), std::string::npos)
+      << xvt_test_boxes_seen()[0];
+  EXPECT_EQ(PageHtml(v), before);
+}
+
+// The palette's buttons open their dialogs, once each per page window.
+TEST_F(FormAuthorRun, PaletteButtonsOpenTheirDialogs) {
+  PageWindow* pw = OpenPage("<FORM ACTION=\"/cgi\"><P>x</P></FORM>");
+  ASSERT_NE(pw, nullptr);
+  FormWinOpen(pw, FormWin::kPalette);
+  XvtWindow palette = FormWinOf(pw, FormWin::kPalette);
+  ASSERT_NE(palette, NULL_WIN);
+  const struct {
+    short button;
+    FormWin opens;
+    const char* title;
+  } kButtons[] = {{1, FormWin::kRadio, "Radio"},          {2, FormWin::kText, "Text Field"},
+                  {3, FormWin::kSelect, "Selection List"}, {4, FormWin::kReset, "Reset Button"},
+                  {5, FormWin::kCheckbox, "Checkbox"},     {6, FormWin::kTextArea, "TEXTAREA"},
+                  {7, FormWin::kImage, "Image Field"},     {8, FormWin::kSubmit, "Submit Button"}};
+  for (const auto& b : kButtons) {
+    SCOPED_TRACE(b.title);
+    Click(palette, b.button);
+    XvtWindow win = FormWinOf(pw, b.opens);
+    ASSERT_NE(win, NULL_WIN);
+    char title[80] = {};
+    xvt_vobj_get_title(win, title, sizeof title);
+    EXPECT_STREQ(title, b.title);
+    Click(palette, b.button);
+    EXPECT_EQ(FormWinOf(pw, b.opens), win) << "a second click raises the one open";
+  }
+  // The page window goes: its authoring windows with it.
+  ASSERT_TRUE(PageWinClose(pw));
+  Tick();
+  EXPECT_FALSE(xvt_vobj_is_valid(palette));
+}
+
+}  // namespace
