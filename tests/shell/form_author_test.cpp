@@ -295,6 +295,51 @@ TEST_F(FormAuthorRun, SelectionListKeepsOnlyTheFirstSelectedRowWithoutMultiple) 
   EXPECT_EQ(PageHtml(v), before);
 }
 
+// An existing SELECT: its rows fill the dialog; OPTION VALUEs that OK
+// would lose are asked about first, a typed row not yet added is offered,
+// and a list with no selected row asks to select the first.
+TEST_F(FormAuthorRun, SelectionListAsksBeforeLosingValuesAndTypedRows) {
+  PageWindow* pw = OpenPage(
+      "<FORM ACTION=\"/cgi\"><P>pick <SELECT NAME=s><OPTION VALUE=1>one<OPTION VALUE=2>two</SELECT> end</P></FORM>");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  const std::string before = PageHtml(v);
+  int32_t at = 0;
+  vpara* vp = Leaf(v, "pick ", &at);
+  ASSERT_NE(vp, nullptr);
+  const std::string t(vp->para->text, vp->para->length);
+  const size_t start = t.find('\x7f'), end = t.find(" end");
+  ViewSelectRange(v, vp->para->id, static_cast<int32_t>(start), vp->para->id, static_cast<int32_t>(end));
+  FormWinOpen(pw, FormWin::kSelect);
+  XvtWindow dlg = FormWinOf(pw, FormWin::kSelect);
+  ASSERT_NE(dlg, NULL_WIN);
+  EXPECT_EQ(Field(dlg, 6), "s");
+  ASSERT_EQ(xvt_list_count_all(xvt_win_get_ctl(dlg, 13)), 2);
+  Type(dlg, 7, "three");  // typed, not added
+  // Answers in turn: Cancel the loss (nothing happens), then Proceed, Add
+  // the typed row, and Yes to selecting the first.
+  xvt_test_reset_boxes();
+  xvt_test_push_answer(1);
+  Click(dlg, 3);
+  Tick();
+  EXPECT_EQ(PageHtml(v), before);
+  ASSERT_TRUE(xvt_vobj_is_valid(dlg));
+  for (int answer : {2, 1, 1}) xvt_test_push_answer(answer);
+  Click(dlg, 3);
+  Tick();
+  const auto& boxes = xvt_test_boxes_seen();
+  ASSERT_EQ(boxes.size(), 4u);
+  EXPECT_EQ(boxes[0].rfind("Losing Information: This tag originally had VALUE attributes", 0), 0u) << boxes[0];
+  EXPECT_EQ(boxes[1], boxes[0]);
+  EXPECT_EQ(boxes[2], "Unused changes: Add the new items you typed in?");
+  EXPECT_NE(boxes[3].find("Nothing is selected. Select the first element?"), std::string::npos) << boxes[3];
+  const std::string after = PageHtml(v);
+  EXPECT_NE(after.find("<SELECT NAME=s><OPTION SELECTED>one<OPTION>two<OPTION>three</SELECT>"), std::string::npos)
+      << after;
+  Undo(pw);
+  EXPECT_EQ(PageHtml(v), before);
+}
+
 // The Form dialog: a FORM made around selected paragraphs (the palette
 // opens after it), an existing FORM's attributes changed, and a selection
 // reaching from one form into another refused.
