@@ -735,8 +735,9 @@ void ParagraphAfter(View* view, Para* form) {
 
 }  // namespace
 
-bool FormFormApply(View* view, const FormFormFields& f, FormBadField* bad) {
+bool FormFormApply(View* view, const FormFormFields& f, FormBadField* bad, Para** made) {
   *bad = FormBadField::kNone;
+  if (made) *made = nullptr;
   if (Refused(view)) return false;
   if (f.action.empty()) {
     *bad = FormBadField::kAction;
@@ -776,5 +777,6 @@ bool FormFormApply(View* view, const FormFormFields& f, FormBadField* bad) {
   edit_para::EndHere(view, s);
   PageSetModified(s.doc, true);
   RestoreSelection(view, s.sel);
+  if (made) *made = form;
   return true;
 }

@@ -127,4 +127,5 @@ bool FormFormRead(const struct Para* form, FormFormFields* out);
 std::string FormFormAttrs(const FormFormFields& f);
 // Changes the FORM around the selection, or wraps the selected paragraphs
 // in a new one; refuses a selection spanning two forms or holding one.
-bool FormFormApply(View* view, const FormFormFields& f, FormBadField* bad);
+// The FORM made or changed through *form.
+bool FormFormApply(View* view, const FormFormFields& f, FormBadField* bad, struct Para** form = nullptr);

@@ -1,14 +1,17 @@
 #include "shell/form_dialogs.h"
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "document/filenames.h"
 #include "document/page.h"
+#include "edit/format.h"
 #include "forms/form_author.h"
 #include "html/lhtml.h"
 #include "html/para.h"
+#include "miniweb/links.h"
 #include "platform/toolkit/xvt_app.h"
 #include "platform/toolkit/xvt_ctl.h"
 #include "platform/toolkit/xvt_dlg.h"
@@ -508,16 +511,23 @@ void ApplyForm(AuthorWin& w) {
     return;
   }
   FormBadField bad;
-  if (!FormFormApply(v, f, &bad)) {
+  Para* form = nullptr;
+  if (!FormFormApply(v, f, &bad, &form)) {
     if (bad == FormBadField::kAction) {
       Enable(w.win, kOk, false);
       Focus(w.win, 4);
     }
     return;
   }
+  // A MiniWeb keeps the page's links, the form's ACTION among them.
+  PageFormElementChanged(v->doc, form);
   PageWindow* pw = w.pw;
   Close(w.win);
   FormWinOpen(pw, FormWin::kPalette);
+  // The first form made in a view shows the borders, so that the form
+  // can be seen; once only, so that a user who turns them off keeps that.
+  static std::set<const View*> bordersShown;
+  if (!(v->viewFlags & kViewFlagStructure) && bordersShown.insert(v).second) ViewToggleBorders(v);
 }
 
 // The common part of every field dialog's handler.

@@ -365,6 +365,7 @@ TEST_F(FormAuthorRun, FormDialogMakesChangesAndRefusesFormsInForms) {
   EXPECT_LT(form, after.find("one"));
   EXPECT_LT(after.find("two"), after.find("</FORM>"));
   EXPECT_NE(FormWinOf(pw, FormWin::kPalette), NULL_WIN) << "the palette opens after a form is made";
+  EXPECT_TRUE(v->viewFlags & kViewFlagStructure) << "the borders show the new form";
   Undo(pw);
   EXPECT_EQ(PageHtml(v), before);
 
