@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "base/mem.h"
+#include "base/url.h"
 #include "document/filenames.h"
 #include "document/page.h"
+#include "document/urls.h"
 #include "edit/format.h"
 #include "forms/form_author.h"
 #include "html/lhtml.h"
@@ -204,12 +207,36 @@ void FillText(AuthorWin& w, const SelRun& run) {
   Enable(w.win, kOk, !f.name.empty());
 }
 
+// The Abs button reads "Rel" while the location is a full address.
+void ImageAbsRelCaption(XvtWindow win) {
+  const std::string src = Text(win, 5, 500);
+  SetText(win, 7, url_has_scheme(src.c_str()) || path_has_drive(src.c_str()) ? "Rel" : "Abs");
+}
+
+// Abs/Rel: the location made absolute against the page, or relative to it.
+void ImageAbsRel(AuthorWin& w) {
+  View* v = ViewOf(w);
+  const std::string src = Text(w.win, 5, 500);
+  if (!v || !v->doc || src.empty()) {
+    xvt_scr_beep();
+    return;
+  }
+  const bool absolute = url_has_scheme(src.c_str()) || path_has_drive(src.c_str());
+  if (char* other = absolute ? UrlMakeRelative(src.c_str(), v->doc->url, v->doc->baseHref)
+                             : PageResolveUrl(src.c_str(), v->doc)) {
+    SetText(w.win, 5, other);
+    myfree(other);
+  }
+  ImageAbsRelCaption(w.win);
+}
+
 void FillImage(AuthorWin& w, const SelRun& run) {
   FormImageFields f;
   FormImageRead(run, &f);
   SetText(w.win, 4, f.name);
   SetText(w.win, 5, f.src);
   DlgCheckRadio(w.win, static_cast<short>(8 + f.align), 8, 10);
+  ImageAbsRelCaption(w.win);
   Enable(w.win, kOk, !f.name.empty() && !f.src.empty());
 }
 
@@ -617,10 +644,15 @@ long TextFieldDlgEvent(XvtWindow dlg, XvtEvent* ev) {
 
 long ImageFieldDlgEvent(XvtWindow dlg, XvtEvent* ev) {
   const long r = FieldDlgEvent(dlg, ev, FormWin::kImage, ApplyImage, [](AuthorWin& w, short id) {
-    if (id == 4 || id == 5) Enable(w.win, kOk, !Text(w.win, 4).empty() && !Text(w.win, 5).empty());
+    if (id == 4 || id == 5) {
+      Enable(w.win, kOk, !Text(w.win, 4).empty() && !Text(w.win, 5).empty());
+      if (id == 5) ImageAbsRelCaption(w.win);
+    } else if (id == 7) {
+      ImageAbsRel(w);
+    }
     else if (id >= 8 && id <= 10) DlgCheckRadio(w.win, id, 8, 10);
     else if (id == 11) Toggle(w.win, 11);
-    else if (id == 6 || id == 7 || id == 16) MsgError("This button of the Image Field dialog is not available in this version");
+    else if (id == 6 || id == 16) MsgError("This button of the Image Field dialog is not available in this version");
     else HelpOr(w.win, id, 3);
   });
   if (ev->type == E_CREATE) Focus(dlg, 5);

@@ -204,6 +204,37 @@ TEST_F(FormAuthorRun, DialogsShowTheFieldAtTheSelectionAndReplaceIt) {
   EXPECT_EQ(PageHtml(v), before);
 }
 
+// Select Only puts the selection back on exactly the field the dialog
+// shows; Abs and Rel turn the image location round against the page.
+TEST_F(FormAuthorRun, ImageFieldSelectOnlyAndAbsRel) {
+  PageWindow* pw = OpenPage("<FORM ACTION=\"/cgi\"><P>A <INPUT TYPE=image NAME=go SRC=\"pics/b.gif\"> B</P></FORM>");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  Select(v, "A", "B");
+  FormWinOpen(pw, FormWin::kImage);
+  XvtWindow dlg = FormWinOf(pw, FormWin::kImage);
+  ASSERT_NE(dlg, NULL_WIN);
+  EXPECT_EQ(Field(dlg, 4), "go");
+  EXPECT_EQ(Field(dlg, 5), "pics/b.gif");
+  EXPECT_EQ(Field(dlg, 7), "Abs");
+  XvtWindow only = xvt_win_get_ctl(dlg, 12);
+  EXPECT_TRUE(xvt_vobj_is_enabled(only)) << "the selection is more than the field";
+  Click(dlg, 12);
+  ViewPosition a, b;
+  SelectionOrdered(v->selection, &a, &b);
+  ASSERT_EQ(a.vp, b.vp);
+  const std::string t(a.vp->para->text, a.vp->para->length);
+  EXPECT_EQ(a.offset, static_cast<int32_t>(t.find('\x7f')));
+  EXPECT_EQ(b.offset, a.offset + html_item_len(t.c_str() + a.offset));
+  EXPECT_FALSE(xvt_vobj_is_enabled(only));
+  Click(dlg, 7);
+  EXPECT_EQ(Field(dlg, 5), userDir + "/pics/b.gif");
+  EXPECT_EQ(Field(dlg, 7), "Rel");
+  Click(dlg, 7);
+  EXPECT_EQ(Field(dlg, 5), "pics/b.gif");
+  EXPECT_EQ(Field(dlg, 7), "Abs");
+}
+
 // A checked radio button in a group with checked ones asks once, however
 // many there are; each answer does what it says, and one undo gives back
 // every letter and the page as it was.
