@@ -1,5 +1,6 @@
 #include "shell/form_dialogs.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -20,6 +21,7 @@
 #include "platform/toolkit/xvt_dlg.h"
 #include "platform/toolkit/xvt_dm.h"
 #include "platform/toolkit/xvt_draw.h"
+#include "platform/toolkit/xvt_image.h"
 #include "platform/toolkit/xvt_wdef.h"
 #include "platform/toolkit/xvt_win.h"
 #include "resources/res.h"
@@ -29,6 +31,7 @@
 #include "shell/help.h"
 #include "shell/messages.h"
 #include "shell/pagewin.h"
+#include "shell/tool_tips.h"
 #include "view/position.h"
 #include "view/selection_view.h"
 #include "view/view.h"
@@ -768,7 +771,7 @@ namespace {
 
 // The palette's buttons: picture, tip, and the window each opens.
 struct PaletteButton {
-  short id;
+  short id;  // its number
   long picture;
   const char* tip;
   FormWin opens;
@@ -788,18 +791,68 @@ XvtImage PalettePicture(long id) {
   return pictures[i];
 }
 
-void PaletteBuild(XvtWindow win) {
-  // Four across and two down, each 38 by 37, 37 apart.
+constexpr short kPaletteW = 38, kPaletteH = 37, kPaletteStep = 37;
+
+// Four across and two down, each 38 by 37, 37 apart.
+XvtRect PaletteBox(int i) {
+  const short left = static_cast<short>((i % 4) * kPaletteStep), top = static_cast<short>((i / 4) * kPaletteStep);
+  return XvtRect{top, left, static_cast<short>(top + kPaletteH), static_cast<short>(left + kPaletteW)};
+}
+
+int PaletteButtonAt(XvtPoint p) {
   for (int i = 0; i < 8; ++i) {
-    const PaletteButton& b = kPalette[i];
-    const short left = static_cast<short>((i % 4) * 37 + 1), top = static_cast<short>((i / 4) * 37 + 1);
-    XvtWinDef def;
-    def.kind = WC_PUSHBUTTON;
-    def.rect = XvtRect{top, left, static_cast<short>(top + 37), static_cast<short>(left + 38)};
-    def.id = b.id;
-    if (XvtWindow c = xvt_ctl_create_def(&def, win, 0))
-      if (XvtImage p = PalettePicture(b.picture)) xvt_ctl_set_image(c, p);
+    const XvtRect r = PaletteBox(i);
+    if (p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom) return i;
   }
+  return -1;
+}
+
+void PaletteLine(XvtWindow w, XvtColor c, int x0, int y0, int x1, int y1) {
+  XvtCPen pen;
+  pen.width = 1;
+  pen.pattern = XVT_PAT_SOLID;
+  pen.color = c;
+  xvt_dwin_set_cpen(w, &pen);
+  xvt_dwin_draw_set_pos(w, XvtPoint{static_cast<short>(y0), static_cast<short>(x0)});
+  xvt_dwin_draw_line(w, XvtPoint{static_cast<short>(y1), static_cast<short>(x1)});
+}
+
+// One button: a raised (or, held down, sunken) frame round its picture.
+void PaletteDrawButton(XvtWindow w, int i, bool down) {
+  const XvtRect r = PaletteBox(i);
+  const int l = r.left, t = r.top, rr = r.right - 1, b = r.bottom - 1;
+  const XvtColor light = down ? 0x666666 : 0xFFFFFF, dark = down ? 0xFFFFFF : 0x666666;
+  PaletteLine(w, light, l, t, rr, t);
+  PaletteLine(w, light, l, t, l, b);
+  PaletteLine(w, dark, l, b, rr, b);
+  PaletteLine(w, dark, rr, t, rr, b);
+  if (XvtImage im = PalettePicture(kPalette[i].picture)) {
+    short iw = 0, ih = 0;
+    xvt_image_get_dimensions(im, &iw, &ih);
+    const short cw = std::min<short>(iw, static_cast<short>(kPaletteW - 4)),
+                ch = std::min<short>(ih, static_cast<short>(kPaletteH - 4));
+    const short dx = static_cast<short>(l + (kPaletteW - cw) / 2 + (down ? 1 : 0)),
+                dy = static_cast<short>(t + (kPaletteH - ch) / 2 + (down ? 1 : 0));
+    XvtRect src{0, 0, ch, cw};
+    XvtRect dst{dy, dx, static_cast<short>(dy + ch), static_cast<short>(dx + cw)};
+    xvt_dwin_draw_image(w, im, &dst, &src);
+  }
+}
+
+// The button held down (its window and index), and whether the pointer is
+// still on it.
+XvtWindow palettePushed = NULL_WIN;
+int palettePushedButton = -1;
+
+void PaletteDraw(XvtWindow win) {
+  xvt_dwin_clear(win, 0xC0C0C0);
+  for (int i = 0; i < 8; ++i) PaletteDrawButton(win, i, palettePushed == win && palettePushedButton == i);
+}
+
+// Keys typed while a tip shows go to the palette, which takes none.
+long PaletteKeyHook(XvtWindow, XvtEvent*) {
+  xvt_scr_beep();
+  return 0;
 }
 
 }  // namespace
@@ -809,26 +862,51 @@ long FormsPaletteEvent(XvtWindow win, XvtEvent* ev) {
     case E_CREATE:
       Register(win, FormWin::kPalette);
       xvt_vobj_set_title(win, "");
-      PaletteBuild(win);
       break;
-    case E_CONTROL:
-      if (AuthorWin* w = Rec(win))
-        for (const PaletteButton& b : kPalette)
-          if (b.id == ev->v.ctl.id) {
-            FormWinOpen(w->pw, b.opens);
-            break;
-          }
+    case E_UPDATE:
+      PaletteDraw(win);
+      break;
+    case E_MOUSE_DOWN:
+    case E_MOUSE_DBL: {
+      TipCancel();
+      const int i = PaletteButtonAt(ev->v.mouse.where);
+      if (ev->v.mouse.button != XVT_BUTTON_LEFT || i < 0) break;
+      palettePushed = win;
+      palettePushedButton = i;
+      xvt_win_trap_pointer(win);
+      PaletteDraw(win);
+      break;
+    }
+    case E_MOUSE_MOVE: {
+      if (palettePushed == win) break;
+      const int i = PaletteButtonAt(ev->v.mouse.where);
+      if (i < 0) TipLeave(win);
+      else TipHover(win, PaletteBox(i), kPalette[i].tip, PaletteKeyHook);
+      break;
+    }
+    case E_MOUSE_UP: {
+      if (palettePushed != win) break;
+      xvt_win_release_pointer();
+      const int i = palettePushedButton;
+      palettePushed = NULL_WIN;
+      palettePushedButton = -1;
+      PaletteDraw(win);
+      AuthorWin* w = Rec(win);
+      if (w && i >= 0 && PaletteButtonAt(ev->v.mouse.where) == i) FormWinOpen(w->pw, kPalette[i].opens);
+      break;
+    }
+    case E_TIMER:
+      TipTimer(win, ev->v.timer.id);
       break;
     case E_CHAR:
       xvt_scr_beep();
-      break;
-    case E_UPDATE:
-      xvt_dwin_clear(win, xvt_vobj_get_attr(win, ATTR_BACK_COLOR));
       break;
     case E_CLOSE:
       xvt_vobj_destroy(win);
       break;
     case E_DESTROY:
+      TipButtonGone(win);
+      if (palettePushed == win) palettePushed = NULL_WIN;
       Unregister(win);
       break;
     default:
@@ -861,7 +939,9 @@ void FormWinOpen(PageWindow* pw, FormWin kind) {
       break;
     case FormWin::kTextArea: made = WinCreateRes(122, xvt_app_get_task_win(), 0, TextAreaWinEvent, 0); break;
     case FormWin::kPalette:
-      made = PaletteWinCreate(pw->win, 120, xvt_vobj_get_parent(pw->win), 0, FormsPaletteEvent, 0);
+      // On the screen, so that it floats above the page windows and takes
+      // no focus from the page being edited.
+      made = PaletteWinCreate(pw->win, 120, xvt_app_get_screen_win(), 0, FormsPaletteEvent, 0);
       if (made != NULL_WIN) xvt_vobj_set_visible(made, true);
       break;
     default: break;

@@ -10,6 +10,7 @@
 #include "platform/toolkit/xvt_ctl.h"
 #include "shell/dialog_table.h"
 #include "shell/form_dialogs.h"
+#include "shell/tool_tips.h"
 #include "shell_harness.h"
 
 namespace {
@@ -444,17 +445,36 @@ TEST_F(FormAuthorRun, PaletteButtonsOpenTheirDialogs) {
                   {3, FormWin::kSelect, "Selection List"}, {4, FormWin::kReset, "Reset Button"},
                   {5, FormWin::kCheckbox, "Checkbox"},     {6, FormWin::kTextArea, "TEXTAREA"},
                   {7, FormWin::kImage, "Image Field"},     {8, FormWin::kSubmit, "Submit Button"}};
+  // Four across, two down, 37 pixels apart: the middle of a button.
+  auto middle = [](short button) {
+    return XvtPoint{static_cast<short>((button - 1) / 4 * 37 + 18), static_cast<short>((button - 1) % 4 * 37 + 19)};
+  };
   for (const auto& b : kButtons) {
     SCOPED_TRACE(b.title);
-    Click(palette, b.button);
+    xvt_test_click(palette, middle(b.button));
+    xvt_test_step();
     XvtWindow win = FormWinOf(pw, b.opens);
     ASSERT_NE(win, NULL_WIN);
     char title[80] = {};
     xvt_vobj_get_title(win, title, sizeof title);
     EXPECT_STREQ(title, b.title);
-    Click(palette, b.button);
+    xvt_test_click(palette, middle(b.button));
+    xvt_test_step();
     EXPECT_EQ(FormWinOf(pw, b.opens), win) << "a second click raises the one open";
+    WinDestroyKeepPlace(win);  // out of the way of the next click
+    xvt_test_step();
   }
+  // Resting on a button shows what it makes.
+  xvt_test_mouse_move(palette, middle(6));
+  xvt_test_clock_advance(500);
+  xvt_test_step();
+  ASSERT_TRUE(TipShown());
+  EXPECT_EQ(xvt_test_shown_title(TipWindow()), "Create\nTextArea");
+  // A key typed into the palette is refused with a beep.
+  const int beeps = xvt_test_beep_count();
+  xvt_test_char(palette, 'x');
+  xvt_test_step();
+  EXPECT_GT(xvt_test_beep_count(), beeps);
   // The page window goes: its authoring windows with it.
   ASSERT_TRUE(PageWinClose(pw));
   Tick();
