@@ -430,6 +430,35 @@ TEST_F(FormAuthorRun, FormDialogMakesChangesAndRefusesFormsInForms) {
   EXPECT_EQ(PageHtml(v), before);
 }
 
+// A FORM made of the page's last paragraph gets an empty paragraph after
+// it, somewhere to type below the form; the same undo step takes both.
+TEST_F(FormAuthorRun, FormAtThePageEndGetsAParagraphAfterIt) {
+  PageWindow* pw = OpenPage("<P>first</P><P>last</P>");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  const std::string before = PageHtml(v);
+  CaretAfter(v, "last");
+  MenuCommand(pw, 1192);
+  XvtWindow dlg = FormWinOf(pw, FormWin::kForm);
+  ASSERT_NE(dlg, NULL_WIN);
+  Type(dlg, 4, "go.cgi");
+  Click(dlg, 1);
+  Tick();
+  const std::string after = PageHtml(v);
+  const size_t form = after.find("<FORM ACTION=go.cgi>"), end = after.find("</FORM>");
+  ASSERT_NE(form, std::string::npos) << after;
+  ASSERT_NE(end, std::string::npos) << after;
+  EXPECT_LT(after.find("first"), form) << after;
+  EXPECT_LT(form, after.find("last")) << after;
+  EXPECT_NE(after.find("<P>", end), std::string::npos) << "a paragraph after the form: " << after;
+  Para* top = v->doc->root;
+  while (top && top->next) top = top->next;
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->code, TAG_P) << "the page ends in a paragraph, not in the form";
+  Undo(pw);
+  EXPECT_EQ(PageHtml(v), before);
+}
+
 // The palette's buttons open their dialogs, once each per page window.
 TEST_F(FormAuthorRun, PaletteButtonsOpenTheirDialogs) {
   PageWindow* pw = OpenPage("<FORM ACTION=\"/cgi\"><P>x</P></FORM>");
