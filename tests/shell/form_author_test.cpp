@@ -459,6 +459,32 @@ TEST_F(FormAuthorRun, FormAtThePageEndGetsAParagraphAfterIt) {
   EXPECT_EQ(PageHtml(v), before);
 }
 
+// A page that may not be edited takes no field: the refusal says why and
+// the page stays as it was.
+TEST_F(FormAuthorRun, APageThatRefusesEditsTakesNoField) {
+  PageWindow* pw = OpenPage("<FORM ACTION=\"/cgi\"><P>x</P></FORM>");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  const std::string before = PageHtml(v);
+  CaretAfter(v, "x");
+  v->doc->flags |= kDocNotEditable;
+  for (FormWin kind : {FormWin::kText, FormWin::kSubmit, FormWin::kForm}) {
+    xvt_test_reset_boxes();
+    FormWinOpen(pw, kind);
+    XvtWindow dlg = FormWinOf(pw, kind);
+    ASSERT_NE(dlg, NULL_WIN);
+    Type(dlg, kind == FormWin::kSubmit ? 4 : kind == FormWin::kText ? 5 : 4, "name");
+    xvt_test_push_answer(1);
+    Click(dlg, 1);
+    Tick();
+    EXPECT_EQ(xvt_test_boxes_seen().size(), 1u);
+    EXPECT_EQ(PageHtml(v), before);
+    WinDestroyKeepPlace(dlg);
+    Tick();
+  }
+  v->doc->flags &= ~kDocNotEditable;
+}
+
 // The palette's buttons open their dialogs, once each per page window.
 TEST_F(FormAuthorRun, PaletteButtonsOpenTheirDialogs) {
   PageWindow* pw = OpenPage("<FORM ACTION=\"/cgi\"><P>x</P></FORM>");
