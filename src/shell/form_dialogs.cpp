@@ -13,6 +13,7 @@
 #include "document/urls.h"
 #include "edit/format.h"
 #include "forms/form_author.h"
+#include "frames/frames.h"
 #include "html/lhtml.h"
 #include "html/para.h"
 #include "miniweb/links.h"
@@ -295,6 +296,15 @@ void FillSelect(AuthorWin& w, const SelRun& run) {
   SelectShowRow(w);
 }
 
+// The names of the frames of the window's frameset, nested ones too.
+void FrameNames(const FrameNode* n, std::vector<std::string>* out) {
+  for (; n; n = n->next) {
+    if (n->view && n->view->frameName && *n->view->frameName) out->push_back(n->view->frameName);
+    if (n->view) FrameNames(n->view->frameTree, out);
+    FrameNames(n->firstChild, out);
+  }
+}
+
 void FillForm(AuthorWin& w, View* v) {
   const Para* form = FormParaAtSelection(v);
   const int32_t id = form ? form->id : -1;
@@ -307,8 +317,12 @@ void FillForm(AuthorWin& w, View* v) {
   DlgCheckRadio(w.win, f.post ? 6 : 5, 5, 6);
   if (XvtWindow target = Ctl(w.win, 10)) {
     xvt_list_clear(target);
+    // The window's frames by name, then the names every window knows.
+    std::vector<std::string> names;
+    if (w.pw && w.pw->view) FrameNames(w.pw->view->frameTree, &names);
+    for (const char* name : {"_blank", "_self", "_top", "_parent", ""}) names.push_back(name);
     int i = 0;
-    for (const char* name : {"_blank", "_self", "_top", "_parent", ""}) xvt_list_add(target, i++, name);
+    for (const std::string& name : names) xvt_list_add(target, i++, name.c_str());
     xvt_vobj_set_title(target, f.target.c_str());
   }
   Enable(w.win, kOk, !f.action.empty());

@@ -459,6 +459,29 @@ TEST_F(FormAuthorRun, FormAtThePageEndGetsAParagraphAfterIt) {
   EXPECT_EQ(PageHtml(v), before);
 }
 
+// In a frame, the Form dialog offers the frameset's frames by name as
+// targets before the names every window knows.
+TEST_F(FormAuthorRun, FormTargetsNameTheFramesetsFrames) {
+  Start({std::string(BRELVO_FIXTURES) + "/frames/index.html"});
+  ASSERT_TRUE(TickUntil([&] { return Shows("Frame Site"); }));
+  PageWindow* pw = Window();
+  ASSERT_TRUE(TickUntil([&] {
+    PagePaneRefresh(pw);
+    return pw->view->frameTree != nullptr;
+  }));
+  CmdFormDialog(pw);
+  XvtWindow dlg = FormWinOf(pw, FormWin::kForm);
+  ASSERT_NE(dlg, NULL_WIN);
+  XvtWindow list = xvt_win_get_ctl(dlg, 10);
+  std::vector<std::string> rows;
+  for (int i = 0; i < xvt_list_count_all(list); ++i) {
+    char buf[80] = {};
+    xvt_list_get_elt(list, i, buf, sizeof buf);
+    rows.push_back(buf);
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"nav", "content", "_blank", "_self", "_top", "_parent", ""}));
+}
+
 // A page that may not be edited takes no field: the refusal says why and
 // the page stays as it was.
 TEST_F(FormAuthorRun, APageThatRefusesEditsTakesNoField) {
