@@ -726,6 +726,42 @@ long FormDlgEvent(XvtWindow dlg, XvtEvent* ev) {
   return r;
 }
 
+namespace {
+
+// The keys its one-line fields give the TEXTAREA window: Escape closes,
+// Enter applies once there is a name, Tab and Shift+Tab go round the
+// fields and buttons (OK only once there is a name); from anywhere else
+// Tab beeps.
+void TextAreaWinKey(XvtWindow win, XvtEvent* ev) {
+  const int ch = ev->v.chr.ch;
+  if (ch == 27) {
+    Close(win);
+    return;
+  }
+  XvtWindow focus = xvt_scr_get_focus_vobj();
+  if (!focus || xvt_vobj_get_parent(focus) != win) return;  // the window's own keys are left alone
+  const short at = xvt_ctl_get_id(focus);
+  const bool named = !Text(win, 6).empty();
+  if (ch == 13) {
+    if (named)
+      if (AuthorWin* w = Rec(win)) ApplyTextArea(*w);
+    return;
+  }
+  if (ch != 9 && ch != K_BTAB) return;
+  std::vector<short> ring = {6, 7, 8, 10, 11, 12};
+  if (!named) ring.erase(ring.begin() + 3);
+  const auto it = std::find(ring.begin(), ring.end(), at);
+  if (it == ring.end()) {
+    xvt_scr_beep();
+    return;
+  }
+  const size_t i = static_cast<size_t>(it - ring.begin()), n = ring.size();
+  const short next = ring[ch == K_BTAB || ev->v.chr.shift ? (i + n - 1) % n : (i + 1) % n];
+  if (XvtWindow c = Ctl(win, next)) xvt_scr_set_focus_vobj(c);
+}
+
+}  // namespace
+
 long TextAreaWinEvent(XvtWindow win, XvtEvent* ev) {
   switch (ev->type) {
     case E_CREATE: {
@@ -759,7 +795,7 @@ long TextAreaWinEvent(XvtWindow win, XvtEvent* ev) {
       return 0;
     }
     case E_CHAR:
-      if (ev->v.chr.ch == 27) Close(win);
+      TextAreaWinKey(win, ev);
       return 0;
     case E_COMMAND:
       if (ev->v.cmd.tag == 1408) Close(win);

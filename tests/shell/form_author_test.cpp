@@ -482,6 +482,42 @@ TEST_F(FormAuthorRun, FormTargetsNameTheFramesetsFrames) {
   EXPECT_EQ(rows, (std::vector<std::string>{"nav", "content", "_blank", "_self", "_top", "_parent", ""}));
 }
 
+// The TEXTAREA window's fields: Tab and Shift+Tab go round them, Enter
+// applies only once there is a name.
+TEST_F(FormAuthorRun, TextAreaWindowKeysGoRoundAndEnterApplies) {
+  PageWindow* pw = OpenPage("<FORM ACTION=\"/cgi\"><P>x</P></FORM>");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  CaretAfter(v, "x");
+  FormWinOpen(pw, FormWin::kTextArea);
+  XvtWindow win = FormWinOf(pw, FormWin::kTextArea);
+  ASSERT_NE(win, NULL_WIN);
+  auto ctl = [&](short id) { return xvt_win_get_ctl(win, id); };
+  const std::string before = PageHtml(v);
+  xvt_test_key(ctl(8), XvtTestKey::Enter);
+  xvt_test_step();
+  EXPECT_TRUE(xvt_vobj_is_valid(win)) << "no name: Enter does nothing";
+  EXPECT_EQ(PageHtml(v), before);
+  xvt_test_key(ctl(8), XvtTestKey::Tab);
+  xvt_test_step();
+  EXPECT_EQ(xvt_scr_get_focus_vobj(), ctl(11)) << "without a name OK is passed over";
+  xvt_test_key(ctl(6), XvtTestKey::Tab);
+  xvt_test_step();
+  EXPECT_EQ(xvt_scr_get_focus_vobj(), ctl(7));
+  xvt_test_key(ctl(6), XvtTestKey::Backtab);
+  xvt_test_step();
+  EXPECT_EQ(xvt_scr_get_focus_vobj(), ctl(12));
+  Type(win, 6, "note");
+  xvt_test_key(ctl(8), XvtTestKey::Tab);
+  xvt_test_step();
+  EXPECT_EQ(xvt_scr_get_focus_vobj(), ctl(10));
+  xvt_test_key(ctl(7), XvtTestKey::Enter);
+  xvt_test_step();
+  Tick();
+  EXPECT_FALSE(xvt_vobj_is_valid(win));
+  EXPECT_NE(PageHtml(v).find("<TEXTAREA NAME=note>\n</TEXTAREA>"), std::string::npos) << PageHtml(v);
+}
+
 // A page that may not be edited takes no field: the refusal says why and
 // the page stays as it was.
 TEST_F(FormAuthorRun, APageThatRefusesEditsTakesNoField) {
