@@ -634,7 +634,12 @@ long RadioDlgEvent(XvtWindow dlg, XvtEvent* ev) {
     else if (id == 8) Toggle(w.win, 8);
     else HelpOr(w.win, id, 4);
   });
-  if (ev->type == E_CREATE) Focus(dlg, Text(dlg, 6).empty() ? 6 : 7);
+  if (ev->type == E_CREATE) {
+    Focus(dlg, Text(dlg, 6).empty() ? 6 : 7);
+    // The button found is selected in the page, label and all.
+    if (AuthorWin* w = Rec(dlg))
+      if (w->paraId >= 0) SelectShown(*w);
+  }
   return r;
 }
 

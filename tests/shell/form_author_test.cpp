@@ -236,6 +236,31 @@ TEST_F(FormAuthorRun, ImageFieldSelectOnlyAndAbsRel) {
   EXPECT_EQ(Field(dlg, 7), "Abs");
 }
 
+// The Radio Button dialog opened over a button shows it with its label
+// and selects it in the page, label and all.
+TEST_F(FormAuthorRun, RadioDialogShowsAndSelectsTheButtonWithItsLabel) {
+  PageWindow* pw = OpenPage("<FORM ACTION=\"/cgi\"><P>x <INPUT TYPE=radio NAME=g VALUE=a CHECKED>Alpha one</P></FORM>");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  Select(v, "x", "Alph");  // the range cuts the label's word
+  FormWinOpen(pw, FormWin::kRadio);
+  XvtWindow dlg = FormWinOf(pw, FormWin::kRadio);
+  ASSERT_NE(dlg, NULL_WIN);
+  EXPECT_EQ(Field(dlg, 5), "Alpha");
+  EXPECT_EQ(Field(dlg, 6), "g");
+  EXPECT_EQ(Field(dlg, 7), "a");
+  EXPECT_EQ(Field(dlg, 8), "Default");
+  EXPECT_TRUE(xvt_ctl_is_checked(xvt_win_get_ctl(dlg, 8)));
+  ViewPosition a, b;
+  SelectionOrdered(v->selection, &a, &b);
+  ASSERT_EQ(a.vp, b.vp);
+  const std::string t(a.vp->para->text, a.vp->para->length);
+  EXPECT_EQ(t.substr(static_cast<size_t>(a.offset), static_cast<size_t>(b.offset - a.offset)).substr(
+                static_cast<size_t>(html_item_len(t.c_str() + a.offset))),
+            "Alpha");
+  EXPECT_FALSE(xvt_vobj_is_enabled(xvt_win_get_ctl(dlg, 3))) << "the button is the selection: Select Only is off";
+}
+
 // A checked radio button in a group with checked ones asks once, however
 // many there are; each answer does what it says, and one undo gives back
 // every letter and the page as it was.
