@@ -746,6 +746,14 @@ bool FormFormApply(View* view, const FormFormFields& f, FormBadField* bad, Para*
   }
   std::vector<Para*> paras = edit_para::SelectedParas(view);
   if (paras.empty()) {
+    // No selection yet: a caret at the page's start first.
+    vpara* first = VparaFirstLeaf(view->vparaRoot);
+    if (first && first->para) {
+      ViewSelectRange(view, first->para->id, 0, first->para->id, 0);
+      paras = edit_para::SelectedParas(view);
+    }
+  }
+  if (paras.empty()) {
     ErrorRes(111);
     return false;
   }

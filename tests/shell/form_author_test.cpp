@@ -569,6 +569,31 @@ TEST_F(FormAuthorRun, APageThatRefusesEditsTakesNoField) {
   v->doc->flags &= ~kDocNotEditable;
 }
 
+// A page nobody clicked into yet has no selection: the Form dialog puts
+// a caret at the start and makes the first paragraph the form.
+TEST_F(FormAuthorRun, FormOnAPageWithoutSelectionStartsAtTheTop) {
+  PageWindow* pw = OpenPage("<P>one</P><P>two</P>");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  const std::string before = PageHtml(v);
+  v->caretPos = ViewPosition();
+  v->selection = ViewSelection();
+  MenuCommand(pw, 1192);
+  XvtWindow dlg = FormWinOf(pw, FormWin::kForm);
+  ASSERT_NE(dlg, NULL_WIN);
+  Type(dlg, 4, "go.cgi");
+  Click(dlg, 1);
+  Tick();
+  const std::string after = PageHtml(v);
+  const size_t form = after.find("<FORM ACTION=go.cgi>");
+  ASSERT_NE(form, std::string::npos) << after;
+  EXPECT_LT(form, after.find("one"));
+  EXPECT_LT(after.find("one"), after.find("</FORM>"));
+  EXPECT_LT(after.find("</FORM>"), after.find("two"));
+  Undo(pw);
+  EXPECT_EQ(PageHtml(v), before);
+}
+
 // The palette's buttons open their dialogs, once each per page window.
 TEST_F(FormAuthorRun, PaletteButtonsOpenTheirDialogs) {
   PageWindow* pw = OpenPage("<FORM ACTION=\"/cgi\"><P>x</P></FORM>");
