@@ -6,6 +6,8 @@
 
 #include "crud/mime.h"
 #include "edit/format.h"
+#include "forms/form_author.h"
+#include "shell/form_dialogs.h"
 #include "edit/inspect.h"
 #include "html/lhtml.h"
 #include "html/para.h"
@@ -101,6 +103,22 @@ void CmdGetAttribute(PageWindow* pw) {
   if (e.anchor.vp) {
     SelSelectRun(v, e.anchor);
     return CmdAnchor(pw);
+  }
+  // A form field opens its authoring dialog, in this order of kinds.
+  static const struct {
+    int code;
+    const char* type;
+    FormWin kind;
+  } kFields[] = {{TAG_INPUT, "Radio", FormWin::kRadio},   {TAG_INPUT, "Checkbox", FormWin::kCheckbox},
+                 {TAG_INPUT, "Text", FormWin::kText},     {TAG_TEXTAREA, nullptr, FormWin::kTextArea},
+                 {TAG_SELECT, nullptr, FormWin::kSelect}, {TAG_INPUT, "Image", FormWin::kImage},
+                 {TAG_INPUT, "Submit", FormWin::kSubmit}, {TAG_INPUT, "Reset", FormWin::kReset}};
+  for (const auto& f : kFields) {
+    SelRun run;
+    if (FormFindField(v, f.code, f.type, &run)) {
+      SelSelectRun(v, run);
+      return FormWinOpen(pw, f.kind);
+    }
   }
   // Applets, tables and the page's own attributes have dialogs of their own.
   long command = 1195;

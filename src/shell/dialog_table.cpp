@@ -18,6 +18,7 @@
 #include "shell/auth_dialog.h"
 #include "shell/bulletin_dialog.h"
 #include "shell/font_prefs.h"
+#include "shell/form_dialogs.h"
 #include "shell/frame_dialogs.h"
 #include "shell/general_prefs.h"
 #include "shell/messages.h"
@@ -45,14 +46,14 @@ const DialogEntry kTable[] = {
     {113, nullptr, "inspict.htm", "Image"},
     {124, nullptr, "findrpl.htm", "Find / Replace"},
     {117, nullptr, "linkchck.htm", "Check Links"},
-    {114, nullptr, "radio.htm", "Radio Button"},
-    {121, nullptr, "sellist.htm", "Selection List"},
-    {119, nullptr, "textfld.htm", "Text Field"},
-    {105, nullptr, "imgfield.htm", "Image Field"},
+    {114, RadioDlgEvent, "radio.htm", "Radio Button"},
+    {121, SelectListDlgEvent, "sellist.htm", "Selection List"},
+    {119, TextFieldDlgEvent, "textfld.htm", "Text Field"},
+    {105, ImageFieldDlgEvent, "imgfield.htm", "Image Field"},
     {109, AuthDlgEvent, "auth.htm", "Authentication"},
     {133, nullptr, "bodyattr.htm", "Page Attributes"},
     {131, nullptr, "hide.htm", "Display Control"},
-    {111, nullptr, "form.htm", "Form"},
+    {111, FormDlgEvent, "form.htm", "Form"},
     {137, nullptr, "applet.htm", "Applet"},
     {136, nullptr, "refer.htm", "Image Map Save"},
     {141, nullptr, "refer.htm", "SafeSurf"},
@@ -76,6 +77,9 @@ struct SlotBinding {
 };
 const SlotBinding kSlotHandlers[] = {
     {5, AuthDlgEvent},
+    // The form authoring windows.
+    {6, FormDlgEvent}, {9, ImageFieldDlgEvent}, {10, RadioDlgEvent}, {14, TextFieldDlgEvent},
+    {15, SelectListDlgEvent}, {16, SubmitDlgEvent}, {17, TextAreaWinEvent},
 };
 
 struct Slot {

@@ -17,6 +17,7 @@
 #include "shell/attr_cmds.h"
 #include "shell/anim_chooser.h"
 #include "shell/font_prefs.h"
+#include "shell/form_dialogs.h"
 #include "shell/frame_dialogs.h"
 #include "shell/frame_windows.h"
 #include "shell/general_prefs.h"
@@ -146,7 +147,7 @@ const std::vector<PageCommand> kTable = {
     {1188, 1188, "CmdList", RUN(CmdList(pw, static_cast<int>(arg))), 0x31, Y},
     {1190, 1190, "CmdDefinitionTerm", RUN(CmdDefinitionTerm(pw)), 0, Y},
     {1191, 1191, "CmdDefinitionItem", RUN(CmdDefinitionItem(pw)), 0, Y},
-    {1192, 1192, "FormDialog", NotHere, 0, N},
+    {1192, 1192, "FormDialog", RUN(CmdFormDialog(pw)), 0, Y},
     {1193, 1193, "CmdShowBorder", RUN(CmdShowBorder(pw)), 0, Y},
     {1195, 1195, "CmdPageAttributes", NotHere, 0, N},
     {1197, 1197, "CmdFrameSize", RUN(CmdFrameSize(pw)), 0, Y},

@@ -35,6 +35,7 @@
 #include "shell/dock.h"
 #include "shell/edit_permission.h"
 #include "shell/focus.h"
+#include "shell/form_dialogs.h"
 #include "shell/frame_dialogs.h"
 #include "shell/frame_windows.h"
 #include "shell/menu_state.h"
@@ -493,6 +494,7 @@ void PageWinDestroyed(XvtWindow win) {
   if (!pw) return;
   Unregister(pw);
   FrameDialogsForget(pw);  // its Frame Info and Frame Size dialogs go with it
+  FormDialogsForget(pw);   // and its form authoring windows
   BarsForget(pw->toolbar);
   xvt_vobj_destroy(pw->toolbar);  // a docked one is not the window's child
   BarsDockActive();

@@ -46,6 +46,7 @@
 #include "shell/task_window.h"
 #include "shell/external_viewer.h"
 #include "shell/fetch_answers.h"
+#include "shell/form_dialogs.h"
 #include "shell/frame_windows.h"
 #include "shell/help.h"
 #include "shell/refresh.h"
@@ -434,6 +435,8 @@ void ShellSubsystemsInit() {
   // Frames: the frame tree's windows, and the layout's and the request
   // layer's frame-aware services (after the hooks they wrap).
   FrameWindowsInstall();
+  // Form authoring: its questions are the shell's titled message boxes.
+  FormDialogsInstallHooks();
 }
 
 void AppShutdownSubsystems() { BusyAnimFree(); }

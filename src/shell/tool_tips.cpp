@@ -155,7 +155,11 @@ void ShowTip(const Pending& p) {
   if (!parent) return;
   XvtWindow grand = xvt_vobj_get_parent(parent);
   XvtWindow focus = xvt_scr_get_focus_vobj();
-  if (!Inside(focus, parent) && !(grand && grand != xvt_app_get_screen_win() && Inside(focus, grand))) return;
+  // A floating palette on the screen takes no focus: its tips show
+  // whatever window of the program has it.
+  const bool floating = parent == xvt_app_get_screen_win();
+  if (!floating && !Inside(focus, parent) && !(grand && grand != xvt_app_get_screen_win() && Inside(focus, grand)))
+    return;
   // Moved since the tip was armed and off the button: no tip.
   const XvtPoint now = xvtk_pointer_get_pos();
   if ((now.h != p.pointer.h || now.v != p.pointer.v) && !PointerOver(p.win, p.rect)) return;

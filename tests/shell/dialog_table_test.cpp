@@ -105,7 +105,12 @@ struct DialogCase {
   bool remembersPlace = true;  // a modeless dialog with a placement slot reopens where it was closed
 };
 const DialogCase kCases[] = {
+    {105, 0, "Image Field", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 16}, false, 2},
     {109, 0, "Authentication", {1, 2, 3, 4, 5, 6, 9}, false, 0},
+    {111, 0, "Form", {1, 2, 3, 4, 5, 6, 10}, false, 2},
+    {114, 0, "Radio", {1, 2, 3, 4, 5, 6, 7, 8}, false, 2},
+    {119, 0, "Text Field", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, false, 2},
+    {121, 0, "Selection List", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, false, 2},
     {125, kPairExtMime, "Pref (Extensions / MIME)", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14}, true, 2},
     {125, kPairSites, "Site Preferences", {1, 2, 3, 4, 5, 6, 7, 14}, true, 2},
     {129, 0, "Table", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15}, true, 2},
