@@ -17,6 +17,7 @@
 #include "shell/alert.h"
 #include "shell/auth_dialog.h"
 #include "shell/bulletin_dialog.h"
+#include "shell/element_dialogs.h"
 #include "shell/font_prefs.h"
 #include "shell/frame_dialogs.h"
 #include "shell/general_prefs.h"
@@ -39,9 +40,9 @@ const DialogEntry kTable[] = {
     {107, nullptr, "chooser.htm", "Open"},
     {108, nullptr, nullptr, "Destination"},
     {129, nullptr, "creatabl.htm", "Table"},
-    {146, nullptr, "link.htm", "Email Link"},
-    {115, nullptr, "link.htm", "Link"},
-    {113, nullptr, "inspict.htm", "Image"},
+    {146, EmailLinkDlgEvent, "link.htm", "Email Link"},
+    {115, LinkDlgEvent, "link.htm", "Link"},
+    {113, ImageDlgEvent, "inspict.htm", "Image"},
     {124, nullptr, "findrpl.htm", "Find / Replace"},
     {117, nullptr, "linkchck.htm", "Check Links"},
     {114, nullptr, "radio.htm", "Radio Button"},

@@ -19,6 +19,7 @@
 #include "shell/font_prefs.h"
 #include "shell/frame_dialogs.h"
 #include "shell/frame_windows.h"
+#include "shell/element_dialogs.h"
 #include "shell/general_prefs.h"
 #include "shell/help.h"
 #include "shell/network_prefs.h"
@@ -103,7 +104,7 @@ const std::vector<PageCommand> kTable = {
     {1105, 1105, "CmdLineBreak", LineBreak, 0, Y},
     {1107, 1107, "CmdLink", RUN(CmdLink(pw)), 0, Y},
     {1108, 1108, "CmdAnchor", RUN(CmdAnchor(pw)), 0, Y},
-    {1484, 1484, "CmdEmailLink", NotHere, 0, N},
+    {1484, 1484, "CmdEmailLink", RUN(CmdEmailLink(pw)), 0, Y},
     {1110, 1110, "CmdImage", RUN(CmdImage(pw)), 0, Y},
     {1111, 1111, "CmdImageMap", NotHere, 0, N},
     {1113, 1113, "CmdUnlink", RUN(CmdUnlink(pw)), 0, Y},

@@ -5,6 +5,7 @@
 #pragma once
 
 struct View;
+struct NameValueList;
 
 // Whether copying the picture beside the page is offered for `src`, and
 // whether it is on: not offered (and off) for a picture already in the
@@ -26,3 +27,8 @@ void ImageImportRemember(bool on);
 // the cache yet gets its WIDTH and HEIGHT written when it arrives (a step
 // of its own). False when nothing was inserted.
 bool ViewPlaceImage(View* view, const char* src, const char* alt, bool reload, bool copy);
+// The same with the element's whole attribute list (an IMG or an image
+// field INPUT), written in place of the selection: SRC from the list (the
+// copy's name when copied), WIDTH and HEIGHT measured when the list has
+// neither. The list keeps what was written.
+bool ViewPlaceImageTag(View* view, NameValueList* list, bool reload, bool copy);

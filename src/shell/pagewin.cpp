@@ -33,6 +33,7 @@
 #include "shell/dispatch.h"
 #include "shell/dock.h"
 #include "shell/edit_permission.h"
+#include "shell/element_dialogs.h"
 #include "shell/focus.h"
 #include "shell/frame_dialogs.h"
 #include "shell/frame_windows.h"
@@ -490,6 +491,7 @@ void PageWinDestroyed(XvtWindow win) {
   if (!pw) return;
   Unregister(pw);
   FrameDialogsForget(pw);  // its Frame Info and Frame Size dialogs go with it
+  ElemDialogsForget(pw);   // and its Image and Link dialogs
   BarsForget(pw->toolbar);
   xvt_vobj_destroy(pw->toolbar);  // a docked one is not the window's child
   BarsDockActive();

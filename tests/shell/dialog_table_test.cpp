@@ -106,6 +106,8 @@ struct DialogCase {
 };
 const DialogCase kCases[] = {
     {109, 0, "Authentication", {1, 2, 3, 4, 5, 6, 9}, false, 0},
+    {113, 0, "Image", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14, 15, 16, 17, 18, 25, 26, 29}, false, 2, false},
+    {115, 0, "Link", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, false, 2, false},
     {125, kPairExtMime, "Pref (Extensions / MIME)", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14}, true, 2},
     {125, kPairSites, "Site Preferences", {1, 2, 3, 4, 5, 6, 7, 14}, true, 2},
     {132, 0, "Configure Toolbar", {1, 2, 4, 7, 8}, true, 2},
@@ -114,6 +116,7 @@ const DialogCase kCases[] = {
                                      27, 28, 29, 39, 40, 42, 43}, true, 2},
     {142, 0, "Font Preferences", {1, 2, 5, 6, 7, 8}, true, 2},
     {144, 0, "Frame Info", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, false, 2, false},
+    {146, 0, "Email Link", {1, 2, 3}, true, 2},
     {145, 0, "Frame Size", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, false, 2, false},
     {147, 0, "Bulletin", {1, 2, 4}, true, 2},
 };

@@ -17,6 +17,7 @@
 #include "shell/clipboard_cmds.h"
 #include "shell/dispatch.h"
 #include "shell/menu_state.h"
+#include "element_dialog_support.h"
 #include "shell_harness.h"
 #include "document/deferred_ids.h"
 #include "document/para_check.h"
@@ -157,7 +158,7 @@ TEST_F(EditRun, EveryPageMenuCommandReachesItsEntry) {
   EXPECT_TRUE(calls[0].shift);
   // The commands this version answers "not available" for, in menu order.
   const std::vector<long> expected = {
-      1307, 1077, 1078, 1099, 1100, 1484, 1111, 1115,
+      1307, 1077, 1078, 1099, 1100, 1111, 1115,
       1192, 1195, 1489,
       1202, 1204, 1205, 1206, 1207, 1208, 1210, 1211, 1483, 1523, 1213, 1214, 1217, 1218, 1219,
       1220, 1222, 1223, 1224, 1226, 1228, 1230, 1231, 1233, 1235, 1237, 1238, 1240, 1241, 1488,
@@ -196,9 +197,11 @@ TEST_F(EditRun, ClickSelectTypeFormatUndoAndSave) {
   // A link on "Hello", its URL typed into the question.
   xvt_test_double_click(pw->pane, PointAt(v, 0, 2));
   Tick();
-  xvt_test_push_prompt_text("a.html");
-  xvt_test_push_answer(1);
   Command(pw, 1107);
+  XvtWindow link = ElemDialogOf(pw, kLinkDialog);
+  ASSERT_NE(link, NULL_WIN);
+  DlgSetText(link, 6, "a.html");
+  DlgClick(link, 1);
   Tick();
   const std::string linked = PageHtml(v);
   EXPECT_NE(linked.find("<A HREF=\"a.html\">Hello</A>"), std::string::npos) << linked;
@@ -465,10 +468,7 @@ TEST_F(EditRun, ImportImageExitFormatAndBorderFromTheMenu) {
   Command(pw, 1076);  // Import text, the name typed: a paragraph per line
   Tick();
   const std::string rose = std::string(BRELVO_FIXTURES) + "/images/page/rose.gif";
-  xvt_test_push_prompt_text(rose.c_str());
-  xvt_test_push_answer(1);
-  xvt_test_push_answer(2);  // the picture stays where it is
-  Command(pw, 1110);  // Image, with its size
+  ImageDialogPlace(pw, rose, 0);  // Image, with its size; the picture stays where it is
   Tick();
   EXPECT_EQ(UndoCount(v->doc->undoList), 5);  // Exit Format, z, two imports, the image
   char title[64] = {};
