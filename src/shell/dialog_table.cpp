@@ -23,6 +23,7 @@
 #include "shell/general_prefs.h"
 #include "shell/messages.h"
 #include "shell/network_prefs.h"
+#include "shell/page_attrs.h"
 #include "shell/pagewin.h"
 #include "shell/pair_prefs.h"
 #include "shell/toolbar_prefs.h"
@@ -40,7 +41,7 @@ const DialogEntry kTable[] = {
     {107, nullptr, "chooser.htm", "Open"},
     {108, nullptr, nullptr, "Destination"},
     {129, nullptr, "creatabl.htm", "Table"},
-    {146, EmailLinkDlgEvent, "link.htm", "Email Link"},
+    {146, MailLinkDlgEvent, "link.htm", "Email Link"},
     {115, LinkDlgEvent, "link.htm", "Link"},
     {113, ImageDlgEvent, "inspict.htm", "Image"},
     {124, nullptr, "findrpl.htm", "Find / Replace"},
@@ -50,12 +51,12 @@ const DialogEntry kTable[] = {
     {119, nullptr, "textfld.htm", "Text Field"},
     {105, nullptr, "imgfield.htm", "Image Field"},
     {109, AuthDlgEvent, "auth.htm", "Authentication"},
-    {133, nullptr, "bodyattr.htm", "Page Attributes"},
+    {133, BodyAttrDlgEvent, "bodyattr.htm", "Page Attributes"},
     {131, nullptr, "hide.htm", "Display Control"},
     {111, nullptr, "form.htm", "Form"},
     {137, nullptr, "applet.htm", "Applet"},
     {136, nullptr, "refer.htm", "Image Map Save"},
-    {141, nullptr, "refer.htm", "SafeSurf"},
+    {141, SafeSurfDlgEvent, "refer.htm", "SafeSurf"},
     {142, FontPrefsDlgEvent, "prefs.htm", "Font Preferences"},
     {145, FrameSizeDlgEvent, "frames.htm", "Frame Size"},
     {144, FrameInfoDlgEvent, "frames.htm", "Frame Info"},

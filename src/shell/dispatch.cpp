@@ -23,6 +23,7 @@
 #include "shell/general_prefs.h"
 #include "shell/help.h"
 #include "shell/network_prefs.h"
+#include "shell/page_attrs.h"
 #include "shell/pair_prefs.h"
 #include "shell/toolbar_prefs.h"
 #include "shell/import_cmds.h"
@@ -148,7 +149,7 @@ const std::vector<PageCommand> kTable = {
     {1191, 1191, "CmdDefinitionItem", RUN(CmdDefinitionItem(pw)), 0, Y},
     {1192, 1192, "FormDialog", NotHere, 0, N},
     {1193, 1193, "CmdShowBorder", RUN(CmdShowBorder(pw)), 0, Y},
-    {1195, 1195, "CmdPageAttributes", NotHere, 0, N},
+    {1195, 1195, "CmdPageAttributes", RUN(CmdPageAttributes(pw)), 0, Y},
     {1197, 1197, "CmdFrameSize", RUN(CmdFrameSize(pw)), 0, Y},
     {1198, 1198, "FrameInfoDialog", RUN(CmdFrameInfo(pw)), 0, Y},
     {1489, 1489, "CmdDeleteFrame", NotHere, 0, N},

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,10 +15,10 @@
 #include "edit/attr_list.h"
 #include "edit/format.h"
 #include "edit/inspect.h"
+#include "edit/page_head.h"
 #include "html/lhtml.h"
 #include "html/para.h"
 #include "document/paras.h"
-#include "platform/sys/xvt_clock.h"
 #include "platform/toolkit/xvt_ctl.h"
 #include "platform/toolkit/xvt_dm.h"
 #include "platform/toolkit/xvt_dm_choose.h"
@@ -443,16 +442,6 @@ void LinkDlgBrowse(ElemDlg* d) {
   LinkDlgUpdate(d);
 }
 
-// The current time for a bulletin date, in UTC.
-std::string DateNowGmtText() {
-  const time_t now = xvt_time_now();
-  struct tm t{};
-  gmtime_r(&now, &t);
-  char buf[64];
-  std::strftime(buf, sizeof buf, "%a, %d-%b-%y %H:%M:%S", &t);
-  return buf;
-}
-
 void LinkDlgApply(ElemDlg* d) {
   View* v = ViewOfDlg(d);
   if (!v) {
@@ -490,7 +479,7 @@ void LinkDlgApply(ElemDlg* d) {
       SelSelectRun(v, made);
       NameValueList* list = html_item_attr_list(made.vp->para->text + made.start);
       AttrListSet(list, "Bulletin-Text", bulletin.c_str(), true);
-      AttrListSet(list, "Bulletin-Date", DateNowGmtText().c_str(), true);
+      AttrListSet(list, "Bulletin-Date", DateNowGmt().c_str(), true);
       ViewApplyTagItem(v, list, false);
       nvlist_free(list);
       if (doc->undoList != top && doc->undoList && doc->undoList->next != top) UndoGroupSince(doc, false, top);
@@ -729,7 +718,7 @@ void EmailLinkDlgApply(XvtWindow dlg) {
 
 }  // namespace
 
-long EmailLinkDlgEvent(XvtWindow dlg, XvtEvent* ev) {
+long MailLinkDlgEvent(XvtWindow dlg, XvtEvent* ev) {
   switch (ev->type) {
     case E_CREATE:
       DlgSetControlFont(dlg);

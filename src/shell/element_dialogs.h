@@ -16,7 +16,7 @@ constexpr long kEmailLinkDialog = 146;
 
 long ImageDlgEvent(XvtWindow dlg, XvtEvent* ev);
 long LinkDlgEvent(XvtWindow dlg, XvtEvent* ev);
-long EmailLinkDlgEvent(XvtWindow dlg, XvtEvent* ev);
+long MailLinkDlgEvent(XvtWindow dlg, XvtEvent* ev);
 
 // Element > Image..., Link...: open the window's dialog or raise it.
 void CmdImage(PageWindow* pw);

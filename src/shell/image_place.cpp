@@ -287,6 +287,13 @@ bool ViewPlaceImage(View* view, const char* src, const char* alt, bool reload, b
   return true;
 }
 
+std::string ImageCopyToPage(View* view, const char* src) {
+  if (!view || !view->doc || !view->doc->url || !src || !*src) return src ? src : "";
+  std::string full = Resolved(view->doc, src), name = src;
+  CopyBesidePage(view->doc, &full, &name);
+  return name;
+}
+
 bool ViewPlaceImageTag(View* view, NameValueList* list, bool reload, bool copy) {
   if (!view || !view->doc || !list || ViewEditRefused(view)) return false;
   char src[1001] = {};

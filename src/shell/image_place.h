@@ -3,6 +3,7 @@
 // asked), the picture optionally copied beside the page first, and the IMG
 // written with the picture's size when it is known.
 #pragma once
+#include <string>
 
 struct View;
 struct NameValueList;
@@ -32,3 +33,7 @@ bool ViewPlaceImage(View* view, const char* src, const char* alt, bool reload, b
 // copy's name when copied), WIDTH and HEIGHT measured when the list has
 // neither. The list keeps what was written.
 bool ViewPlaceImageTag(View* view, NameValueList* list, bool reload, bool copy);
+// The picture copied into the page's folder under its own file name; the
+// name that refers to the copy (a failed copy is said and the name still
+// given), or `src` when nothing was to be copied.
+std::string ImageCopyToPage(View* view, const char* src);

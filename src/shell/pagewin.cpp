@@ -34,6 +34,7 @@
 #include "shell/dock.h"
 #include "shell/edit_permission.h"
 #include "shell/element_dialogs.h"
+#include "shell/page_attrs.h"
 #include "shell/focus.h"
 #include "shell/frame_dialogs.h"
 #include "shell/frame_windows.h"
@@ -492,6 +493,7 @@ void PageWinDestroyed(XvtWindow win) {
   Unregister(pw);
   FrameDialogsForget(pw);  // its Frame Info and Frame Size dialogs go with it
   ElemDialogsForget(pw);   // and its Image and Link dialogs
+  PageAttrDialogsForget(pw);
   BarsForget(pw->toolbar);
   xvt_vobj_destroy(pw->toolbar);  // a docked one is not the window's child
   BarsDockActive();
