@@ -9,7 +9,6 @@
 
 #include "base/mem.h"
 #include "base/namevalue.h"
-#include "edit/format.h"
 #include "edit/inspect.h"
 #include "html/lhtml.h"
 #include "html/para.h"
@@ -79,13 +78,5 @@ void ViewInsertTagItem(View* view, const NameValueList* list, const char* conten
   char* buf = html_attr_list_alloc(list, (content && length > 0 ? length : 0) + 8);
   const int n = html_attr_list_make_item(list, buf, content, length);
   ViewInsertText(view, buf, n, false, typing);
-  myfree(buf);
-}
-
-void ViewApplyTagItem(View* view, const NameValueList* list, bool redo) {
-  if (!view || !list) return;
-  char* buf = html_attr_list_alloc(list, 8);
-  const int n = html_attr_list_make_item(list, buf, nullptr, 0);
-  ViewApplyTypeStyle(view, std::string(buf, static_cast<size_t>(n)), redo);
   myfree(buf);
 }

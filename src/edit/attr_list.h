@@ -1,6 +1,6 @@
 // Attribute lists of the element at the selection: read one to edit it in a
 // dialog, change its entries, and write it back as a tag item at the
-// selection (replacing the element there) or around the selection.
+// selection (replacing the element there).
 #pragma once
 
 struct View;
@@ -25,5 +25,3 @@ void AttrListSetInt(NameValueList* list, const char* name, int number, bool pres
 // The list's tag item (with the content and the end item when content is
 // given) put in place of the selection.
 void ViewInsertTagItem(View* view, const NameValueList* list, const char* content, int length, bool typing);
-// The list's start item wrapped round the selection as a type style.
-void ViewApplyTagItem(View* view, const NameValueList* list, bool redo);

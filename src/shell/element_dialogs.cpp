@@ -476,12 +476,24 @@ void LinkDlgApply(ElemDlg* d) {
     // The bulletin goes on the link just made, in the same undo step.
     const SelRun made = LinkAtSelection(v);
     if (made.vp && made.vp->para && made.vp->para->text) {
-      SelSelectRun(v, made);
-      NameValueList* list = html_item_attr_list(made.vp->para->text + made.start);
+      // The link's start item rewritten in place.
+      Para* para = made.vp->para;
+      const char* item = para->text + made.start;
+      const int32_t id = para->id;
+      const int32_t oldLen = html_item_len(item);
+      NameValueList* list = html_item_attr_list(item);
       AttrListSet(list, "Bulletin-Text", bulletin.c_str(), true);
       AttrListSet(list, "Bulletin-Date", DateNowGmt().c_str(), true);
-      ViewApplyTagItem(v, list, false);
+      char* buf = html_attr_list_alloc(list, 8);
+      const int n = html_attr_list_make_item(list, buf, nullptr, 0);
+      std::string text(para->text, static_cast<size_t>(para->length));
+      text.replace(static_cast<size_t>(made.start), static_cast<size_t>(oldLen), buf, static_cast<size_t>(n));
+      myfree(buf);
       nvlist_free(list);
+      ParaSetTextRecorded(doc, para, text, false);
+      for (View* w = doc->views; w; w = w->nextView) w->needsFormat = true;
+      DocFormatPendingViews(doc);
+      ViewSelectRange(v, id, made.start, id, made.end + n - oldLen);
       if (doc->undoList != top && doc->undoList && doc->undoList->next != top) UndoGroupSince(doc, false, top);
     }
   }

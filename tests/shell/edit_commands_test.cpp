@@ -507,21 +507,29 @@ TEST_F(EditRun, GetAttributeEditsTheSelectedElement) {
   PageWinUpdateMenus(pw);
   EXPECT_TRUE(xvt_menu_is_item_enabled(pw->win, 1113));
   EXPECT_STREQ(xvt_menu_get_item_title(pw->win, 1117, title, sizeof title), "E&xit Format\tCtrl+M");
-  xvt_test_push_prompt_text("new.html");
-  xvt_test_push_answer(1);
-  Command(pw, 1102);
+  Command(pw, 1102);  // the Link dialog, on the link
+  XvtWindow link = ElemDialogOf(pw, kLinkDialog);
+  ASSERT_NE(link, NULL_WIN);
+  EXPECT_EQ(DlgText(link, 6), "old.html");
+  DlgSetText(link, 6, "new.html");
+  DlgClick(link, 1);
   Tick();
   p = VparaNextLeaf(VparaFirstLeaf(v->vparaRoot));
   const std::string u(p->para->text, p->para->length);
   const int32_t img = static_cast<int32_t>(u.rfind('\x7F', u.find("none.gif")));
   ViewSelectRange(v, p->para->id, img, p->para->id, p->para->length);
   const std::string rose = std::string(BRELVO_FIXTURES) + "/images/page/rose.gif";
-  xvt_test_push_prompt_text(rose.c_str());
-  xvt_test_push_answer(1);
-  Command(pw, 1102);
+  Command(pw, 1102);  // the Image dialog, on the picture
+  XvtWindow image = ElemDialogOf(pw, kImageDialog);
+  ASSERT_NE(image, NULL_WIN);
+  EXPECT_EQ(DlgText(image, 4), "none.gif");
+  EXPECT_EQ(DlgText(image, 16), "pic");
+  DlgSetText(image, 4, rose);
+  if (DlgChecked(image, 13)) DlgClick(image, 13);
+  DlgClick(image, 1);
   Tick();
   const std::string body = SavedFlat(pw);
-  const std::string want = "<P>a<AHREF=\"new.html\">link</A><IMGSRC=\"" + rose + "\"WIDTH=48HEIGHT=32ALT=pic>";
+  const std::string want = "<P>a<AHREF=\"new.html\">link</A><IMGSRC=\"" + rose + "\"ALT=picWIDTH=48HEIGHT=32>";
   EXPECT_NE(body.find(want), std::string::npos) << body;
 }
 

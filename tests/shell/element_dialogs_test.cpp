@@ -265,6 +265,30 @@ TEST_F(ElementDialogRun, LinkDialogFieldsToTheWrittenTag) {
   }
 }
 
+// A bulletin given through the Link dialog goes on the link with the
+// time it was written, in the same undo step as the link.
+TEST_F(ElementDialogRun, LinkBulletinGoesOnTheLinkInTheSameStep) {
+  xvt_test_clock_set_time(1798371000);  // Sun, 27-Dec-26 11:30:00 UTC
+  PageWindow* pw = OpenPage("<P>go here now");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  const std::string before = Body(v);
+  CaretAfter(v, "here", true);
+  XvtWindow dlg = Open(pw, 1107, kLinkDialog);
+  ASSERT_NE(dlg, NULL_WIN);
+  DlgSetText(dlg, 6, "b.html");
+  xvt_dlg_set_modal_script([](XvtWindow b) {
+    DlgSetText(b, 4, "New!");
+    DlgClick(b, 1);
+  });
+  DlgClick(dlg, 3);
+  xvt_dlg_set_modal_script(nullptr);
+  DlgClick(dlg, 1);
+  Tick();
+  EXPECT_EQ(Body(v), "<P>go <A HREF=\"b.html\" Bulletin-Text=\"New!\" Bulletin-Date=\"Sun, 27-Dec-26 11:30:00\">here</A> now");
+  ExpectUndoneTo(pw, before);
+}
+
 // E-mail Link: a mailto: link's address in the field; a new one at a
 // caret reads the address; OK only with an address.
 TEST_F(ElementDialogRun, EmailLinkDialogWritesMailto) {

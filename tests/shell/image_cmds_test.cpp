@@ -70,8 +70,7 @@ TEST_F(ImageRun, GetAttributeOnAPictureWithAMap) {
     const int32_t img = static_cast<int32_t>(text.rfind('\x7F', text.find("a.gif")));
     ViewSelectRange(v, vp->para->id, 0, vp->para->id, static_cast<int32_t>(text.find(" x")));
     xvt_test_reset_boxes();
-    if (!c.map) xvt_test_push_prompt_text("y.html");
-    xvt_test_push_answer(1);
+    if (c.map) xvt_test_push_answer(1);
     MenuCommand(pw, 1102);
     if (c.map) {
       ASSERT_FALSE(xvt_test_boxes_seen().empty());
@@ -83,6 +82,10 @@ TEST_F(ImageRun, GetAttributeOnAPictureWithAMap) {
       EXPECT_EQ(a.offset, img);
       EXPECT_EQ(b.offset, img + html_item_len(vp->para->text + img));
     } else {
+      XvtWindow link = ElemDialogOf(pw, kLinkDialog);
+      ASSERT_NE(link, NULL_WIN);
+      DlgSetText(link, 6, "y.html");
+      DlgClick(link, 1);
       EXPECT_NE(PageHtml(v).find("<A HREF=\"y.html\">"), std::string::npos) << PageHtml(v);
     }
     vp = VparaNextLeaf(vp);

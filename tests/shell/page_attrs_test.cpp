@@ -15,6 +15,8 @@
 #include "shell/glyph_bar.h"
 #include "shell/page_attrs.h"
 #include "shell_harness.h"
+#include "view/selection_view.h"
+#include "view/vpara.h"
 
 namespace {
 
@@ -176,6 +178,19 @@ TEST_F(PageAttrRun, OkWithoutChangesChangesNothing) {
   EXPECT_EQ(UndoCount(v->doc->undoList), undos);
   EXPECT_EQ(PageHtml(v), before);
   EXPECT_FALSE(v->doc->flags & kDocModified);
+}
+
+// Get Attribute with no element at the selection edits the page's own
+// attributes.
+TEST_F(PageAttrRun, GetAttributeOnPlainTextOpensPageAttributes) {
+  PageWindow* pw = OpenPage("", "<BODY TEXT=red>");
+  ASSERT_NE(pw, nullptr);
+  vpara* vp = VparaFirstLeaf(pw->view->vparaRoot);
+  ViewSelectRange(pw->view, vp->para->id, 1, vp->para->id, 1);
+  MenuCommand(pw, 1102);
+  XvtWindow dlg = PageAttrDialogOf(pw);
+  ASSERT_NE(dlg, NULL_WIN);
+  EXPECT_EQ(DlgText(dlg, 11), "red");
 }
 
 // A colour field keeps a named colour as typed, otherwise "#" and six
