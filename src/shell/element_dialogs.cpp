@@ -26,6 +26,8 @@
 #include "shell/alert.h"
 #include "shell/bulletin_dialog.h"
 #include "shell/dialog_table.h"
+#include "shell/dlg_controls.h"
+#include "shell/frame_dialogs.h"
 #include "shell/help.h"
 #include "shell/image_place.h"
 #include "shell/menu_state.h"
@@ -396,6 +398,16 @@ std::string Bulletin(XvtWindow dlg) {
   return t ? t : "";
 }
 
+// The "Target Frame:" list: the frames of the window's frameset.
+void LinkTargetsFill(ElemDlg* d) {
+  PageWindow* pw = WindowOf(d);
+  View* frame = pw ? FrameActiveOf(pw) : nullptr;
+  const bool was = d->loading;
+  d->loading = true;
+  FrameTargetListFill(Ctl(d->dlg, kLnkTarget), frame ? frame : ViewOfDlg(d));
+  d->loading = was;
+}
+
 void LinkDlgLoad(ElemDlg* d, const SelRun& run) {
   View* v = ViewOfDlg(d);
   if (!v || !run.vp || !run.vp->para || !run.vp->para->text) return;
@@ -408,6 +420,7 @@ void LinkDlgLoad(ElemDlg* d, const SelRun& run) {
   SetField(d->dlg, kLnkUrl, href.substr(0, hash));
   SetField(d->dlg, kLnkAnchor, hash == std::string::npos ? "" : href.substr(hash + 1, 39));
   SetField(d->dlg, kLnkTarget, ItemAttr(item, "TARGET", 100));
+  LinkTargetsFill(d);
   SetBulletin(d->dlg, ItemAttr(item, "Bulletin-Text", kBulletinMax));
   KeepRun(d, run);
   d->loading = false;
@@ -424,8 +437,12 @@ void LinkDlgInit(ElemDlg* d) {
   Enable(d->dlg, kOk, false);
   Enable(d->dlg, kLnkSelectOnly, false);
   const SelRun run = LinkAtSelection(ViewOfDlg(d));
-  if (run.vp) LinkDlgLoad(d, run);
-  else LinkDlgUpdate(d);
+  if (run.vp) {
+    LinkDlgLoad(d, run);
+  } else {
+    LinkTargetsFill(d);
+    LinkDlgUpdate(d);
+  }
   Focus(d->dlg, kLnkUrl);
 }
 

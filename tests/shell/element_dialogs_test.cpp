@@ -10,6 +10,7 @@
 #include "document/undo.h"
 #include "edit/inspect.h"
 #include "edit/text_edit.h"
+#include "frames/frames.h"
 #include "element_dialog_support.h"
 #include "html/lhtml.h"
 #include "html/para.h"
@@ -412,6 +413,31 @@ TEST_F(ElementDialogRun, DialogsFollowTheSelectionAndSelectOnlyPutsItBack) {
   Tick();
   EXPECT_FALSE(xvt_vobj_is_valid(link));
   EXPECT_FALSE(xvt_vobj_is_valid(image));
+}
+
+// In a frame the Link dialog offers the frames of its frameset and the
+// reserved targets.
+TEST_F(ElementDialogRun, TargetListNamesTheFramesOfTheFrameset) {
+  Start({std::string(BRELVO_FIXTURES) + "/frames/index.html"});
+  ASSERT_TRUE(TickUntil([&] { return Shows("Frame Site"); }));
+  PageWindow* pw = Window();
+  FrameNode* second = nullptr;
+  ASSERT_TRUE(TickUntil([&] {
+    PagePaneRefresh(pw);
+    second = pw->view->frameTree ? pw->view->frameTree->firstChild : nullptr;
+    if (second) second = second->next;
+    return second && second->view && second->view->win && second->view->doc &&
+           !(second->view->doc->flags & kDocLoading);
+  }));
+  xvt_test_click(second->view->win, XvtPoint{150, 80});
+  Tick();
+  XvtWindow dlg = Open(pw, 1107, kLinkDialog);
+  ASSERT_NE(dlg, NULL_WIN);
+  XvtWindow list = xvt_win_get_ctl(dlg, 10);
+  std::vector<std::string> rows;
+  char row[64];
+  for (int i = 0; i < xvt_list_count_all(list); ++i) rows.push_back(xvt_list_get_elt(list, i, row, sizeof row));
+  EXPECT_EQ(rows, (std::vector<std::string>{"", "nav", "content", "_blank", "_self", "_top", "_parent"}));
 }
 
 // Abs/Rel: a relative location becomes the full one (its fragment dropped)
