@@ -14,6 +14,7 @@
 #include "platform/toolkit/xvt_dlg.h"
 #include "shell/glyph_bar.h"
 #include "shell/page_attrs.h"
+#include "platform/sys/xvt_fsys.h"
 #include "shell_harness.h"
 #include "view/selection_view.h"
 #include "view/vpara.h"
@@ -191,6 +192,32 @@ TEST_F(PageAttrRun, GetAttributeOnPlainTextOpensPageAttributes) {
   XvtWindow dlg = PageAttrDialogOf(pw);
   ASSERT_NE(dlg, NULL_WIN);
   EXPECT_EQ(DlgText(dlg, 11), "red");
+}
+
+// A background picture from another folder is copied beside the page
+// when "Import Image" is on, and BACKGROUND names the copy.
+TEST_F(PageAttrRun, AnImportedBackgroundIsCopiedBesideThePage) {
+  PageWindow* pw = OpenPage("", "<BODY>");
+  ASSERT_NE(pw, nullptr);
+  xvt_fsys_mkdir_all((userDir + "/pics").c_str());
+  const std::string rose = std::string(BRELVO_FIXTURES) + "/images/page/rose.gif";
+  std::ofstream(userDir + "/pics/back.gif", std::ios::binary) << FileBytes(rose);
+  XvtWindow dlg = Open(pw);
+  ASSERT_NE(dlg, NULL_WIN);
+  DlgSetText(dlg, 7, "pics/back.gif");
+  EXPECT_TRUE(DlgEnabled(dlg, 10)) << "offered for a picture of another folder";
+  if (!DlgChecked(dlg, 10)) DlgClick(dlg, 10);
+  DlgSetText(dlg, 5, "#ffffff");
+  DlgClick(dlg, 1);
+  Tick();
+  EXPECT_TRUE(FileBytes(userDir + "/back.gif") == FileBytes(rose));
+  EXPECT_STREQ(pw->view->doc->bodyAttrs, " BGCOLOR=\"#ffffff\" BACKGROUND=back.gif");
+  // In the page's own folder it is not offered.
+  dlg = Open(pw);
+  ASSERT_NE(dlg, NULL_WIN);
+  EXPECT_EQ(DlgText(dlg, 7), "back.gif");
+  EXPECT_FALSE(DlgEnabled(dlg, 10));
+  EXPECT_FALSE(DlgChecked(dlg, 10));
 }
 
 // A colour field keeps a named colour as typed, otherwise "#" and six
