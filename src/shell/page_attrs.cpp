@@ -320,6 +320,7 @@ void PageAttrDlgInit(PageAttrDlg* d) {
   d->loading = false;
   ToolbarLinksLoad(d);
   PageAttrDlgUpdateImage(d);
+  if (XvtWindow c = Ctl(d->dlg, kBgColour)) xvt_scr_set_focus_vobj(c);
 }
 
 void PageAttrDlgSafeSurf(PageAttrDlg* d);
