@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -69,7 +70,9 @@ struct ElemDlg {
   bool ismap = false;
   std::string usemap;
 };
-std::vector<ElemDlg> g_dialogs;
+// A list: a record stays where it is while others come and go (a modal
+// question inside a handler may open another dialog).
+std::list<ElemDlg> g_dialogs;
 
 ElemDlg* RecordOf(XvtWindow dlg) {
   for (ElemDlg& d : g_dialogs)
@@ -533,11 +536,7 @@ ElemDlg* Register(XvtWindow dlg, long resource) {
 }
 
 void Forget(XvtWindow dlg) {
-  for (size_t i = 0; i < g_dialogs.size(); ++i)
-    if (g_dialogs[i].dlg == dlg) {
-      g_dialogs.erase(g_dialogs.begin() + static_cast<long>(i));
-      return;
-    }
+  g_dialogs.remove_if([dlg](const ElemDlg& d) { return d.dlg == dlg; });
 }
 
 void AbsRelToggle(ElemDlg* d, short field, short button, bool image) {
@@ -806,8 +805,7 @@ void ElemDialogsForget(PageWindow* pw) {
     if (d.win == pw->win) open.push_back(d.dlg);
   for (XvtWindow dlg : open)
     if (xvt_vobj_is_valid(dlg)) WinDestroyKeepPlace(dlg);
-  for (size_t i = g_dialogs.size(); i-- > 0;)
-    if (g_dialogs[i].win == pw->win) g_dialogs.erase(g_dialogs.begin() + static_cast<long>(i));
+  g_dialogs.remove_if([pw](const ElemDlg& d) { return d.win == pw->win; });
 }
 
 XvtWindow ElemDialogOf(PageWindow* pw, long resource) {

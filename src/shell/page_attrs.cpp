@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -81,7 +82,9 @@ struct PageAttrDlg {
   std::string loadedHref[kLinkTypes], loadedTitle[kLinkTypes];
   std::string loadedBulletin;
 };
-std::vector<PageAttrDlg> g_dialogs;
+// A list: a record stays where it is while others come and go (a modal
+// question inside a handler may open another dialog).
+std::list<PageAttrDlg> g_dialogs;
 
 PageAttrDlg* RecordOf(XvtWindow dlg) {
   for (PageAttrDlg& d : g_dialogs)
@@ -461,11 +464,7 @@ long BodyAttrDlgEvent(XvtWindow dlg, XvtEvent* ev) {
       break;
     case E_DESTROY:
       SetBulletin(dlg, "");
-      for (size_t i = 0; i < g_dialogs.size(); ++i)
-        if (g_dialogs[i].dlg == dlg) {
-          g_dialogs.erase(g_dialogs.begin() + static_cast<long>(i));
-          break;
-        }
+      g_dialogs.remove_if([dlg](const PageAttrDlg& d) { return d.dlg == dlg; });
       break;
     default:
       break;
@@ -639,8 +638,7 @@ void PageAttrDialogsForget(PageWindow* pw) {
     const XvtWindow dlg = d->dlg;
     if (xvt_vobj_is_valid(dlg)) WinDestroyKeepPlace(dlg);
   }
-  for (size_t i = g_dialogs.size(); i-- > 0;)
-    if (g_dialogs[i].win == pw->win) g_dialogs.erase(g_dialogs.begin() + static_cast<long>(i));
+  g_dialogs.remove_if([pw](const PageAttrDlg& d) { return d.win == pw->win; });
 }
 
 XvtWindow PageAttrDialogOf(PageWindow* pw) {
