@@ -322,7 +322,11 @@ void ImageDlgInit(ElemDlg* d) {
 
 void ImageDlgBrowse(ElemDlg* d) {
   char path[1024] = {};
-  if (xvt_dm_post_file_open(nullptr, "Insert Image", nullptr, path, sizeof path) != XVT_FL_OK || !path[0]) return;
+  const std::string dir = ChooserFolderOf(DocOfDlg(d));
+  if (xvt_dm_post_file_open(nullptr, "Insert Image", dir.empty() ? nullptr : dir.c_str(), path, sizeof path) !=
+          XVT_FL_OK ||
+      !path[0])
+    return;
   SetField(d->dlg, kImgUrl, UrlRelativeToDoc(path, DocOfDlg(d)));
   ImageDlgUrlChanged(d);
 }
@@ -452,7 +456,10 @@ void LinkDlgInit(ElemDlg* d) {
 void LinkDlgBrowse(ElemDlg* d) {
   const DocInfo* doc = DocOfDlg(d);
   char path[1024] = {};
-  if (xvt_dm_post_file_open(nullptr, "File to link to...", nullptr, path, sizeof path) != XVT_FL_OK || !path[0])
+  const std::string dir = ChooserFolderOf(doc);
+  if (xvt_dm_post_file_open(nullptr, "File to link to...", dir.empty() ? nullptr : dir.c_str(), path, sizeof path) !=
+          XVT_FL_OK ||
+      !path[0])
     return;
   if (doc && doc->url && is_url(doc->url) && std::strncmp(doc->url, "file:", 5) != 0 && !is_url(path)) {
     xvt_dm_post_error("You may not link to a local file from a remote one");
@@ -601,6 +608,12 @@ void UrlFieldToggleAbsRel(XvtWindow field, const DocInfo* doc, XvtWindow button,
   }
   xvt_vobj_set_title(field, out.c_str());
   UrlFieldUpdateAbsRel(out.c_str(), doc, button, false, state);
+}
+
+std::string ChooserFolderOf(const DocInfo* doc) {
+  if (!doc || !doc->url || is_url(doc->url) || doc->url[0] != '/') return {};
+  const std::string url = doc->url;
+  return url.substr(0, url.find_last_of('/') + 1);
 }
 
 std::string UrlRelativeToDoc(const char* url, const DocInfo* doc) {

@@ -44,3 +44,6 @@ void UrlFieldToggleAbsRel(XvtWindow field, const DocInfo* doc, XvtWindow button,
 // A URL as the page refers to it: relative to its address and BASE where
 // they share a root, else unchanged.
 std::string UrlRelativeToDoc(const char* url, const DocInfo* doc);
+// The folder a chooser for the page starts in: a local page's own, else
+// none (the current folder).
+std::string ChooserFolderOf(const DocInfo* doc);

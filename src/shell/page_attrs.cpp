@@ -221,7 +221,11 @@ void PageAttrDlgUpdateImage(PageAttrDlg* d) {
 
 void PageAttrDlgBrowseImage(PageAttrDlg* d) {
   char path[1024] = {};
-  if (xvt_dm_post_file_open(nullptr, "Insert Image", nullptr, path, sizeof path) != XVT_FL_OK || !path[0]) return;
+  const std::string dir = ChooserFolderOf(DocOfDlg(d));
+  if (xvt_dm_post_file_open(nullptr, "Insert Image", dir.empty() ? nullptr : dir.c_str(), path, sizeof path) !=
+          XVT_FL_OK ||
+      !path[0])
+    return;
   SetField(d->dlg, kBgImage, UrlRelativeToDoc(path, DocOfDlg(d)));
   PageAttrDlgUpdateImage(d);
 }
@@ -446,7 +450,10 @@ long BodyAttrDlgEvent(XvtWindow dlg, XvtEvent* ev) {
           break;
         case kLinkBrowse: {
           char path[1024] = {};
-          if (xvt_dm_post_file_open(nullptr, "File to link to...", nullptr, path, sizeof path) == XVT_FL_OK && path[0]) {
+          const std::string dir = ChooserFolderOf(DocOfDlg(d));
+          if (xvt_dm_post_file_open(nullptr, "File to link to...", dir.empty() ? nullptr : dir.c_str(), path,
+                                    sizeof path) == XVT_FL_OK &&
+              path[0]) {
             SetField(dlg, kLinkTo, UrlRelativeToDoc(path, DocOfDlg(d)));
             PageAttrDlgUpdateLinkTo(d);
           }

@@ -457,6 +457,12 @@ TEST_F(ElementDialogRun, AbsRelConvertsTheLocationField) {
   DlgClick(dlg, 8);
   EXPECT_EQ(DlgText(dlg, 6), "sub/x.html");
   EXPECT_EQ(DlgText(dlg, 8), "Abs");
+  // Browse...: the chosen file, relative to the page.
+  xvt_test_push_chooser((userDir + "/sub/b.html").c_str());
+  DlgClick(dlg, 7);
+  EXPECT_EQ(DlgText(dlg, 6), "sub/b.html");
+  ASSERT_FALSE(xvt_test_choosers_seen().empty());
+  EXPECT_EQ(xvt_test_choosers_seen().back(), "open: File to link to...");
   DlgSetText(dlg, 6, "http://elsewhere.example/a.html");
   EXPECT_FALSE(DlgEnabled(dlg, 8));
   DlgSetText(dlg, 6, "");
