@@ -13,6 +13,9 @@
 #include "html/para.h"
 #include "shell/alert.h"
 #include "shell/commands.h"
+#include "shell/element_dialogs.h"
+#include "shell/frame_dialogs.h"
+#include "shell/page_attrs.h"
 #include "shell/pagewin.h"
 #include "view/edit.h"
 #include "view/selection_view.h"
@@ -29,22 +32,25 @@ std::string RunAttr(const SelRun& run, const char* name) {
   return html_item_attr(item, value, sizeof value, name) ? value : "";
 }
 
-void EditLink(View* v, const SelRun& link) {
-  SelSelectRun(v, link);
-  char url[501] = {};
-  std::snprintf(url, sizeof url, "%s", RunAttr(link, "HREF").c_str());
-  const std::string title = RunAttr(link, "TITLE"), target = RunAttr(link, "TARGET");
-  if (!PromptBox("Link", "Link to:", url, sizeof url) || !url[0]) return;
-  ViewMakeLink(v, url, nullptr, title.c_str(), target.c_str());
+// The element selected, its dialog opened (or, already open, showing it).
+void EditLink(PageWindow* pw, const SelRun& link) {
+  SelSelectRun(pw->view, link);
+  CmdLink(pw);
+  ElemDialogsReload(pw);
 }
 
-void EditImage(View* v, const SelRun& image) {
-  SelSelectRun(v, image);
-  char src[501] = {};
-  std::snprintf(src, sizeof src, "%s", RunAttr(image, "SRC").c_str());
-  const std::string alt = RunAttr(image, "ALT");
-  if (!PromptBox("Image", "Image file or URL:", src, sizeof src) || !src[0]) return;
-  ViewInsertImage(v, src, alt.c_str());
+void EditImage(PageWindow* pw, const SelRun& image) {
+  SelSelectRun(pw->view, image);
+  CmdImage(pw);
+  ElemDialogsReload(pw);
+}
+
+// A command of the window's own table, so that its entry answers.
+void WindowCommand(PageWindow* pw, long command) {
+  XvtEvent ev{};
+  ev.type = E_COMMAND;
+  ev.v.cmd.tag = command;
+  xvt_win_dispatch_event(pw->win, &ev);
 }
 
 // A link's target is a map file by its type (a prefix test, any case).
@@ -89,17 +95,17 @@ void CmdGetAttribute(PageWindow* pw) {
   if (e.image.vp && e.link.vp) {
     // A picture linked to a client-side map file is edited as a map.
     const std::string href = RunAttr(e.link, "HREF");
-    if (href.empty()) return EditImage(v, e.image);
+    if (href.empty()) return EditImage(pw, e.image);
     if (IsMapFile(href)) return EditImageMap(pw, e.image);
-    return EditLink(v, e.link);
+    return EditLink(pw, e.link);
   }
   if (e.image.vp && e.anchor.vp) {
     SelSelectRun(v, e.anchor);
     return CmdAnchor(pw);
   }
   if (e.image.vp && !RunAttr(e.image, "USEMAP").empty()) return EditImageMap(pw, e.image);
-  if (e.image.vp) return EditImage(v, e.image);
-  if (e.link.vp) return EditLink(v, e.link);
+  if (e.image.vp) return EditImage(pw, e.image);
+  if (e.link.vp) return EditLink(pw, e.link);
   if (e.anchor.vp) {
     SelSelectRun(v, e.anchor);
     return CmdAnchor(pw);
@@ -120,10 +126,11 @@ void CmdGetAttribute(PageWindow* pw) {
       return FormWinOpen(pw, f.kind);
     }
   }
-  // Applets, tables and the page's own attributes have dialogs of their own.
-  long command = 1195;
-  if (e.applet.vp) command = 1115;
+  // Applets and tables have dialogs of their own; a frame its Frame Info;
+  // otherwise the page's own attributes.
+  if (e.applet.vp) return WindowCommand(pw, 1115);
   for (const Para* p = v->caretPos.vp ? v->caretPos.vp->para : nullptr; p; p = p->parent)
-    if (p->code == TAG_TABLE) command = 1208;
-  CmdNotAvailable(pw->win, command);
+    if (p->code == TAG_TABLE) return WindowCommand(pw, 1208);
+  if (FrameActiveOf(pw)) return CmdFrameInfo(pw);
+  CmdPageAttributes(pw);
 }

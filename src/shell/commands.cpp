@@ -119,14 +119,6 @@ void CmdAnchor(PageWindow* pw) {
   ViewInsertAnchorNamed(v, name);
 }
 
-void CmdLink(PageWindow* pw) {
-  View* v = ViewOf(pw);
-  if (!v || ViewEditRefused(v)) return;
-  char url[501] = {};
-  if (!PromptBox("Link", "Link to:", url, sizeof url) || !url[0]) return;
-  ViewMakeLink(v, url, nullptr, nullptr, nullptr);
-}
-
 void CmdExitFormat(PageWindow* pw) { ViewExitFormat(ViewOf(pw)); }
 
 void CmdShowBorder(PageWindow* pw) {

@@ -37,7 +37,6 @@ void CmdUnlink(PageWindow* pw);
 // Asks for the anchor's name ("Anchor"), proposing one from the selection.
 void CmdAnchor(PageWindow* pw);
 // Asks for the link's URL; stands in for the link dialog of a later version.
-void CmdLink(PageWindow* pw);
 void CmdExitFormat(PageWindow* pw);
 // Shows or hides the structure bars and table borders; the item's text follows.
 void CmdShowBorder(PageWindow* pw);

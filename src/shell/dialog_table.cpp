@@ -17,12 +17,14 @@
 #include "shell/alert.h"
 #include "shell/auth_dialog.h"
 #include "shell/bulletin_dialog.h"
+#include "shell/element_dialogs.h"
 #include "shell/font_prefs.h"
 #include "shell/form_dialogs.h"
 #include "shell/frame_dialogs.h"
 #include "shell/general_prefs.h"
 #include "shell/messages.h"
 #include "shell/network_prefs.h"
+#include "shell/page_attrs.h"
 #include "shell/pagewin.h"
 #include "shell/pair_prefs.h"
 #include "shell/table_dialogs.h"
@@ -41,9 +43,9 @@ const DialogEntry kTable[] = {
     {107, nullptr, "chooser.htm", "Open"},
     {108, nullptr, nullptr, "Destination"},
     {129, TableDlgEvent, "creatabl.htm", "Table"},
-    {146, nullptr, "link.htm", "Email Link"},
-    {115, nullptr, "link.htm", "Link"},
-    {113, nullptr, "inspict.htm", "Image"},
+    {146, MailLinkDlgEvent, "link.htm", "Email Link"},
+    {115, LinkDlgEvent, "link.htm", "Link"},
+    {113, ImageDlgEvent, "inspict.htm", "Image"},
     {124, nullptr, "findrpl.htm", "Find / Replace"},
     {117, nullptr, "linkchck.htm", "Check Links"},
     {114, RadioDlgEvent, "radio.htm", "Radio Button"},
@@ -51,12 +53,12 @@ const DialogEntry kTable[] = {
     {119, TextFieldDlgEvent, "textfld.htm", "Text Field"},
     {105, ImageFieldDlgEvent, "imgfield.htm", "Image Field"},
     {109, AuthDlgEvent, "auth.htm", "Authentication"},
-    {133, nullptr, "bodyattr.htm", "Page Attributes"},
+    {133, BodyAttrDlgEvent, "bodyattr.htm", "Page Attributes"},
     {131, nullptr, "hide.htm", "Display Control"},
     {111, FormDlgEvent, "form.htm", "Form"},
     {137, nullptr, "applet.htm", "Applet"},
     {136, nullptr, "refer.htm", "Image Map Save"},
-    {141, nullptr, "refer.htm", "SafeSurf"},
+    {141, SafeSurfDlgEvent, "refer.htm", "SafeSurf"},
     {142, FontPrefsDlgEvent, "prefs.htm", "Font Preferences"},
     {145, FrameSizeDlgEvent, "frames.htm", "Frame Size"},
     {144, FrameInfoDlgEvent, "frames.htm", "Frame Info"},

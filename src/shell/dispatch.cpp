@@ -20,9 +20,11 @@
 #include "shell/form_dialogs.h"
 #include "shell/frame_dialogs.h"
 #include "shell/frame_windows.h"
+#include "shell/element_dialogs.h"
 #include "shell/general_prefs.h"
 #include "shell/help.h"
 #include "shell/network_prefs.h"
+#include "shell/page_attrs.h"
 #include "shell/pair_prefs.h"
 #include "shell/toolbar_prefs.h"
 #include "shell/import_cmds.h"
@@ -105,7 +107,7 @@ const std::vector<PageCommand> kTable = {
     {1105, 1105, "CmdLineBreak", LineBreak, 0, Y},
     {1107, 1107, "CmdLink", RUN(CmdLink(pw)), 0, Y},
     {1108, 1108, "CmdAnchor", RUN(CmdAnchor(pw)), 0, Y},
-    {1484, 1484, "CmdEmailLink", NotHere, 0, N},
+    {1484, 1484, "CmdEmailLink", RUN(CmdEmailLink(pw)), 0, Y},
     {1110, 1110, "CmdImage", RUN(CmdImage(pw)), 0, Y},
     {1111, 1111, "CmdImageMap", NotHere, 0, N},
     {1113, 1113, "CmdUnlink", RUN(CmdUnlink(pw)), 0, Y},
@@ -149,7 +151,7 @@ const std::vector<PageCommand> kTable = {
     {1191, 1191, "CmdDefinitionItem", RUN(CmdDefinitionItem(pw)), 0, Y},
     {1192, 1192, "FormDialog", RUN(CmdFormDialog(pw)), 0, Y},
     {1193, 1193, "CmdShowBorder", RUN(CmdShowBorder(pw)), 0, Y},
-    {1195, 1195, "CmdPageAttributes", NotHere, 0, N},
+    {1195, 1195, "CmdPageAttributes", RUN(CmdPageAttributes(pw)), 0, Y},
     {1197, 1197, "CmdFrameSize", RUN(CmdFrameSize(pw)), 0, Y},
     {1198, 1198, "FrameInfoDialog", RUN(CmdFrameInfo(pw)), 0, Y},
     {1489, 1489, "CmdDeleteFrame", NotHere, 0, N},

@@ -1,8 +1,12 @@
 #include "shell/dlg_controls.h"
 
 #include <cstring>
+#include <string>
 
+#include "frames/frames.h"
 #include "platform/toolkit/xvt_ctl.h"
+#include "platform/toolkit/xvt_wdef.h"
+#include "view/view.h"
 
 bool CtlKeepDigits(XvtWindow dlg, short id) {
   XvtWindow ctl = xvt_win_get_ctl(dlg, id);
@@ -17,4 +21,31 @@ bool CtlKeepDigits(XvtWindow dlg, short id) {
   xvt_scr_beep();
   xvt_vobj_set_title(ctl, kept);
   return true;
+}
+
+namespace {
+
+void FrameNamesAdd(XvtWindow ctl, const FrameNode* n) {
+  for (; n; n = n->next) {
+    if (n->view && n->view->frameName && *n->view->frameName) xvt_list_add(ctl, -1, n->view->frameName);
+    FrameNamesAdd(ctl, n->firstChild);
+    if (n->view) FrameNamesAdd(ctl, n->view->frameTree);
+  }
+}
+
+}  // namespace
+
+void FrameTargetListFill(XvtWindow ctl, View* view) {
+  if (ctl == NULL_WIN || !view || xvt_vobj_get_type(ctl) != WC_LISTEDIT) return;
+  char kept[512] = {};
+  xvt_vobj_get_title(ctl, kept, sizeof kept);
+  xvt_list_clear(ctl);
+  xvt_list_add(ctl, -1, "");
+  if (view->frameParent) {
+    View* top = view;
+    while (top->frameParent) top = top->frameParent;
+    FrameNamesAdd(ctl, top->frameTree);
+    for (const char* name : {"_blank", "_self", "_top", "_parent"}) xvt_list_add(ctl, -1, name);
+  }
+  xvt_vobj_set_title(ctl, kept);
 }

@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "base/mem.h"
+#include "base/namevalue.h"
 #include "base/encoding.h"
 #include "base/url.h"
 #include "crud/store.h"
 #include "document/page.h"
 #include "document/undo.h"
+#include "edit/attr_list.h"
 #include "edit/format.h"
 #include "edit/text_edit.h"
 #include "html/lhtml.h"
@@ -238,34 +240,79 @@ ImageCopyChoice ImageImportDefault(View* view, const char* src) {
 
 void ImageImportRemember(bool on) { importSetting = on ? 1 : 0; }
 
-bool ViewPlaceImage(View* view, const char* src, const char* alt, bool reload, bool copy) {
-  if (!view || !view->doc || !src || !*src || ViewEditRefused(view)) return false;
+namespace {
+
+// The steps before the IMG is written: a stale cached copy refreshed, the
+// picture's size read, the picture copied beside the page when asked, a
+// remote one asked for. *name is the SRC to write, *w and *h its size (0
+// when not known yet); *remote says its size may come later.
+void PrepareImage(View* view, const char* src, bool reload, bool copy, std::string* full, std::string* name,
+                  int* w, int* h, bool* remote) {
   DocInfo* doc = view->doc;
-  std::string full = Resolved(doc, src);
-  std::string name = src;
-  const bool local = IsLocal(full.c_str());
-  if (ImageEntry* e = ImageCacheLookup(nullptr, full.c_str(), nullptr)) {
+  *full = Resolved(doc, src);
+  *name = src;
+  const bool local = IsLocal(full->c_str());
+  if (ImageEntry* e = ImageCacheLookup(nullptr, full->c_str(), nullptr)) {
     // A cached copy no page shows may be out of date: a local file is read
     // again, a remote picture asked of its server again if it changed.
     if (!EntryShown(e) || (reload && local)) {
       if (local) {
-        ImageReload(full.c_str());
+        ImageReload(full->c_str());
       } else {
-        crud_flush_url(full.c_str());
-        FetchURLIfModified(full.c_str(), view, e);
+        crud_flush_url(full->c_str());
+        FetchURLIfModified(full->c_str(), view, e);
       }
     }
   }
   // The size of the picture itself, else of its copy.
-  int w = 0, h = 0;
-  const bool known = KnownSize(view, full, local, &w, &h);
-  if (copy && doc->url) CopyBesidePage(doc, &full, &name);
-  const bool remote = !IsLocal(full.c_str());
+  const bool known = KnownSize(view, *full, local, w, h);
+  if (copy && doc->url) CopyBesidePage(doc, full, name);
+  *remote = !IsLocal(full->c_str());
   // A remote picture not in the cache is asked for now (it may already be
   // in the document store).
-  if (!known && remote) ImageGet(nullptr, full.c_str(), nullptr, view);
-  if (!known && !KnownSize(view, full, !remote, &w, &h)) w = h = 0;
+  if (!known && *remote) ImageGet(nullptr, full->c_str(), nullptr, view);
+  if (!known && !KnownSize(view, *full, !*remote, w, h)) *w = *h = 0;
+}
+
+}  // namespace
+
+bool ViewPlaceImage(View* view, const char* src, const char* alt, bool reload, bool copy) {
+  if (!view || !view->doc || !src || !*src || ViewEditRefused(view)) return false;
+  std::string full, name;
+  int w = 0, h = 0;
+  bool remote = false;
+  PrepareImage(view, src, reload, copy, &full, &name, &w, &h, &remote);
   if (!ViewInsertImageSized(view, name.c_str(), alt, w, h)) return false;
   if (w <= 0 && remote) StoreSizeOnArrival(view, full, name);
+  return true;
+}
+
+std::string ImageCopyToPage(View* view, const char* src) {
+  if (!view || !view->doc || !view->doc->url || !src || !*src) return src ? src : "";
+  std::string full = Resolved(view->doc, src), name = src;
+  CopyBesidePage(view->doc, &full, &name);
+  return name;
+}
+
+bool ViewPlaceImageTag(View* view, NameValueList* list, bool reload, bool copy) {
+  if (!view || !view->doc || !list || ViewEditRefused(view)) return false;
+  char src[1001] = {};
+  html_attr_list_get(list, src, sizeof src, "SRC");
+  std::string full, name;
+  int w = 0, h = 0;
+  bool remote = false;
+  if (src[0]) PrepareImage(view, src, reload, copy, &full, &name, &w, &h, &remote);
+  const char* escaped = url_escape_8bit(name.c_str());
+  AttrListSet(list, "SRC", escaped ? escaped : name.c_str(), true);
+  // A size the user gave stands; otherwise the picture's own.
+  const bool sized = html_attr_list_get(list, nullptr, 0, "WIDTH") || html_attr_list_get(list, nullptr, 0, "HEIGHT");
+  if (!sized && w > 0 && h > 0) {
+    AttrListSetInt(list, "WIDTH", w, true);
+    AttrListSetInt(list, "HEIGHT", h, true);
+  }
+  UndoBreakTyping(view->doc);
+  ViewInsertTagItem(view, list, nullptr, 0, false);
+  UndoBreakTyping(view->doc);
+  if (!sized && w <= 0 && remote) StoreSizeOnArrival(view, full, name);
   return true;
 }

@@ -3,8 +3,10 @@
 // asked), the picture optionally copied beside the page first, and the IMG
 // written with the picture's size when it is known.
 #pragma once
+#include <string>
 
 struct View;
+struct NameValueList;
 
 // Whether copying the picture beside the page is offered for `src`, and
 // whether it is on: not offered (and off) for a picture already in the
@@ -26,3 +28,12 @@ void ImageImportRemember(bool on);
 // the cache yet gets its WIDTH and HEIGHT written when it arrives (a step
 // of its own). False when nothing was inserted.
 bool ViewPlaceImage(View* view, const char* src, const char* alt, bool reload, bool copy);
+// The same with the element's whole attribute list (an IMG or an image
+// field INPUT), written in place of the selection: SRC from the list (the
+// copy's name when copied), WIDTH and HEIGHT measured when the list has
+// neither. The list keeps what was written.
+bool ViewPlaceImageTag(View* view, NameValueList* list, bool reload, bool copy);
+// The picture copied into the page's folder under its own file name; the
+// name that refers to the copy (a failed copy is said and the name still
+// given), or `src` when nothing was to be copied.
+std::string ImageCopyToPage(View* view, const char* src);

@@ -121,22 +121,3 @@ void CmdImport(PageWindow* pw) {
   }
   if (path[0]) ViewImportPath(v, path);
 }
-
-void CmdImage(PageWindow* pw) {
-  View* v = pw ? pw->view : nullptr;
-  if (!v || ViewEditRefused(v)) return;
-  char src[501] = {};
-  if (!PromptBox("Image", "Image file or URL:", src, sizeof src) || !src[0]) return;
-  // Copying the picture beside the page, when it is a choice, is asked.
-  const ImageCopyChoice c = ImageImportDefault(v, src);
-  bool copy = c.on;
-  if (c.offered) {
-    const char* yes = "Copy";
-    const char* no = "Don't Copy";
-    const int a = AlertBox("Image", c.on ? yes : no, c.on ? no : yes, nullptr, nullptr, nullptr,
-                           "Copy %.200s into the page's folder?", src);
-    copy = (a == 1) == c.on;
-    ImageImportRemember(copy);
-  }
-  ViewPlaceImage(v, src, nullptr, !is_url(src), copy);
-}

@@ -9,7 +9,6 @@ struct View;
 
 void CmdImport(PageWindow* pw);
 // Asks for the image's file or URL; stands in for the image dialog.
-void CmdImage(PageWindow* pw);
 // The file at path into the view after the caret's paragraph (an image at
 // the caret); false, after a message, when it cannot be read.
 bool ViewImportPath(View* view, const char* path);

@@ -12,6 +12,7 @@
 #include "html/para.h"
 #include "platform/toolkit/xvt_menu.h"
 #include "resources/res.h"
+#include "shell/element_dialogs.h"
 #include "shell/focus.h"
 #include "shell/form_dialogs.h"
 #include "shell/menu_rules.h"
@@ -139,4 +140,5 @@ void PageWinUpdateMenus(PageWindow* pw) {
       xvt_menu_set_item_enabled(pw->win, item, true);
   ToolbarSync(pw);  // the buttons follow their items
   FormDialogsFollow(pw);  // the open form dialogs show the field at the selection
+  ElemDialogsReload(pw);  // open element dialogs show the element now selected
 }

@@ -34,6 +34,8 @@
 #include "shell/dispatch.h"
 #include "shell/dock.h"
 #include "shell/edit_permission.h"
+#include "shell/element_dialogs.h"
+#include "shell/page_attrs.h"
 #include "shell/focus.h"
 #include "shell/form_dialogs.h"
 #include "shell/frame_dialogs.h"
@@ -495,6 +497,8 @@ void PageWinDestroyed(XvtWindow win) {
   Unregister(pw);
   FrameDialogsForget(pw);  // its Frame Info and Frame Size dialogs go with it
   FormDialogsForget(pw);   // and its form authoring windows
+  ElemDialogsForget(pw);   // and its Image and Link dialogs
+  PageAttrDialogsForget(pw);
   BarsForget(pw->toolbar);
   xvt_vobj_destroy(pw->toolbar);  // a docked one is not the window's child
   BarsDockActive();

@@ -54,6 +54,7 @@
 #include "shell/messages.h"
 #include "shell/network_prefs.h"
 #include "shell/dialog_table.h"
+#include "shell/page_attrs.h"
 #include "shell/pagewin.h"
 #include "shell/pane.h"
 #include "shell/prefs.h"
@@ -76,6 +77,7 @@
 #include "view/history.h"
 #include "view/image_map.h"
 #include "view/layout.h"
+#include "view/para_attrs.h"
 #include "view/scroll.h"
 #include "view/selection_view.h"
 #include "view/stacks.h"
@@ -303,6 +305,10 @@ void InstallShellHooks() {
 
   // Printing: the pages' print records belong to the toolkit.
   PrintInstall();
+
+  // A page's LINK items changed (Page Attributes, or its undo): its
+  // window's glyph bar shows them.
+  DocSetHeadChangedHook(PageHeadChanged);
 
   TaskHooksGet()->process_events = xvt_app_process_pending_events;
   TaskHooksGet()->caret_blink = CaretBlinkStep;

@@ -10,6 +10,7 @@
 #include "document/undo.h"
 #include "html/lhtml.h"
 #include "platform/toolkit/xvt_win.h"
+#include "view/para_attrs.h"
 #include "view/caret.h"
 #include "document/para_code.h"
 #include "document/table_tree.h"
@@ -157,6 +158,21 @@ vpara* UndoIt(View* view, UndoRecord* r, bool redo) {
       else ParaLevelReplay(doc, r->startId, r->saved, redo, r->endId);
       for (View* v = doc->views; v; v = v->nextView) v->needsFormat = true;
       DocFormatPendingViews(doc);
+      break;
+    case kUndoParaAttrs: {
+      vpara* vp = nullptr;
+      if (r->startId != -1) {
+        vp = ViewFindVpara(view, nullptr, r->startId);
+        if (!vp) {
+          xvt_scr_beep();
+          break;
+        }
+      }
+      ViewSetParaAttrs(view, vp, r->saved, redo);
+      break;
+    }
+    case kUndoHeadItem:
+      DocHeadListsReplay(doc, r, redo);
       break;
     case kUndoFramesetText:
       if (UndoFramesetHook replay = UndoFramesetHookGet()) {

@@ -17,6 +17,7 @@
 #include "shell/clipboard_cmds.h"
 #include "shell/dispatch.h"
 #include "shell/menu_state.h"
+#include "element_dialog_support.h"
 #include "shell_harness.h"
 #include "document/deferred_ids.h"
 #include "document/para_check.h"
@@ -157,8 +158,8 @@ TEST_F(EditRun, EveryPageMenuCommandReachesItsEntry) {
   EXPECT_TRUE(calls[0].shift);
   // The commands this version answers "not available" for, in menu order.
   const std::vector<long> expected = {
-      1307, 1077, 1078, 1099, 1100, 1484, 1111, 1115,
-      1195, 1489,
+      1307, 1077, 1078, 1099, 1100, 1111, 1115,
+      1489,
       1226, 1228, 1230, 1231, 1233, 1235, 1237, 1238, 1240, 1241, 1488,
       1261, 1262, 1263};
   EXPECT_EQ(notAvailable, expected);
@@ -195,9 +196,11 @@ TEST_F(EditRun, ClickSelectTypeFormatUndoAndSave) {
   // A link on "Hello", its URL typed into the question.
   xvt_test_double_click(pw->pane, PointAt(v, 0, 2));
   Tick();
-  xvt_test_push_prompt_text("a.html");
-  xvt_test_push_answer(1);
   Command(pw, 1107);
+  XvtWindow link = ElemDialogOf(pw, kLinkDialog);
+  ASSERT_NE(link, NULL_WIN);
+  DlgSetText(link, 6, "a.html");
+  DlgClick(link, 1);
   Tick();
   const std::string linked = PageHtml(v);
   EXPECT_NE(linked.find("<A HREF=\"a.html\">Hello</A>"), std::string::npos) << linked;
@@ -464,10 +467,7 @@ TEST_F(EditRun, ImportImageExitFormatAndBorderFromTheMenu) {
   Command(pw, 1076);  // Import text, the name typed: a paragraph per line
   Tick();
   const std::string rose = std::string(BRELVO_FIXTURES) + "/images/page/rose.gif";
-  xvt_test_push_prompt_text(rose.c_str());
-  xvt_test_push_answer(1);
-  xvt_test_push_answer(2);  // the picture stays where it is
-  Command(pw, 1110);  // Image, with its size
+  ImageDialogPlace(pw, rose, 0);  // Image, with its size; the picture stays where it is
   Tick();
   EXPECT_EQ(UndoCount(v->doc->undoList), 5);  // Exit Format, z, two imports, the image
   char title[64] = {};
@@ -506,21 +506,29 @@ TEST_F(EditRun, GetAttributeEditsTheSelectedElement) {
   PageWinUpdateMenus(pw);
   EXPECT_TRUE(xvt_menu_is_item_enabled(pw->win, 1113));
   EXPECT_STREQ(xvt_menu_get_item_title(pw->win, 1117, title, sizeof title), "E&xit Format\tCtrl+M");
-  xvt_test_push_prompt_text("new.html");
-  xvt_test_push_answer(1);
-  Command(pw, 1102);
+  Command(pw, 1102);  // the Link dialog, on the link
+  XvtWindow link = ElemDialogOf(pw, kLinkDialog);
+  ASSERT_NE(link, NULL_WIN);
+  EXPECT_EQ(DlgText(link, 6), "old.html");
+  DlgSetText(link, 6, "new.html");
+  DlgClick(link, 1);
   Tick();
   p = VparaNextLeaf(VparaFirstLeaf(v->vparaRoot));
   const std::string u(p->para->text, p->para->length);
   const int32_t img = static_cast<int32_t>(u.rfind('\x7F', u.find("none.gif")));
   ViewSelectRange(v, p->para->id, img, p->para->id, p->para->length);
   const std::string rose = std::string(BRELVO_FIXTURES) + "/images/page/rose.gif";
-  xvt_test_push_prompt_text(rose.c_str());
-  xvt_test_push_answer(1);
-  Command(pw, 1102);
+  Command(pw, 1102);  // the Image dialog, on the picture
+  XvtWindow image = ElemDialogOf(pw, kImageDialog);
+  ASSERT_NE(image, NULL_WIN);
+  EXPECT_EQ(DlgText(image, 4), "none.gif");
+  EXPECT_EQ(DlgText(image, 16), "pic");
+  DlgSetText(image, 4, rose);
+  if (DlgChecked(image, 13)) DlgClick(image, 13);
+  DlgClick(image, 1);
   Tick();
   const std::string body = SavedFlat(pw);
-  const std::string want = "<P>a<AHREF=\"new.html\">link</A><IMGSRC=\"" + rose + "\"WIDTH=48HEIGHT=32ALT=pic>";
+  const std::string want = "<P>a<AHREF=\"new.html\">link</A><IMGSRC=\"" + rose + "\"ALT=picWIDTH=48HEIGHT=32>";
   EXPECT_NE(body.find(want), std::string::npos) << body;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/testing/xvt_test_dlg.h"
 #include "platform/sys/xvt_fsys.h"
 #include "platform/toolkit/xvt_win.h"
+#include "element_dialog_support.h"
 #include "shell/image_place.h"
 #include "shell_harness.h"
 #include "view/edit.h"
@@ -69,8 +70,7 @@ TEST_F(ImageRun, GetAttributeOnAPictureWithAMap) {
     const int32_t img = static_cast<int32_t>(text.rfind('\x7F', text.find("a.gif")));
     ViewSelectRange(v, vp->para->id, 0, vp->para->id, static_cast<int32_t>(text.find(" x")));
     xvt_test_reset_boxes();
-    if (!c.map) xvt_test_push_prompt_text("y.html");
-    xvt_test_push_answer(1);
+    if (c.map) xvt_test_push_answer(1);
     MenuCommand(pw, 1102);
     if (c.map) {
       ASSERT_FALSE(xvt_test_boxes_seen().empty());
@@ -82,6 +82,10 @@ TEST_F(ImageRun, GetAttributeOnAPictureWithAMap) {
       EXPECT_EQ(a.offset, img);
       EXPECT_EQ(b.offset, img + html_item_len(vp->para->text + img));
     } else {
+      XvtWindow link = ElemDialogOf(pw, kLinkDialog);
+      ASSERT_NE(link, NULL_WIN);
+      DlgSetText(link, 6, "y.html");
+      DlgClick(link, 1);
       EXPECT_NE(PageHtml(v).find("<A HREF=\"y.html\">"), std::string::npos) << PageHtml(v);
     }
     vp = VparaNextLeaf(vp);
@@ -100,33 +104,35 @@ TEST_F(ImageRun, PlacingAPictureCopiesAndReadsItAgain) {
   PageWindow* pw = OpenPage("<P>x");
   ASSERT_NE(pw, nullptr);
   View* v = pw->view;
-  auto place = [&](std::initializer_list<int> answers) {
+  auto place = [&](int copy) {
     vpara* vp = VparaFirstLeaf(v->vparaRoot);
     ViewSelectRange(v, vp->para->id, vp->para->length, vp->para->id, vp->para->length);
-    xvt_test_reset_boxes();
-    xvt_test_push_prompt_text("pics/pic.gif");
-    xvt_test_push_answer(1);
-    for (int a : answers) xvt_test_push_answer(a);
-    MenuCommand(pw, 1110);
+    XvtWindow dlg = ImageDialogPlace(pw, "pics/pic.gif", copy, false);
+    ASSERT_NE(dlg, NULL_WIN);
+    if (copy < 0) {
+      // Offered, and on as the user last chose; then turned off.
+      EXPECT_TRUE(DlgEnabled(dlg, 13));
+      EXPECT_TRUE(DlgChecked(dlg, 13));
+      DlgClick(dlg, 13);
+    }
+    DlgClick(dlg, 1);
     Tick();
   };
-  // Offered with Copy first; answered Don't Copy.
-  place({2});
-  ASSERT_GE(xvt_test_boxes_seen().size(), 2u);
-  EXPECT_NE(xvt_test_boxes_seen()[1].find("Copy pics/pic.gif into the page's folder?"), std::string::npos);
+  place(-1);
   EXPECT_NE(Flat(PageHtml(v)).find("<IMGSRC=\"pics/pic.gif\"WIDTH=48HEIGHT=32>"), std::string::npos) << PageHtml(v);
   // The file changed: its new size, though the old picture is cached and shown.
   CopyFile(kTile, pic);
-  place({1});  // Don't Copy is first now
+  place(0);
   EXPECT_NE(Flat(PageHtml(v)).find("<IMGSRC=\"pics/pic.gif\"WIDTH=12HEIGHT=8>"), std::string::npos) << PageHtml(v);
   EXPECT_FALSE(std::ifstream(userDir + "/pic.gif").good());
   // Copied: SRC names the copy beside the page.
-  place({2});
+  place(1);
   EXPECT_TRUE(FileBytes(userDir + "/pic.gif") == FileBytes(kTile));
   EXPECT_NE(Flat(PageHtml(v)).find("<IMGSRC=\"pic.gif\"WIDTH=12HEIGHT=8>"), std::string::npos) << PageHtml(v);
   // Another picture of that name: kept when the user says so.
   CopyFile(kRose, pic);
-  place({1, 2});  // Copy (first again), then Keep
+  xvt_test_push_answer(2);  // Keep
+  place(1);
   bool asked = false;
   for (const std::string& b : xvt_test_boxes_seen()) asked |= b.find("pic.gif is already in the page's folder") != std::string::npos;
   EXPECT_TRUE(asked);
@@ -190,10 +196,7 @@ TEST_F(ServerImageRun, ImportsFromTheServerAndCopiesItsPictures) {
   vpara* last = VparaFirstLeaf(v->vparaRoot);
   while (VparaNextLeaf(last)) last = VparaNextLeaf(last);
   ViewSelectRange(v, last->para->id, last->para->length, last->para->id, last->para->length);
-  xvt_test_push_prompt_text((base + "/pic.gif").c_str());
-  xvt_test_push_answer(1);
-  xvt_test_push_answer(2);
-  MenuCommand(pw, 1110);
+  ImageDialogPlace(pw, base + "/pic.gif", 1);
   Tick();
   EXPECT_TRUE(FileBytes(userDir + "/pic.gif") == FileBytes(kRose));
   const std::string out = Flat(PageHtml(v));
@@ -212,10 +215,7 @@ TEST_F(ServerImageRun, APicturesSizeIsWrittenWhenItArrives) {
   vpara* vp = VparaFirstLeaf(v->vparaRoot);
   ViewSelectRange(v, vp->para->id, vp->para->length, vp->para->id, vp->para->length);
   const std::string url = peer->base() + "/pic.gif";
-  xvt_test_push_prompt_text(url.c_str());
-  xvt_test_push_answer(1);
-  xvt_test_push_answer(1);  // Don't Copy
-  MenuCommand(pw, 1110);
+  ImageDialogPlace(pw, url, 0);
   EXPECT_NE(Flat(PageHtml(v)).find("<IMGSRC=\"" + url + "\">"), std::string::npos) << PageHtml(v);
   const std::string sized = "<IMGSRC=\"" + url + "\"WIDTH=48HEIGHT=32>";
   ASSERT_TRUE(TickUntil([&] { return Flat(PageHtml(v)).find(sized) != std::string::npos; })) << PageHtml(v);
@@ -235,11 +235,14 @@ TEST_F(ServerImageRun, ALocalPictureGoesToThePagesServer) {
   xvt_test_push_answer(1);  // the server's copy is protected: "Edit", before the command
   ASSERT_FALSE(ViewEditRefused(v));
   xvt_test_reset_boxes();
-  xvt_test_push_prompt_text(kRose.c_str());
-  xvt_test_push_answer(1);
-  MenuCommand(pw, 1110);
+  XvtWindow dlg = ImageDialogPlace(pw, kRose, -1, false);
+  ASSERT_NE(dlg, NULL_WIN);
+  // No choice: a server's page cannot show a local file.
+  EXPECT_FALSE(DlgEnabled(dlg, 13));
+  EXPECT_TRUE(DlgChecked(dlg, 13));
+  DlgClick(dlg, 1);
   Tick();
-  EXPECT_EQ(xvt_test_boxes_seen().size(), 1u);  // no question: a server's page cannot show a local file
+  EXPECT_TRUE(xvt_test_boxes_seen().empty());
   EXPECT_TRUE(FileBytes(root + "/rose.gif") == FileBytes(kRose));
   EXPECT_NE(Flat(PageHtml(v)).find("<IMGSRC=\"rose.gif\"WIDTH=48HEIGHT=32>"), std::string::npos) << PageHtml(v);
 }
