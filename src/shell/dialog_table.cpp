@@ -17,6 +17,7 @@
 #include "shell/alert.h"
 #include "shell/auth_dialog.h"
 #include "shell/bulletin_dialog.h"
+#include "shell/find_dialog.h"
 #include "shell/font_prefs.h"
 #include "shell/frame_dialogs.h"
 #include "shell/general_prefs.h"
@@ -42,7 +43,7 @@ const DialogEntry kTable[] = {
     {146, nullptr, "link.htm", "Email Link"},
     {115, nullptr, "link.htm", "Link"},
     {113, nullptr, "inspict.htm", "Image"},
-    {124, nullptr, "findrpl.htm", "Find / Replace"},
+    {124, FindDlgEvent, "findrpl.htm", "Find / Replace"},
     {117, nullptr, "linkchck.htm", "Check Links"},
     {114, nullptr, "radio.htm", "Radio Button"},
     {121, nullptr, "sellist.htm", "Selection List"},

@@ -12,6 +12,7 @@
 #include "html/para.h"
 #include "platform/toolkit/xvt_menu.h"
 #include "resources/res.h"
+#include "shell/find_dialog.h"
 #include "shell/focus.h"
 #include "shell/menu_rules.h"
 #include "shell/pagewin.h"
@@ -136,5 +137,6 @@ void PageWinUpdateMenus(PageWindow* pw) {
   if (PageWinFieldHasFocus(pw))
     for (long item : {32026L, 1088L, 32027L, 32028L, 32029L, 1093L, 1094L})
       xvt_menu_set_item_enabled(pw->win, item, true);
+  FindWindowUpdateMenus(pw);
   ToolbarSync(pw);  // the buttons follow their items
 }

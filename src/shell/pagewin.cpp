@@ -35,6 +35,7 @@
 #include "shell/edit_permission.h"
 #include "shell/focus.h"
 #include "shell/frame_dialogs.h"
+#include "shell/find_dialog.h"
 #include "shell/frame_windows.h"
 #include "shell/menu_state.h"
 #include "shell/messages.h"
@@ -490,6 +491,7 @@ void PageWinDestroyed(XvtWindow win) {
   if (!pw) return;
   Unregister(pw);
   FrameDialogsForget(pw);  // its Frame Info and Frame Size dialogs go with it
+  FindWindowForget(pw);    // and its Find / Replace dialog
   BarsForget(pw->toolbar);
   xvt_vobj_destroy(pw->toolbar);  // a docked one is not the window's child
   BarsDockActive();

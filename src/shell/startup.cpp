@@ -46,6 +46,7 @@
 #include "shell/task_window.h"
 #include "shell/external_viewer.h"
 #include "shell/fetch_answers.h"
+#include "shell/find_dialog.h"
 #include "shell/frame_windows.h"
 #include "shell/help.h"
 #include "shell/refresh.h"
@@ -296,6 +297,9 @@ void InstallShellHooks() {
 
   // Printing: the pages' print records belong to the toolkit.
   PrintInstall();
+
+  // Find and replace shows its texts in the page windows and their dialogs.
+  FindShellHooksInstall();
 
   TaskHooksGet()->process_events = xvt_app_process_pending_events;
   TaskHooksGet()->caret_blink = CaretBlinkStep;

@@ -106,6 +106,7 @@ struct DialogCase {
 };
 const DialogCase kCases[] = {
     {109, 0, "Authentication", {1, 2, 3, 4, 5, 6, 9}, false, 0},
+    {124, 0, "Find / Replace", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 14}, false, 2, false},
     {125, kPairExtMime, "Pref (Extensions / MIME)", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14}, true, 2},
     {125, kPairSites, "Site Preferences", {1, 2, 3, 4, 5, 6, 7, 14}, true, 2},
     {132, 0, "Configure Toolbar", {1, 2, 4, 7, 8}, true, 2},

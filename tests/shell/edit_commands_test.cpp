@@ -136,6 +136,7 @@ TEST_F(EditRun, EveryPageMenuCommandReachesItsEntry) {
       {1059, "CmdOpenRecent", 0},     {1070, "CmdOpenRecent", 11},   {1105, "CmdLineBreak", 0},
       {1254, "CmdBackward", 0},       {1107, "CmdLink", 0},          {1202, "not available", 1202},
       {1173, "CmdParagraphKind", 0x36}, {1174, "CmdParagraphKind", 0x38}, {1175, "CmdParagraphKind", 0x3A},
+      {1099, "CmdFind", 0},           {1100, "CmdFindNext", 0},
       {1177, "CmdNewParagraph", 0},   {1186, "CmdList", 0x33},       {1187, "CmdList", 0x32},
       {1188, "CmdList", 0x31},        {1190, "CmdDefinitionTerm", 0}, {1191, "CmdDefinitionItem", 0},
       {32452, "HelpShowPage", 32452}, {1270, "HelpShowPage", 1270},
@@ -157,7 +158,7 @@ TEST_F(EditRun, EveryPageMenuCommandReachesItsEntry) {
   EXPECT_TRUE(calls[0].shift);
   // The commands this version answers "not available" for, in menu order.
   const std::vector<long> expected = {
-      1307, 1077, 1078, 1099, 1100, 1484, 1111, 1115,
+      1307, 1077, 1078, 1484, 1111, 1115,
       1192, 1195, 1489,
       1202, 1204, 1205, 1206, 1207, 1208, 1210, 1211, 1483, 1523, 1213, 1214, 1217, 1218, 1219,
       1220, 1222, 1223, 1224, 1226, 1228, 1230, 1231, 1233, 1235, 1237, 1238, 1240, 1241, 1488,
