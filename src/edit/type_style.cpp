@@ -157,6 +157,14 @@ void EditPiece(DocInfo* doc, const Piece& p, const std::string& text, bool redo,
   ViewsRedrawEdit(doc, &range, 0);
 }
 
+// The caret a style switched at: typing there stays out of the run that
+// ends just before it.
+void CaretStyled(View* view, int32_t id, int32_t offset) {
+  ViewSelectRange(view, id, offset, id, offset);
+  view->styledCaretId = id;
+  view->styledCaretOffset = view->caretPos.offset;
+}
+
 void AtCaret(View* view, const Piece& p, const std::string& item, int code, bool remove, bool redo) {
   DocInfo* doc = view->doc;
   const std::string t = Text(p.vp->para);
@@ -166,13 +174,12 @@ void AtCaret(View* view, const Piece& p, const std::string& item, int code, bool
     std::string out = t.substr(0, s) + item + EndItem(code) + t.substr(s);
     EditPiece(doc, p, out, redo, false);
     DocFormatPendingViews(doc);
-    ViewSelectRange(view, id, p.start + static_cast<int32_t>(item.size()), id,
-                    p.start + static_cast<int32_t>(item.size()));
+    CaretStyled(view, id, p.start + static_cast<int32_t>(item.size()));
     return;
   }
   if (IsEndOf(t, s, code)) {
     UndoRecordTagEdit(doc, redo, id, p.start, id, p.start, nullptr);
-    ViewSelectRange(view, id, p.start + 5, id, p.start + 5);
+    CaretStyled(view, id, p.start + 5);
     return;
   }
   const std::vector<Open> n = NestingAt(t, s);
@@ -189,7 +196,7 @@ void AtCaret(View* view, const Piece& p, const std::string& item, int code, bool
   OpenLevels(&run, above, 0);
   EditPiece(doc, p, t.substr(0, s) + run + t.substr(s), redo, false);
   DocFormatPendingViews(doc);
-  ViewSelectRange(view, id, caret, id, caret);
+  CaretStyled(view, id, caret);
 }
 
 }  // namespace

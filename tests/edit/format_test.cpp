@@ -195,6 +195,45 @@ TEST_F(FormatTest, BiggerAtACaretKeepsAnEmptyPairForTheTyping) {
   EXPECT_EQ(edit_check::AllChecks(v), "");
 }
 
+struct TypingCase {
+  const char* html;
+  int count;        // visible units before the caret
+  bool afterItems;  // the caret after the items that follow them (false: before)
+  bool boldOff;     // Bold switched off at the caret first
+  const char* body;
+};
+
+TEST_F(FormatTest, TypingAtTheEndOfARunContinuesIt) {
+  const TypingCase cases[] = {
+      {"<P>a <I>it</I></P>", 4, true, false, "<P>a <I>itQ</I>"},
+      {"<P><B>bold</B> x</P>", 4, true, false, "<P><B>boldQ</B> x"},
+      {"<P>x <FONT COLOR=Red>red</FONT>, x</P>", 5, true, false, "<P>x <FONT COLOR=Red>redQ</FONT>, x"},
+      {"<P><B><I>bi</I></B> x</P>", 2, true, false, "<P><B><I>biQ</I></B> x"},
+      {"<P><B>bold</B> x</P>", 4, false, false, "<P><B>boldQ</B> x"},
+      // A link is not continued.
+      {"<P><A HREF=\"a.html\">link</A> x</P>", 4, true, false, "<P><A HREF=\"a.html\">link</A>Q x"},
+      // At a paragraph's start the run that follows takes the text only
+      // when the caret is inside it.
+      {"<P><B>bold</B></P>", 0, false, false, "<P>Q<B>bold</B>"},
+      {"<P><B>bold</B></P>", 0, true, false, "<P><B>Qbold</B>"},
+      // Bold switched off at the end of the run: the typing stays outside.
+      {"<P><B>bold</B></P>", 4, false, true, "<P><B>bold</B>Q"},
+  };
+  for (const TypingCase& c : cases) {
+    SCOPED_TRACE(std::string(c.html) + " at " + std::to_string(c.count) + (c.afterItems ? " after" : " before"));
+    View* v = Page(c.html);
+    vpara* vp = Leaf(v, 0);
+    int32_t at = c.afterItems ? ParaVisibleOffset(vp->para, c.count) : ParaVisibleEnd(vp->para, c.count);
+    if (c.afterItems && ParaVisibleCount(vp->para, vp->para->length) == c.count) at = vp->para->length;
+    if (!c.afterItems && c.count == 0) at = 0;
+    ViewSelectRange(v, vp->para->id, at, vp->para->id, at);
+    if (c.boldOff) CmdTypeStyle(v, 0x70);
+    ViewTypeChar(v, 'Q');
+    EXPECT_EQ(Body(v), c.body);
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+  }
+}
+
 TEST_F(FormatTest, HeadingsAndAlignmentUndo) {
   View* v = Page("<P>one<P>two");
   const std::string before = Body(v);
