@@ -10,6 +10,7 @@
 #include "platform/toolkit/xvt_wdef.h"
 #include "platform/toolkit/xvt_win.h"
 #include "resources/res.h"
+#include "edit/copied_urls.h"
 #include "edit/format.h"
 #include "edit/text_edit.h"
 #include "html/lhtml.h"
@@ -559,6 +560,9 @@ TEST_F(EditRun, CopyUrlAndPasteTheLink) {
   ViewSelectRange(v, p->para->id, inLink, p->para->id, inLink);
   Command(pw, 1096);
   EXPECT_EQ(xvt_test_clipboard_text_utf8(), userDir + "/sub/t.html#x");
+  // The copy is remembered: its title leads back to its URL.
+  EXPECT_EQ(CopiedUrlForTitle("Tee"), userDir + "/sub/t.html#x");
+  EXPECT_TRUE(CopiedUrlIsLatest((userDir + "/sub/t.html#x").c_str(), nullptr));
   p = VparaFirstLeaf(v->vparaRoot);
   ViewSelectRange(v, p->para->id, p->para->length, p->para->id, p->para->length);
   Command(pw, 32029);
