@@ -11,6 +11,7 @@
 #include "document/paras.h"
 #include "document/undo.h"
 #include "edit/format.h"
+#include "edit/para_range.h"
 #include "edit/text_edit.h"
 #include "html/lhtml.h"
 #include "html/para.h"
@@ -461,6 +462,39 @@ size_t SkipUnopposed(const std::string& t, size_t s, size_t e, int own) {
   return s;
 }
 
+// Where the units of a tagged text start, and its end.
+std::vector<bool> Boundaries(const std::string& t) {
+  std::vector<bool> b(t.size() + 1, false);
+  for (size_t i = 0; i < t.size(); i += static_cast<size_t>(UnitLen(t, i))) b[i] = true;
+  b[t.size()] = true;
+  return b;
+}
+
+// Replaces only the run of units where the new text differs, so that every
+// view's positions around it stay in step and undo keeps just that run.
+void EditSpan(DocInfo* doc, const Piece& p, const std::string& t, const std::string& out) {
+  const std::vector<bool> bt = Boundaries(t), bo = Boundaries(out);
+  size_t pre = 0;
+  while (pre < t.size() && pre < out.size() && t[pre] == out[pre]) ++pre;
+  while (pre > 0 && !bt[pre]) --pre;
+  size_t suf = 0;
+  while (suf < t.size() - pre && suf < out.size() - pre && t[t.size() - 1 - suf] == out[out.size() - 1 - suf]) ++suf;
+  while (suf > 0 && !(bt[t.size() - suf] && bo[out.size() - suf])) --suf;
+  ViewSelection range = RangeOf(p, p.vp->para->length);
+  editInfo = EditInfo();
+  editInfo.startId = p.vp->para->id;
+  editInfo.oldEndOffset = p.vp->para->length;
+  ViewsNoteEdit(doc, &range);
+  const int32_t n = static_cast<int32_t>(out.size() - pre - suf);
+  ParaReplaceRange(doc, p.vp->para, static_cast<int32_t>(pre), static_cast<int32_t>(t.size() - pre - suf),
+                   out.data() + pre, n);
+  SqueezeOutNoOps(doc, p.vp->para, false, nullptr);
+  range.end.offset = p.vp->para->length;
+  editInfo.newEndOffset = p.vp->para->length;
+  ViewsRelayoutEdit(doc, &range);
+  ViewsRedrawEdit(doc, &range, 0);
+}
+
 // Runs a restyle over every paragraph of the selection as one undo step.
 void RestyleSelection(View* view, Want want, const void* ctx, int own) {
   DocInfo* doc = view->doc;
@@ -480,12 +514,18 @@ void RestyleSelection(View* view, Want want, const void* ctx, int own) {
       p.vp = after.Find(ids[k]);
       if (!p.vp || !p.vp->para) continue;
       const std::string t = Text(p.vp->para);
-      const size_t e = static_cast<size_t>(p.end);
-      const size_t s = own ? SkipUnopposed(t, static_cast<size_t>(p.start), e, own)
-                           : SkipInvisible(t, static_cast<size_t>(p.start), e, TAG_FONT);
+      size_t e = static_cast<size_t>(p.end);
+      size_t s = static_cast<size_t>(p.start);
+      if (own) {
+        s = SkipUnopposed(t, s, e, own);
+      } else {
+        // The tags of the elements at the selection's edges come in.
+        if (k == 0) s = static_cast<size_t>(SnapStartOffset(p.vp->para, p.start, p.end));
+        if (k + 1 == pieces.size()) e = static_cast<size_t>(SnapEndOffset(p.vp->para, p.end, static_cast<int32_t>(s)));
+      }
       if (s >= e) continue;
       const std::string out = RestyleRange(t, s, e, want, ctx);
-      if (out != t) EditPiece(doc, p, out, false, true);
+      if (out != t) EditSpan(doc, p, t, out);
     }
   }
   DocFormatPendingViews(doc);
