@@ -9,6 +9,7 @@
 
 #include "edit/find.h"
 #include "edit/format.h"
+#include "platform/testing/xvt_test.h"
 #include "platform/testing/xvt_test_dlg.h"
 #include "platform/toolkit/xvt_ctl.h"
 #include "platform/toolkit/xvt_menu.h"
@@ -142,6 +143,32 @@ TEST_F(FindRun, ReplaceAllRewritesPageAndTitleAndOneUndoPutsTheBytesBack) {
   Tick();
   EXPECT_EQ(PageHtml(v), before);
   EXPECT_STREQ(v->doc->title, "Cat page");
+}
+
+TEST_F(FindRun, APageThatMayNotBeEditedRefusesReplacingButIsStillSearched) {
+  PageWindow* pw = OpenPage("<HTML><HEAD><TITLE>Ro</TITLE></HEAD><BODY><P>one cat</P></BODY></HTML>", "Ro");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  v->doc->flags |= kDocNotEditable;
+  const std::string before = PageHtml(v);
+  MenuCommand(pw, 1099);
+  XvtWindow dlg = FindDialogOf(pw);
+  ASSERT_NE(dlg, NULL_WIN);
+  ASSERT_TRUE(xvt_test_ctl_type(Ctl(dlg, 6), "cat"));
+  ASSERT_TRUE(xvt_test_ctl_type(Ctl(dlg, 7), "dog"));
+  xvt_test_reset_boxes();
+  xvt_test_push_answer(1);
+  xvt_test_ctl_click(Ctl(dlg, 4));
+  EXPECT_EQ(xvt_test_boxes_seen().size(), 1u);  // the refusal says why
+  EXPECT_EQ(PageHtml(v), before);
+  // Find still finds; Replace then refuses and leaves the match selected.
+  xvt_test_ctl_click(Ctl(dlg, 1));
+  EXPECT_EQ(Sel(v), "0:4-7");
+  xvt_test_push_answer(1);
+  xvt_test_ctl_click(Ctl(dlg, 3));
+  EXPECT_EQ(xvt_test_boxes_seen().size(), 2u);
+  EXPECT_EQ(PageHtml(v), before);
+  EXPECT_EQ(Sel(v), "0:4-7");
 }
 
 }  // namespace
