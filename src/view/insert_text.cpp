@@ -459,6 +459,7 @@ void ViewTypeChar(View* view, int ch) {
       c.offset = at;
       c.flags &= ~kPosCoords;
     }
+    view->styledCaretId = -1;  // the switch served this typing; a later return there continues the run
   }
   const char c = static_cast<char>(ch);
   typingInProgress = true;
