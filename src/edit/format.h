@@ -52,9 +52,15 @@ bool ViewDropLink(View* view, int32_t x, int32_t y, const char* url, const char*
 void ViewInsertAnchorNamed(View* view, const char* name);
 // The name proposed for an anchor from the selected text ("" when none).
 std::string AnchorNameFromSelection(View* view);
-// Bigger (1) or Smaller (0): FONT SIZE=+1 or -1 over the selection.
+// Bigger (1) or Smaller (0): one size step over the selection. Text inside
+// an element of the other step (SMALL, BIG, FONT SIZE=-1 or +1) leaves it,
+// other text goes into BIG or SMALL; at a caret an empty pair takes the
+// typing.
 void ViewChangeFontSize(View* view, int bigger);
-// FONT COLOR=value over the selection; Default Colour removes FONTs with COLOR.
+// FONT COLOR=value over the selection, in place of any colour there (a
+// FONT already around the text takes it); Default Colour takes every FONT
+// COLOR off the selected text (a FONT keeps its other attributes), the
+// text around keeping its colour.
 void ViewApplyFontColor(View* view, const char* value);
 void ViewDefaultFontColor(View* view);
 

@@ -18,6 +18,7 @@
 #include "shell/auth_dialog.h"
 #include "shell/bulletin_dialog.h"
 #include "shell/element_dialogs.h"
+#include "shell/find_dialog.h"
 #include "shell/font_prefs.h"
 #include "shell/form_dialogs.h"
 #include "shell/frame_dialogs.h"
@@ -46,7 +47,7 @@ const DialogEntry kTable[] = {
     {146, MailLinkDlgEvent, "link.htm", "Email Link"},
     {115, LinkDlgEvent, "link.htm", "Link"},
     {113, ImageDlgEvent, "inspict.htm", "Image"},
-    {124, nullptr, "findrpl.htm", "Find / Replace"},
+    {124, FindDlgEvent, "findrpl.htm", "Find / Replace"},
     {117, nullptr, "linkchck.htm", "Check Links"},
     {114, RadioDlgEvent, "radio.htm", "Radio Button"},
     {121, SelectListDlgEvent, "sellist.htm", "Selection List"},

@@ -16,6 +16,7 @@
 #include "shell/clipboard_cmds.h"
 #include "shell/attr_cmds.h"
 #include "shell/anim_chooser.h"
+#include "shell/find_dialog.h"
 #include "shell/font_prefs.h"
 #include "shell/form_dialogs.h"
 #include "shell/frame_dialogs.h"
@@ -99,8 +100,8 @@ const std::vector<PageCommand> kTable = {
     {1094, 1094, "ViewSelectAll", RUN(CmdSelectAll(pw)), 0, Y},
     {1096, 1096, "ViewCopyUrl", RUN(CmdCopyUrl(pw)), 0, Y},
     {1097, 1097, "CmdPaste", RUN(CmdPaste(pw)), 0, Y},
-    {1099, 1099, "CmdFind", NotHere, 0, N},
-    {1100, 1100, "CmdFindNext", NotHere, 0, N},
+    {1099, 1099, "CmdFind", RUN(CmdFind(pw)), 0, Y},
+    {1100, 1100, "CmdFindNext", RUN(CmdFindNext(pw)), 0, Y},
     // Element
     {1102, 1102, "CmdGetAttribute", RUN(CmdGetAttribute(pw)), 0, Y},
     {1104, 1104, "CmdHorizontalRule", RUN(CmdHorizontalRule(pw)), 0, Y},

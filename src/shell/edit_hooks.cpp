@@ -14,6 +14,7 @@
 #include "shell/menu_state.h"
 #include "shell/pagewin.h"
 #include "shell/pane.h"
+#include "shell/save_cmds.h"
 #include "view/cursor_keys.h"
 #include "view/edit.h"
 #include "view/lazy_layout.h"
@@ -69,6 +70,11 @@ bool KeyCore(View* view, const XvtEvent* ev) {
 bool EditKey(View* view, const XvtEvent* ev) {
   if (!view || !view->doc || !ev) return false;
   const int ch = ev->v.chr.ch;
+  // Ctrl+Alt+S (and Alt+S where the window system passes it on): Save All.
+  if (ev->v.chr.alt && (ch == 's' || ch == 'S' || ch == 19)) {
+    PagesSaveAll(PageWindowOfView(view));
+    return true;
+  }
   // Shift+Tab (and Ctrl+Tab where the window area leaves it to the page).
   if (ch == K_BTAB || (ch == '\t' && (ev->v.chr.shift || ev->v.chr.control))) {
     ViewFocusLocation(view);

@@ -6,6 +6,7 @@
 #include "base/mem.h"
 #include "document/page.h"
 #include "document/urls.h"
+#include "edit/copied_urls.h"
 #include "edit/format.h"
 #include "edit/inspect.h"
 #include "html/lhtml.h"
@@ -56,6 +57,7 @@ bool ClipboardCopyLink(const char* url, const char* title) {
   xvtk_cb_put_data(CB_TEXT, nullptr, static_cast<long>(std::strlen(url)), url);
   xvtk_cb_put_data(CB_APPL, kLinkForm, static_cast<long>(link.size()), link.data());
   xvtk_cb_close();
+  CopiedUrlRemember(url, title);  // its title may come back in a URL field
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/toolkit/xvt_menu.h"
 #include "resources/res.h"
 #include "shell/element_dialogs.h"
+#include "shell/find_dialog.h"
 #include "shell/focus.h"
 #include "shell/form_dialogs.h"
 #include "shell/menu_rules.h"
@@ -138,6 +139,7 @@ void PageWinUpdateMenus(PageWindow* pw) {
   if (PageWinFieldHasFocus(pw))
     for (long item : {32026L, 1088L, 32027L, 32028L, 32029L, 1093L, 1094L})
       xvt_menu_set_item_enabled(pw->win, item, true);
+  FindWindowUpdateMenus(pw);
   ToolbarSync(pw);  // the buttons follow their items
   FormDialogsFollow(pw);  // the open form dialogs show the field at the selection
   ElemDialogsReload(pw);  // open element dialogs show the element now selected

@@ -39,6 +39,7 @@
 #include "shell/focus.h"
 #include "shell/form_dialogs.h"
 #include "shell/frame_dialogs.h"
+#include "shell/find_dialog.h"
 #include "shell/frame_windows.h"
 #include "shell/menu_state.h"
 #include "shell/messages.h"
@@ -499,6 +500,7 @@ void PageWinDestroyed(XvtWindow win) {
   FormDialogsForget(pw);   // and its form authoring windows
   ElemDialogsForget(pw);   // and its Image and Link dialogs
   PageAttrDialogsForget(pw);
+  FindWindowForget(pw);    // and its Find / Replace dialog
   BarsForget(pw->toolbar);
   xvt_vobj_destroy(pw->toolbar);  // a docked one is not the window's child
   BarsDockActive();

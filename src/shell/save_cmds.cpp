@@ -250,6 +250,24 @@ void CmdSaveEntry(PageWindow* pw) {
   PageSaveToURL(doc, doc->url, 0, 1, v, PageSaveFormat(doc));
 }
 
+void PagesSaveAll(PageWindow* pw) {
+  // The pages to save first: a save may open windows or end pages.
+  std::vector<DocInfo*> docs;
+  for (DocInfo* d = PageListHead(); d; d = d->next)
+    if ((d->flags & kDocModified) && d->views && !(d->flags & (kDocLoadFailed | kDocNotEditable))) docs.push_back(d);
+  for (DocInfo* d : docs) {
+    bool listed = false;
+    for (DocInfo* p = PageListHead(); p; p = p->next) listed |= p == d;
+    if (!listed || !d->views) continue;
+    if ((d->flags & (kDocNewPage | kDocUntitled)) || !d->url || !*d->url) {
+      PageSaveAs(d, d->views);
+      continue;
+    }
+    View* v = pw && pw->view && pw->view->doc == d ? pw->view : d->views;
+    PageSaveToURL(d, d->url, 0, 0, v, PageSaveFormat(d));
+  }
+}
+
 void CmdSaveAsEntry(PageWindow* pw) {
   View* v = FramesCommandView(pw);
   if (!v || !v->doc) return;

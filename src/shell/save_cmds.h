@@ -15,6 +15,9 @@ struct View;
 
 void CmdSaveEntry(PageWindow* pw);
 void CmdSaveAsEntry(PageWindow* pw);
+// Save All: every changed page that a window shows is saved, one without a
+// name through Save As.
+void PagesSaveAll(PageWindow* pw);
 // The saving services of the page records (Save from the close question).
 int SaveService(DocInfo* doc, const char* url, int wait, View* view, int format);
 int SaveAsService(DocInfo* doc, XvtWindowRec* window);

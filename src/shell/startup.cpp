@@ -47,6 +47,7 @@
 #include "shell/external_viewer.h"
 #include "shell/fetch_answers.h"
 #include "shell/form_dialogs.h"
+#include "shell/find_dialog.h"
 #include "shell/frame_windows.h"
 #include "shell/help.h"
 #include "shell/refresh.h"
@@ -309,6 +310,8 @@ void InstallShellHooks() {
   // A page's LINK items changed (Page Attributes, or its undo): its
   // window's glyph bar shows them.
   DocSetHeadChangedHook(PageHeadChanged);
+  // Find and replace shows its texts in the page windows and their dialogs.
+  FindShellHooksInstall();
 
   TaskHooksGet()->process_events = xvt_app_process_pending_events;
   TaskHooksGet()->caret_blink = CaretBlinkStep;

@@ -415,9 +415,52 @@ int32_t ParaCharAfter(View* view, int ch) {
   return -1;
 }
 
+namespace {
+
+// The elements whose runs typed text continues: the type styles, FONT,
+// BIG and SMALL (not links).
+bool ContinuedRun(int code) { return code == TAG_FONT || code == 0x6A || code == 0x6B || (code >= 0x70 && code <= 0x87); }
+
+// Text typed at the end of a run of such elements continues the run: a
+// caret that follows only their end tags types before them, when the run
+// holds something. Elsewhere (a start tag before the caret: inside the
+// run that follows; the paragraph start: before it) the caret stays.
+int32_t TypingOffset(const Para* p, int32_t off) {
+  if (!p || !p->text || off <= 0 || off > p->length) return off;
+  std::vector<int32_t> units;
+  for (int32_t i = 0; i < off;) {
+    units.push_back(i);
+    i += static_cast<unsigned char>(p->text[i]) == kTagByte ? std::max(1, html_item_len(p->text + i)) : 1;
+  }
+  size_t k = units.size();
+  while (k > 0) {
+    const char* u = p->text + units[k - 1];
+    if (static_cast<unsigned char>(*u) != kTagByte || html_item_code(u) != TAG_END || html_item_attr_len(u) != 1 ||
+        !ContinuedRun(static_cast<unsigned char>(u[4])))
+      break;
+    --k;
+  }
+  if (k == units.size() || k == 0) return off;
+  const char* before = p->text + units[k - 1];
+  const bool shows = static_cast<unsigned char>(*before) != kTagByte || ParaItemVisible(before);
+  return shows ? units[k] : off;
+}
+
+}  // namespace
+
 void ViewTypeChar(View* view, int ch) {
   if (!view || !view->doc || ViewEditRefused(view)) return;
   if (ch <= 0 || ch > 255 || ch == kTagByte) return;
+  if (SelectionIsCaret(view->selection) && view->caretPos.vp && view->caretPos.vp->para) {
+    ViewPosition& c = view->caretPos;
+    const bool exact = view->styledCaretId == c.vp->para->id && view->styledCaretOffset == c.offset;
+    const int32_t at = exact ? c.offset : TypingOffset(c.vp->para, c.offset);
+    if (at != c.offset) {
+      c.offset = at;
+      c.flags &= ~kPosCoords;
+    }
+    view->styledCaretId = -1;  // the switch served this typing; a later return there continues the run
+  }
   const char c = static_cast<char>(ch);
   typingInProgress = true;
   ViewInsertText(view, &c, 1, false, true);

@@ -222,6 +222,10 @@ struct View {
   View* targetView = nullptr;
   int32_t pointerKind = -1;
   int16_t inlineTagState = 0;
+  // Where a type style switched on or off at the caret left it: typing
+  // there goes in exactly there, not into the run ending just before it.
+  int32_t styledCaretId = -1;
+  int32_t styledCaretOffset = -1;
   int32_t animTime = 0;
   int32_t animFrame = 0;
   int32_t objectCount = 0;

@@ -116,14 +116,122 @@ TEST_F(FormatTest, PlainRemovesEveryStyle) {
   EXPECT_EQ(Body(v), "<P><B>one <I>two</I></B> three");
 }
 
-TEST_F(FormatTest, BiggerAndColourWrapFont) {
+struct StepCase {
+  const char* html;
+  const char* steps;  // B Bigger, S Smaller, R red, U blue, D Default colour, each over the range
+  int fromLeaf, from, toLeaf, to;
+  const char* body;
+};
+
+TEST_F(FormatTest, SizeAndColourStepsToTheBytesEachOneUndoStep) {
+  const StepCase cases[] = {
+      {"<P>one two", "B", 0, 0, 0, 3, "<P><BIG>one</BIG> two"},
+      {"<P>one two", "BB", 0, 0, 0, 3, "<P><BIG><BIG>one</BIG></BIG> two"},
+      {"<P>one two", "SS", 0, 0, 0, 3, "<P><SMALL><SMALL>one</SMALL></SMALL> two"},
+      {"<P>one two", "BS", 0, 0, 0, 3, "<P>one two"},
+      // Text inside the opposite step leaves it; the text around keeps it.
+      {"<P><SMALL>one two three</SMALL>", "B", 0, 4, 0, 7, "<P><SMALL>one </SMALL>two<SMALL> three</SMALL>"},
+      {"<P><SMALL>one</SMALL> two", "B", 0, 0, 0, 7, "<P>one<BIG> two</BIG>"},
+      {"<P><FONT SIZE=\"+1\">one two</FONT>", "S", 0, 0, 0, 3, "<P>one<FONT SIZE=\"+1\"> two</FONT>"},
+      {"<P><FONT SIZE=\"-1\">one</FONT>", "B", 0, 0, 0, 3, "<P>one"},
+      // A FONT of another size is no step: the text goes into BIG.
+      {"<P><FONT SIZE=\"+2\">one</FONT>", "B", 0, 0, 0, 3, "<P><FONT SIZE=\"+2\"><BIG>one</BIG></FONT>"},
+      {"<P>one<P>two", "B", 0, 1, 1, 2, "<P>o<BIG>ne</BIG><P><BIG>tw</BIG>o"},
+      // Colours: the FONT there takes the colour, colours never stack, tags never cross.
+      {"<P>one two", "R", 0, 4, 0, 7, "<P>one <FONT COLOR=Red>two</FONT>"},
+      {"<P>one two", "RU", 0, 4, 0, 7, "<P>one <FONT COLOR=Blue>two</FONT>"},
+      {"<P><FONT SIZE=\"+1\">one two</FONT>", "R", 0, 0, 0, 7, "<P><FONT SIZE=\"+1\" COLOR=Red>one two</FONT>"},
+      {"<P><FONT COLOR=Red>one,two,six</FONT>", "U", 0, 4, 0, 7,
+       "<P><FONT COLOR=Red>one,</FONT><FONT COLOR=Blue>two</FONT><FONT COLOR=Red>,six</FONT>"},
+      {"<P><B>abc</B>", "R", 0, 1, 0, 2, "<P><B>a<FONT COLOR=Red>b</FONT>c</B>"},
+      {"<P>a b<B>cd</B>e", "R", 0, 2, 0, 4,
+       "<P>a <FONT COLOR=Red>b</FONT><B><FONT COLOR=Red>c</FONT>d</B>e"},
+      // Default takes the colour off the selected text only, a FONT's other
+      // attributes staying.
+      {"<P><FONT COLOR=Red>one two three</FONT>", "D", 0, 4, 0, 7,
+       "<P><FONT COLOR=Red>one </FONT>two<FONT COLOR=Red> three</FONT>"},
+      {"<P><FONT SIZE=\"+1\" COLOR=Red>one</FONT>", "D", 0, 0, 0, 3, "<P><FONT SIZE=\"+1\">one</FONT>"},
+      {"<P>one <FONT COLOR=Red>two</FONT><P><FONT COLOR=Red>three</FONT>", "D", 0, 0, 1, 5,
+       "<P>one two<P>three"},
+  };
+  for (const StepCase& c : cases) {
+    SCOPED_TRACE(std::string(c.html) + " " + c.steps);
+    View* v = Page(c.html);
+    const std::string before = edit_check::Written(v->doc);
+    for (const char* st = c.steps; *st; ++st) {
+      vpara* a = Leaf(v, c.fromLeaf);
+      vpara* b = Leaf(v, c.toLeaf);
+      const int32_t from = ParaVisibleOffset(a->para, c.from), to = ParaVisibleOffset(b->para, c.to);
+      ViewSelectRange(v, a->para->id, from, b->para->id, to);
+      const int undo = UndoCount(v->doc->undoList);
+      switch (*st) {
+        case 'B': ViewChangeFontSize(v, 1); break;
+        case 'S': ViewChangeFontSize(v, 0); break;
+        case 'R': ViewApplyFontColor(v, "Red"); break;
+        case 'U': ViewApplyFontColor(v, "Blue"); break;
+        default: ViewDefaultFontColor(v); break;
+      }
+      EXPECT_EQ(edit_check::AllChecks(v), "");
+      EXPECT_LE(UndoCount(v->doc->undoList), undo + 1) << "one step per command";
+    }
+    EXPECT_EQ(Body(v), c.body) << edit_check::Written(v->doc);
+    for (const char* st = c.steps; *st; ++st) ViewUndo(v);
+    EXPECT_EQ(edit_check::Written(v->doc), before);
+  }
+}
+
+TEST_F(FormatTest, BiggerAtACaretKeepsAnEmptyPairForTheTyping) {
   View* v = Page("<P>one two");
-  Select(v, 0, 0, 3);
+  vpara* vp = Leaf(v, 0);
+  ViewSelectRange(v, vp->para->id, 4, vp->para->id, 4);
   ViewChangeFontSize(v, 1);
-  EXPECT_EQ(Body(v), "<P><FONT SIZE=\"+1\">one</FONT> two");
-  Select(v, 0, 4, 7);
+  EXPECT_EQ(Body(v), "<P>one <BIG></BIG>two");
+  ViewTypeChar(v, 'x');
+  EXPECT_EQ(Body(v), "<P>one <BIG>x</BIG>two");
+  ViewSelectRange(v, vp->para->id, 0, vp->para->id, 0);
   ViewApplyFontColor(v, "Red");
-  EXPECT_EQ(Body(v), "<P><FONT SIZE=\"+1\">one</FONT> <FONT COLOR=Red>two</FONT>");
+  ViewTypeChar(v, 'y');
+  EXPECT_EQ(Body(v), "<P><FONT COLOR=Red>y</FONT>one <BIG>x</BIG>two");
+  EXPECT_EQ(edit_check::AllChecks(v), "");
+}
+
+struct TypingCase {
+  const char* html;
+  int count;        // visible units before the caret
+  bool afterItems;  // the caret after the items that follow them (false: before)
+  bool boldOff;     // Bold switched off at the caret first
+  const char* body;
+};
+
+TEST_F(FormatTest, TypingAtTheEndOfARunContinuesIt) {
+  const TypingCase cases[] = {
+      {"<P>a <I>it</I></P>", 4, true, false, "<P>a <I>itQ</I>"},
+      {"<P><B>bold</B> x</P>", 4, true, false, "<P><B>boldQ</B> x"},
+      {"<P>x <FONT COLOR=Red>red</FONT>, x</P>", 5, true, false, "<P>x <FONT COLOR=Red>redQ</FONT>, x"},
+      {"<P><B><I>bi</I></B> x</P>", 2, true, false, "<P><B><I>biQ</I></B> x"},
+      {"<P><B>bold</B> x</P>", 4, false, false, "<P><B>boldQ</B> x"},
+      // A link is not continued.
+      {"<P><A HREF=\"a.html\">link</A> x</P>", 4, true, false, "<P><A HREF=\"a.html\">link</A>Q x"},
+      // At a paragraph's start the run that follows takes the text only
+      // when the caret is inside it.
+      {"<P><B>bold</B></P>", 0, false, false, "<P>Q<B>bold</B>"},
+      {"<P><B>bold</B></P>", 0, true, false, "<P><B>Qbold</B>"},
+      // Bold switched off at the end of the run: the typing stays outside.
+      {"<P><B>bold</B></P>", 4, false, true, "<P><B>bold</B>Q"},
+  };
+  for (const TypingCase& c : cases) {
+    SCOPED_TRACE(std::string(c.html) + " at " + std::to_string(c.count) + (c.afterItems ? " after" : " before"));
+    View* v = Page(c.html);
+    vpara* vp = Leaf(v, 0);
+    int32_t at = c.afterItems ? ParaVisibleOffset(vp->para, c.count) : ParaVisibleEnd(vp->para, c.count);
+    if (c.afterItems && ParaVisibleCount(vp->para, vp->para->length) == c.count) at = vp->para->length;
+    if (!c.afterItems && c.count == 0) at = 0;
+    ViewSelectRange(v, vp->para->id, at, vp->para->id, at);
+    if (c.boldOff) CmdTypeStyle(v, 0x70);
+    ViewTypeChar(v, 'Q');
+    EXPECT_EQ(Body(v), c.body);
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+  }
 }
 
 TEST_F(FormatTest, HeadingsAndAlignmentUndo) {

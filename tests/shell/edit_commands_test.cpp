@@ -10,6 +10,7 @@
 #include "platform/toolkit/xvt_wdef.h"
 #include "platform/toolkit/xvt_win.h"
 #include "resources/res.h"
+#include "edit/copied_urls.h"
 #include "edit/format.h"
 #include "edit/text_edit.h"
 #include "html/lhtml.h"
@@ -137,6 +138,7 @@ TEST_F(EditRun, EveryPageMenuCommandReachesItsEntry) {
       {1059, "CmdOpenRecent", 0},     {1070, "CmdOpenRecent", 11},   {1105, "CmdLineBreak", 0},
       {1254, "CmdBackward", 0},       {1107, "CmdLink", 0},          {1202, "CmdCreateTable", 0},
       {1173, "CmdParagraphKind", 0x36}, {1174, "CmdParagraphKind", 0x38}, {1175, "CmdParagraphKind", 0x3A},
+      {1099, "CmdFind", 0},           {1100, "CmdFindNext", 0},
       {1177, "CmdNewParagraph", 0},   {1186, "CmdList", 0x33},       {1187, "CmdList", 0x32},
       {1188, "CmdList", 0x31},        {1190, "CmdDefinitionTerm", 0}, {1191, "CmdDefinitionItem", 0},
       {32452, "HelpShowPage", 32452}, {1270, "HelpShowPage", 1270},
@@ -158,7 +160,7 @@ TEST_F(EditRun, EveryPageMenuCommandReachesItsEntry) {
   EXPECT_TRUE(calls[0].shift);
   // The commands this version answers "not available" for, in menu order.
   const std::vector<long> expected = {
-      1307, 1077, 1078, 1099, 1100, 1111, 1115,
+      1307, 1077, 1078, 1111, 1115,
       1489,
       1226, 1228, 1230, 1231, 1233, 1235, 1237, 1238, 1240, 1241, 1488,
       1261, 1262, 1263};
@@ -565,6 +567,9 @@ TEST_F(EditRun, CopyUrlAndPasteTheLink) {
   ViewSelectRange(v, p->para->id, inLink, p->para->id, inLink);
   Command(pw, 1096);
   EXPECT_EQ(xvt_test_clipboard_text_utf8(), userDir + "/sub/t.html#x");
+  // The copy is remembered: its title leads back to its URL.
+  EXPECT_EQ(CopiedUrlForTitle("Tee"), userDir + "/sub/t.html#x");
+  EXPECT_TRUE(CopiedUrlIsLatest((userDir + "/sub/t.html#x").c_str(), nullptr));
   p = VparaFirstLeaf(v->vparaRoot);
   ViewSelectRange(v, p->para->id, p->para->length, p->para->id, p->para->length);
   Command(pw, 32029);
