@@ -441,6 +441,9 @@ long PagePaneEvent(XvtWindow win, XvtEvent* ev) {
         const int32_t dx = ev->v.mouse.where.h + view->scrollX - view->mouseDownX;
         const int32_t dy = ev->v.mouse.where.v + view->scrollY - view->mouseDownY;
         if (clickCount == 1 && std::abs(dx) + std::abs(dy) < 6) ViewConfirmDeselect(view);
+        // The pointer may now rest on a new selection (a double click's
+        // word, a picture's handle): its shape says so without a move.
+        Hover(view, dx + view->mouseDownX, dy + view->mouseDownY, ev->v.mouse.control);
       }
       break;
     }
