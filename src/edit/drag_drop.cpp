@@ -98,9 +98,8 @@ unsigned char CharBeside(const Para* p, int32_t at, bool before) {
 bool Wordy(unsigned char c) { return c && CharClass(c) == 1; }
 
 // A word dropped against a word gets a blank between them, as a typist
-// would leave one; text with paragraph structure goes in as it is.
+// would leave one.
 void SpaceForWords(std::string* text, const Para* p, int32_t at) {
-  if (TaggedFirstBlockItem(text->c_str()) != -1) return;
   if (Wordy(EdgeChar(*text, true)) && Wordy(CharBeside(p, at, true))) text->insert(text->begin(), ' ');
   if (Wordy(EdgeChar(*text, false)) && Wordy(CharBeside(p, at, false))) text->push_back(' ');
 }

@@ -8,6 +8,7 @@
 #include "edit/drag_drop.h"
 #include "edit/format.h"
 #include "edit_page_test.h"
+#include "platform/testing/xvt_test.h"
 #include "view/cursor_keys.h"
 #include "view/position.h"
 #include "view/selection_view.h"
@@ -81,6 +82,65 @@ TEST_F(DragDropTest, MovesAndCopiesUndoneToTheExactBytes) {
   }
 }
 
+TEST_F(DragDropTest, ASelectionOverParagraphsMoves) {
+  struct Case {
+    const char* what;
+    int dropLeaf, dropAt;
+    const char* body;
+  };
+  // "two" to "three" selected: the end of the first paragraph and the
+  // start of the second.
+  const Case cases[] = {
+      // At a paragraph's start the paragraphs go in whole, as a paste does.
+      {"to the front of the first paragraph", 0, 0, "<P>two<P>three<P>one four<P>five"},
+      {"after its end, in its last paragraph", 1, 10, "<P>one four two<P>three<P>five"},
+      {"to a later paragraph", 2, 4, "<P>one four<P>five two<P>three"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    View* v = Page("<P>one two</P><P>three four</P><P>five</P>");
+    const std::string before = edit_check::Written(v->doc);
+    int32_t x = 0, y = 0;
+    PointOf(v, c.dropLeaf, c.dropAt, &x, &y);
+    vpara* a = Leaves(v)[0];
+    vpara* b = Leaves(v)[1];
+    ViewSelectRange(v, a->para->id, ParaVisibleOffset(a->para, 4), b->para->id, ParaVisibleEnd(b->para, 5));
+    EXPECT_EQ(ViewDragDrop(v, v, x, y, false, nullptr), DropOutcome::Moved);
+    ChunkyIdleReset();
+    DocFormatPendingViews(v->doc);
+    EXPECT_EQ(Body(v), c.body);
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+    EXPECT_EQ(UndoCount(v->doc->undoList), 1);
+    ViewUndo(v);
+    ChunkyIdleReset();
+    DocFormatPendingViews(v->doc);
+    EXPECT_EQ(edit_check::Written(v->doc), before);
+  }
+}
+
+// A second window on the same page takes the drop as the first would:
+// the text moves, both windows show it, one undo step takes it back.
+TEST_F(DragDropTest, IntoAnotherWindowOfThePage) {
+  View* v = Page("<P>one two three</P><P>four five</P>");
+  View* w = SecondView(v);
+  const std::string before = edit_check::Written(v->doc);
+  int32_t x = 0, y = 0;
+  PointOf(w, 1, 9, &x, &y);
+  Select(v, 0, 4, 7);
+  EXPECT_EQ(ViewDragDrop(v, w, x, y, false, nullptr), DropOutcome::Moved);
+  ChunkyIdleReset();
+  DocFormatPendingViews(v->doc);
+  EXPECT_EQ(Body(v), "<P>one three<P>four five two");
+  EXPECT_EQ(edit_check::AllChecks(v), "");
+  EXPECT_EQ(edit_check::AllChecks(w), "");
+  EXPECT_EQ(UndoCount(v->doc->undoList), 1);
+  ViewUndo(v);
+  ChunkyIdleReset();
+  DocFormatPendingViews(v->doc);
+  EXPECT_EQ(edit_check::Written(v->doc), before);
+  CloseSecondView(w);
+}
+
 TEST_F(DragDropTest, DropsThatChangeNothing) {
   struct Case {
     const char* what;
@@ -110,6 +170,26 @@ TEST_F(DragDropTest, DropsThatChangeNothing) {
       EXPECT_TRUE(SelectionIsCaret(v->selection));
     }
   }
+}
+
+// A selection too big to be undone is not dragged: the user is told and
+// the page stays as it was.
+TEST_F(DragDropTest, ASelectionTooBigIsRefused) {
+  const std::string words(40000, 'w');
+  View* v = Page("<P>" + words + "</P><P>" + words + "</P><P>end</P>");
+  const std::string before = edit_check::Written(v->doc);
+  int32_t x = 0, y = 0;
+  PointOf(v, 2, 3, &x, &y);
+  vpara* a = Leaves(v)[0];
+  vpara* b = Leaves(v)[1];
+  ViewSelectRange(v, a->para->id, 0, b->para->id, b->para->length);
+  xvt_test_reset_boxes();
+  xvt_test_push_answer(1);
+  EXPECT_EQ(ViewDragDrop(v, v, x, y, false, nullptr), DropOutcome::Nothing);
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+  EXPECT_NE(xvt_test_boxes_seen()[0].find("This selection is too big, try only the last paragraph."), std::string::npos);
+  EXPECT_EQ(edit_check::Written(v->doc), before);
+  EXPECT_EQ(v->doc->undoList, nullptr);
 }
 
 TEST_F(DragDropTest, APageThatMayNotBeEditedTakesNoDrop) {
