@@ -4,10 +4,12 @@
 // with Control is copied) there, and the pointer says what a press would do.
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "images/cache.h"
 #include "platform/toolkit/xvt_draw.h"
 #include "platform/toolkit/xvt_image.h"
+#include "shell/pane.h"
 #include "shell/winutil.h"
 #include "shell_harness.h"
 #include "view/cursor_keys.h"
@@ -220,6 +222,30 @@ TEST_F(PaneDrag, TextDroppedInAnotherPageKeepsItsLinksRight) {
   Drag(pa->pane, press, drop);
   EXPECT_EQ(Body(va), "<P>see now");
   EXPECT_EQ(Body(vb), "<P>Words <A HREF=\"sub/x.html\">there</A> here");
+}
+
+// A picture that shows is part of the page to select and drag, no link to
+// its own file; a picture in a link is that link, inline or floating.
+TEST_F(PaneDrag, APictureThatShowsIsNoLinkToItsFile) {
+  ASSERT_TRUE(WritePicture(userDir + "/pic.png", 20, 10, 0x00A000u));
+  PageWindow* pw = Open("<P>plain <IMG SRC=\"pic.png\" WIDTH=20 HEIGHT=10> <A HREF=\"in.html\">in <IMG "
+                        "SRC=\"pic.png\" WIDTH=20 HEIGHT=10></A></P><P><A HREF=\"float.html\"><IMG SRC=\"pic.png\" "
+                        "WIDTH=20 HEIGHT=10 ALIGN=left></A>text beside</P>");
+  View* v = pw->view;
+  ASSERT_TRUE(TickUntil([&] {
+    const InlineObject* o = Picture(v);
+    return o && o->imageEntry && (o->imageEntry->flags & kEntryLoaded);
+  }, 300));
+  PagePaneRefresh(pw);
+  std::vector<std::string> found;
+  for (vpara* vp = v->vparaRoot; vp; vp = VparaNext(vp))
+    for (int i = 0; i < vp->objectCount; ++i)
+      if (vp->objects[i].kind == kObjImage) {
+        const InlineObject& o = vp->objects[i];
+        const int at = ViewLinkAt(v, o.x + o.width / 2, o.y + o.height / 2);
+        found.push_back(at < 0 ? "" : v->linkAreas[at].url);
+      }
+  EXPECT_EQ(found, (std::vector<std::string>{"", "in.html", "float.html"}));
 }
 
 }  // namespace
