@@ -1,7 +1,7 @@
 """Dragging with the mouse in a page, as a user does it: a word selected
-by a double click and dragged to the end of another paragraph moves there
-(the saved file holds it there, and no more where it was); Undo puts it
-back. A picture selected by a double click and dragged by its corner
+by a double click and dragged to the end of another paragraph shows its
+outline at the pointer while the button is held, then moves there (the
+saved file holds it there, and no more where it was); Undo puts it back. A picture selected by a double click and dragged by its corner
 handle gets the new size, which the saved file holds."""
 import os
 import re
@@ -9,7 +9,7 @@ import shutil
 import sys
 import tempfile
 
-from xdrive import Session, skip_unless_ready, check, find_colour
+from xdrive import Session, skip_unless_ready, check, diff_box, find_colour
 
 skip_unless_ready()
 
@@ -69,7 +69,22 @@ try:
         s.click(w, mx, my, repeat=2)
         s.settle(0.5)
         ay = (anchor[1] + anchor[3]) // 2
-        s.drag(w, mx, my, anchor[2] + 60, ay)
+        tx, ty = anchor[2] + 60, ay
+        selected = s.screenshot(w)
+        s.move(w, mx, my)
+        s.xdo("mousedown", 1)
+        s.settle(0.15)
+        for i in range(1, 9):
+            s.move(w, mx + (tx - mx) * i // 8, my + (ty - my) * i // 8)
+            s.settle(0.05)
+        s.settle(0.3)
+        # While the button is held a dashed outline of the word follows the
+        # pointer (the page itself has not changed yet).
+        near = (tx - 80, ty - 30, tx + 80, ty + 30)
+        box = diff_box(selected.crop(near), s.screenshot(w).crop(near))
+        check(box and box[0] <= 84 and box[2] >= 76 and box[1] <= 42 and box[3] >= 18,
+              f"the dragged word's outline shows at the pointer: {box} in {near}")
+        s.xdo("mouseup", 1)
         s.settle(0.5)
         text = saved(s, w)
         paras = paragraphs(text)
