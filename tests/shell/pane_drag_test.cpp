@@ -248,4 +248,27 @@ TEST_F(PaneDrag, APictureThatShowsIsNoLinkToItsFile) {
   EXPECT_EQ(found, (std::vector<std::string>{"", "in.html", "float.html"}));
 }
 
+// A selected picture dragged by its middle moves as a selected word does.
+TEST_F(PaneDrag, ASelectedPictureDraggedMoves) {
+  ASSERT_TRUE(WritePicture(userDir + "/pic.png", 20, 10, 0x00A000u));
+  PageWindow* pw = Open("<P>ab <IMG SRC=\"pic.png\" WIDTH=20 HEIGHT=10> cd</P><P>end here</P>");
+  View* v = pw->view;
+  ASSERT_TRUE(TickUntil([&] {
+    const InlineObject* o = Picture(v);
+    return o && o->imageEntry && (o->imageEntry->flags & kEntryLoaded);
+  }, 300));
+  const std::string before = PageHtml(v);
+  const InlineObject* o = Picture(v);
+  const XvtPoint mid{static_cast<short>(o->y + o->height / 2 - v->scrollY),
+                     static_cast<short>(o->x + o->width / 2 - v->scrollX)};
+  xvt_test_double_click(pw->pane, mid);
+  Tick(2);
+  ASSERT_TRUE(v->selection.anchor.flags & kSelElement);
+  Drag(pw->pane, mid, UnitPoint(v, 1, 8));
+  EXPECT_EQ(Body(v), "<P>ab cd<P>end here<IMG SRC=\"pic.png\" WIDTH=20 HEIGHT=10>");
+  MenuCommand(pw, kCmdUndo);
+  Tick(2);
+  EXPECT_EQ(PageHtml(v), before);
+}
+
 }  // namespace
