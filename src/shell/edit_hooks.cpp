@@ -7,6 +7,7 @@
 #include "document/deferred_ids.h"
 #include "edit/drag_drop.h"
 #include "edit/form_paste.h"
+#include "frames/frames.h"
 #include "edit/format.h"
 #include "edit/text_edit.h"
 #include "html/lhtml.h"
@@ -136,15 +137,43 @@ void ReleaseArmed(View* view, const XvtEvent* ev) {
   ViewCaretAtClick(view);
 }
 
-// The page view under a window point of a pane, with the point in its pane.
+// Whether the screen point lies in the view's pane; the pane point.
+bool InPane(View* view, XvtPoint screen, XvtPoint* at) {
+  if (!view || !view->win) return false;
+  *at = screen;
+  xvt_vobj_translate_points(xvt_app_get_screen_win(), view->win, at, 1);
+  XvtRect r{};
+  xvt_vobj_get_client_rect(view->win, &r);
+  return at->h >= r.left && at->h < r.right && at->v >= r.top && at->v < r.bottom;
+}
+
+// The frame's view under the screen point among a frame tree, or null.
+View* FrameViewAt(FrameNode* node, XvtPoint screen, XvtPoint* at) {
+  for (; node; node = node->next) {
+    if (node->view && InPane(node->view, screen, at)) {
+      if (node->view->frameTree && (node->view->frameFlags & kViewShowFrames))
+        if (View* inner = FrameViewAt(node->view->frameTree, screen, at)) return inner;
+      InPane(node->view, screen, at);
+      return node->view;
+    }
+    if (View* inner = FrameViewAt(node->firstChild, screen, at)) return inner;
+  }
+  return nullptr;
+}
+
+// The page view whose pane lies under a window point of a pane (a frame's
+// own view inside a frameset), with the point in that pane; null over a
+// bar, a status line or no page window.
 View* ViewAtWindowPoint(View* view, int x, int y, int* tx, int* ty) {
-  XvtPoint p{static_cast<short>(y), static_cast<short>(x)};
-  xvt_vobj_translate_points(view->win, xvt_app_get_screen_win(), &p, 1);
-  View* there = FindViewAtScreenPoint(p);
-  if (!there || !there->win) return nullptr;
-  xvt_vobj_translate_points(xvt_app_get_screen_win(), there->win, &p, 1);
-  *tx = p.h;
-  *ty = p.v;
+  XvtPoint screen{static_cast<short>(y), static_cast<short>(x)};
+  xvt_vobj_translate_points(view->win, xvt_app_get_screen_win(), &screen, 1);
+  View* there = FindViewAtScreenPoint(screen);
+  XvtPoint at{};
+  if (!InPane(there, screen, &at)) return nullptr;
+  if (there->frameTree && (there->frameFlags & kViewShowFrames))
+    if (View* frame = FrameViewAt(there->frameTree, screen, &at)) there = frame;
+  *tx = at.h;
+  *ty = at.v;
   return there;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "frames/frames.h"
 #include "images/cache.h"
 #include "platform/toolkit/xvt_draw.h"
 #include "platform/toolkit/xvt_image.h"
@@ -269,6 +270,40 @@ TEST_F(PaneDrag, ASelectedPictureDraggedMoves) {
   MenuCommand(pw, kCmdUndo);
   Tick(2);
   EXPECT_EQ(PageHtml(v), before);
+}
+
+// Between the frames of a frameset: the drop goes to the frame's own page
+// under the pointer, not to the frameset page around it.
+TEST_F(PaneDrag, TextDraggedIntoAnotherFrameGoesToItsPage) {
+  std::ofstream(userDir + "/index.html")
+      << "<HTML><HEAD><TITLE>Frames</TITLE></HEAD><FRAMESET COLS=\"50%,*\"><FRAME SRC=\"a.html\" NAME=\"a\">"
+         "<FRAME SRC=\"b.html\" NAME=\"b\"></FRAMESET></HTML>";
+  std::ofstream(userDir + "/a.html") << "<HTML><HEAD><TITLE>A</TITLE></HEAD><BODY><P>one two three</P></BODY></HTML>";
+  std::ofstream(userDir + "/b.html") << "<HTML><HEAD><TITLE>B</TITLE></HEAD><BODY><P>four five</P></BODY></HTML>";
+  Start({userDir + "/index.html"});
+  ASSERT_TRUE(TickUntil([&] { return Shows("Frames"); }, 300));
+  PageWindow* pw = Window();
+  View* fa = nullptr;
+  View* fb = nullptr;
+  auto loaded = [](View* f, const char* t) {
+    return f && f->doc && f->doc->title && std::string(f->doc->title) == t && !(f->doc->flags & kDocLoading) &&
+           f->vparaRoot;
+  };
+  ASSERT_TRUE(TickUntil([&] {
+    PagePaneRefresh(pw);
+    FrameNode* set = pw->view->frameTree;
+    if (!set || !set->firstChild || !set->firstChild->next) return false;
+    fa = set->firstChild->view;
+    fb = set->firstChild->next->view;
+    return loaded(fa, "A") && loaded(fb, "B");
+  }, 300));
+  vpara* vp = VparaFirstLeaf(fa->vparaRoot);
+  ViewSelectRange(fa, vp->para->id, 4, vp->para->id, 7);
+  XvtPoint drop = UnitPoint(fb, 0, 9);
+  xvt_vobj_translate_points(fb->win, fa->win, &drop, 1);
+  Drag(fa->win, UnitPoint(fa, 0, 5), drop);
+  EXPECT_EQ(Body(fa), "<P>one three");
+  EXPECT_EQ(Body(fb), "<P>four five two");
 }
 
 }  // namespace
