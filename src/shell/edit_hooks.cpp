@@ -7,9 +7,9 @@
 #include "document/deferred_ids.h"
 #include "edit/drag_drop.h"
 #include "edit/form_paste.h"
-#include "frames/frames.h"
 #include "edit/format.h"
 #include "edit/text_edit.h"
+#include "frames/frames.h"
 #include "html/lhtml.h"
 #include "platform/toolkit/xvt_app.h"
 #include "platform/toolkit/xvt_win.h"
@@ -21,6 +21,7 @@
 #include "shell/pane.h"
 #include "shell/win_lookup.h"
 #include "view/cursor_keys.h"
+#include "view/draw.h"
 #include "view/edit.h"
 #include "view/lazy_layout.h"
 #include "view/selection_view.h"
@@ -92,6 +93,13 @@ namespace {
 // A press on a handle of the selected image starts resizing it; a single
 // left press inside a range arms dragging it. True when it did either.
 bool PressOnSelection(View* view, const XvtEvent* ev, int clickCount) {
+  // A drag or resize whose release never came (a box took the pointer) ends here.
+  if (view->viewFlags & kViewFlagDragArmed) DragOutlineEnd(view);
+  if (view->resizing) {
+    view->resizing = false;
+    view->resizeHandle = 0;
+    ViewRedrawAll(view);
+  }
   if (ev->type != E_MOUSE_DOWN || clickCount > 1) return false;
   const int x = ev->v.mouse.where.h, y = ev->v.mouse.where.v;
   const int handle = ImageHandleAt(view, x, y);

@@ -114,15 +114,17 @@ constexpr int kOverSelectionPointer = 22;
 // Where the page may be edited, the selection under the pointer comes
 // before a link: it may be dragged, or the image resized by its handles.
 // True while the pointer is on it.
+// The pointer kind over the selection at a window point, or -1 off it.
+int SelectionPointer(View* view, int wx, int wy) {
+  if (!editHooks.mouse || SelectionIsCaret(view->selection)) return -1;
+  if (const int handle = ImageHandleAt(view, wx, wy); handle >= 2 && handle <= 4) return kHandlePointer[handle - 2];
+  return ViewHitSelection(view, wx, wy) ? kOverSelectionPointer : -1;
+}
+
+bool OnSelection(View* view, int wx, int wy) { return SelectionPointer(view, wx, wy) >= 0; }
+
 bool SelectionHover(View* view, int32_t x, int32_t y) {
-  const int wx = x - view->scrollX, wy = y - view->scrollY;
-  int kind = -1;
-  if (editHooks.mouse && !SelectionIsCaret(view->selection)) {
-    if (const int handle = ImageHandleAt(view, wx, wy); handle >= 2 && handle <= 4)
-      kind = kHandlePointer[handle - 2];
-    else if (ViewHitSelection(view, wx, wy))
-      kind = kOverSelectionPointer;
-  }
+  const int kind = SelectionPointer(view, x - view->scrollX, y - view->scrollY);
   const bool was = view->viewFlags & kViewFlagOverSelection;
   if (kind < 0) {
     view->viewFlags &= ~kViewFlagOverSelection;
@@ -274,6 +276,12 @@ void ViewHoverRefresh(View* view) {
   PageWindow* pw = PageWindowOfView(view);
   if (!pw || pw->view != view || !pw->pointerInPane || (view->viewFlags & kViewFlagMouseDown) || !view->vparaRoot)
     return;
+  // A selection made or taken away by the keys under the resting pointer:
+  // the pointer says so.
+  if (OnSelection(view, pw->pointer.h, pw->pointer.v) != static_cast<bool>(view->viewFlags & kViewFlagOverSelection)) {
+    Hover(view, pw->pointer.h + view->scrollX, pw->pointer.v + view->scrollY, false);
+    return;
+  }
   if (view->linksStale) {
     // The areas are collected again at most once a second while edits
     // keep making them stale (a long page takes a while to walk).

@@ -11,6 +11,7 @@
 #include "platform/toolkit/xvt_draw.h"
 #include "platform/toolkit/xvt_image.h"
 #include "shell/pane.h"
+#include "shell/win_lookup.h"
 #include "shell/winutil.h"
 #include "shell_harness.h"
 #include "view/cursor_keys.h"
@@ -304,6 +305,48 @@ TEST_F(PaneDrag, TextDraggedIntoAnotherFrameGoesToItsPage) {
   Drag(fa->win, UnitPoint(fa, 0, 5), drop);
   EXPECT_EQ(Body(fa), "<P>one three");
   EXPECT_EQ(Body(fb), "<P>four five two");
+}
+
+// Under a resting pointer the keys take the selection away or make one:
+// the pointer shape follows on the next idle pass.
+TEST_F(PaneDrag, ThePointerFollowsASelectionTheKeysChange) {
+  PageWindow* pw = Open("<P>one two three</P><P>four five</P>");
+  View* v = pw->view;
+  const XvtPoint on = UnitPoint(v, 0, 5);
+  xvt_test_clock_advance(400);
+  xvt_test_double_click(pw->pane, on);
+  Tick(2);
+  ASSERT_FALSE(SelectionIsCaret(v->selection));
+  EXPECT_EQ(xvt_test_cursor_of(pw->pane), CursorForKind(22));
+  xvt_test_key(pw->pane, XvtTestKey::Right);
+  Tick(2);
+  ASSERT_TRUE(SelectionIsCaret(v->selection));
+  EXPECT_NE(xvt_test_cursor_of(pw->pane), CursorForKind(22)) << "no selection to drag under the pointer";
+  vpara* vp = VparaFirstLeaf(v->vparaRoot);
+  ViewSelectRange(v, vp->para->id, 4, vp->para->id, 7);
+  Tick(2);
+  EXPECT_EQ(xvt_test_cursor_of(pw->pane), CursorForKind(22)) << "a selection under the pointer again";
+}
+
+// A press on the selection whose release never came (a box took the
+// pointer) leaves no drag behind: the next press and drag selects text.
+TEST_F(PaneDrag, ADragCutShortLeavesNothingBehind) {
+  PageWindow* pw = Open("<P>one two three</P><P>four five</P>");
+  View* v = pw->view;
+  xvt_test_clock_advance(400);
+  xvt_test_double_click(pw->pane, UnitPoint(v, 0, 5));
+  Tick(2);
+  xvt_test_clock_advance(400);
+  xvt_test_mouse_down(pw->pane, UnitPoint(v, 0, 5));
+  WinEndPointerCapture();
+  Tick(2);
+  // A drag over "four".
+  Drag(pw->pane, UnitPoint(v, 1, 0), UnitPoint(v, 1, 4));
+  ASSERT_FALSE(SelectionIsCaret(v->selection));
+  ViewPosition a, e;
+  SelectionOrdered(v->selection, &a, &e);
+  EXPECT_EQ(std::string(a.vp->para->text + a.offset, static_cast<size_t>(e.offset - a.offset)), "four");
+  EXPECT_EQ(Body(v), "<P>one two three<P>four five");
 }
 
 }  // namespace
