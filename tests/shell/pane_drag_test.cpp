@@ -349,4 +349,38 @@ TEST_F(PaneDrag, ADragCutShortLeavesNothingBehind) {
   EXPECT_EQ(Body(v), "<P>one two three<P>four five");
 }
 
+// A picture of an image map resized: its size is written and the user is
+// told that the map no longer fits it.
+TEST_F(PaneDrag, ResizingAMapPictureSaysTheMapNoLongerFits) {
+  ASSERT_TRUE(WritePicture(userDir + "/pic.png", 20, 10, 0x00A000u));
+  PageWindow* pw = Open("<P><A HREF=\"map.cgi\"><IMG SRC=\"pic.png\" WIDTH=20 HEIGHT=10 ISMAP></A> text</P>");
+  View* v = pw->view;
+  ASSERT_TRUE(TickUntil([&] {
+    const InlineObject* o = Picture(v);
+    return o && o->imageEntry && (o->imageEntry->flags & kEntryLoaded);
+  }, 300));
+  const InlineObject* o = Picture(v);
+  // The picture is a link: Control keeps the double click from following it.
+  xvt_test_clock_advance(400);
+  xvt_test_double_click(pw->pane,
+                        XvtPoint{static_cast<short>(o->y + o->height / 2 - v->scrollY),
+                                 static_cast<short>(o->x + o->width / 2 - v->scrollX)},
+                        XVT_BUTTON_LEFT, XVT_TEST_CONTROL);
+  Tick(2);
+  ASSERT_TRUE(v->selection.anchor.flags & kSelElement);
+  const int l = o->x + o->width - o->hspace - v->scrollX, m = o->y + o->height - o->vspace - v->scrollY;
+  const XvtPoint corner{static_cast<short>(m + 4), static_cast<short>(l + 4)};
+  ASSERT_EQ(ImageHandleAt(v, corner.h, corner.v), 4);
+  xvt_test_reset_boxes();
+  xvt_test_push_answer(1);
+  Drag(pw->pane, corner, XvtPoint{static_cast<short>(corner.v + 5), static_cast<short>(corner.h + 10)});
+  EXPECT_EQ(Tag(v), "<IMG SRC=\"pic.png\" WIDTH=30 HEIGHT=15 ISMAP>");
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+  EXPECT_NE(xvt_test_boxes_seen()[0].find("The image you just resized is in an image map.\nThe image map was not "
+                                          "resized and is no longer appropriate.\nYou should regenerate it."),
+            std::string::npos)
+      << xvt_test_boxes_seen()[0];
+  EXPECT_EQ(pw->view, v) << "no link was followed";
+}
+
 }  // namespace
