@@ -104,6 +104,19 @@ void SpaceForWords(std::string* text, const Para* p, int32_t at) {
   if (Wordy(EdgeChar(*text, false)) && Wordy(CharBeside(p, at, false))) text->push_back(' ');
 }
 
+// Undoes the newest step of the view's page and forgets it (nothing to redo).
+void TakeBack(View* view) {
+  DocInfo* doc = view->doc;
+  UndoRecord* redoTop = doc->redoList;
+  ViewUndo(view);
+  if (doc->redoList != redoTop && doc->redoList) {
+    UndoRecord* r = doc->redoList;
+    doc->redoList = r->next;
+    r->next = nullptr;
+    UndoFreeChain(r);
+  }
+}
+
 }  // namespace
 
 DropOutcome ViewDragDrop(View* view, View* target, int32_t x, int32_t y, bool copy, DropRelocateHook relocate) {
@@ -172,7 +185,14 @@ DropOutcome ViewDragDrop(View* view, View* target, int32_t x, int32_t y, bool co
   const ChunkyHold hold(doc);
   ViewHideSelection(view, &view->selection);
   if (move) {
+    UndoRecord* beforeDeletion = doc->undoList;
     ViewInsertText(view, "", 0, false, false);
+    // A deletion the page refused (a form's field would leave its form)
+    // moves nothing: no copy goes in either.
+    if (doc->undoList == beforeDeletion) {
+      ViewShowSelection(view, &view->selection);
+      return DropOutcome::Nothing;
+    }
     if (samePage) {
       if (fromEnd >= 0) {
         // The end paragraph now ends the paragraph the deletion left the caret in.
@@ -198,7 +218,14 @@ DropOutcome ViewDragDrop(View* view, View* target, int32_t x, int32_t y, bool co
     return DropOutcome::Nothing;
   }
   SpaceForWords(&text, dropPara, dropOff);
+  UndoRecord* beforeInsertion = tdoc->undoList;
   ViewInsertText(target, text.data(), static_cast<int>(text.size()), false, false);
+  if (tdoc->undoList == beforeInsertion) {
+    // The target refused the text (a field dropped outside a form): what a
+    // move took out goes back, and nothing of the drop stays to undo.
+    if (move) TakeBack(view);
+    return DropOutcome::Nothing;
+  }
   if (samePage) {
     if (move && doc->undoList != top) UndoGroupSinceSel(doc, false, top, startId, startOff, endId, endOff);
   } else if (tdoc->undoList != ttop) {

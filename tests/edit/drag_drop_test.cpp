@@ -6,6 +6,7 @@
 #include <string>
 
 #include "edit/drag_drop.h"
+#include "edit/form_paste.h"
 #include "edit/format.h"
 #include "edit_page_test.h"
 #include "platform/testing/xvt_test.h"
@@ -190,6 +191,31 @@ TEST_F(DragDropTest, ASelectionTooBigIsRefused) {
   EXPECT_NE(xvt_test_boxes_seen()[0].find("This selection is too big, try only the last paragraph."), std::string::npos);
   EXPECT_EQ(edit_check::Written(v->doc), before);
   EXPECT_EQ(v->doc->undoList, nullptr);
+}
+
+// A form's field dropped outside any form is refused where it lands: the
+// move takes nothing out of the form, and leaves nothing to undo or redo.
+TEST_F(DragDropTest, AFieldDroppedOutsideItsFormStaysInIt) {
+  ViewSetFormsCheckHook(FormPasteCheck);
+  View* v = Page("<FORM><P>name <INPUT NAME=a> end</P></FORM><P>outside text</P>");
+  const std::string before = edit_check::Written(v->doc);
+  int32_t x = 0, y = 0;
+  PointOf(v, 1, 8, &x, &y);
+  vpara* vp = Leaves(v)[0];
+  const std::string t(vp->para->text, static_cast<size_t>(vp->para->length));
+  const int32_t at = static_cast<int32_t>(t.find('\x7f'));
+  ViewSelectRange(v, vp->para->id, at, vp->para->id, at + html_item_len(vp->para->text + at));
+  xvt_test_reset_boxes();
+  xvt_test_push_answer(1);
+  EXPECT_EQ(ViewDragDrop(v, v, x, y, false, nullptr), DropOutcome::Nothing);
+  ViewSetFormsCheckHook(nullptr);
+  EXPECT_EQ(xvt_test_boxes_seen().size(), 1u);
+  ChunkyIdleReset();
+  DocFormatPendingViews(v->doc);
+  EXPECT_EQ(edit_check::Written(v->doc), before);
+  EXPECT_EQ(v->doc->undoList, nullptr);
+  EXPECT_EQ(v->doc->redoList, nullptr);
+  EXPECT_EQ(edit_check::AllChecks(v), "");
 }
 
 TEST_F(DragDropTest, APageThatMayNotBeEditedTakesNoDrop) {
