@@ -1,21 +1,28 @@
 #include "shell/edit_hooks.h"
 
+#include <cstdlib>
 #include <string>
 
 #include "document/page.h"
 #include "document/deferred_ids.h"
+#include "edit/drag_drop.h"
 #include "edit/form_paste.h"
 #include "edit/format.h"
 #include "edit/text_edit.h"
+#include "frames/frames.h"
 #include "html/lhtml.h"
+#include "platform/toolkit/xvt_app.h"
 #include "platform/toolkit/xvt_win.h"
+#include "shell/clipboard_cmds.h"
 #include "shell/commands.h"
 #include "shell/focus.h"
 #include "shell/menu_state.h"
 #include "shell/pagewin.h"
 #include "shell/pane.h"
 #include "shell/save_cmds.h"
+#include "shell/win_lookup.h"
 #include "view/cursor_keys.h"
+#include "view/draw.h"
 #include "view/edit.h"
 #include "view/lazy_layout.h"
 #include "view/selection_view.h"
@@ -87,6 +94,105 @@ bool EditKey(View* view, const XvtEvent* ev) {
   return taken;
 }
 
+namespace {
+
+// A press on a handle of the selected image starts resizing it; a single
+// left press inside a range arms dragging it. True when it did either.
+bool PressOnSelection(View* view, const XvtEvent* ev, int clickCount) {
+  // A drag or resize whose release never came (a box took the pointer) ends here.
+  if (view->viewFlags & kViewFlagDragArmed) DragOutlineEnd(view);
+  if (view->resizing) {
+    view->resizing = false;
+    view->resizeHandle = 0;
+    ViewRedrawAll(view);
+  }
+  if (ev->type != E_MOUSE_DOWN || clickCount > 1) return false;
+  const int x = ev->v.mouse.where.h, y = ev->v.mouse.where.v;
+  const int handle = ImageHandleAt(view, x, y);
+  if (handle) {
+    // The bottom handle sets the height, the right one the width, the corner both.
+    view->resizeHandle = static_cast<int16_t>(handle - 1);
+    ImageResizeBegin(view);
+    return view->resizing;
+  }
+  if (ev->v.mouse.shift || ev->v.mouse.button != XVT_BUTTON_LEFT || SelectionIsCaret(view->selection) ||
+      !ViewHitSelection(view, x, y))
+    return false;
+  view->viewFlags = (view->viewFlags | kViewFlagDragArmed) & ~kViewFlagDragging;
+  view->dragOutlineAscent = -1;
+  return true;
+}
+
+// The links of text dragged to another page, made right for that page.
+bool RelocateDropped(View* from, View* to, std::string* tagged) {
+  if (from->doc && to->doc && from->doc->url && to->doc->url)
+    *tagged = RewriteLinks(*tagged, from->doc->url, from->doc->baseHref, to->doc->url, to->doc->baseHref);
+  return true;
+}
+
+// The release of an armed press: a drag that went more than 6 pixels and
+// ended off the selection drops it there; any other release puts the
+// caret where it was let go.
+void ReleaseArmed(View* view, const XvtEvent* ev) {
+  const int x = ev->v.mouse.where.h, y = ev->v.mouse.where.v;
+  const int32_t dx = x + view->scrollX - view->pointerX, dy = y + view->scrollY - view->pointerY;
+  const bool far = std::abs(dx) + std::abs(dy) > 6;
+  DragOutlineEnd(view);
+  if (far && !ViewHitSelection(view, x, y)) {
+    int tx = 0, ty = 0;
+    if (View* target = ViewAtPoint(view, x, y, &tx, &ty)) {
+      ViewDragDrop(view, target, tx + target->scrollX, ty + target->scrollY, ev->v.mouse.control, RelocateDropped);
+      if (target != view) PageWinUpdateMenus(PageWindowOfView(target));
+    }
+    return;
+  }
+  view->pointerX = x + view->scrollX;
+  view->pointerY = y + view->scrollY;
+  ViewCaretAtClick(view);
+}
+
+// Whether the screen point lies in the view's pane; the pane point.
+bool InPane(View* view, XvtPoint screen, XvtPoint* at) {
+  if (!view || !view->win) return false;
+  *at = screen;
+  xvt_vobj_translate_points(xvt_app_get_screen_win(), view->win, at, 1);
+  XvtRect r{};
+  xvt_vobj_get_client_rect(view->win, &r);
+  return at->h >= r.left && at->h < r.right && at->v >= r.top && at->v < r.bottom;
+}
+
+// The frame's view under the screen point among a frame tree, or null.
+View* FrameViewAt(FrameNode* node, XvtPoint screen, XvtPoint* at) {
+  for (; node; node = node->next) {
+    if (node->view && InPane(node->view, screen, at)) {
+      if (node->view->frameTree && (node->view->frameFlags & kViewShowFrames))
+        if (View* inner = FrameViewAt(node->view->frameTree, screen, at)) return inner;
+      InPane(node->view, screen, at);
+      return node->view;
+    }
+    if (View* inner = FrameViewAt(node->firstChild, screen, at)) return inner;
+  }
+  return nullptr;
+}
+
+// The page view whose pane lies under a window point of a pane (a frame's
+// own view inside a frameset), with the point in that pane; null over a
+// bar, a status line or no page window.
+View* ViewAtWindowPoint(View* view, int x, int y, int* tx, int* ty) {
+  XvtPoint screen{static_cast<short>(y), static_cast<short>(x)};
+  xvt_vobj_translate_points(view->win, xvt_app_get_screen_win(), &screen, 1);
+  View* there = FindViewAtScreenPoint(screen);
+  XvtPoint at{};
+  if (!InPane(there, screen, &at)) return nullptr;
+  if (there->frameTree && (there->frameFlags & kViewShowFrames))
+    if (View* frame = FrameViewAt(there->frameTree, screen, &at)) there = frame;
+  *tx = at.h;
+  *ty = at.v;
+  return there;
+}
+
+}  // namespace
+
 void EditMouse(View* view, const XvtEvent* ev, int clickCount) {
   if (!view || !ev) return;
   if (view->doc) FinishPendingLayout(view);
@@ -95,6 +201,7 @@ void EditMouse(View* view, const XvtEvent* ev, int clickCount) {
     case E_MOUSE_DBL:
       view->pointerX = ev->v.mouse.where.h + view->scrollX;
       view->pointerY = ev->v.mouse.where.v + view->scrollY;
+      if (PressOnSelection(view, ev, clickCount)) break;
       if (ev->v.mouse.shift && clickCount <= 1) {
         ViewShiftClick(view, ev);
         break;
@@ -107,10 +214,23 @@ void EditMouse(View* view, const XvtEvent* ev, int clickCount) {
       }
       break;
     case E_MOUSE_MOVE:
-      if (clickCount <= 1) ViewDragSelectStep(view, ev);
+      if (view->resizing) {
+        // Shift keeps the picture's proportions at the corner.
+        ImageResizeTrack(view, ev->v.mouse.where.h, ev->v.mouse.where.v, ev->v.mouse.shift);
+      } else if (view->viewFlags & kViewFlagDragArmed) {
+        ViewDragOutlineStart(view, ev);
+      } else if (clickCount <= 1) {
+        ViewDragSelectStep(view, ev);
+      }
       break;
     case E_MOUSE_UP:
-      if (clickCount <= 1) ViewDragSelectEnd(view, ev, true);
+      if (view->resizing) {
+        ViewImageResizeDrag(view, ev->v.mouse.where.h, ev->v.mouse.where.v, ev->v.mouse.shift);
+      } else if (view->viewFlags & kViewFlagDragArmed) {
+        ReleaseArmed(view, ev);
+      } else if (clickCount <= 1) {
+        ViewDragSelectEnd(view, ev, true);
+      }
       break;
     default:
       break;
@@ -123,5 +243,7 @@ void EditHooksInstall() {
   h.key = EditKey;
   h.mouse = EditMouse;
   PaneEditHooksInstall(h);
+  // A dragged selection's outline and its drop find the pane under the pointer.
+  ViewSetAtPointHook(ViewAtWindowPoint);
   ViewSetFormsCheckHook(FormPasteCheck);
 }

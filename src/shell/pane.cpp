@@ -13,6 +13,7 @@
 #include "document/page.h"
 #include "document/urls.h"
 #include "edit/format.h"
+#include "images/cache.h"
 #include "platform/sys/xvt_clock.h"
 #include "platform/toolkit/xvt_draw.h"
 #include "platform/toolkit/xvt_win.h"
@@ -38,6 +39,7 @@
 #include "view/inline_object.h"
 #include "view/layout.h"
 #include "view/scroll.h"
+#include "view/selection_view.h"
 #include "view/top_state.h"
 #include "view/view.h"
 #include "view/walk.h"
@@ -94,7 +96,55 @@ void MapHover(View* view, const LinkArea& area, int32_t x, int32_t y) {
   SetPointer(view, view->areaUrl ? kPointerLink : kPointerArrow);
 }
 
+// A picture's own area while the picture shows: a press there puts the
+// caret, or with a double click selects the picture (to drag or resize
+// it), as anywhere else in the page; only a picture not shown yet, or
+// broken, leads to its file.
+bool ShownPictureArea(const LinkArea& a) {
+  if (!(a.flags & kLinkAreaImage) || !a.url) return false;
+  const ImageEntry* e = ImageCacheLookup(nullptr, a.url, nullptr);
+  return e && (e->flags & kEntryLoaded) && !(e->flags & kEntryBroken);
+}
+
+// The pointer shapes over a handle of the selected image (the bottom one,
+// the right one, the corner) and over a range that may be dragged.
+constexpr int kHandlePointer[3] = {10, 11, 6};
+constexpr int kOverSelectionPointer = 22;
+
+// Where the page may be edited, the selection under the pointer comes
+// before a link: it may be dragged, or the image resized by its handles.
+// True while the pointer is on it.
+// The pointer kind over the selection at a window point, or -1 off it.
+int SelectionPointer(View* view, int wx, int wy) {
+  if (!editHooks.mouse || SelectionIsCaret(view->selection)) return -1;
+  if (const int handle = ImageHandleAt(view, wx, wy); handle >= 2 && handle <= 4) return kHandlePointer[handle - 2];
+  return ViewHitSelection(view, wx, wy) ? kOverSelectionPointer : -1;
+}
+
+bool OnSelection(View* view, int wx, int wy) { return SelectionPointer(view, wx, wy) >= 0; }
+
+bool SelectionHover(View* view, int32_t x, int32_t y) {
+  const int kind = SelectionPointer(view, x - view->scrollX, y - view->scrollY);
+  const bool was = view->viewFlags & kViewFlagOverSelection;
+  if (kind < 0) {
+    view->viewFlags &= ~kViewFlagOverSelection;
+    // The link logic decides the pointer afresh.
+    if (was) view->hoveredLink = -2;
+    return false;
+  }
+  view->viewFlags |= kViewFlagOverSelection;
+  if (view->hoveredLink != -1) {
+    MapHoverEnd(view);
+    view->hoveredLink = -1;
+    if (PageWindow* pw = PageWindowOfView(view); pw && pw->view == view) pw->hoverUrl = "";
+    ViewShowPageState(view);
+  }
+  SetPointer(view, kind);
+  return true;
+}
+
 void Hover(View* view, int32_t x, int32_t y, bool control) {
+  if (!control && SelectionHover(view, x, y)) return;
   const int area = control ? -1 : ViewLinkAt(view, x, y);
   const bool map = area >= 0 && (view->linkAreas[area].flags & kLinkAreaUsemap);
   if (area == view->hoveredLink && !map) return;
@@ -186,7 +236,7 @@ int ViewLinkAt(View* view, int32_t x, int32_t y) {
   if (view->linksStale) ViewCollectHotAreas(view);
   for (int i = 0; i < view->linkCount; ++i) {
     const LinkArea& a = view->linkAreas[i];
-    if (a.url && y >= a.top && y < a.bottom && x >= a.left && x < a.right) return i;
+    if (a.url && y >= a.top && y < a.bottom && x >= a.left && x < a.right && !ShownPictureArea(a)) return i;
   }
   return -1;
 }
@@ -226,6 +276,12 @@ void ViewHoverRefresh(View* view) {
   PageWindow* pw = PageWindowOfView(view);
   if (!pw || pw->view != view || !pw->pointerInPane || (view->viewFlags & kViewFlagMouseDown) || !view->vparaRoot)
     return;
+  // A selection made or taken away by the keys under the resting pointer:
+  // the pointer says so.
+  if (OnSelection(view, pw->pointer.h, pw->pointer.v) != static_cast<bool>(view->viewFlags & kViewFlagOverSelection)) {
+    Hover(view, pw->pointer.h + view->scrollX, pw->pointer.v + view->scrollY, false);
+    return;
+  }
   if (view->linksStale) {
     // The areas are collected again at most once a second while edits
     // keep making them stale (a long page takes a while to walk).
@@ -339,7 +395,10 @@ long PagePaneEvent(XvtWindow win, XvtEvent* ev) {
       view->mouseDownY = y;
       Hover(view, x, y, ev->v.mouse.control);
       myfree(view->clickedUrl);
-      view->clickedUrl = ev->v.mouse.control ? nullptr : HoveredLinkUrl(view);
+      // A press on the selection (to drag it or resize its image) is no
+      // press on a link.
+      const bool onSelection = view->viewFlags & kViewFlagOverSelection;
+      view->clickedUrl = ev->v.mouse.control || onSelection ? nullptr : HoveredLinkUrl(view);
       if (view->clickedUrl) {
         ViewSetStatus(view, FollowText(view->clickedUrl).c_str());
       } else if (editHooks.mouse) {
@@ -390,6 +449,9 @@ long PagePaneEvent(XvtWindow win, XvtEvent* ev) {
         const int32_t dx = ev->v.mouse.where.h + view->scrollX - view->mouseDownX;
         const int32_t dy = ev->v.mouse.where.v + view->scrollY - view->mouseDownY;
         if (clickCount == 1 && std::abs(dx) + std::abs(dy) < 6) ViewConfirmDeselect(view);
+        // The pointer may now rest on a new selection (a double click's
+        // word, a picture's handle): its shape says so without a move.
+        Hover(view, dx + view->mouseDownX, dy + view->mouseDownY, ev->v.mouse.control);
       }
       break;
     }

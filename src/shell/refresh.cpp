@@ -17,6 +17,7 @@
 #include "platform/sys/xvt_clock.h"
 #include "platform/sys/xvt_fsys.h"
 #include "shell/autosave.h"
+#include "shell/load_images.h"
 #include "shell/menu_state.h"
 #include "shell/messages.h"
 #include "shell/pagewin.h"
@@ -181,6 +182,9 @@ void PageWindowReload(View* view) {
     return;
   }
   PageWinUpdateUndoItems(PageWindowOfView(view));
+  // The page's pictures come again with it (a picture changed since shows
+  // as it is now).
+  ViewRefetchImages(view);
   crud_flush_url(doc->url);
   PageFetch(doc, true, false);
 }

@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "base/mem.h"
+#include "base/url.h"
 #include "crud/mime.h"
 #include "document/page.h"
 #include "document/urls.h"
@@ -30,16 +31,12 @@ bool EndsWith(const char* text, const char* tail) {
 
 }  // namespace
 
-bool ViewDropUrl(View* view, int32_t x, int32_t y, const char* url) {
+bool ViewDropItem(View* view, int32_t x, int32_t y, const char* url, const DropItem& item) {
   if (!view || !view->doc || !url || !*url) return false;
   PageWindow* pw = PageWindowOfView(view);
-  const char* type = mime_type_of(url);
-  if (TypeIs(type, "application/java") || EndsWith(url, ".class")) {
+  const char* type = item.mimeType;
+  if (TypeIs(type, "application/java") || (item.name && EndsWith(item.name, ".class"))) {
     if (ViewCaretAtPoint(view, x, y) && pw) CmdNotAvailable(pw->win, 1115);  // the applet dialog
-    return false;
-  }
-  if (TypeIs(type, "application/x-wenddoc")) {
-    MsgError("MiniWebs are not available in this version");
     return false;
   }
   if (TypeIs(type, "image")) {
@@ -49,7 +46,21 @@ bool ViewDropUrl(View* view, int32_t x, int32_t y, const char* url) {
     myfree(relative);
     return placed;
   }
-  return ViewDropLink(view, x, y, url, nullptr);
+  return ViewDropLink(view, x, y, url, item.title);
+}
+
+bool ViewDropUrl(View* view, int32_t x, int32_t y, const char* url) {
+  if (!view || !view->doc || !url || !*url) return false;
+  const char* type = mime_type_of(url);
+  if (TypeIs(type, "application/x-wenddoc")) {
+    MsgError("MiniWebs are not available in this version");
+    return false;
+  }
+  // A URL from another program is an item with no title of its own.
+  DropItem item;
+  item.name = path_basename(url);
+  item.mimeType = type;
+  return ViewDropItem(view, x, y, url, item);
 }
 
 void PaneUrlsDropped(XvtWindow pane, XvtPoint where, const char* const* urls, int count) {

@@ -9,6 +9,18 @@
 
 struct View;
 
+// An item dropped on a page (a page or file of a site, by its name, title
+// and type): a Java class puts the caret there and asks for the applet
+// dialog, a picture becomes an IMG there (its URL relative to the page),
+// anything else a link there reading the item's title.
+struct DropItem {
+  const char* name = nullptr;
+  const char* title = nullptr;
+  const char* mimeType = nullptr;
+};
+// At a point of the view (document coordinates); false when nothing was
+// put into the page.
+bool ViewDropItem(View* view, int32_t x, int32_t y, const char* url, const DropItem& item);
 // A URL dropped at a point of the view (document coordinates); false when
 // nothing was put into the page.
 bool ViewDropUrl(View* view, int32_t x, int32_t y, const char* url);

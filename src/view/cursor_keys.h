@@ -41,6 +41,34 @@ void ViewSelectPara(View* view);
 void ViewSelectAll(View* view);
 bool ViewHitSelection(View* view, int x, int y);
 
+// Ends of a selection on vparas with children moved to their leaves: the
+// first end to offset 0 of the first leaf, the second to the end of the
+// last leaf's text.
+void SelectionToLeaves(ViewSelection* sel);
+// The range over vp's subtree: offset 0 of its first leaf to the end of its
+// last leaf's text (text locations valid, coordinates to be computed).
+void SelectionOfVpara(ViewSelection* out, vpara* vp);
+// Whether the selection covers vp's subtree up to white space at its edges.
+bool SelectionSpansVpara(const ViewSelection& sel, vpara* vp);
+
+// Dragging a range: its dashed outline follows the pointer. The outline is
+// built from the selection (relative to its first end) with the pointer's
+// offset from that end (window point); each move of the drag takes the old
+// outline away, scrolls when the pointer is outside the pane and draws it
+// again once the pointer is more than 6 pixels from the mouse-down point
+// (document points for the draw). The end takes it away, clears the drag
+// flags and lets go of the pointer.
+void ViewSelectionOutline(View* view, int x, int y);
+void ViewDragOutlineStart(View* view, const XvtEvent* ev);
+void DragOutlineDraw(View* view, int32_t x, int32_t y);
+void DragOutlineEnd(View* view);
+// The page view under a window point of `view`, with the point in that
+// view's pane (tx, ty); null over no page view. The shell installs the
+// window lookup; without it only the view's own pane is found.
+using ViewAtPointHook = View* (*)(View* view, int x, int y, int* tx, int* ty);
+void ViewSetAtPointHook(ViewAtPointHook hook);
+View* ViewAtPoint(View* view, int x, int y, int* tx, int* ty);
+
 // Deletion keys.
 bool SelectionCrossesCell(const ViewSelection& sel);
 void ViewDeleteBackward(View* view);

@@ -246,6 +246,11 @@ void ImageHotArea(View* view, InlineObject* obj) {
     LinkAreaAdd(view, buf.data(), item, obj->para, false, left, right, top, bottom);
   } else if (ImageAreaWanted(obj)) {
     LinkAreaAdd(view, ImageUrl(obj), item, obj->para, true, left, right, top, bottom);
+    // In a link the picture is that link as well: the pane leads to the
+    // picture's own file only while the picture does not show.
+    if (view->openLinkUrl)
+      LinkAreaAdd(view, view->openLinkUrl, view->openLinkItem, view->openLinkPara, false, left, right, top,
+                  bottom);
   } else if (view->openLinkUrl) {
     LinkAreaAdd(view, view->openLinkUrl, view->openLinkItem, view->openLinkPara, false, left, right, top,
                 bottom);

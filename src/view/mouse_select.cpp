@@ -285,3 +285,73 @@ bool ViewHitSelection(View* view, int x, int y) {
   if (dy < aBottom) return dx >= a.x;
   return dx < e.x;
 }
+
+namespace {
+
+// Only blanks and items the view does not show in text[from, to).
+bool OnlyWhite(const char* t, int32_t from, int32_t to) {
+  for (int32_t i = std::max(from, 0); i < to;) {
+    const unsigned char c = static_cast<unsigned char>(t[i]);
+    if (c == kTagByte) {
+      if (ParaItemVisible(t + i)) return false;
+      i += std::max(1, html_item_len(t + i));
+      continue;
+    }
+    if (CharClass(c) != 0) return false;
+    ++i;
+  }
+  return true;
+}
+
+}  // namespace
+
+void SelectionToLeaves(ViewSelection* sel) {
+  if (!sel) return;
+  ViewPosition* first = &sel->anchor;
+  ViewPosition* second = &sel->end;
+  if (!SelectionIsCaret(*sel) && PositionBefore(sel->end, sel->anchor)) std::swap(first, second);
+  if (first->vp && first->vp->firstChild) {
+    first->vp = VparaFirstLeaf(first->vp);
+    first->offset = 0;
+    first->flags = (first->flags & ~kPosCoords) | kPosText;
+  }
+  if (second->vp && second->vp->firstChild) {
+    second->vp = VparaLastLeaf(second->vp);
+    second->offset = VparaTextLength(second->vp);
+    second->flags = (second->flags & ~kPosCoords) | kPosText;
+  }
+}
+
+void SelectionOfVpara(ViewSelection* out, vpara* vp) {
+  if (!out) return;
+  *out = ViewSelection();
+  out->anchor.vp = VparaFirstLeaf(vp);
+  out->anchor.offset = 0;
+  out->anchor.flags = kPosText;
+  out->end.vp = VparaLastLeaf(vp);
+  out->end.offset = VparaTextLength(out->end.vp);
+  out->end.flags = kPosText;
+}
+
+bool SelectionSpansVpara(const ViewSelection& sel, vpara* vp) {
+  if (!vp || SelectionIsCaret(sel)) return false;
+  ViewSelection s = sel;
+  SelectionToLeaves(&s);
+  ViewPosition a, e;
+  SelectionOrdered(s, &a, &e);
+  vpara* first = VparaFirstLeaf(vp);
+  vpara* last = VparaLastLeaf(vp);
+  if (!a.vp || !e.vp || a.vp != first || !first->para) return false;
+  if (first->para->text && !OnlyWhite(first->para->text, 0, a.offset)) return false;
+  if (e.vp == last) {
+    const Para* p = last->para;
+    return !p || !p->text || OnlyWhite(p->text, e.offset, p->length);
+  }
+  // An end short of the last leaf covers it only when what lies after it,
+  // within the subtree, has no text at all.
+  if (!VparaIsWithin(e.vp, vp) || VparaTextLength(last) != 0) return false;
+  if (e.vp->para && e.vp->para->text && !OnlyWhite(e.vp->para->text, e.offset, e.vp->para->length)) return false;
+  for (vpara* l = VparaNextLeaf(e.vp); l && VparaIsWithin(l, vp); l = VparaNextLeaf(l))
+    if (VparaTextLength(l) != 0) return false;
+  return true;
+}

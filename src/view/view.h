@@ -180,7 +180,17 @@ struct View {
   ViewLayoutLevel layoutLevel;  // set only inside ViewBuildVparas
   uint32_t flags = 0;
   uint32_t flags2 = 0;
-  ViewPoint16 dragOutline[9];
+  // The dashed outline of a dragged selection: points relative to the
+  // selection's anchor (document coordinates), the pointer's offset from
+  // the anchor, and the document point it was last drawn for.
+  ViewPoint16 dragOutline[10];
+  int16_t dragOutlineCount = 0;
+  int16_t dragOutlineAscent = -1;   // -1 while no outline has been built
+  int32_t dragOffsetX = 0, dragOffsetY = 0;
+  int32_t dragLastX = 0, dragLastY = 0;
+  // Where it is on screen now: the pane and the window point of the anchor.
+  XvtWindow dragOutlineWin = NULL_WIN;
+  int32_t dragDrawX = 0, dragDrawY = 0;
   ViewPoint16 dragRect[2];
   int16_t hoveredFrameBorder = -1;
   int32_t dragOriginX = 0;
@@ -284,6 +294,13 @@ constexpr uint32_t kViewFlagStructure = 1u << 14;
 constexpr uint32_t kViewFlagInUpdate = 1u << 17;
 constexpr uint32_t kViewFlagSingleLine = 1u << 28;
 constexpr uint32_t kViewFlagControlsFixed = 1u << 31;
+// A press on the selection may become a drag of it (armed), the pointer
+// has moved it (dragging), its outline is on screen (outlineShown).
+constexpr uint32_t kViewFlagDragArmed = 1u << 20;
+constexpr uint32_t kViewFlagDragging = 1u << 21;
+constexpr uint32_t kViewFlagOutlineShown = 1u << 22;
+// The pointer rests on a range that may be dragged.
+constexpr uint32_t kViewFlagOverSelection = 1u << 23;
 
 // Frame flags.
 constexpr uint32_t kViewFrameInit = 1u << 0;

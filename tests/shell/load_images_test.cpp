@@ -67,3 +67,31 @@ TEST_F(ShellRun, LoadImagesReadsThePicturesAgainAndKeepsTheEdits) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr long kCmdReload = 1258;
+
+// Reload brings the page and its pictures again: a picture changed on disk
+// since the page was shown shows as it is now.
+TEST_F(ShellRun, ReloadReadsThePicturesAgain) {
+  const std::string pic = userDir + "/pic.png", page = userDir + "/pictures.html";
+  ASSERT_TRUE(WritePicture(pic, 0xFF0000u));
+  FILE* f = std::fopen(page.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("<HTML><HEAD><TITLE>Pictures</TITLE></HEAD><BODY><P>A picture: <IMG SRC=\"pic.png\" WIDTH=20 "
+             "HEIGHT=20></BODY></HTML>\n",
+             f);
+  std::fclose(f);
+  Start({page});
+  ASSERT_TRUE(TickUntil([&] { return Shows("Pictures") && PicturePixel(Window()) == 0xFF0000u; }, 300));
+  PageWindow* pw = Window();
+  ASSERT_TRUE(WritePicture(pic, 0x0000FFu));
+  xvt_test_reset_boxes();
+  MenuCommand(pw, kCmdReload);
+  EXPECT_TRUE(xvt_test_boxes_seen().empty()) << "asked: " << xvt_test_boxes_seen()[0];
+  EXPECT_TRUE(TickUntil([&] { return Shows("Pictures") && PicturePixel(pw) == 0x0000FFu; }, 300))
+      << std::hex << PicturePixel(pw);
+}
+
+}  // namespace

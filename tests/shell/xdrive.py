@@ -230,6 +230,24 @@ class Session:
         self.xdo("click", "--repeat", repeat, "--delay", 80, button)
         self.settle()
 
+    def drag(self, win, x0, y0, x1, y1, steps=8, button=1, hold=None):
+        """Presses at (x0, y0) inside `win`, moves in `steps` steps to
+        (x1, y1) and lets go there; `hold` names a key held throughout
+        ("ctrl", "shift")."""
+        self.move(win, x0, y0)
+        if hold:
+            self.xdo("keydown", hold)
+        self.xdo("mousedown", button)
+        self.settle(0.15)
+        for i in range(1, steps + 1):
+            self.move(win, x0 + (x1 - x0) * i // steps, y0 + (y1 - y0) * i // steps)
+            self.settle(0.05)
+        self.settle(0.15)
+        self.xdo("mouseup", button)
+        if hold:
+            self.xdo("keyup", hold)
+        self.settle()
+
     def key(self, *keys):
         """Key strokes in xdotool's names: "ctrl+a", "Return", "Page_Down"."""
         self.xdo("key", "--delay", 40, *keys)
