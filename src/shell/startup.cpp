@@ -46,6 +46,8 @@
 #include "shell/task_window.h"
 #include "shell/external_viewer.h"
 #include "shell/fetch_answers.h"
+#include "forms/forms.h"
+#include "shell/focus.h"
 #include "shell/frame_windows.h"
 #include "shell/help.h"
 #include "shell/refresh.h"
@@ -428,6 +430,13 @@ void ShellSubsystemsInit() {
   // Frames: the frame tree's windows, and the layout's and the request
   // layer's frame-aware services (after the hooks they wrap).
   FrameWindowsInstall();
+  // Forms: the native controls of browsed forms, and what they ask of the
+  // page windows (the focus, the mail question).
+  FormsInstallViewHooks();
+  FormsHooks fh;
+  fh.gotFocus = [](View* v) { WinGotFocus(PageWindowOfView(v)); };
+  fh.mailtoWarning = MailtoReplyWarning;
+  FormsHooksInstall(fh);
 }
 
 void AppShutdownSubsystems() { BusyAnimFree(); }
