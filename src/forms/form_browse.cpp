@@ -185,7 +185,7 @@ void FormTextFieldLimit(InlineObject* obj) {
   if (static_cast<int>(std::strlen(text)) <= obj->maxLength) return;
   text[obj->maxLength] = '\0';
   xvt_vobj_set_title(obj->nativeControl, text);
-  xvt_ctl_set_text_sel(obj->nativeControl, -1, -1);
+  xvt_ctl_set_text_sel(obj->nativeControl, obj->maxLength, obj->maxLength);  // the caret at the end
   xvt_scr_beep();
 }
 

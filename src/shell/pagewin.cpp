@@ -659,6 +659,8 @@ void ViewActivate(View* view, View* previous) {
     // shown again; its controls go out of sight with it.
     FormStashValues(previous);
     ViewParkControls(previous);
+    // Typing must not go on into a field that is out of sight now.
+    if (FormObjectOfControl(previous, xvt_scr_get_focus_vobj(), nullptr)) xvt_scr_set_focus_vobj(pw->pane);
     // The window's composing pixmap stays; the old view no longer draws.
     previous->win = previous->drawWindow = previous->screenWindow = previous->scrolledPane = NULL_WIN;
   }

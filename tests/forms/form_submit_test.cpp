@@ -4,10 +4,108 @@
 #include <functional>
 #include <string>
 
+#include <chrono>
+#include <fstream>
+#include <memory>
+
+#include "crud/request.h"
+#include "crud/task.h"
+#include "platform/net/sock.h"
 #include "forms_fixture.h"
+#include "net_harness.h"
+#include "peers.h"
 #include "view/scroll.h"
 
 namespace {
+
+// One request the recording peer wrote down.
+struct Recorded {
+  std::string method, path, body, type;
+};
+
+// The value of "key" in one JSON line of the peer's log (its strings hold
+// nothing but \" and \\ escapes: form data is ASCII).
+std::string JsonField(const std::string& line, const std::string& key) {
+  const std::string k = "\"" + key + "\": \"";
+  size_t at = line.find(k);
+  if (at == std::string::npos) return "<none>";
+  std::string out;
+  for (size_t i = at + k.size(); i < line.size() && line[i] != '"'; ++i) {
+    if (line[i] == '\\' && i + 1 < line.size()) ++i;
+    out += line[i];
+  }
+  return out;
+}
+
+std::vector<Recorded> ReadRecorded(const std::string& dir) {
+  std::vector<Recorded> out;
+  std::ifstream in(dir + "/requests.log");
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty())
+      out.push_back({JsonField(line, "method"), JsonField(line, "path"), JsonField(line, "body"), JsonField(line, "type")});
+  return out;
+}
+
+// The recording peer, started once before any test (before the toolkit's
+// test clock stands still) and stopped after the last.
+TestPeer* peer = nullptr;
+std::string peerError;
+class RecorderEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { peer = TestPeer::Start("formrec", "127.0.0.1", PickFreePort(), {}, &peerError).release(); }
+  void TearDown() override {
+    delete peer;
+    peer = nullptr;
+  }
+};
+[[maybe_unused]] ::testing::Environment* const recorderEnvironment =
+    ::testing::AddGlobalTestEnvironment(new RecorderEnvironment);
+
+int sentCount = 0;
+bool requestDone = false;
+
+// Runs the request layer until the request ends, bounded in real time (the
+// toolkit's clock stands still in these tests).
+void Drive(CrudRequest* r) {
+  requestDone = false;
+  crud_start_scheduler();
+  crud_submit(
+      r, [](void*, int32_t) { requestDone = true; }, [](void*) { requestDone = true; }, nullptr, nullptr);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!requestDone && std::chrono::steady_clock::now() < until) {
+    RunTasks();
+    net_poll_lookups();
+    sock_wait_any(2);
+  }
+  EXPECT_TRUE(requestDone) << "the request did not end within 10 s";
+}
+
+// Forms sent through the request layer to a server that records them.
+class FormWireTest : public FormsTest {
+ protected:
+  void SetUp() override {
+    FormsTest::SetUp();
+    if (!peer) GTEST_SKIP() << "the recording peer does not run: " << peerError;
+    ResetLayer();
+    crud_set_web_handler(web_request);
+    FormsHooks h = FormsHooksGet();
+    // What SubmitFormToWindow asks of the request layer, run to its end.
+    h.send = [](NameValueList* list, View*, bool, const char*) {
+      CrudRequest* r = list->kind == 0 ? crud_get(formdata_to_query(list), nullptr) : crud_get(nullptr, list);
+      Drive(r);
+      nvlist_free(list);
+      ++sentCount;
+    };
+    FormsHooksInstall(h);
+    sentCount = 0;
+  }
+  void TearDown() override {
+    ResetLayer();
+    crud_set_web_handler(nullptr);
+    FormsTest::TearDown();
+  }
+  static std::vector<Recorded> Recorded_() { return ReadRecorded(peer->dir()); }
+};
 
 // Fills fields by name: a text (edit field or text area), a check box or
 // radio button ("1" to tick), a list row to select.
@@ -36,67 +134,68 @@ struct SubmitCase {
   // button pressed, or "@x,y" for a click into the image input's picture.
   const char* press;
   bool post;
-  const char* action;
-  const char* query;
+  const char* action;  // the path the server sees
+  const char* query;   // the pairs: a GET's query, a POST's body
 };
 void PrintTo(const SubmitCase& c, std::ostream* os) { *os << c.label; }
 
 const SubmitCase kSubmitCases[] = {
     {"IsIndexGetSendsValueAlone", "<FORM><INPUT NAME=ISINDEX></FORM>",
-     [](vpara* f) { Fill(f, "ISINDEX", "two words"); }, nullptr, false, "http://example.test/dir/page.html",
+     [](vpara* f) { Fill(f, "ISINDEX", "two words"); }, nullptr, false, "/dir/page.html",
      "two+words"},
     {"IsIndexPostSendsPair", "<FORM METHOD=post><INPUT NAME=ISINDEX></FORM>",
-     [](vpara* f) { Fill(f, "ISINDEX", "two words"); }, nullptr, true, "http://example.test/dir/page.html",
+     [](vpara* f) { Fill(f, "ISINDEX", "two words"); }, nullptr, true, "/dir/page.html",
      "ISINDEX=two+words"},
     {"IsIndexBesideOtherFieldKeepsName", "<FORM><INPUT NAME=ISINDEX><INPUT TYPE=checkbox NAME=c CHECKED></FORM>",
-     [](vpara* f) { Fill(f, "ISINDEX", "q"); }, nullptr, false, "http://example.test/dir/page.html",
+     [](vpara* f) { Fill(f, "ISINDEX", "q"); }, nullptr, false, "/dir/page.html",
      "ISINDEX=q&c=on"},
     {"ImageInputPointAfterOtherFields",
      "<FORM ACTION=\"/cgi/go\"><INPUT NAME=t VALUE=v><INPUT TYPE=image NAME=W WIDTH=40 HEIGHT=30>"
      "<INPUT TYPE=hidden NAME=h VALUE=k></FORM>",
-     nullptr, "@5,7", false, "http://example.test/cgi/go", "t=v&h=k&W.x=5&W.y=7"},
+     nullptr, "@5,7", false, "/cgi/go", "t=v&h=k&W.x=5&W.y=7"},
     {"SubmitPairLastWithDefaultValue",
      "<FORM ACTION=go METHOD=POST><INPUT TYPE=submit NAME=s><INPUT NAME=t VALUE=v></FORM>", nullptr, "s", true,
-     "http://example.test/dir/go", "t=v&s=submit"},
+     "/dir/go", "t=v&s=submit"},
     {"SubmitPairWithItsValue", "<FORM ACTION=go><INPUT NAME=t VALUE=v><INPUT TYPE=submit NAME=s VALUE=\"Go on\">"
                                "<INPUT TYPE=submit VALUE=Unnamed></FORM>",
-     nullptr, "s", false, "http://example.test/dir/go", "t=v&s=Go+on"},
+     nullptr, "s", false, "/dir/go", "t=v&s=Go+on"},
     {"SelectMultipleRowsInOrderValueOrText",
      "<FORM ACTION=go><SELECT NAME=s MULTIPLE><OPTION VALUE=1>One<OPTION>Two<OPTION>Three</SELECT></FORM>",
      [](vpara* f) {
        Fill(f, "s", "0");
        Fill(f, "s", "1");
      },
-     nullptr, false, "http://example.test/dir/go", "s=1&s=Two"},
+     nullptr, false, "/dir/go", "s=1&s=Two"},
     {"DropDownSendsFirstRowUntouched", "<FORM ACTION=go><SELECT NAME=s><OPTION>A<OPTION>B</SELECT></FORM>", nullptr,
-     nullptr, false, "http://example.test/dir/go", "s=A"},
+     nullptr, false, "/dir/go", "s=A"},
     {"TextAreaTwoLines", "<FORM ACTION=go><TEXTAREA NAME=a></TEXTAREA></FORM>", [](vpara* f) { Fill(f, "a", "a\nb"); },
-     nullptr, false, "http://example.test/dir/go", "a=a%0Ab"},
+     nullptr, false, "/dir/go", "a=a%0Ab"},
     {"EmptyTextAreaEmptyValue", "<FORM ACTION=go><TEXTAREA NAME=a></TEXTAREA></FORM>", nullptr, nullptr, false,
-     "http://example.test/dir/go", "a="},
+     "/dir/go", "a="},
     {"CheckboxOnOrNothing",
      "<FORM ACTION=go><INPUT TYPE=checkbox NAME=a><INPUT TYPE=checkbox NAME=b CHECKED>"
      "<INPUT TYPE=checkbox NAME=c VALUE=yes CHECKED></FORM>",
-     nullptr, nullptr, false, "http://example.test/dir/go", "b=on&c=yes"},
+     nullptr, nullptr, false, "/dir/go", "b=on&c=yes"},
     {"RadioGroupSendsCheckedOne",
      "<FORM ACTION=go><INPUT TYPE=radio NAME=r VALUE=x CHECKED><INPUT TYPE=radio NAME=r VALUE=y></FORM>",
-     [](vpara* f) { Fill(f, "r", "y"); }, nullptr, false, "http://example.test/dir/go", "r=y"},
+     [](vpara* f) { Fill(f, "r", "y"); }, nullptr, false, "/dir/go", "r=y"},
     {"EscapeSetAndHighBytes", "<FORM ACTION=go><INPUT NAME=\"n m\"></FORM>",
-     [](vpara* f) { Fill(f, "n m", "a+b&c%d=e?f#g;h:i/j k~\xE9<>"); }, nullptr, false, "http://example.test/dir/go",
+     [](vpara* f) { Fill(f, "n m", "a+b&c%d=e?f#g;h:i/j k~\xE9<>"); }, nullptr, false, "/dir/go",
      "n+m=a%2Bb%26c%25d%3De%3Ff%23g%3Bh%3Ai%2Fj+k~%E9<>"},
     {"FieldWithoutNameSendsEmptyName", "<FORM ACTION=go><INPUT VALUE=v><INPUT TYPE=password NAME=p VALUE=s></FORM>",
-     nullptr, nullptr, false, "http://example.test/dir/go", "=v&p=s"},
+     nullptr, nullptr, false, "/dir/go", "=v&p=s"},
     {"RangeSendsPosition", "<FORM ACTION=go><INPUT TYPE=range NAME=g MIN=10 MAX=20></FORM>", nullptr, nullptr, false,
-     "http://example.test/dir/go", "g=15"},
+     "/dir/go", "g=15"},
     {"ActionFragmentDropped", "<FORM ACTION=\"go#part\"><INPUT NAME=t VALUE=v></FORM>", nullptr, nullptr, false,
-     "http://example.test/dir/go", "t=v"},
+     "/dir/go", "t=v"},
 };
 
-class FormSubmitTest : public FormsTest, public ::testing::WithParamInterface<SubmitCase> {};
+class FormSubmitTest : public FormWireTest, public ::testing::WithParamInterface<SubmitCase> {};
 
-TEST_P(FormSubmitTest, SendsPairsInOrder) {
+TEST_P(FormSubmitTest, ServerGetsPairsInOrder) {
   const SubmitCase& c = GetParam();
-  View* v = Show(c.html);
+  View* v = Show(c.html, (peer->base() + "/dir/page.html").c_str());
+  const size_t before = Recorded_().size();
   vpara* form = FirstForm(v->vparaRoot);
   ASSERT_NE(form, nullptr);
   if (c.fill) c.fill(form);
@@ -117,12 +216,19 @@ TEST_P(FormSubmitTest, SendsPairsInOrder) {
     // The button pressed as the user presses it.
     Press(v, button);
   }
-  ASSERT_EQ(SentForms().size(), 1u);
-  const SentForm& s = SentForms()[0];
-  EXPECT_EQ(s.post, c.post);
-  EXPECT_EQ(s.action, c.action);
-  EXPECT_EQ(s.query, c.query);
-  EXPECT_EQ(s.into, v);
+  ASSERT_EQ(sentCount, 1);
+  const std::vector<Recorded> got = Recorded_();
+  ASSERT_EQ(got.size(), before + 1);
+  const Recorded& r = got.back();
+  if (c.post) {
+    EXPECT_EQ(r.method, "POST");
+    EXPECT_EQ(r.path, c.action);
+    EXPECT_EQ(r.body, c.query);
+    EXPECT_EQ(r.type, "application/x-www-form-urlencoded");
+  } else {
+    EXPECT_EQ(r.method, "GET");
+    EXPECT_EQ(r.path, std::string(c.action) + "?" + c.query);
+  }
   // The view keeps what it sent.
   ASSERT_NE(v->pendingSubmit, nullptr);
 }
@@ -185,7 +291,7 @@ TEST_P(FormLimitTest, MaxLengthCutsBackAndBeeps) {
     xvt_ctl_replace_text_sel(t->nativeControl, "abcdef");
     FormFieldChangedByPaste(v, t->nativeControl);
   } else {
-    xvt_test_type(t->nativeControl, "abcd");
+    xvt_test_type(t->nativeControl, "abcdef");
   }
   EXPECT_EQ(Text(t), "abc");
   EXPECT_GT(xvt_test_beep_count(), beeps);
