@@ -224,8 +224,9 @@ void FormSubmit(vpara* formVp, const char* imageName, int clickX, int clickY, Vi
     View* t = FrameResolveTarget(view, target.c_str());
     if (!t) {
       flags = kOpenNewWindow;
-    } else if (t != FrameLoadHere()) {
+    } else if (t != FrameLoadHere() && t != view) {
       into = t;
+      FrameActivate(into);  // the frame that loads is the active one, as for a link
     }
   }
   // 5. A copy goes; the view keeps the list it built.
