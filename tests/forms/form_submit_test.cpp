@@ -274,7 +274,7 @@ TEST_F(FormsTest, EnterInOnlyTextFieldSubmitsElseMovesOn) {
 struct LimitCase {
   const char* label;
   const char* field;
-  bool paste;
+  int how;  // 0 typed, 1 pasted by the program's Paste, 2 by the field's own paste key
 };
 void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.label; }
 class FormLimitTest : public FormsTest, public ::testing::WithParamInterface<LimitCase> {};
@@ -286,10 +286,13 @@ TEST_P(FormLimitTest, MaxLengthCutsBackAndBeeps) {
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->maxLength, 3);
   const int beeps = xvt_test_beep_count();
-  if (c.paste) {
+  if (c.how == 1) {
     xvt_ctl_set_text_sel(t->nativeControl, 0, -1);
     xvt_ctl_replace_text_sel(t->nativeControl, "abcdef");
     FormFieldChangedByPaste(v, t->nativeControl);
+  } else if (c.how == 2) {
+    xvt_test_clipboard_set_system("text/plain", "abcdef");
+    xvt_test_char(t->nativeControl, 'v', XVT_TEST_CONTROL);  // Ctrl+V, which the field takes itself
   } else {
     xvt_test_type(t->nativeControl, "abcdef");
   }
@@ -298,9 +301,10 @@ TEST_P(FormLimitTest, MaxLengthCutsBackAndBeeps) {
 }
 
 const LimitCase kLimitCases[] = {
-    {"TypedText", "<INPUT NAME=t MAXLENGTH=3>", false},
-    {"TypedPassword", "<INPUT TYPE=password NAME=t MAXLENGTH=3>", false},
-    {"PastedText", "<INPUT NAME=t MAXLENGTH=3>", true},
+    {"TypedText", "<INPUT NAME=t MAXLENGTH=3>", 0},
+    {"TypedPassword", "<INPUT TYPE=password NAME=t MAXLENGTH=3>", 0},
+    {"PastedText", "<INPUT NAME=t MAXLENGTH=3>", 1},
+    {"PastedByKey", "<INPUT NAME=t MAXLENGTH=3>", 2},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, FormLimitTest, ::testing::ValuesIn(kLimitCases),
                          [](const ::testing::TestParamInfo<LimitCase>& i) { return std::string(i.param.label); });
@@ -391,6 +395,30 @@ TEST_F(FormsTest, RemotePageFormNeverGoesToLocalFile) {
   FormSubmit(FirstForm(v->vparaRoot), nullptr, 0, 0, v, nullptr);
   EXPECT_TRUE(SentForms().empty());
   ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A text area that wraps sends each line it shows as a line of its own; one
+// that does not wrap sends its paragraphs as they are.
+TEST_F(FormsTest, WrappingTextAreaSendsShownLines) {
+  View* v = Show(
+      "<FORM ACTION=go><TEXTAREA NAME=w COLS=8 ROWS=3 WRAP=physical></TEXTAREA>"
+      "<TEXTAREA NAME=n COLS=8 ROWS=3></TEXTAREA></FORM>");
+  vpara* form = FirstForm(v->vparaRoot);
+  const char* text = "alpha beta gamma delta epsilon\nzeta";
+  Fill(form, "w", text);
+  Fill(form, "n", text);
+  FormBuildSubmission(form, nullptr, 0, 0, v);
+  const std::string pairs = PairsOf(v->pendingSubmit);
+  const std::string wrapped = pairs.substr(0, pairs.find("&n="));
+  EXPECT_EQ(pairs.substr(pairs.find("&n=")), "&n=alpha+beta+gamma+delta+epsilon%0Azeta");
+  size_t breaks = 0;
+  for (size_t at = wrapped.find("%0A"); at != std::string::npos; at = wrapped.find("%0A", at + 1)) ++breaks;
+  EXPECT_GE(breaks, 3u) << wrapped;
+  EXPECT_NE(wrapped.find("zeta"), std::string::npos);
 }
 
 }  // namespace
