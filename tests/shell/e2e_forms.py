@@ -1,7 +1,8 @@
 """A page with forms, as a user meets it: its fields are drawn in the page;
 text typed into a search field and Enter sends it to the server (GET); the
 answer comes; Back shows the page with the typed text still in its field;
-a POST form's only text field cut back to MAXLENGTH sends its pairs, the
+the Edit keys copy and paste in the fields; a POST form's only text field,
+pasted and typed into, cut back to MAXLENGTH, sends its pairs, the
 unchecked box left out, the escape set and bytes above 127 escaped."""
 import json
 import os
@@ -92,6 +93,13 @@ with HttpPeer("formrec") as web:
         s.type("two words")
         s.settle(0.3)
         typed = s.screenshot(w).crop(q)
+        # The Edit keys act on the field that holds the focus, not the page.
+        s.key("ctrl+a")
+        s.key("ctrl+c")
+        s.settle(0.3)
+        check(list(s.screenshot(w).crop(q).getdata()) != list(typed.getdata()), "Select All selects the field's text")
+        s.key("End")
+        s.settle(0.2)
         s.key("Return")
         s.wait_window("[Answer 1]", 20)
         got = requests(web)
@@ -109,14 +117,16 @@ with HttpPeer("formrec") as web:
         # The order form: MAXLENGTH=3 cuts typing back; Enter in its only
         # text field sends the pairs by POST.
         s.click(w, code[0] + 20, (code[1] + code[3]) // 2)
-        s.type("xyz12")
+        s.type("x")
+        s.key("ctrl+v")  # "two words" pasted, cut back to the field's three characters
+        s.type("12")
         s.key("Return")
         s.wait_window("[Answer 2]", 20)
         got = requests(web)
         check(len(got) == 2 and got[1]["method"] == "POST" and got[1]["path"] == "/order",
               f"the order went by POST to /order: {got[1:]}")
-        check(got[1]["body"] == "code=xyz&fast=on&note=a%2Bb%26c%3Dd+caf%E9",
-              f"its body: the code cut to 3, no unchecked box, escaped {got[1]['body']!r}")
+        check(got[1]["body"] == "code=xtw&fast=on&note=a%2Bb%26c%3Dd+caf%E9",
+              f"its body: the code pasted and typed into cut to 3, no unchecked box, escaped {got[1]['body']!r}")
         check(got[1]["type"] == "application/x-www-form-urlencoded", "sent as form data")
         check(s.running(), "the program is still running")
 print("PASS")

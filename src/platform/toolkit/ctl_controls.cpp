@@ -982,3 +982,35 @@ XvtImage xvt_ctl_render_image(XvtWindow ctl, int scale_x, int scale_y) {
                           q.pixel(x / scale_x, y / scale_y) & 0xFFFFFFu);
   return img;
 }
+
+bool xvt_ctl_edit_op(XvtWindow ctl, int op) {
+  CtlState* s = get(ctl);
+  if (!s) return false;
+  if (auto* e = qobject_cast<QLineEdit*>(s->widget.data())) {
+    switch (op) {
+      case XVT_EDIT_COPY: e->copy(); break;  // nothing for a password field
+      case XVT_EDIT_CUT: e->cut(); break;
+      case XVT_EDIT_PASTE: e->paste(); break;
+      case XVT_EDIT_CLEAR: e->del(); break;
+      case XVT_EDIT_SELECT_ALL: e->selectAll(); break;
+      case XVT_EDIT_UNDO: e->undo(); break;
+      case XVT_EDIT_REDO: e->redo(); break;
+      default: return false;
+    }
+    return true;
+  }
+  if (auto* t = qobject_cast<QPlainTextEdit*>(s->widget.data())) {
+    switch (op) {
+      case XVT_EDIT_COPY: t->copy(); break;
+      case XVT_EDIT_CUT: t->cut(); break;
+      case XVT_EDIT_PASTE: t->paste(); break;
+      case XVT_EDIT_CLEAR: t->textCursor().removeSelectedText(); break;
+      case XVT_EDIT_SELECT_ALL: t->selectAll(); break;
+      case XVT_EDIT_UNDO: t->undo(); break;
+      case XVT_EDIT_REDO: t->redo(); break;
+      default: return false;
+    }
+    return true;
+  }
+  return false;
+}

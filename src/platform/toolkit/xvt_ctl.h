@@ -105,3 +105,17 @@ int xvt_ctl_get_metric(int which);
 // picture comes from the control's state, never from the screen. Null when
 // the control has no size or memory runs out.
 XvtImage xvt_ctl_render_image(XvtWindow ctl, int scale_x, int scale_y);
+
+// The editing commands of a text control (edit field or multi-line text
+// edit) done by the control itself, as its own keys do them; false when the
+// control is no text control. A password field copies and cuts nothing.
+enum XvtCtlEditOp : int {
+  XVT_EDIT_COPY = 1,
+  XVT_EDIT_CUT = 2,
+  XVT_EDIT_PASTE = 3,
+  XVT_EDIT_CLEAR = 4,
+  XVT_EDIT_SELECT_ALL = 5,
+  XVT_EDIT_UNDO = 6,
+  XVT_EDIT_REDO = 7,
+};
+bool xvt_ctl_edit_op(XvtWindow ctl, int op);
