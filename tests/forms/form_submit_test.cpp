@@ -125,6 +125,18 @@ void Fill(vpara* form, const char* name, const char* text) {
   }
 }
 
+// The first image input, or ISMAP image, of the page.
+InlineObject* ClickableImage(vpara* vp) {
+  for (; vp; vp = vp->next) {
+    for (int i = 0; i < vp->objectCount; ++i) {
+      InlineObject& o = vp->objects[i];
+      if (o.kind == kObjImageInput || (o.kind == kObjImage && (o.flags & kObjIsmap))) return &o;
+    }
+    if (InlineObject* o = ClickableImage(vp->firstChild)) return o;
+  }
+  return nullptr;
+}
+
 struct SubmitCase {
   const char* label;
   const char* html;
@@ -153,6 +165,9 @@ const SubmitCase kSubmitCases[] = {
      "<FORM ACTION=\"/cgi/go\"><INPUT NAME=t VALUE=v><INPUT TYPE=image NAME=W WIDTH=40 HEIGHT=30>"
      "<INPUT TYPE=hidden NAME=h VALUE=k></FORM>",
      nullptr, "@5,7", false, "/cgi/go", "t=v&h=k&W.x=5&W.y=7"},
+    {"IsmapImageInFormSendsPointUnnamed",
+     "<FORM ACTION=\"/cgi/map\"><INPUT NAME=t VALUE=v><P>Map: <IMG SRC=m.gif ISMAP WIDTH=40 HEIGHT=30></FORM>",
+     nullptr, "@3,4", false, "/cgi/map", "t=v&x=3&y=4"},
     {"SubmitPairLastWithDefaultValue",
      "<FORM ACTION=go METHOD=POST><INPUT TYPE=submit NAME=s><INPUT NAME=t VALUE=v></FORM>", nullptr, "s", true,
      "/dir/go", "t=v&s=submit"},
@@ -204,9 +219,7 @@ TEST_P(FormSubmitTest, ServerGetsPairsInOrder) {
   } else if (c.press[0] == '@') {
     int dx = 0, dy = 0;
     ASSERT_EQ(std::sscanf(c.press, "@%d,%d", &dx, &dy), 2);
-    InlineObject* image = nullptr;
-    for (int i = 0; i < form->objectCount; ++i)
-      if (form->objects[i].kind == kObjImageInput) image = &form->objects[i];
+    InlineObject* image = ClickableImage(v->vparaRoot);
     ASSERT_NE(image, nullptr);
     const int wx = image->x + image->hspace + dx - v->scrollX, wy = image->y + image->vspace + dy - v->scrollY;
     ASSERT_EQ(FormClickImage(v, wx, wy), 1);
@@ -235,6 +248,29 @@ TEST_P(FormSubmitTest, ServerGetsPairsInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FormSubmitTest, ::testing::ValuesIn(kSubmitCases),
                          [](const ::testing::TestParamInfo<SubmitCase>& i) { return std::string(i.param.label); });
+
+TEST_F(FormsTest, ClickOnOtherImagesSendsNothing) {
+  View* v = Show(
+      "<FORM ACTION=go><INPUT NAME=t><P><IMG SRC=a.gif WIDTH=40 HEIGHT=30></FORM>"
+      "<P><IMG SRC=b.gif ISMAP WIDTH=40 HEIGHT=30>");
+  int images = 0;
+  std::vector<vpara*> stack{v->vparaRoot};
+  while (!stack.empty()) {
+    vpara* vp = stack.back();
+    stack.pop_back();
+    for (; vp; vp = vp->next) {
+      for (int i = 0; i < vp->objectCount; ++i) {
+        InlineObject& o = vp->objects[i];
+        if (o.kind != kObjImage) continue;
+        ++images;
+        EXPECT_EQ(FormClickImage(v, o.x + o.hspace + 2 - v->scrollX, o.y + o.vspace + 2 - v->scrollY), 0);
+      }
+      if (vp->firstChild) stack.push_back(vp->firstChild);
+    }
+  }
+  EXPECT_EQ(images, 2);
+  EXPECT_TRUE(SentForms().empty());
+}
 
 TEST_F(FormsTest, GetQueryIsActionQuestionMarkPairs) {
   View* v = Show("<FORM><INPUT NAME=ISINDEX></FORM>", "http://example.test/find?old=1");
