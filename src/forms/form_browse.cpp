@@ -102,13 +102,17 @@ InlineObject* FormObjectOfControl(View* view, XvtWindow control, vpara** form) {
 }
 
 bool FormControlEvent(View* view, XvtEvent* ev, XvtWindow control) {
-  if (!view || !ev || !control) return false;
+  if (!view || !ev || !control || control == view->win) return false;
+  // Only Enter and Tab, and control events of form controls, are the
+  // form's: other keys typed into the page never look for a field.
+  if (ev->type == E_CHAR && ev->v.chr.ch != 13 && ev->v.chr.ch != 9 && ev->v.chr.ch != K_BTAB) return false;
+  if (ev->type == E_CONTROL && ev->v.ctl.id < 1000) return false;
+  if (ev->type != E_CHAR && ev->type != E_CONTROL) return false;
   vpara* form = nullptr;
   InlineObject* obj = FormObjectOfControl(view, control, &form);
   if (!obj || !form) return false;
   if (ev->type == E_CHAR) {
     const int ch = ev->v.chr.ch;
-    if (ch != 13 && ch != 9 && ch != K_BTAB) return false;
     // 1. Enter in the only text field of a form sends it.
     if (ch == 13) {
       int entries = 0;
@@ -135,7 +139,6 @@ bool FormControlEvent(View* view, XvtEvent* ev, XvtWindow control) {
     }
     return true;
   }
-  if (ev->type != E_CONTROL || ev->v.ctl.id < 1000) return false;
   const XvtControlInfo& ci = ev->v.ctl.ci;
   // 3. The recorded focused edit control lost the focus.
   if (ci.focus_change && !ci.active && view->focusMemory == control) view->focusMemory = NULL_WIN;
