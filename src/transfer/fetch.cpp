@@ -166,7 +166,10 @@ CrudRequest* SubmitFormToWindow(NameValueList* form, View* window, int flags, co
     nvlist_free(form);
     return nullptr;
   }
-  if (form->kind == 0) {
+  // A mail form's pairs ride with the request, whatever its method: the
+  // mail layer sends them (a mailto: URL fetched alone opens the compose
+  // page instead).
+  if (form->kind == 0 && !skip_prefix("mailto:", form->value)) {
     // A GET form is the action URL with the pairs as its query.
     const char* q = formdata_to_query(form);
     std::string url = q ? q : "";
