@@ -3,7 +3,8 @@ text typed into a search field and Enter sends it to the server (GET); the
 answer comes; Back shows the page with the typed text still in its field;
 the Edit keys copy and paste in the fields; a POST form's only text field,
 pasted and typed into, cut back to MAXLENGTH, sends its pairs, the
-unchecked box left out, the escape set and bytes above 127 escaped."""
+unchecked box left out, the escape set and bytes above 127 escaped; Back
+shows what was sent and Reset puts the defaults back."""
 import json
 import os
 import sys
@@ -20,6 +21,7 @@ PAGE = """<HTML><HEAD><TITLE>Order Form</TITLE></HEAD><BODY BGCOLOR="#FFFFC0">
 <H2>Order</H2>
 <FORM ACTION="/order" METHOD=POST>
 <P>Code: <INPUT NAME=code SIZE=30 MAXLENGTH=3>
+<P><INPUT TYPE=reset VALUE="Start again">
 <P><INPUT TYPE=checkbox NAME=gift> Gift <INPUT TYPE=checkbox NAME=fast CHECKED> Fast
 <INPUT TYPE=hidden NAME=note VALUE="a+b&c=d caf\xe9">
 <INPUT TYPE=submit NAME=go VALUE="Send it">
@@ -128,5 +130,18 @@ with HttpPeer("formrec") as web:
         check(got[1]["body"] == "code=xtw&fast=on&note=a%2Bb%26c%3Dd+caf%E9",
               f"its body: the code pasted and typed into cut to 3, no unchecked box, escaped {got[1]['body']!r}")
         check(got[1]["type"] == "application/x-www-form-urlencoded", "sent as form data")
+
+        # Back again: the order form shows what was sent; Reset empties it.
+        s.key("ctrl+b")
+        s.wait_window("[Order Form]", 20)
+        s.settle(0.5)
+        img = s.screenshot(w)
+        check(ink(img.crop(code)) > 10, "Back shows the code that was sent")
+        x = code[0] - 40
+        button = next((y for y in range(code[3] + 4, code[3] + 60) if img.getpixel((x, y)) != BG), None)
+        check(button is not None, "the Reset button is drawn below the code field")
+        s.click(w, x, button + 8)
+        s.wait(lambda: ink(s.screenshot(w).crop(code)) == 0, 10, "the code field emptied by Reset")
+        check(len(requests(web)) == 2, "Reset sends nothing")
         check(s.running(), "the program is still running")
 print("PASS")
