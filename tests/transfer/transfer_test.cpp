@@ -181,7 +181,7 @@ TEST_P(FormSend, RequestCarriesThePairs) {
     EXPECT_STREQ(r->form->entries[0].value, "b c");
   }
   EXPECT_STREQ(r->referer, "http://h.test/page.html");
-  CrudTestReset();
+  crud_free_request(r);  // its fetch ends unfinished: the job and the pairs go with it
 }
 
 const FormSendCase kFormSendCases[] = {
