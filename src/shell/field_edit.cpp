@@ -4,6 +4,7 @@
 #include <string>
 
 #include "document/page.h"
+#include "forms/forms.h"
 #include "platform/toolkit/xvt_cb.h"
 #include "platform/toolkit/xvt_ctl.h"
 #include "platform/toolkit/xvt_wdef.h"
@@ -104,9 +105,51 @@ void FieldPaste(PageWindow* pw, XvtWindow field) {
 
 }  // namespace
 
+namespace {
+
+// A field of a form in the window's page (or one of its frames) that holds
+// the keyboard focus; the view it belongs to goes to *view.
+XvtWindow FocusedFormField(PageWindow* pw, View** view) {
+  if (!pw || !pw->view) return NULL_WIN;
+  const XvtWindow focus = xvt_scr_get_focus_vobj();
+  const XvtWindow pane = focus ? xvt_vobj_get_parent(focus) : NULL_WIN;
+  View* v = pane ? ViewFromData(PointerOf<void>(xvt_vobj_get_data(pane))) : nullptr;
+  if (!v || v->win != pane) return NULL_WIN;
+  InlineObject* o = FormObjectOfControl(v, focus, nullptr);
+  if (!o || (o->kind != kObjText && o->kind != kObjPassword && o->kind != kObjTextArea)) return NULL_WIN;
+  *view = v;
+  return focus;
+}
+
+// The Edit commands on a form's field: done by the field itself, and a
+// paste cut back to the field's MAXLENGTH.
+void FormFieldEdit(View* view, XvtWindow field, FieldOp op) {
+  int what = 0;
+  switch (op) {
+    case FieldOp::Copy: what = XVT_EDIT_COPY; break;
+    case FieldOp::Cut: what = XVT_EDIT_CUT; break;
+    case FieldOp::Clear: what = XVT_EDIT_CLEAR; break;
+    case FieldOp::Paste: what = XVT_EDIT_PASTE; break;
+    case FieldOp::SelectAll: what = XVT_EDIT_SELECT_ALL; break;
+    case FieldOp::Undo: what = XVT_EDIT_UNDO; break;
+    case FieldOp::Redo: what = XVT_EDIT_REDO; break;
+  }
+  if (!xvt_ctl_edit_op(field, what)) xvt_scr_beep();
+  if (op == FieldOp::Paste) FormFieldChangedByPaste(view, field);
+}
+
+}  // namespace
+
 bool FieldEditCommand(PageWindow* pw, FieldOp op) {
   const XvtWindow field = PageWinFocusControl(pw);
-  if (!field) return false;
+  if (!field) {
+    View* view = nullptr;
+    if (const XvtWindow formField = FocusedFormField(pw, &view)) {
+      FormFieldEdit(view, formField, op);
+      return true;
+    }
+    return false;
+  }
   switch (op) {
     case FieldOp::Copy: FieldCopy(field); break;
     case FieldOp::Cut:

@@ -12,6 +12,8 @@
 #include "crud/store.h"
 #include "crud/task.h"
 #include "document/page.h"
+#include "forms/forms.h"
+#include "view/inline_object.h"
 #include "images/view_hooks.h"
 #include "view/embed.h"
 #include "document/urls.h"
@@ -664,6 +666,12 @@ void ViewActivate(View* view, View* previous) {
   if (view->doc && view->doc->styleSheet) view->styleSheet = view->doc->styleSheet;
   else if (!view->styleSheet) view->styleSheet = docDefaultStyleSheet;
   if (previous && previous != view) {
+    // The values of the form last touched are kept for when the page is
+    // shown again; its controls go out of sight with it.
+    FormStashValues(previous);
+    ViewParkControls(previous);
+    // Typing must not go on into a field that is out of sight now.
+    if (FormObjectOfControl(previous, xvt_scr_get_focus_vobj(), nullptr)) xvt_scr_set_focus_vobj(pw->pane);
     // The window's composing pixmap stays; the old view no longer draws.
     previous->win = previous->drawWindow = previous->screenWindow = previous->scrolledPane = NULL_WIN;
   }
@@ -683,6 +691,8 @@ void ViewActivate(View* view, View* previous) {
     ViewFocusForget(previous);
   }
   ViewFocusSchedule(view);
+  ViewPlaceControls(view);
+  FormViewActivated(view);
   xvt_dwin_invalidate_rect(pw->pane, nullptr);
   // Shown again from the history: what the purge took while it was hidden
   // comes back (with its frames).

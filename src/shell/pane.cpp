@@ -14,6 +14,7 @@
 #include "document/urls.h"
 #include "edit/format.h"
 #include "images/cache.h"
+#include "forms/forms.h"
 #include "platform/sys/xvt_clock.h"
 #include "platform/toolkit/xvt_draw.h"
 #include "platform/toolkit/xvt_win.h"
@@ -377,6 +378,10 @@ long PagePaneEvent(XvtWindow win, XvtEvent* ev) {
     case E_MOUSE_DBL: {
       ViewPaneClicked(view);
       FramesPaneClicked(view);  // a click in a frame makes it the active one
+      // An image input, or an ISMAP image inside a form, sends the form.
+      if (ev->type == E_MOUSE_DOWN && !SplashShown() &&
+          FormClickImage(view, ev->v.mouse.where.h, ev->v.mouse.where.v))
+        break;
       // A double click on a link just followed opens it in a new window.
       if (ev->type == E_MOUSE_DBL && FollowInNewWindow(view, ev->v.mouse.where.h, ev->v.mouse.where.v)) {
         view->viewFlags &= ~kViewFlagMouseDown;
@@ -482,7 +487,13 @@ long PagePaneEvent(XvtWindow win, XvtEvent* ev) {
         xvt_scr_beep();
         break;
       }
+      // Enter and Tab in a form's field come here from the field.
+      if (FormControlEvent(view, ev, xvt_scr_get_focus_vobj())) break;
       ViewKeyChar(view, ev);
+      break;
+    case E_CONTROL:
+      // The native controls of the page's forms.
+      FormControlEvent(view, ev, ev->v.ctl.ci.win);
       break;
     case E_VSCROLL:
     case E_HSCROLL: {

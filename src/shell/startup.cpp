@@ -48,6 +48,8 @@
 #include "shell/fetch_answers.h"
 #include "shell/form_dialogs.h"
 #include "shell/find_dialog.h"
+#include "forms/forms.h"
+#include "shell/focus.h"
 #include "shell/frame_windows.h"
 #include "shell/help.h"
 #include "shell/refresh.h"
@@ -446,6 +448,13 @@ void ShellSubsystemsInit() {
   FrameWindowsInstall();
   // Form authoring: its questions are the shell's titled message boxes.
   FormDialogsInstallHooks();
+  // Forms: the native controls of browsed forms, and what they ask of the
+  // page windows (the focus, the mail question).
+  FormsInstallViewHooks();
+  FormsHooks fh;
+  fh.gotFocus = [](View* v) { WinGotFocus(PageWindowOfView(v)); };
+  fh.mailtoWarning = MailtoReplyWarning;
+  FormsHooksInstall(fh);
 }
 
 void AppShutdownSubsystems() { BusyAnimFree(); }

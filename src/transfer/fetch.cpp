@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/mem.h"
+#include "base/encoding.h"
 #include "base/namevalue.h"
 #include "base/url.h"
 #include "crud/queries.h"
@@ -156,6 +157,54 @@ CrudRequest* StartFetchJob(const char* url, View* window, int flags, int32_t kin
   r->referer = referer;
   if (!(flags & kOpenBackground)) r->on_progress = FetchProgress;
   if (flags & kOpenServerParsed) r->flags |= kReqServerParsed;
+  return crud_submit(r, PageFetchDone, FetchAborted, job, window);
+}
+
+CrudRequest* SubmitFormToWindow(NameValueList* form, View* window, int flags, const char* referer) {
+  if (!form) return nullptr;
+  if (!form->value || !*form->value) {
+    nvlist_free(form);
+    return nullptr;
+  }
+  // A mail form's pairs ride with the request, whatever its method: the
+  // mail layer sends them (a mailto: URL fetched alone opens the compose
+  // page instead).
+  if (form->kind == 0 && !skip_prefix("mailto:", form->value)) {
+    // A GET form is the action URL with the pairs as its query.
+    const char* q = formdata_to_query(form);
+    std::string url = q ? q : "";
+    nvlist_free(form);
+    if (!q) {
+      if (hooks.message) hooks.message("The form's answers are too long to be sent in a URL.");
+      return nullptr;
+    }
+    CrudRequest* r = StartFetchJob(url.c_str(), window, flags, kFetchBrowse, nullptr);
+    if (r && !r->referer && referer) {
+      auto* job = static_cast<FetchJob*>(r->user);
+      if (job && job->request == r) {
+        r->referer = mystrdup(referer);
+        job->flags |= kFetchOwnsReferer;
+      }
+    }
+    return r;
+  }
+  auto* job = new FetchJob;
+  job->url = mystrdup(form->value);
+  job->window = window;
+  job->kind = kFetchBrowse;
+  job->form = form;  // the request reads it; the page it makes keeps it
+  if (flags & kOpenNewWindow) job->flags |= kFetchNewWindow;
+  CrudRequest* r = crud_get(nullptr, form);
+  if (!r) {
+    FetchJobFree(job);
+    return nullptr;
+  }
+  job->request = r;
+  if (referer) {
+    r->referer = mystrdup(referer);
+    job->flags |= kFetchOwnsReferer;
+  }
+  r->on_progress = FetchProgress;
   return crud_submit(r, PageFetchDone, FetchAborted, job, window);
 }
 

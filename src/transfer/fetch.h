@@ -117,6 +117,10 @@ CrudRequest* OpenURL(const char* text, View* window, int flags, int32_t kind, co
 CrudRequest* FollowURL(const char* url, View* window, const char* referer);
 CrudRequest* SubmitURL(const char* text, View* window, int flags, int32_t kind, const char* referer);
 CrudRequest* StartFetchJob(const char* url, View* window, int flags, int32_t kind, const char* referer);
+// Sends a form's pairs (the list is taken: its value the action URL, kind 0
+// GET, else POST) and shows the answer in the window (a new one with
+// kOpenNewWindow); the page URL goes as referer.
+CrudRequest* SubmitFormToWindow(NameValueList* form, View* window, int flags, const char* referer);
 // Fetches the page's own URL into its window (a new one when asked and it
 // has none).
 void PageFetch(DocInfo* doc, bool makeWindow, bool refreshPart);

@@ -21,6 +21,8 @@
 #include "html/para.h"
 #include "platform/toolkit/xvt_draw.h"
 #include "platform/toolkit/xvt_font.h"
+#include "platform/toolkit/xvt_image.h"
+#include "platform/toolkit/xvt_win.h"
 #include "view/draw.h"
 #include "view/embed.h"
 #include "view/floats.h"
@@ -619,6 +621,7 @@ void VparaReleaseObjects(View* view, vpara* vp) {
     myfree(o.name);
     myfree(o.value);
     myfree(o.ownedText);
+    if (o.controlPicture) xvt_image_destroy(o.controlPicture);
   }
   myfree(vp->objects);
   vp->objects = nullptr;
@@ -645,11 +648,46 @@ void InlineObjectDrop(View* view, vpara* vp, int index) {
   myfree(o->name);
   myfree(o->value);
   myfree(o->ownedText);
+  if (o->controlPicture) xvt_image_destroy(o->controlPicture);
   const int after = vp->objectCount - index - 1;
   if (after > 0) std::memmove(static_cast<void*>(o), o + 1, sizeof(InlineObject) * static_cast<size_t>(after));
   --vp->objectCount;
   std::memset(static_cast<void*>(&vp->objects[vp->objectCount]), 0, sizeof(InlineObject));
   ViewFloatsRebase(view, vp, index, 1);
+}
+
+namespace {
+void PlaceControlsIn(View* view, vpara* vp) {
+  for (; vp; vp = vp->next) {
+    for (int i = 0; i < vp->objectCount; ++i)
+      if (vp->objects[i].nativeControl) hooks.formControlPlace(view, &vp->objects[i], view->scrollY, view->scrollX);
+    PlaceControlsIn(view, vp->firstChild);
+  }
+}
+void ParkControlsIn(vpara* vp) {
+  for (; vp; vp = vp->next) {
+    for (int i = 0; i < vp->objectCount; ++i)
+      if (XvtWindow c = vp->objects[i].nativeControl) {
+        XvtRect r;
+        xvt_vobj_get_outer_rect(c, &r);
+        const int w = r.right - r.left, h = r.bottom - r.top;
+        r.left = r.top = -16000;
+        r.right = static_cast<short>(-16000 + w);
+        r.bottom = static_cast<short>(-16000 + h);
+        xvt_vobj_move(c, &r);
+      }
+    ParkControlsIn(vp->firstChild);
+  }
+}
+}  // namespace
+
+void ViewPlaceControls(View* view) {
+  if (!view || !hooks.formControlPlace || (view->viewFlags & kViewFlagControlsFixed)) return;
+  PlaceControlsIn(view, view->vparaRoot);
+}
+
+void ViewParkControls(View* view) {
+  if (view) ParkControlsIn(view->vparaRoot);
 }
 
 // ---- The step of every walk ---------------------------------------------------
@@ -846,6 +884,12 @@ void ViewDrawImage(View* view, InlineObject* obj) {
   box.top = ClampShort(top);
   box.right = ClampShort(left + obj->width - 2 * obj->hspace);
   box.bottom = ClampShort(top + obj->height - 2 * obj->vspace);
+  if (obj->kind == kObjPicture) {
+    // A form field of a printed page: the picture made of its control.
+    if (obj->controlPicture && box.right > box.left && box.bottom > box.top)
+      xvt_dwin_draw_image(win, obj->controlPicture, &box, nullptr);
+    return;
+  }
   const uint32_t ef = EntryFlags(obj->imageEntry);
   const bool real = obj->imageEntry && hooks.imageDrawFrame && (ef & kImageLoaded) && !(ef & kImageFailed);
   bool drawn = false;

@@ -79,6 +79,7 @@ struct InlineObject {
   int16_t frameIndex = 0;
   int16_t frameTicks = 0;
   char* ownedText = nullptr;
+  XvtImage controlPicture = nullptr;  // owned: what a control picture shows
 };
 
 // InlineObject flags.
@@ -162,6 +163,12 @@ void InlineObjectDrop(View* view, vpara* vp, int index);
 // through vp's ancestors, which must still be live): for a vpara released
 // while the table cell around it stays.
 void VparaUnlinkCellFloats(View* view, vpara* vp);
+
+// Moves every form control of the view to where its object is now seen
+// (after a scroll); ViewParkControls puts them all out of sight (the view
+// is no longer shown in its window).
+void ViewPlaceControls(View* view);
+void ViewParkControls(View* view);
 
 void ViewDrawImage(View* view, InlineObject* obj);
 void ViewDrawObjectBorder(View* view, const XvtRect* rect, uint32_t styleBits, int32_t colour,

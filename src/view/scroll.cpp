@@ -4,6 +4,7 @@
 
 #include "platform/toolkit/xvt_draw.h"
 #include "platform/toolkit/xvt_win.h"
+#include "view/inline_object.h"
 #include "view/caret.h"
 #include "view/selection_view.h"
 #include "view/view.h"
@@ -37,6 +38,8 @@ void MovePixels(View* view, int64_t dh, int64_t dv) {
     xvt_dwin_scroll_rect(view->win, &all, static_cast<int>(dh), static_cast<int>(dv));
   }
   if (view->caretPos.vp && SelectionIsCaret(view->selection)) ViewPlaceCaret(view);
+  // Form controls are windows of their own: they move with the page.
+  ViewPlaceControls(view);
 }
 
 }  // namespace

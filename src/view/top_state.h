@@ -23,6 +23,9 @@ struct TopWindowState {
   // The modeless element dialogs open over the window, one per kind (set
   // by the dialog's owner when it opens one, cleared when it closes).
   XvtWindow elementDialogs[11] = {};
+  // The number the next form control of the window takes (1000 onwards;
+  // 0 until the first); numbers are never used twice.
+  int16_t nextControlId = 0;
 };
 
 // The slots of TopWindowState::elementDialogs.

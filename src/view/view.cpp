@@ -6,6 +6,7 @@
 #include <new>
 
 #include "base/mem.h"
+#include "base/namevalue.h"
 #include "document/page.h"
 #include "platform/toolkit/xvt_win.h"
 #include "view/layout.h"
@@ -45,6 +46,8 @@ void ViewFreeTables(View* view) {
   view->savedLineStartCount = 0;
   myfree(view->clickedUrl);
   view->clickedUrl = nullptr;
+  nvlist_free(view->pendingSubmit);
+  view->pendingSubmit = nullptr;
   myfree(view->areaUrl);
   myfree(view->areaTarget);
   view->areaUrl = view->areaTarget = nullptr;

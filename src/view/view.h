@@ -201,8 +201,8 @@ struct View {
 
   // Window parts and pending work.
   XvtWindow statusLine = NULL_WIN;
-  NameValueList* pendingSubmit = nullptr;
-  void* pendingSubmitForm = nullptr;
+  NameValueList* pendingSubmit = nullptr;  // owned: the pairs of the last form built
+  int32_t pendingFormId = -1;       // its FORM paragraph's id; -1 none (or no ACTION)
   XvtWindow focusMemory = NULL_WIN;
   void* currentForm = nullptr;
   int32_t hotAreaState = 0;

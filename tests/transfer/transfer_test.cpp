@@ -7,6 +7,7 @@
 
 #include "crud/request.h"
 
+#include "base/namevalue.h"
 #include "crud/store.h"
 #include "document/page.h"
 #include "html/lhtml.h"
@@ -149,3 +150,44 @@ TEST(Transfer, PrefetchQueuesLinkedPagesInPageOrder) {
 }
 
 }  // namespace
+
+// A form's pairs go to the request layer as the action's kind of URL takes
+// them: a web GET as the URL with the pairs for its query, a POST with the
+// pairs carried for the body, a mail form with the pairs carried for the
+// mail (a mailto: URL fetched as a URL opens the compose page instead).
+struct FormSendCase {
+  const char* label;
+  const char* action;
+  int32_t kind;
+  const char* url;  // what the request fetches; null when the pairs ride with it
+};
+void PrintTo(const FormSendCase& c, std::ostream* os) { *os << c.label; }
+class FormSend : public ::testing::TestWithParam<FormSendCase> {};
+
+TEST_P(FormSend, RequestCarriesThePairs) {
+  const FormSendCase& c = GetParam();
+  NameValueList* list = nvlist_new(nullptr, c.action, 8);
+  list->kind = c.kind;
+  nvlist_add(list, "a", "b c", 0, 0);
+  CrudRequest* r = SubmitFormToWindow(list, nullptr, 0, "http://h.test/page.html");
+  ASSERT_NE(r, nullptr);
+  if (c.url) {
+    EXPECT_STREQ(r->url, c.url);
+    EXPECT_EQ(r->form, nullptr);
+  } else {
+    EXPECT_EQ(r->url, nullptr);
+    ASSERT_NE(r->form, nullptr);
+    EXPECT_STREQ(crud_request_target(r), c.action);
+    EXPECT_STREQ(r->form->entries[0].value, "b c");
+  }
+  EXPECT_STREQ(r->referer, "http://h.test/page.html");
+  crud_free_request(r);  // its fetch ends unfinished: the job and the pairs go with it
+}
+
+const FormSendCase kFormSendCases[] = {
+    {"WebGet", "http://h.test/find", 0, "http://h.test/find?a=b+c"},
+    {"WebPost", "http://h.test/order", 1, nullptr},
+    {"MailGet", "mailto:ann@h.test", 0, nullptr},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, FormSend, ::testing::ValuesIn(kFormSendCases),
+                         [](const ::testing::TestParamInfo<FormSendCase>& i) { return std::string(i.param.label); });

@@ -17,6 +17,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cstring>
@@ -895,4 +899,118 @@ void xvt_ctl_set_colors(XvtWindow ctl, XvtColor fore, XvtColor back) {
   for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button}) pal.setColor(role, b);
   s->widget->setPalette(pal);
   s->widget->setAutoFillBackground(true);
+}
+
+void xvt_ctl_set_word_wrap(XvtWindow ctl, bool wrap) {
+  CtlState* s = get(ctl);
+  if (!s || s->type != WC_TEXTEDIT) return;
+  if (auto* t = qobject_cast<QPlainTextEdit*>(s->widget.data()))
+    t->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+}
+
+int xvt_ctl_get_shown_lines(XvtWindow ctl, char* buf, int size) {
+  if (!buf || size < 1) return 0;
+  buf[0] = '\0';
+  CtlState* s = get(ctl);
+  auto* t = s ? qobject_cast<QPlainTextEdit*>(s->widget.data()) : nullptr;
+  if (!t) return 0;
+  QString out;
+  for (QTextBlock b = t->document()->begin(); b.isValid(); b = b.next()) {
+    const QString text = b.text();
+    QTextLayout* layout = b.layout();
+    const int lines = layout ? layout->lineCount() : 0;
+    if (t->lineWrapMode() == QPlainTextEdit::NoWrap || lines <= 1) {
+      out += text;
+    } else {
+      for (int i = 0; i < lines; ++i) {
+        QTextLine line = layout->lineAt(i);
+        out += text.mid(line.textStart(), line.textLength());
+        if (i + 1 < lines) out += '\n';
+      }
+    }
+    if (b.next().isValid()) out += '\n';
+  }
+  const std::string bytes = cp1252::FromQString(out);
+  const size_t n = std::min(bytes.size(), static_cast<size_t>(size - 1));
+  std::memcpy(buf, bytes.data(), n);
+  buf[n] = '\0';
+  return static_cast<int>(n);
+}
+
+int xvt_ctl_get_metric(int which) {
+  QStyle* style = QApplication::style();
+  switch (which) {
+    case XVT_CTLM_RADIO:
+      return style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth);
+    case XVT_CTLM_CHECKBOX:
+      return style->pixelMetric(QStyle::PM_IndicatorWidth);
+    case XVT_CTLM_LIST_ROW: {
+      QListWidget l;
+      l.addItem(QStringLiteral("n"));
+      const int h = l.sizeHintForRow(0);
+      return h > 0 ? h : QFontMetrics(l.font()).height();
+    }
+    case XVT_CTLM_LIST_FRAME: {
+      QListWidget l;
+      return 2 * l.frameWidth();
+    }
+    default:
+      return 0;
+  }
+}
+
+XvtImage xvt_ctl_render_image(XvtWindow ctl, int scale_x, int scale_y) {
+  CtlState* s = get(ctl);
+  if (!s || !s->widget) return nullptr;
+  QWidget* w = s->widget;
+  const QSize size = w->size();
+  if (size.width() < 1 || size.height() < 1) return nullptr;
+  scale_x = std::max(1, scale_x);
+  scale_y = std::max(1, scale_y);
+  const int64_t dw = int64_t{size.width()} * scale_x, dh = int64_t{size.height()} * scale_y;
+  if (dw > XVT_IMAGE_MAX_SIDE || dh > XVT_IMAGE_MAX_SIDE) return nullptr;
+  QImage q(size, QImage::Format_RGB32);
+  q.fill(w->palette().color(QPalette::Window));
+  // The widget paints itself into the image: where it stands on the screen
+  // (parked out of sight, or covered) does not matter.
+  w->render(&q, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+  XvtImage img = xvt_image_create(XVT_IMAGE_RGB, static_cast<short>(dw), static_cast<short>(dh), 0);
+  if (!img) return nullptr;
+  for (int y = 0; y < dh; ++y)
+    for (int x = 0; x < dw; ++x)
+      xvt_image_set_pixel(img, static_cast<short>(x), static_cast<short>(y),
+                          q.pixel(x / scale_x, y / scale_y) & 0xFFFFFFu);
+  return img;
+}
+
+bool xvt_ctl_edit_op(XvtWindow ctl, int op) {
+  CtlState* s = get(ctl);
+  if (!s) return false;
+  if (auto* e = qobject_cast<QLineEdit*>(s->widget.data())) {
+    switch (op) {
+      case XVT_EDIT_COPY: e->copy(); break;  // nothing for a password field
+      case XVT_EDIT_CUT: e->cut(); break;
+      case XVT_EDIT_PASTE: e->paste(); break;
+      case XVT_EDIT_CLEAR: e->del(); break;
+      case XVT_EDIT_SELECT_ALL: e->selectAll(); break;
+      case XVT_EDIT_UNDO: e->undo(); break;
+      case XVT_EDIT_REDO: e->redo(); break;
+      default: return false;
+    }
+    return true;
+  }
+  if (auto* t = qobject_cast<QPlainTextEdit*>(s->widget.data())) {
+    switch (op) {
+      case XVT_EDIT_COPY: t->copy(); break;
+      case XVT_EDIT_CUT: t->cut(); break;
+      case XVT_EDIT_PASTE: t->paste(); break;
+      case XVT_EDIT_CLEAR: t->textCursor().removeSelectedText(); break;
+      case XVT_EDIT_SELECT_ALL: t->selectAll(); break;
+      case XVT_EDIT_UNDO: t->undo(); break;
+      case XVT_EDIT_REDO: t->redo(); break;
+      default: return false;
+    }
+    return true;
+  }
+  return false;
 }

@@ -83,3 +83,39 @@ void xvt_ctl_set_icon_loader(XvtIconLoader loader);
 // Text and background colours of a control (0x00RRGGBB); the bar's fields
 // and browsed form fields in a page use them.
 void xvt_ctl_set_colors(XvtWindow ctl, XvtColor fore, XvtColor back);
+
+// Multi-line text edits: whether long lines wrap at the control's width.
+void xvt_ctl_set_word_wrap(XvtWindow ctl, bool wrap);
+// The text of a multi-line text edit as it shows: each displayed line (a
+// wrapped line counts as several) followed by a newline, the last one left
+// off. At most size - 1 bytes and a NUL; the length copied.
+int xvt_ctl_get_shown_lines(XvtWindow ctl, char* buf, int size);
+
+// Metrics of the native controls, for laying them out in a page.
+enum XvtCtlMetric : int {
+  XVT_CTLM_RADIO = 1,     // side of a radio button without a label
+  XVT_CTLM_CHECKBOX = 2,  // side of a check box without a label
+  XVT_CTLM_LIST_ROW = 3,  // height of one row of a list box
+  XVT_CTLM_LIST_FRAME = 4,  // what a list box's frame adds to the height of its rows
+};
+int xvt_ctl_get_metric(int which);
+
+// The control drawn by its own painting into a new RGB image, each pixel
+// made scale_x by scale_y pixels (for a printed or scaled page); the
+// picture comes from the control's state, never from the screen. Null when
+// the control has no size or memory runs out.
+XvtImage xvt_ctl_render_image(XvtWindow ctl, int scale_x, int scale_y);
+
+// The editing commands of a text control (edit field or multi-line text
+// edit) done by the control itself, as its own keys do them; false when the
+// control is no text control. A password field copies and cuts nothing.
+enum XvtCtlEditOp : int {
+  XVT_EDIT_COPY = 1,
+  XVT_EDIT_CUT = 2,
+  XVT_EDIT_PASTE = 3,
+  XVT_EDIT_CLEAR = 4,
+  XVT_EDIT_SELECT_ALL = 5,
+  XVT_EDIT_UNDO = 6,
+  XVT_EDIT_REDO = 7,
+};
+bool xvt_ctl_edit_op(XvtWindow ctl, int op);
