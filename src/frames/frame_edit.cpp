@@ -13,6 +13,8 @@
 #include "document/page.h"
 #include "document/undo.h"
 #include "frames/frames.h"
+#include "frames/frame_text.h"
+#include "frames/frameset_editor.h"
 #include "html/lhtml.h"
 #include "view/view.h"
 
@@ -132,6 +134,17 @@ bool FramesetReplaceTag(View* frame, const char* item) {
 
 void UndoReplayFrameset(DocInfo* page, UndoRecord* r, bool redo) {
   if (!page || !r) return;
+  // The node records rebuild the trees with their hints (each records the
+  // opposite ones).
+  if (r->kind == kUndoFrameInsertNodes || r->kind == kUndoFrameDeleteNodes) {
+    if (r->kind == kUndoFrameInsertNodes) FramesetInsertNodes(page, r->startOffset, r->endOffset, r->startId, redo);
+    else FramesetDeleteNodes(page, r->startOffset, r->endOffset, r->startId, redo);
+    if (r->flags & kUndoFramesetRefresh) {
+      FramesetRelayoutViews(page);
+      UndoSetTopFlag(page, redo);
+    }
+    return;
+  }
   const char* saved = r->saved ? r->saved : "";
   const int32_t savedLen = html_text_len(saved);
   const std::string old = page->framesetText
@@ -168,7 +181,9 @@ void UndoReplayFrameset(DocInfo* page, UndoRecord* r, bool redo) {
   text.append(saved, static_cast<size_t>(savedLen));
   text += old.substr(static_cast<size_t>(end));
   SetText(page, text);
-  Refresh(page);
+  // A byte range of a frame node edit leaves the rebuild to the node record
+  // that comes with it, so the rebuild sees the text it was made for.
+  if ((r->flags & kUndoFramesetRefresh) || r->startId != -1) Refresh(page);
 }
 
 namespace {
@@ -185,6 +200,10 @@ FrameNode* EnclosingSet(FrameNode* node, bool rows, FrameNode** child) {
   }
   return nullptr;
 }
+
+}  // namespace
+
+namespace frametext {
 
 std::vector<std::string> SplitSpec(const std::string& spec) {
   std::vector<std::string> out;
@@ -235,6 +254,29 @@ std::string ItemWithAttr(const char* item, const char* name, const char* value) 
   result.resize(static_cast<size_t>(n));
   return result;
 }
+
+bool ReplaceRaw(DocInfo* page, int32_t start, int32_t end, const char* bytes, int32_t n) {
+  if (!page || !page->framesetText) return false;
+  const int32_t len = html_text_len(page->framesetText);
+  if (start < 0 || end < start || end > len || n < 0) {
+    ReportInternalError("frameset edit out of range");
+    return false;
+  }
+  const std::string old(page->framesetText, static_cast<size_t>(len));
+  UndoPush(page, false, kUndoFramesetText, -1, start, -1, start + n,
+           RecordCopy(old.data() + start, static_cast<size_t>(end - start)), nullptr);
+  std::string text = old.substr(0, static_cast<size_t>(start));
+  text.append(bytes, static_cast<size_t>(n));
+  text += old.substr(static_cast<size_t>(end));
+  SetText(page, text);
+  return true;
+}
+
+}  // namespace frametext
+
+using namespace frametext;
+
+namespace {
 
 DocInfo* PageOfNode(const View* frame) {
   View* fs = FramesetViewOf(frame);

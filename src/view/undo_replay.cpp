@@ -68,14 +68,26 @@ void ReplayGroup(View* view, UndoRecord* g, bool redo) {
   nestingReportsOff = true;
   UndoRecord* r = g->group;
   g->group = nullptr;
+  // A frame tree rebuild with hints must see the frameset text the other
+  // records bring back: the first node record is replayed last.
+  UndoRecord* held = nullptr;
+  for (UndoRecord** link = &r; *link; link = &(*link)->next) {
+    if ((*link)->kind == kUndoFrameInsertNodes || (*link)->kind == kUndoFrameDeleteNodes) {
+      held = *link;
+      *link = held->next;
+      held->next = nullptr;
+      break;
+    }
+  }
   while (r) {
     UndoRecord* next = r->next;
     r->next = nullptr;
-    if (!next) nestingReportsOff = savedSwitch;
+    if (!next && !held) nestingReportsOff = savedSwitch;
     UndoIt(view, r, redo);
     r = next;
   }
   nestingReportsOff = savedSwitch;
+  if (held) UndoIt(view, held, redo);
   UndoRecord* top = redo ? doc->redoList : doc->undoList;
   if (top != since) {
     UndoGroupSinceSel(doc, redo, since, sId, sOff, eId, eOff);
@@ -142,6 +154,8 @@ vpara* UndoIt(View* view, UndoRecord* r, bool redo) {
       DocFormatPendingViews(doc);
       break;
     case kUndoFramesetText:
+    case kUndoFrameInsertNodes:
+    case kUndoFrameDeleteNodes:
       if (UndoFramesetHook replay = UndoFramesetHookGet()) {
         r->next = nullptr;
         replay(doc, r, redo);
