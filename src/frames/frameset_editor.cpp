@@ -614,6 +614,7 @@ namespace {
 
 bool Resize(View* v, const Bar& bar) {
   DocInfo* page = v->doc;
+  if (Refused(v)) return false;
   FrameNode* owner = BorderOwner(v->frameTree, v->hoveredFrameBorder);
   bool vertical = false;
   int entry = 0;

@@ -20,6 +20,7 @@
 #include "document/urls.h"
 #include "document/undo.h"
 #include "frames/frames.h"
+#include "frames/frameset_editor.h"
 #include "html/lhtml.h"
 #include "platform/toolkit/xvt_draw.h"
 #include "platform/toolkit/xvt_win.h"
@@ -29,6 +30,8 @@
 #include "shell/pagewin.h"
 #include "shell/pane.h"
 #include "shell/refresh.h"
+#include "shell/state_icon.h"
+#include "shell/winutil.h"
 #include "transfer/fetch.h"
 #include "view/caret.h"
 #include "view/edit.h"
@@ -323,6 +326,46 @@ void FramesReload(View* view) {
 
 void CmdSelectFrameset(PageWindow* pw) { FramesetSelect(FrameActiveOf(pw)); }
 
+void CmdDeleteFrame(PageWindow* pw) {
+  View* frame = FrameActiveOf(pw);
+  if (!frame) {
+    xvt_scr_beep();
+    return;
+  }
+  FrameDeleteView(frame);
+}
+
+bool FramesPaneMouse(View* view, const XvtEvent* ev) {
+  if (!view || !view->frameTree || !ev) return false;
+  View* top = FrameTopView(view);
+  if (!top || !(top->frameFlags & kViewShowFrames)) return false;
+  if (ev->type != E_MOUSE_DOWN && ev->type != E_MOUSE_DBL && ev->type != E_MOUSE_UP && ev->type != E_MOUSE_MOVE)
+    return false;
+  FramePointer p;
+  p.x = ev->v.mouse.where.h;
+  p.y = ev->v.mouse.where.v;
+  p.shift = ev->v.mouse.shift;
+  p.control = ev->v.mouse.control;
+  p.rightButton = ev->v.mouse.button != XVT_BUTTON_LEFT;
+  switch (ev->type) {
+    case E_MOUSE_MOVE:
+      if (PageWindow* pw = PageWindowOfView(view)) {
+        pw->pointer = ev->v.mouse.where;
+        pw->pointerInPane = true;
+      }
+      if (view->frameDragging) FrameEditDragStep(view, p.x, p.y);
+      else FrameEditHover(view, p);
+      break;
+    case E_MOUSE_UP:
+      FrameEditButtonUp(view, p);
+      break;
+    default:
+      FrameEditButtonDown(view, p);
+      break;
+  }
+  return true;
+}
+
 void CmdShowFrames(PageWindow* pw) {
   if (!pw || !pw->view) return;
   View* top = pw->view;
@@ -362,8 +405,40 @@ bool FramesAskSaveOnClose(PageWindow* pw) {
   return ok;
 }
 
+namespace {
+
+void EditSetPointer(View* view, int kind) {
+  view->pointerKind = kind;
+  if (view->win) WinSetCursorKind(view->win, kind);
+}
+
+// A frame about to be deleted: its modified page, shown nowhere else, is
+// offered for saving first.
+bool EditQuerySave(View* frame) {
+  DocInfo* d = frame->doc;
+  if (!d || !(d->flags & kDocModified)) return true;
+  for (View* w = d->views; w; w = w->nextView)
+    if (w != frame && !FrameViewInTree(frame, w)) return true;
+  return PageCloseAsk(d, frame) != 0;
+}
+
+void EditOpenFrameInfo(View* frame) {
+  FrameActivate(frame);
+  if (PageWindow* pw = PageWindowOfView(frame)) CmdFrameInfo(pw);
+}
+
+}  // namespace
+
 void FrameWindowsInstall() {
   UndoSetFramesetHook(UndoReplayFrameset);
+  FrameEditHooks eh;
+  eh.setStatus = ViewSetStatus;
+  eh.showPageState = ViewShowPageState;
+  eh.editRefused = DocEditRefused;
+  eh.setPointer = EditSetPointer;
+  eh.querySave = EditQuerySave;
+  eh.openFrameInfo = EditOpenFrameInfo;
+  FrameEditHooksInstall(eh);
   ViewSetFramesetEditRefusedHook(DocEditRefused);
   FrameHooks fh;
   fh.scrollBarWidth = FrameScrollBarWidth;

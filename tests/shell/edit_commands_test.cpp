@@ -158,7 +158,7 @@ TEST_F(EditRun, EveryPageMenuCommandReachesItsEntry) {
   // The commands this version answers "not available" for, in menu order.
   const std::vector<long> expected = {
       1307, 1077, 1078, 1099, 1100, 1484, 1111, 1115,
-      1192, 1195, 1489,
+      1192, 1195,
       1202, 1204, 1205, 1206, 1207, 1208, 1210, 1211, 1483, 1523, 1213, 1214, 1217, 1218, 1219,
       1220, 1222, 1223, 1224, 1226, 1228, 1230, 1231, 1233, 1235, 1237, 1238, 1240, 1241, 1488,
       1261, 1262, 1263};
