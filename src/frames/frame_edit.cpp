@@ -3,6 +3,7 @@
 // undo step that re-lays out the frameset's views when replayed.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -278,6 +279,35 @@ using namespace frametext;
 
 namespace {
 
+// The frames still fill their FRAMESET after one entry was set: of two
+// entries the other takes the rest ("*", or the percentage left); of more,
+// the last becomes "*" unless a "*" or percentages of about 100 remain.
+void BalanceSpec(std::vector<std::string>* entries, size_t oldCount, size_t index) {
+  const std::string joined = Join(*entries);
+  const bool hasStar = joined.find('*') != std::string::npos;
+  const std::string& set = (*entries)[index];
+  if (oldCount == 2 && entries->size() == 2 && !hasStar) {
+    std::string& other = (*entries)[1 - index];
+    if (set.find('%') == std::string::npos) {
+      other = "*";
+    } else {
+      const long v = std::atol(set.c_str());
+      other = std::to_string(std::max(0L, 100 - v)) + "%";
+    }
+    return;
+  }
+  if (entries->size() <= 2 || index + 1 == entries->size() || hasStar) return;
+  long sum = 0;
+  bool allPercent = true;
+  for (const std::string& e : *entries) {
+    allPercent = allPercent && e.find('%') != std::string::npos;
+    sum += std::atol(e.c_str());
+  }
+  const long n = static_cast<long>(entries->size());
+  if (allPercent && sum >= 100 - n && sum <= 100 + n) return;
+  entries->back() = "*";
+}
+
 DocInfo* PageOfNode(const View* frame) {
   View* fs = FramesetViewOf(frame);
   return fs && fs->doc && fs->doc->framesetText ? fs->doc : nullptr;
@@ -325,9 +355,15 @@ bool FrameSetSpecEntry(View* frame, bool rows, const char* entry) {
   const char* item = page->framesetText + set->tagOffset;
   const char* name = rows ? "ROWS" : "COLS";
   std::vector<std::string> entries = SplitSpec(ItemAttr(item, name));
+  if (entries.empty()) {
+    ReportInternalError("Could not find ROWS/COLS in frameset");
+    return false;
+  }
   const size_t index = static_cast<size_t>(rows ? child->row : child->col);
   while (entries.size() <= index) entries.push_back("*");
+  const size_t before = entries.size();
   entries[index] = entry;
+  BalanceSpec(&entries, before, index);
   const std::string joined = Join(entries);
   const std::string fresh = ItemWithAttr(item, name, joined.c_str());
   return FramesetReplaceText(page, set->tagOffset, set->tagOffset + html_item_len(item), fresh.data(),
