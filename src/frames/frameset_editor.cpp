@@ -454,6 +454,7 @@ bool DeleteCell(View* v, FrameNode* p, FrameNode* cell, int k) {
 }  // namespace
 
 void FrameEditHooksInstall(const FrameEditHooks& hooks) { editHooks = hooks; }
+const FrameEditHooks& FrameEditHooksGet() { return editHooks; }
 
 FrameNode* FrameNodeAtPoint(FrameNode* n, int32_t x, int32_t y) {
   for (; n; n = n->next) {

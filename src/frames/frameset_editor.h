@@ -44,6 +44,7 @@ struct FrameEditHooks {
   void (*openFrameInfo)(View* frame) = nullptr;
 };
 void FrameEditHooksInstall(const FrameEditHooks& hooks);
+const FrameEditHooks& FrameEditHooksGet();
 
 // One pointer event in the frameset view's window.
 struct FramePointer {
@@ -82,3 +83,19 @@ void FramesetDeleteNodes(DocInfo* page, int32_t deletePos, int32_t deleteSerial,
 bool FrameCanDelete(const View* frame);
 // "Delete Frame": removes the frame from its frameset (asks first).
 bool FrameDeleteView(View* frame);
+
+// ---- FRAME SRC upkeep ----
+// Points the frame's FRAME at url (made relative to the frameset page); a
+// filler cell gets a FRAME item. One undo step; false when refused.
+bool FrameSetSrc(View* frame, const char* url);
+// Drops the frame's SRC; 1, or 0 when the frameset page may not be edited.
+int FrameRemoveSrc(View* frame);
+// Before a page is deleted: the frames that show it are asked about (a
+// never saved page stops the deletion). 0 stop, 1 shown in no frame,
+// 2 frames detached.
+int FrameCheckPageDelete(DocInfo* page);
+// After a page got a new address (force), or an untitled or new page's
+// first change: its untitled frame pages take names beside it, and the
+// FRAMEs that show it are pointed at its address (asking first unless the
+// page is untitled or new). 0 when the user said No.
+int FrameSyncSrcToPage(DocInfo* page, int force);

@@ -422,6 +422,9 @@ bool EditQuerySave(View* frame) {
   return PageCloseAsk(d, frame) != 0;
 }
 
+// A page with a new address: the FRAMEs that show it point at it.
+void SyncSrcToPage(DocInfo* doc, int moved) { FrameSyncSrcToPage(doc, moved); }
+
 void EditOpenFrameInfo(View* frame) {
   FrameActivate(frame);
   if (PageWindow* pw = PageWindowOfView(frame)) CmdFrameInfo(pw);
@@ -457,6 +460,7 @@ void FrameWindowsInstall() {
   // Frame views are live while their frameset view is: the layout redraws
   // them and the page purge leaves their pages alone.
   DocServices ds = DocServicesGet();
+  ds.frameSyncSrcToPage = SyncSrcToPage;
   ds.viewIsLive = ViewIsLiveWithFrames;
   ds.viewCountsAsLive = ViewIsLiveWithFrames;
   DocServicesInstall(ds);

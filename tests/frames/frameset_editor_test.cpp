@@ -542,3 +542,95 @@ TEST_F(FramesetEditorTest, DeleteFrameRemovesTheFrameAsOneStep) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string SrcOf(DocInfo* page, View* frame) {
+  FrameNode* n = FrameNodeOfView(frame);
+  char src[200] = {};
+  if (n && n->tagOffset >= 0) html_item_attr(page->framesetText + n->tagOffset, src, sizeof src, "SRC");
+  return src;
+}
+
+TEST_F(FramesetEditorTest, FramesFollowTheirPagesToNewAddresses) {
+  // The second cell is a filler: its untitled page's first change gives it
+  // a FRAME item naming the page, without a question.
+  Frameset("<FRAMESET COLS=\"*,*\"><FRAME SRC=a.html></FRAMESET>", 606, 400);
+  ASSERT_EQ(Frames().size(), 2u);
+  View* filler = Frames()[1].first;
+  DocInfo* fresh = filler->doc;
+  ASSERT_TRUE(fresh->flags & kDocUntitled);
+  ASSERT_NE(fresh->url, nullptr);
+  const std::string name = std::string(fresh->url).substr(std::string(fresh->url).rfind('/') + 1);
+  xvt_test_reset_boxes();
+  EXPECT_EQ(FrameSyncSrcToPage(fresh, 0), 1);
+  EXPECT_TRUE(xvt_test_boxes_seen().empty());
+  EXPECT_EQ(Text(), TextOf("<FRAMESET COLS=\"*,*\"><FRAME SRC=a.html><FRAME SRC=\"" + name + "\"></FRAMESET>"));
+  EXPECT_EQ(Frames()[1].first, filler);
+  EXPECT_EQ(filler->doc, fresh);
+  EXPECT_TRUE(page_->flags & kDocModified);
+  ExpectReadsBack();
+
+  // Saved under a new name: asked, the SRC follows relative to the
+  // frameset page; No leaves it.
+  fresh->flags &= ~(kDocUntitled | kDocNewPage);
+  myfree(fresh->url);
+  fresh->url = mystrdup("/frames/sub/new.html");
+  const std::string before = Text();
+  xvt_test_push_answer(2);
+  EXPECT_EQ(FrameSyncSrcToPage(fresh, 1), 0);
+  EXPECT_EQ(Text(), before);
+  xvt_test_push_answer(1);
+  EXPECT_EQ(FrameSyncSrcToPage(fresh, 1), 1);
+  ASSERT_FALSE(xvt_test_boxes_seen().empty());
+  EXPECT_EQ(xvt_test_boxes_seen().back(),
+            "SaveAs of Frame: The page /frames/sub/new.html is a frame in /frames/top.html.\nDid you want to point "
+            "the frame to the new page?");
+  EXPECT_EQ(SrcOf(page_, filler), "sub/new.html");
+  EXPECT_EQ(filler->doc, fresh);
+  // Already pointing there: nothing asked, nothing changed.
+  const size_t seen = xvt_test_boxes_seen().size();
+  EXPECT_EQ(FrameSyncSrcToPage(fresh, 1), 1);
+  EXPECT_EQ(xvt_test_boxes_seen().size(), seen);
+  // Without a new address a titled page changes nothing.
+  EXPECT_EQ(FrameSyncSrcToPage(Frames()[0].first->doc, 0), 1);
+  EXPECT_EQ(SrcOf(page_, Frames()[0].first), "a.html");
+  ExpectReadsBack();
+  // Each change is its own undo step of the frameset page.
+  ViewUndo(view_);
+  EXPECT_EQ(SrcOf(page_, filler), name);
+}
+
+TEST_F(FramesetEditorTest, DeletingAPageShownInAFrameAsksFirst) {
+  Frameset("<FRAMESET COLS=\"*,*\"><FRAME SRC=a.html><FRAME></FRAMESET>", 606, 400);
+  View* a = FrameWithSrc("a.html");
+  ASSERT_NE(a, nullptr);
+  DocInfo* aPage = a->doc;
+  aPage->flags &= ~(kDocUntitled | kDocNewPage);
+  View* untitled = Frames()[1].first;
+  xvt_test_reset_boxes();
+  // A page no frame shows.
+  DocInfo* alone = PageNew("/frames/alone.html", "", nullptr, nullptr);
+  EXPECT_EQ(FrameCheckPageDelete(alone), 1);
+  // A never saved page in a frame must be saved first.
+  xvt_test_push_answer(1);
+  EXPECT_EQ(FrameCheckPageDelete(untitled->doc), 0);
+  EXPECT_NE(xvt_test_boxes_seen().back().find("has not been saved yet and is a frame in /frames/top.html"),
+            std::string::npos)
+      << xvt_test_boxes_seen().back();
+  // No keeps the frame; Yes takes the SRC out of it.
+  const std::string before = Text();
+  xvt_test_push_answer(2);
+  EXPECT_EQ(FrameCheckPageDelete(aPage), 0);
+  EXPECT_EQ(Text(), before);
+  xvt_test_push_answer(1);
+  EXPECT_EQ(FrameCheckPageDelete(aPage), 2);
+  EXPECT_EQ(xvt_test_boxes_seen().back(),
+            "Delete of page in frame: The page /frames/a.html is a frame in /frames/top.html.\nDid you want to remove "
+            "the frame from the frameset?");
+  EXPECT_EQ(Text(), TextOf("<FRAMESET COLS=\"*,*\"><FRAME><FRAME></FRAMESET>"));
+  ExpectReadsBack();
+  EXPECT_EQ(xvt_test_pending_answers(), 0u);
+}
+
+}  // namespace

@@ -2,7 +2,8 @@
 and the content frame of a copy of the fixture frameset is dragged 60
 pixels to the right; the border shows there, and the saved page's COLS
 says so. Undo puts the border back and the page saved again has its old
-COLS."""
+COLS. Then File > New FrameSet: a frame dragged out of the right edge of
+its single frame shows a border between two frames; Undo takes it away."""
 import os
 import re
 import shutil
@@ -82,6 +83,38 @@ try:
         s.key("ctrl+s")
         s.wait(lambda: cols_of(index) == "200,*", 15, "the page saved with its old COLS after Undo")
         check(True, "Undo brings the old COLS back")
+
+        # A new frameset page: one frame, the frameset outlined in magenta
+        # as the selected view (or the frame ringed in red as the active one).
+        # After the answered "Bad HTML" box the menu keys reach the menu
+        # bar only once the window was clicked again.
+        s.click(w, width - 100, height - 100)
+        s.key("alt+f")
+        s.key("f")
+        s.wait(lambda: "Frame Site" not in s.title(w), 15, "the new frameset page's window")
+        RED, MAGENTA = (255, 0, 0), (255, 0, 255)
+
+        def right_edge():
+            img = s.screenshot(w)
+            px = img.load()
+            xs = [x for x in range(img.width // 2, img.width) if px[x, row] in (RED, MAGENTA)]
+            return xs[-1] if xs and border_x(img, row) is None else None
+
+        edge = s.wait(right_edge, 15, "the single frame of the new frameset")
+        s.move(w, edge, row)
+        s.settle(0.2)
+        s.xdo("mousedown", 1)
+        for dx in (20, 80, 150, 200):
+            s.move(w, edge - dx, row)
+        s.xdo("mouseup", 1)
+        s.settle(0.5)
+        answer_bad_html(s)
+        split = s.wait(lambda: border_x(s.screenshot(w), row), 10, "a border between two frames")
+        check(abs(split - (edge - 200)) <= 12, f"the new frame begins where the drag ended ({split}, {edge - 200})")
+        s.move(w, width // 3, row)
+        s.key("ctrl+z")
+        s.wait(lambda: border_x(s.screenshot(w), row) is None, 10, "one frame again after Undo")
+        check(True, "a frame dragged out of a new frameset's edge, and taken back by Undo")
     print("PASS")
 finally:
     shutil.rmtree(work, ignore_errors=True)
