@@ -7,7 +7,6 @@
 
 #include "document/page.h"
 #include "frames/frames.h"
-#include "frames/frameset_editor.h"
 #include "platform/toolkit/xvt_draw.h"
 #include "platform/toolkit/xvt_win.h"
 #include "view/draw.h"
@@ -76,7 +75,6 @@ void FramesetDraw(View* view) {
   if (!win) return;
   XvtDrawTools saved;
   xvt_dwin_get_draw_ctools(win, &saved);
-  FrameEditXorOutline(view);  // a drag outline is taken off and put back after
   if (view->frameParent || view->activeFrame) {
     xvt_dwin_clear(win, static_cast<XvtColor>(kBackground));
   } else {
@@ -112,7 +110,6 @@ void FramesetDraw(View* view) {
   for (int i = 0; i < view->frameBorderCount; ++i)
     DrawBorder(view, win, view->frameBorders[i], !view->activeFrame);
   xvt_dwin_set_draw_ctools(win, &saved);
-  FrameEditXorOutline(view);
 }
 
 void FrameActivate(View* view) {

@@ -246,28 +246,71 @@ Bar ComputeBar(View* v) {
   return bar;
 }
 
-void DrawOutline(View* v) {
-  XvtWindow win = v->win;
-  if (!win) return;
-  XvtDrawTools saved;
-  xvt_dwin_get_draw_ctools(win, &saved);
+// The drag outline: a dotted rectangle over the frameset and its frames.
+// The frames are child windows above the frameset's own window, so the
+// outline's four sides are thin child windows of their own, stacked above
+// them; one drag runs at a time.
+struct OutlineWindows {
+  View* owner = nullptr;
+  XvtWindow side[4] = {NULL_WIN, NULL_WIN, NULL_WIN, NULL_WIN};
+};
+OutlineWindows outline;
+
+void PaintSide(XvtWindow win) {
+  XvtRect r{};
+  xvt_vobj_get_client_rect(win, &r);
+  xvt_dwin_clear(win, XVT_COLOR_WHITE);
   XvtCPen pen;
   pen.width = 1;
   pen.style = XVT_PEN_DOT;
   pen.color = XVT_COLOR_BLACK;
   xvt_dwin_set_cpen(win, &pen);
-  XvtCBrush brush;
-  brush.pattern = XVT_PAT_HOLLOW;
-  xvt_dwin_set_cbrush(win, &brush);
-  xvt_dwin_set_draw_mode(win, XVT_DRAW_XOR);
-  XvtRect r{v->frameOutline[1], v->frameOutline[0], v->frameOutline[3], v->frameOutline[2]};
-  xvt_dwin_draw_rect(win, &r);
-  xvt_dwin_set_draw_ctools(win, &saved);
+  const bool across = r.right - r.left >= r.bottom - r.top;
+  xvt_dwin_draw_set_pos(win, XvtPoint{0, 0});
+  xvt_dwin_draw_line(win, across ? XvtPoint{0, r.right} : XvtPoint{r.bottom, 0});
+}
+
+long OutlineSideEvent(XvtWindow win, XvtEvent* ev) {
+  if (ev->type == E_UPDATE || ev->type == E_SIZE) PaintSide(win);
+  return 0;
+}
+
+void DestroyOutline() {
+  for (XvtWindow& w : outline.side) {
+    if (w && xvt_vobj_is_valid(w)) xvt_vobj_destroy(w);
+    w = NULL_WIN;
+  }
+  outline.owner = nullptr;
+}
+
+void DrawOutline(View* v) {
+  if (!v->win) return;
+  if (outline.owner != v) DestroyOutline();
+  outline.owner = v;
+  const short l = v->frameOutline[0], t = v->frameOutline[1], r = v->frameOutline[2], b = v->frameOutline[3];
+  const XvtRect sides[4] = {{t, l, b, static_cast<short>(l + 1)},
+                            {t, static_cast<short>(r - 1), b, r},
+                            {t, l, static_cast<short>(t + 1), r},
+                            {static_cast<short>(b - 1), l, b, r}};
+  for (int i = 0; i < 4; ++i) {
+    XvtWindow& w = outline.side[i];
+    if (w && !xvt_vobj_is_valid(w)) w = NULL_WIN;
+    if (!w) {
+      w = xvt_win_create(W_NO_BORDER, &sides[i], "", 0, v->win, WSF_NONE, OutlineSideEvent, 0);
+      if (!w) continue;
+    } else {
+      xvt_vobj_move(w, &sides[i]);
+    }
+    PaintSide(w);
+    xvt_vobj_set_visible(w, true);
+  }
 }
 
 void EraseOutline(View* v) {
   if (!v->frameOutlineShown) return;
-  DrawOutline(v);
+  if (outline.owner == v)
+    for (XvtWindow w : outline.side)
+      if (w && xvt_vobj_is_valid(w)) xvt_vobj_set_visible(w, false);
   v->frameOutlineShown = false;
 }
 
@@ -601,14 +644,21 @@ void FrameEditDragStep(View* v, int32_t x, int32_t y) {
 void FrameEditCancel(View* v) {
   if (!v || !v->frameDragging) return;
   EraseOutline(v);
+  if (outline.owner == v) DestroyOutline();
   v->frameDragging = false;
   v->frameDeleteMode = false;
   v->frameOutlineCancelled = false;
   xvt_win_release_pointer();
 }
 
-void FrameEditXorOutline(View* v) {
-  if (v && v->frameDragging && v->frameOutlineShown) DrawOutline(v);
+bool FrameEditOutlineRect(const View* v, XvtRect* out) {
+  if (!v || !v->frameDragging || !v->frameOutlineShown || outline.owner != v) return false;
+  *out = XvtRect{v->frameOutline[1], v->frameOutline[0], v->frameOutline[3], v->frameOutline[2]};
+  return true;
+}
+
+void FrameEditViewGoes(View* v) {
+  if (v && outline.owner == v) DestroyOutline();
 }
 
 namespace {
@@ -838,6 +888,7 @@ void FrameEditButtonUp(View* v, const FramePointer& p) {
   UndoRecord* top = page ? page->undoList : nullptr;
   FrameEditDragStep(v, p.x, p.y);
   EraseOutline(v);
+  if (outline.owner == v) DestroyOutline();
   v->frameDragging = false;
   xvt_win_release_pointer();
   const Bar bar = ComputeBar(v);

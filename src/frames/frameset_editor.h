@@ -64,9 +64,11 @@ void FrameEditCancel(View* view);
 const char* FrameEditHoverText(const View* view);
 // The pointer kind of the hover state.
 int FrameEditPointerKind(const View* view);
-// Inverts the drag outline on screen, if one is shown: called before and
-// after the frameset is drawn afresh, so the outline stays.
-void FrameEditXorOutline(View* view);
+// The drag outline shown now (the frameset window's coordinates); false
+// when none is.
+bool FrameEditOutlineRect(const View* view, struct XvtRect* out);
+// A view that goes takes its drag outline with it.
+void FrameEditViewGoes(View* view);
 
 // The frame at the point (its cell and 3 pixels round it), descending
 // into the FRAMESETs that hold the point.

@@ -299,6 +299,7 @@ void FramesWindowViewChanged(View* view, View* previous) {
 }
 
 void FramesViewGoes(View* view) {
+  FrameEditViewGoes(view);
   if (!view || !view->frameTree) return;
   FrameTreeFree(view->frameTree, false);
   view->frameTree = nullptr;

@@ -65,6 +65,16 @@ try:
         s.xdo("mousedown", 1)
         for dx in (10, 25, 40, 55, 60):
             s.move(w, bx + 2 + dx, row)
+
+        def dotted():
+            # The outline's left side runs down the content frame where the
+            # border will go: black and white pixels in turn.
+            img = s.screenshot(w)
+            px = img.load()
+            seen = {px[bx + 60, y] for y in range(row - 10, row + 10)}
+            return (0, 0, 0) in seen and (255, 255, 255) in seen
+        s.wait(dotted, 10, "the dotted outline of the border being dragged")
+        check(True, "the drag outline shows over the content frame")
         s.xdo("mouseup", 1)
         s.settle(0.5)
         answer_bad_html(s)
