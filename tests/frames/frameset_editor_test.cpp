@@ -314,6 +314,13 @@ const AddCase kAdd[] = {
     {"beside a border", "<FRAMESET COLS=\"50%,50%\"><FRAME SRC=a.html><FRAME SRC=b.html></FRAMESET>", 606, 400,
      {307, 200, 407, 200}, "<FRAMESET COLS=\"50%,16%,34%\"><FRAME SRC=a.html><FRAME><FRAME SRC=b.html></FRAMESET>",
      {"a.html", "b.html"}},
+    // A frame no wider than its insets: the split is even, not a division
+    // by its zero width.
+    {"a frame as narrow as its insets", "<FRAMESET ROWS=\"50%,50%\"><FRAME SRC=a.html><FRAME SRC=b.html></FRAMESET>",
+     12, 606, {11, 100, 11, 100},
+     "<FRAMESET ROWS=\"50%,50%\"><FRAMESET COLS=\"50%,50%\"><FRAME SRC=a.html><FRAME></FRAMESET>"
+     "<FRAME SRC=b.html></FRAMESET>",
+     {"a.html", "b.html"}},
     // Weights split by the pixels on each side of the bar.
     {"weights from the bottom edge", "<FRAMESET ROWS=\"*,*\"><FRAME SRC=a.html><FRAME SRC=b.html></FRAMESET>", 400,
      606, {200, 605, 200, 505}, "<FRAMESET ROWS=\"*,193*,89*\"><FRAME SRC=a.html><FRAME SRC=b.html><FRAME></FRAMESET>",
