@@ -361,7 +361,9 @@ bool FramesPaneMouse(View* view, const XvtEvent* ev) {
       FrameEditButtonUp(view, p);
       break;
     default:
-      FrameEditButtonDown(view, p);
+      // Away from the borders a click still makes a nested frameset the
+      // active view.
+      if (!FrameEditButtonDown(view, p)) FramesPaneClicked(view);
       break;
   }
   return true;

@@ -81,6 +81,7 @@ std::string Parsed(const std::string& html) {
 struct Drag {
   int x, y, toX, toY;
   bool shift = false;
+  bool control = false;
 };
 
 class FramesetEditorTest : public ::testing::Test {
@@ -168,6 +169,7 @@ class FramesetEditorTest : public ::testing::Test {
     p.x = d.x;
     p.y = d.y;
     p.shift = d.shift;
+    p.control = d.control;
     FrameEditHover(view_, p);
     FrameEditButtonDown(view_, p);
     // On the way, as the pointer moves.
@@ -295,6 +297,10 @@ struct AddCase {
   std::vector<std::string> kept;
 };
 
+const char kNestedCols[] =
+    "<FRAMESET COLS=\"*,*\"><FRAME SRC=a.html><FRAMESET COLS=\"*,*\"><FRAME SRC=b.html><FRAME SRC=c.html>"
+    "</FRAMESET></FRAMESET>";
+
 const AddCase kAdd[] = {
     // From the right edge of the window: the only frame is wrapped.
     {"right edge of a single frame", "<FRAMESET><FRAME SRC=a.html></FRAMESET>", 606, 400, {605, 200, 405, 200},
@@ -321,6 +327,16 @@ const AddCase kAdd[] = {
      "<FRAMESET ROWS=\"50%,50%\"><FRAMESET COLS=\"50%,50%\"><FRAME SRC=a.html><FRAME></FRAMESET>"
      "<FRAME SRC=b.html></FRAMESET>",
      {"a.html", "b.html"}},
+    // From the window's edge in a FRAMESET nested at that edge: the inner
+    // one splits, or with control held the outer one.
+    {"edge of a nested frameset", kNestedCols, 606, 400, {605, 200, 505, 200},
+     "<FRAMESET COLS=\"*,*\"><FRAME SRC=a.html><FRAMESET COLS=\"*,40*,89*\"><FRAME SRC=b.html><FRAME SRC=c.html>"
+     "<FRAME></FRAMESET></FRAMESET>",
+     {"a.html", "b.html", "c.html"}},
+    {"edge of the outer frameset with control", kNestedCols, 606, 400, {605, 200, 505, 200, false, true},
+     "<FRAMESET COLS=\"*,193*,89*\"><FRAME SRC=a.html><FRAMESET COLS=\"*,*\"><FRAME SRC=b.html><FRAME SRC=c.html>"
+     "</FRAMESET><FRAME></FRAMESET>",
+     {"a.html", "b.html", "c.html"}},
     // Weights split by the pixels on each side of the bar.
     {"weights from the bottom edge", "<FRAMESET ROWS=\"*,*\"><FRAME SRC=a.html><FRAME SRC=b.html></FRAMESET>", 400,
      606, {200, 605, 200, 505}, "<FRAMESET ROWS=\"*,193*,89*\"><FRAME SRC=a.html><FRAME SRC=b.html><FRAME></FRAMESET>",
