@@ -10,6 +10,7 @@
 #include "html/lhtml.h"
 #include "platform/testing/xvt_test.h"
 #include "platform/toolkit/xvt_win.h"
+#include "shell/frame_dialogs.h"
 #include "shell/pane.h"
 #include "shell_harness.h"
 
@@ -100,6 +101,24 @@ TEST_F(FramesetEditRun, PointerShapesAndTheOutlineOfADrag) {
   Tick();
   EXPECT_FALSE(FrameEditOutlineRect(top, &r));
   EXPECT_EQ(xvt_win_get_children(top->win, kids, 64), 2);
+  EXPECT_EQ(Cols(top), "200,*");
+}
+
+// A right click at an edge opens Frame Info on the frame there; a shift
+// click there selects the frameset.
+TEST_F(FramesetEditRun, EdgeClicksOpenFrameInfoOrSelectTheFrameset) {
+  PageWindow* pw = OpenSite();
+  View* top = pw->view;
+  auto frames = Frames(top);
+  ASSERT_EQ(frames.size(), 2u);
+  ASSERT_EQ(FrameInfoDialogOf(pw), NULL_WIN);
+  xvt_test_click(top->win, XvtPoint{150, 1}, XVT_BUTTON_RIGHT);
+  Tick();
+  EXPECT_NE(FrameInfoDialogOf(pw), NULL_WIN);
+  EXPECT_EQ(FrameActiveOf(pw), frames[0]);
+  xvt_test_click(top->win, XvtPoint{150, static_cast<short>(top->windowWidth - 1)}, XVT_BUTTON_LEFT, XVT_TEST_SHIFT);
+  Tick();
+  EXPECT_EQ(top->activeFrame, nullptr) << "the frameset is selected";
   EXPECT_EQ(Cols(top), "200,*");
 }
 
