@@ -213,7 +213,6 @@ Bar ComputeBar(View* v) {
   bar.hi = CellEnd(bar.after, bar.vertical);
   if (bar.hi == (bar.vertical ? W : H)) bar.hi -= kFrameGap;
 
-  const bool wasDelete = v->frameDeleteMode;
   if (mode != kFrameEdgeNone) {
     // An edge drag taken back out of the cell it began in adds nothing.
     if (FrameNode* d = FrameNodeAtPoint(v->frameTree, v->frameDownX, v->frameDownY)) {
@@ -242,7 +241,6 @@ Bar ComputeBar(View* v) {
     bar.pos = std::max(bar.pos, bar.lo + nb - kFrameGap);
     bar.pos = std::min(bar.pos, bar.hi - na + kFrameGap);
   }
-  (void)wasDelete;
   return bar;
 }
 
@@ -485,9 +483,7 @@ bool DeleteCell(View* v, FrameNode* p, FrameNode* cell, int k) {
     ReportInternalError("Can't find ROW/COL spec");
   } else {
     // The FRAMESET's start item comes before the cell: its offset holds.
-    FrameNode tmp = *p;
-    tmp.tagOffset = pOffset;
-    SetSpec(page, &tmp, alongX, MergeEntries(entries, k, sizeA, sizeB, L));
+    SetSpec(page, p, alongX, MergeEntries(entries, k, sizeA, sizeB, L));
   }
   FramesetDeleteNodes(page, serial, -1, count, false);
   PageSetModified(page, true);
