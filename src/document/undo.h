@@ -26,6 +26,8 @@ enum UndoKind : int32_t {
   kUndoHeadItem = 21,
   kUndoSpelling = 24,
   kUndoFramesetText = 25,
+  kUndoFrameInsertNodes = 26,  // startOffset insert position, endOffset new position, startId count
+  kUndoFrameDeleteNodes = 27,  // startOffset delete position, endOffset delete serial, startId count
 };
 
 struct UndoRecord {

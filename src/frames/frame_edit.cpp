@@ -3,6 +3,7 @@
 // undo step that re-lays out the frameset's views when replayed.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "document/page.h"
 #include "document/undo.h"
 #include "frames/frames.h"
+#include "frames/frame_text.h"
+#include "frames/frameset_editor.h"
 #include "html/lhtml.h"
 #include "view/view.h"
 
@@ -132,6 +135,17 @@ bool FramesetReplaceTag(View* frame, const char* item) {
 
 void UndoReplayFrameset(DocInfo* page, UndoRecord* r, bool redo) {
   if (!page || !r) return;
+  // The node records rebuild the trees with their hints (each records the
+  // opposite ones).
+  if (r->kind == kUndoFrameInsertNodes || r->kind == kUndoFrameDeleteNodes) {
+    if (r->kind == kUndoFrameInsertNodes) FramesetInsertNodes(page, r->startOffset, r->endOffset, r->startId, redo);
+    else FramesetDeleteNodes(page, r->startOffset, r->endOffset, r->startId, redo);
+    if (r->flags & kUndoFramesetRefresh) {
+      FramesetRelayoutViews(page);
+      UndoSetTopFlag(page, redo);
+    }
+    return;
+  }
   const char* saved = r->saved ? r->saved : "";
   const int32_t savedLen = html_text_len(saved);
   const std::string old = page->framesetText
@@ -168,7 +182,9 @@ void UndoReplayFrameset(DocInfo* page, UndoRecord* r, bool redo) {
   text.append(saved, static_cast<size_t>(savedLen));
   text += old.substr(static_cast<size_t>(end));
   SetText(page, text);
-  Refresh(page);
+  // A byte range of a frame node edit leaves the rebuild to the node record
+  // that comes with it, so the rebuild sees the text it was made for.
+  if ((r->flags & kUndoFramesetRefresh) || r->startId != -1) Refresh(page);
 }
 
 namespace {
@@ -185,6 +201,10 @@ FrameNode* EnclosingSet(FrameNode* node, bool rows, FrameNode** child) {
   }
   return nullptr;
 }
+
+}  // namespace
+
+namespace frametext {
 
 std::vector<std::string> SplitSpec(const std::string& spec) {
   std::vector<std::string> out;
@@ -236,6 +256,58 @@ std::string ItemWithAttr(const char* item, const char* name, const char* value) 
   return result;
 }
 
+bool ReplaceRaw(DocInfo* page, int32_t start, int32_t end, const char* bytes, int32_t n) {
+  if (!page || !page->framesetText) return false;
+  const int32_t len = html_text_len(page->framesetText);
+  if (start < 0 || end < start || end > len || n < 0) {
+    ReportInternalError("frameset edit out of range");
+    return false;
+  }
+  const std::string old(page->framesetText, static_cast<size_t>(len));
+  UndoPush(page, false, kUndoFramesetText, -1, start, -1, start + n,
+           RecordCopy(old.data() + start, static_cast<size_t>(end - start)), nullptr);
+  std::string text = old.substr(0, static_cast<size_t>(start));
+  text.append(bytes, static_cast<size_t>(n));
+  text += old.substr(static_cast<size_t>(end));
+  SetText(page, text);
+  return true;
+}
+
+}  // namespace frametext
+
+using namespace frametext;
+
+namespace {
+
+// The frames still fill their FRAMESET after one entry was set: of two
+// entries the other takes the rest ("*", or the percentage left); of more,
+// the last becomes "*" unless a "*" or percentages of about 100 remain.
+void BalanceSpec(std::vector<std::string>* entries, size_t oldCount, size_t index) {
+  const std::string joined = Join(*entries);
+  const bool hasStar = joined.find('*') != std::string::npos;
+  const std::string& set = (*entries)[index];
+  if (oldCount == 2 && entries->size() == 2 && !hasStar) {
+    std::string& other = (*entries)[1 - index];
+    if (set.find('%') == std::string::npos) {
+      other = "*";
+    } else {
+      const long v = std::atol(set.c_str());
+      other = std::to_string(std::max(0L, 100 - v)) + "%";
+    }
+    return;
+  }
+  if (entries->size() <= 2 || index + 1 == entries->size() || hasStar) return;
+  long sum = 0;
+  bool allPercent = true;
+  for (const std::string& e : *entries) {
+    allPercent = allPercent && e.find('%') != std::string::npos;
+    sum += std::atol(e.c_str());
+  }
+  const long n = static_cast<long>(entries->size());
+  if (allPercent && sum >= 100 - n && sum <= 100 + n) return;
+  entries->back() = "*";
+}
+
 DocInfo* PageOfNode(const View* frame) {
   View* fs = FramesetViewOf(frame);
   return fs && fs->doc && fs->doc->framesetText ? fs->doc : nullptr;
@@ -283,9 +355,15 @@ bool FrameSetSpecEntry(View* frame, bool rows, const char* entry) {
   const char* item = page->framesetText + set->tagOffset;
   const char* name = rows ? "ROWS" : "COLS";
   std::vector<std::string> entries = SplitSpec(ItemAttr(item, name));
+  if (entries.empty()) {
+    ReportInternalError("Could not find ROWS/COLS in frameset");
+    return false;
+  }
   const size_t index = static_cast<size_t>(rows ? child->row : child->col);
   while (entries.size() <= index) entries.push_back("*");
+  const size_t before = entries.size();
   entries[index] = entry;
+  BalanceSpec(&entries, before, index);
   const std::string joined = Join(entries);
   const std::string fresh = ItemWithAttr(item, name, joined.c_str());
   return FramesetReplaceText(page, set->tagOffset, set->tagOffset + html_item_len(item), fresh.data(),

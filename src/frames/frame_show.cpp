@@ -173,6 +173,7 @@ void FramesToggleShow(View* view) {
   View* top = FrameTopView(view);
   if (!top) return;
   top->hoveredFrameBorder = -1;
+  top->frameEdgeMode = 0;
   const FrameHooks& h = FrameHooksGet();
   if (!top->doc || !top->doc->framesetText) {
     top->frameFlags |= kViewShowFrames;

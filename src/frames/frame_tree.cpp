@@ -12,6 +12,7 @@
 #include "base/mem.h"
 #include "document/page.h"
 #include "frames/frames.h"
+#include "frames/frameset_editor.h"
 #include "html/lhtml.h"
 #include "view/view.h"
 
@@ -662,6 +663,7 @@ void FrameViewSetName(View* view, const char* name) {
 
 void FrameViewForget(View* view) {
   if (!view) return;
+  FrameEditViewGoes(view);
   myfree(view->frameBorders);
   view->frameBorders = nullptr;
   view->frameBorderCount = 0;

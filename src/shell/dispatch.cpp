@@ -155,7 +155,7 @@ const std::vector<PageCommand> kTable = {
     {1195, 1195, "CmdPageAttributes", RUN(CmdPageAttributes(pw)), 0, Y},
     {1197, 1197, "CmdFrameSize", RUN(CmdFrameSize(pw)), 0, Y},
     {1198, 1198, "FrameInfoDialog", RUN(CmdFrameInfo(pw)), 0, Y},
-    {1489, 1489, "CmdDeleteFrame", NotHere, 0, N},
+    {1489, 1489, "CmdDeleteFrame", RUN(CmdDeleteFrame(pw)), 0, Y},
     {1505, 1505, "CmdSelectFrameset", RUN(CmdSelectFrameset(pw)), 0, Y},
     {1200, 1200, "CmdShowFrames", RUN(CmdShowFrames(pw)), 0, Y},
     // Table

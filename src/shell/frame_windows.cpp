@@ -20,6 +20,7 @@
 #include "document/urls.h"
 #include "document/undo.h"
 #include "frames/frames.h"
+#include "frames/frameset_editor.h"
 #include "html/lhtml.h"
 #include "images/view_hooks.h"
 #include "platform/toolkit/xvt_draw.h"
@@ -32,6 +33,7 @@
 #include "shell/pane.h"
 #include "shell/refresh.h"
 #include "shell/state_icon.h"
+#include "shell/winutil.h"
 #include "transfer/fetch.h"
 #include "view/caret.h"
 #include "view/edit.h"
@@ -422,6 +424,7 @@ void FramesWindowViewChanged(View* view, View* previous) {
 }
 
 void FramesViewGoes(View* view) {
+  FrameEditViewGoes(view);
   if (!view || !view->frameTree) return;
   FrameTreeFree(view->frameTree, false);
   view->frameTree = nullptr;
@@ -488,6 +491,48 @@ bool FramesReload(View* view) {
 
 void CmdSelectFrameset(PageWindow* pw) { FramesetSelect(FrameActiveOf(pw)); }
 
+void CmdDeleteFrame(PageWindow* pw) {
+  View* frame = FrameActiveOf(pw);
+  if (!frame) {
+    xvt_scr_beep();
+    return;
+  }
+  FrameDeleteView(frame);
+}
+
+bool FramesPaneMouse(View* view, const XvtEvent* ev) {
+  if (!view || !view->frameTree || !ev) return false;
+  View* top = FrameTopView(view);
+  if (!top || !(top->frameFlags & kViewShowFrames)) return false;
+  if (ev->type != E_MOUSE_DOWN && ev->type != E_MOUSE_DBL && ev->type != E_MOUSE_UP && ev->type != E_MOUSE_MOVE)
+    return false;
+  FramePointer p;
+  p.x = ev->v.mouse.where.h;
+  p.y = ev->v.mouse.where.v;
+  p.shift = ev->v.mouse.shift;
+  p.control = ev->v.mouse.control;
+  p.rightButton = ev->v.mouse.button != XVT_BUTTON_LEFT;
+  switch (ev->type) {
+    case E_MOUSE_MOVE:
+      if (PageWindow* pw = PageWindowOfView(view)) {
+        pw->pointer = ev->v.mouse.where;
+        pw->pointerInPane = true;
+      }
+      if (view->frameDragging) FrameEditDragStep(view, p.x, p.y);
+      else FrameEditHover(view, p);
+      break;
+    case E_MOUSE_UP:
+      FrameEditButtonUp(view, p);
+      break;
+    default:
+      // Away from the borders a click still makes a nested frameset the
+      // active view.
+      if (!FrameEditButtonDown(view, p)) FramesPaneClicked(view);
+      break;
+  }
+  return true;
+}
+
 void CmdShowFrames(PageWindow* pw) {
   if (!pw || !pw->view) return;
   View* top = pw->view;
@@ -534,8 +579,43 @@ bool FramesAskSaveOnClose(PageWindow* pw) {
   return ok;
 }
 
+namespace {
+
+void EditSetPointer(View* view, int kind) {
+  view->pointerKind = kind;
+  if (view->win) WinSetCursorKind(view->win, kind);
+}
+
+// A frame about to be deleted: its modified page, shown nowhere else, is
+// offered for saving first.
+bool EditQuerySave(View* frame) {
+  DocInfo* d = frame->doc;
+  if (!d || !(d->flags & kDocModified)) return true;
+  for (View* w = d->views; w; w = w->nextView)
+    if (w != frame && !FrameViewInTree(frame, w)) return true;
+  return PageCloseAsk(d, frame) != 0;
+}
+
+// A page with a new address: the FRAMEs that show it point at it.
+void SyncSrcToPage(DocInfo* doc, int moved) { FrameSyncSrcToPage(doc, moved); }
+
+void EditOpenFrameInfo(View* frame) {
+  FrameActivate(frame);
+  if (PageWindow* pw = PageWindowOfView(frame)) CmdFrameInfo(pw);
+}
+
+}  // namespace
+
 void FrameWindowsInstall() {
   UndoSetFramesetHook(UndoReplayFrameset);
+  FrameEditHooks eh;
+  eh.setStatus = ViewSetStatus;
+  eh.showPageState = ViewShowPageState;
+  eh.editRefused = DocEditRefused;
+  eh.setPointer = EditSetPointer;
+  eh.querySave = EditQuerySave;
+  eh.openFrameInfo = EditOpenFrameInfo;
+  FrameEditHooksInstall(eh);
   ViewSetFramesetEditRefusedHook(DocEditRefused);
   FrameHooks fh;
   fh.scrollBarWidth = FrameScrollBarWidth;
@@ -554,6 +634,7 @@ void FrameWindowsInstall() {
   // Frame views are live while their frameset view is: the layout redraws
   // them and the page purge leaves their pages alone.
   DocServices ds = DocServicesGet();
+  ds.frameSyncSrcToPage = SyncSrcToPage;
   ds.viewIsLive = ViewIsLiveWithFrames;
   ds.viewCountsAsLive = ViewIsLiveWithFrames;
   DocServicesInstall(ds);

@@ -36,6 +36,12 @@ void FramesViewGoes(View* view);
 void CmdShowFrames(PageWindow* pw);
 // "Select Frameset": the frameset holding the window's active frame.
 void CmdSelectFrameset(PageWindow* pw);
+// "Delete Frame": the window's active frame leaves its frameset.
+void CmdDeleteFrame(PageWindow* pw);
+// The frameset editor's share of a pane's mouse events: in a view that
+// shows frames, moves over borders and edges, presses, drags and releases
+// are its own. True when the event was taken.
+bool FramesPaneMouse(View* view, const struct XvtEvent* ev);
 // Reload of a frameset view: the pages of its frames come again too, once
 // their changed pages were offered for saving; false (nothing reloaded)
 // when the user cancelled or a save failed.

@@ -338,6 +338,7 @@ long PagePaneEvent(XvtWindow win, XvtEvent* ev) {
   if (!view || view->win != win) return 0;
   // A press or a key takes a page popup away.
   if (ev->type == E_MOUSE_DOWN || ev->type == E_MOUSE_DBL || ev->type == E_CHAR) PopupCancel();
+  if (FramesPaneMouse(view, ev)) return 0;  // a frameset's borders and edges are the frameset editor's
   switch (ev->type) {
     case E_SIZE: {
       const int w = ev->v.size.width, h = ev->v.size.height;

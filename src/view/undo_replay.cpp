@@ -75,14 +75,26 @@ void ReplayGroup(View* view, UndoRecord* g, bool redo) {
   ++groupDepth;
   UndoRecord* r = g->group;
   g->group = nullptr;
+  // A frame tree rebuild with hints must see the frameset text the other
+  // records bring back: the first node record is replayed last.
+  UndoRecord* held = nullptr;
+  for (UndoRecord** link = &r; *link; link = &(*link)->next) {
+    if ((*link)->kind == kUndoFrameInsertNodes || (*link)->kind == kUndoFrameDeleteNodes) {
+      held = *link;
+      *link = held->next;
+      held->next = nullptr;
+      break;
+    }
+  }
   while (r) {
     UndoRecord* next = r->next;
     r->next = nullptr;
-    if (!next) nestingReportsOff = savedSwitch;
+    if (!next && !held) nestingReportsOff = savedSwitch;
     UndoIt(view, r, redo);
     r = next;
   }
   nestingReportsOff = savedSwitch;
+  if (held) UndoIt(view, held, redo);
   if (--groupDepth == 0 && tableReplayed) {
     tableReplayed = false;
     DocFormatPendingViews(doc);
@@ -175,6 +187,8 @@ vpara* UndoIt(View* view, UndoRecord* r, bool redo) {
       DocHeadListsReplay(doc, r, redo);
       break;
     case kUndoFramesetText:
+    case kUndoFrameInsertNodes:
+    case kUndoFrameDeleteNodes:
       if (UndoFramesetHook replay = UndoFramesetHookGet()) {
         r->next = nullptr;
         replay(doc, r, redo);

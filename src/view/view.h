@@ -225,6 +225,18 @@ struct View {
   int32_t marginWidth = 18;
   int32_t marginHeight = 15;
   uint32_t frameFlags = 0;
+  // The frameset editor (hoveredFrameBorder is its selected border): the
+  // edge a new frame is dragged from (0 none: resize), the drag's state,
+  // its down point and offset, the serial of the node it splits (-1 none)
+  // and the outline on screen (left, top, right, bottom).
+  int16_t frameEdgeMode = 0;
+  bool frameDeleteMode = false;
+  bool frameOutlineCancelled = false;
+  bool frameDragging = false;
+  bool frameOutlineShown = false;
+  int32_t frameDownX = 0, frameDownY = 0, frameDragDx = 0, frameDragDy = 0;
+  int32_t frameTargetSerial = -1;
+  int16_t frameOutline[4] = {};
   XvtWindow plainPane = NULL_WIN;
   XvtWindow scrolledPane = NULL_WIN;
 

@@ -237,7 +237,7 @@ TEST_F(FrameEditTest, FrameSizeEntriesFollowEachDirection) {
   EXPECT_STREQ(spec.height, "*,40%" + 2);
   char cols[60];
   ASSERT_TRUE(html_item_attr(page_->framesetText, cols, sizeof cols, "COLS"));
-  EXPECT_STREQ(cols, "50%,200");
+  EXPECT_STREQ(cols, "*,200");  // of two entries the other takes the rest
   EXPECT_EQ(Views(), before);
   ExpectReadsBack();
   ViewUndo(view_);
@@ -245,6 +245,43 @@ TEST_F(FrameEditTest, FrameSizeEntriesFollowEachDirection) {
   EXPECT_EQ(Text(), original);
   EXPECT_EQ(Views(), before);
   ExpectReadsBack();
+}
+
+struct SpecEntryCase {
+  const char* cols;
+  int frames;
+  int frame;
+  const char* entry;
+  const char* want;
+};
+
+// One entry set: the rest of the list keeps the frames filling the FRAMESET.
+const SpecEntryCase kSpecEntry[] = {
+    {"50%,50%", 2, 1, "200", "*,200"},
+    {"30%,70%", 2, 0, "40%", "40%,60%"},
+    {"*,*", 2, 1, "100", "*,100"},
+    {"20%,30%,50%", 3, 0, "10%", "10%,30%,*"},
+    {"20%,30%,50%", 3, 0, "21%", "21%,30%,50%"},  // 101 of 100 is near enough for 3 entries
+    {"100,100,100", 3, 1, "50", "100,50,*"},
+    {"100,100,100", 3, 2, "50", "100,100,50"},  // the last entry itself: left as set
+};
+
+TEST_F(FrameEditTest, OneSizeEntryKeepsTheListBalanced) {
+  for (const SpecEntryCase& c : kSpecEntry) {
+    SCOPED_TRACE(std::string(c.cols) + " entry " + std::to_string(c.frame) + " = " + c.entry);
+    std::string html = std::string("<FRAMESET COLS=\"") + c.cols + "\">";
+    for (int i = 0; i < c.frames; ++i) html += "<FRAME SRC=f" + std::to_string(i) + ".html>";
+    Frameset(html + "</FRAMESET>", 606, 400);
+    ASSERT_TRUE(FrameSetSpecEntry(Leaf(c.frame), false, c.entry));
+    char cols[100];
+    ASSERT_TRUE(html_item_attr(page_->framesetText, cols, sizeof cols, "COLS"));
+    EXPECT_STREQ(cols, c.want);
+    ExpectReadsBack();
+    TearDown();
+    page_ = nullptr;
+    view_ = nullptr;
+    SetUp();
+  }
 }
 
 }  // namespace

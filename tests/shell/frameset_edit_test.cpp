@@ -1,0 +1,165 @@
+// The frameset editor in a page window through the real start-up: the
+// pointer over a border and an edge takes the editor's shapes, a drag on
+// the border shows its outline above the frames, and Delete Frame removes
+// the active frame as one step that Undo and Redo replay.
+#include <string>
+#include <vector>
+
+#include "frames/frames.h"
+#include "frames/frameset_editor.h"
+#include "html/lhtml.h"
+#include "platform/testing/xvt_test.h"
+#include "platform/toolkit/xvt_win.h"
+#include "shell/frame_dialogs.h"
+#include "shell/pane.h"
+#include "shell_harness.h"
+
+namespace {
+
+class FramesetEditRun : public ShellRun {
+ protected:
+  static std::vector<View*> Frames(View* top) {
+    std::vector<View*> out;
+    std::vector<FrameNode*> stack{top->frameTree};
+    while (!stack.empty()) {
+      FrameNode* n = stack.back();
+      stack.pop_back();
+      for (; n; n = n->next) {
+        if (n->view) out.push_back(n->view);
+        if (n->firstChild) stack.push_back(n->firstChild);
+      }
+    }
+    return out;
+  }
+  static bool Loaded(View* f, const char* title) {
+    return f && f->doc && f->doc->title && std::string(f->doc->title) == title && !(f->doc->flags & kDocLoading);
+  }
+  static std::string Cols(View* top) {
+    char cols[100] = {};
+    html_item_attr(top->doc->framesetText, cols, sizeof cols, "COLS");
+    return cols;
+  }
+  PageWindow* OpenSite() {
+    Start({std::string(BRELVO_FIXTURES) + "/frames/index.html"});
+    EXPECT_TRUE(TickUntil([&] { return Shows("Frame Site"); }));
+    PageWindow* pw = Window();
+    EXPECT_TRUE(TickUntil([&] {
+      PagePaneRefresh(pw);
+      auto f = Frames(pw->view);
+      return f.size() == 2 && Loaded(f[0], "Navigation") && Loaded(f[1], "Home");
+    }));
+    return pw;
+  }
+  // The boxes the first edit of the mended fixture page may bring ("Bad
+  // HTML", once) and the one the edit asks, each answered with button 1.
+  void AnswerAll(int n) {
+    xvt_test_reset_boxes();
+    for (int i = 0; i < n; ++i) xvt_test_push_answer(1);
+  }
+  bool Seen(const std::string& box) {
+    for (const std::string& b : xvt_test_boxes_seen())
+      if (b == box) return true;
+    return false;
+  }
+};
+
+TEST_F(FramesetEditRun, PointerShapesAndTheOutlineOfADrag) {
+  PageWindow* pw = OpenSite();
+  View* top = pw->view;
+  ASSERT_EQ(top->frameBorderCount, 1);
+  const short bx = top->frameBorders[0].left;
+  xvt_test_mouse_move(top->win, XvtPoint{150, static_cast<short>(bx + 2)});
+  Tick();
+  EXPECT_EQ(xvt_test_cursor_of(top->win), 1413);  // left and right
+  xvt_test_mouse_move(top->win, XvtPoint{150, static_cast<short>(top->windowWidth - 1)});
+  Tick();
+  EXPECT_EQ(xvt_test_cursor_of(top->win), CURSOR_CROSS);  // a new frame from the edge
+
+  // Pressed on the border and moved: the outline is a 6-pixel bar at the
+  // new place, its sides windows above the frames.
+  xvt_test_mouse_down(top->win, XvtPoint{150, static_cast<short>(bx + 2)});
+  xvt_test_mouse_move(top->win, XvtPoint{150, static_cast<short>(bx + 42)});
+  Tick();
+  XvtRect r{};
+  ASSERT_TRUE(FrameEditOutlineRect(top, &r));
+  EXPECT_EQ(r.left, bx + 40);
+  EXPECT_EQ(r.right, bx + 46);
+  XvtWindow kids[64];
+  const int n = xvt_win_get_children(top->win, kids, 64);
+  int sides = 0, framesBefore = 0;
+  for (int i = 0; i < n; ++i) {
+    bool isFrame = false;
+    for (View* f : Frames(top)) isFrame |= f->win == kids[i];
+    if (isFrame && sides == 0) ++framesBefore;
+    if (!isFrame && xvt_vobj_is_visible(kids[i])) ++sides;
+  }
+  EXPECT_EQ(sides, 4);
+  EXPECT_EQ(framesBefore, 2) << "the outline's sides lie above the frames";
+  // Released back where it began: no resize, no outline left.
+  AnswerAll(0);
+  xvt_test_mouse_up(top->win, XvtPoint{150, static_cast<short>(bx + 4)});
+  Tick();
+  EXPECT_FALSE(FrameEditOutlineRect(top, &r));
+  EXPECT_EQ(xvt_win_get_children(top->win, kids, 64), 2);
+  EXPECT_EQ(Cols(top), "200,*");
+}
+
+// A right click at an edge opens Frame Info on the frame there; a shift
+// click there selects the frameset.
+TEST_F(FramesetEditRun, EdgeClicksOpenFrameInfoOrSelectTheFrameset) {
+  PageWindow* pw = OpenSite();
+  View* top = pw->view;
+  auto frames = Frames(top);
+  ASSERT_EQ(frames.size(), 2u);
+  ASSERT_EQ(FrameInfoDialogOf(pw), NULL_WIN);
+  xvt_test_click(top->win, XvtPoint{150, 1}, XVT_BUTTON_RIGHT);
+  Tick();
+  EXPECT_NE(FrameInfoDialogOf(pw), NULL_WIN);
+  EXPECT_EQ(FrameActiveOf(pw), frames[0]);
+  xvt_test_click(top->win, XvtPoint{150, static_cast<short>(top->windowWidth - 1)}, XVT_BUTTON_LEFT, XVT_TEST_SHIFT);
+  Tick();
+  EXPECT_EQ(top->activeFrame, nullptr) << "the frameset is selected";
+  EXPECT_EQ(Cols(top), "200,*");
+}
+
+TEST_F(FramesetEditRun, DeleteFrameRemovesTheActiveFrame) {
+  PageWindow* pw = OpenSite();
+  View* top = pw->view;
+  auto frames = Frames(top);
+  ASSERT_EQ(frames.size(), 2u);
+  View* nav = frames[0];
+  // Without an active frame the command has nothing to delete.
+  const int beeps = xvt_test_beep_count();
+  MenuCommand(pw, 1489, false);
+  EXPECT_GT(xvt_test_beep_count(), beeps);
+  EXPECT_EQ(Frames(top).size(), 2u);
+
+  xvt_test_click(frames[1]->win, XvtPoint{150, 80});
+  Tick();
+  ASSERT_EQ(top->activeFrame, frames[1]);
+  EXPECT_TRUE(FrameCanDelete(frames[1]));
+  AnswerAll(2);
+  MenuCommand(pw, 1489, false);
+  Tick();
+  EXPECT_TRUE(Seen("Frame Destroy: Did you intend to destroy the frame?"));
+  xvt_test_reset_boxes();  // an answer the mended page did not take
+  ASSERT_EQ(Frames(top).size(), 1u);
+  EXPECT_EQ(Frames(top)[0], nav);
+  EXPECT_EQ(Cols(top), "*");
+  EXPECT_EQ(top->activeFrame, nullptr) << "the frameset is selected";
+  EXPECT_TRUE(top->doc->flags & kDocModified);
+
+  MenuCommand(pw, 32026, false);  // Undo
+  Tick();
+  EXPECT_EQ(Cols(top), "200,*");
+  ASSERT_EQ(Frames(top).size(), 2u);
+  EXPECT_EQ(Frames(top)[0], nav);
+  ASSERT_TRUE(TickUntil([&] { return Loaded(Frames(top)[1], "Home"); }));
+  MenuCommand(pw, 1088, false);  // Redo
+  Tick();
+  EXPECT_EQ(Cols(top), "*");
+  ASSERT_EQ(Frames(top).size(), 1u);
+  EXPECT_EQ(Frames(top)[0], nav);
+}
+
+}  // namespace
