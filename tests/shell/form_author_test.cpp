@@ -5,6 +5,7 @@
 #include <map>
 
 #include "forms/form_author.h"
+#include "forms/forms.h"
 #include "html/para.h"
 #include "platform/testing/xvt_test_dlg.h"
 #include "platform/toolkit/xvt_ctl.h"
@@ -12,6 +13,7 @@
 #include "shell/form_dialogs.h"
 #include "shell/tool_tips.h"
 #include "shell_harness.h"
+#include "view/inline_object.h"
 
 namespace {
 
@@ -644,5 +646,73 @@ TEST_F(FormAuthorRun, PaletteButtonsOpenTheirDialogs) {
   Tick();
   EXPECT_FALSE(xvt_vobj_is_valid(palette));
 }
+
+}  // namespace
+
+namespace {
+
+// Whether the live radio button g=`value` of the page's form shows checked
+// (-1: there is no such button).
+int RadioShown(PageWindow* pw, const char* value) {
+  XvtWindow ctls[32];
+  const int n = xvt_win_get_ctls(pw->pane, ctls, 32);
+  for (int i = 0; i < n; ++i) {
+    vpara* form = nullptr;
+    if (!FormObjectOfControl(pw->view, ctls[i], &form)) continue;
+    InlineObject* o = FormFindControlByName(form, kObjRadio, "g", value);
+    return o && o->nativeControl ? xvt_ctl_is_checked(o->nativeControl) : -1;
+  }
+  return -1;
+}
+
+struct RadioClickCase {
+  const char* what;
+  const char* body;
+  bool click;  // the user ticks button a before the insertion
+};
+
+class RadioClickRun : public FormAuthorRun, public testing::WithParamInterface<RadioClickCase> {};
+
+// A new checked radio button is the one its group shows checked: the
+// group's other buttons, in other paragraphs or ticked by a click, show
+// unchecked, as they would after a click on the new one.
+TEST_P(RadioClickRun, NewCheckedRadioButtonIsTheCheckedOneOfItsGroup) {
+  const RadioClickCase& c = GetParam();
+  PageWindow* pw = OpenPage(c.body);
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  if (c.click) {
+    XvtWindow ctls[32];
+    const int n = xvt_win_get_ctls(pw->pane, ctls, 32);
+    for (int i = 0; i < n; ++i)
+      if (FormObjectOfControl(v, ctls[i], nullptr)) ASSERT_TRUE(xvt_test_ctl_click(ctls[i]));
+    Tick();
+  }
+  ASSERT_EQ(RadioShown(pw, "a"), 1);
+  xvt_test_reset_boxes();
+  CaretAfter(v, "here");
+  FormWinOpen(pw, FormWin::kRadio);
+  XvtWindow dlg = FormWinOf(pw, FormWin::kRadio);
+  ASSERT_NE(dlg, NULL_WIN);
+  Type(dlg, 5, "C");
+  Type(dlg, 6, "g");
+  Type(dlg, 7, "c");
+  Click(dlg, 8);
+  if (!c.click) xvt_test_push_answer(1);  // the default loses its CHECKED
+  Click(dlg, 1);
+  Tick(2);
+  ASSERT_NE(PageHtml(v).find("<INPUT TYPE=radio NAME=g VALUE=c CHECKED>C"), std::string::npos) << PageHtml(v);
+  EXPECT_EQ(RadioShown(pw, "c"), 1);
+  EXPECT_EQ(RadioShown(pw, "a"), 0);
+}
+
+const RadioClickCase kRadioClickCases[] = {
+    {"the default in another paragraph",
+     "<FORM ACTION=\"/cgi\"><P><INPUT TYPE=radio NAME=g VALUE=a CHECKED>A</P><P>here end</P></FORM>", false},
+    {"a button the user ticked",
+     "<FORM ACTION=\"/cgi\"><P><INPUT TYPE=radio NAME=g VALUE=a>A</P><P>here end</P></FORM>", true},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, RadioClickRun, testing::ValuesIn(kRadioClickCases),
+                         [](const testing::TestParamInfo<RadioClickCase>& i) { return std::to_string(i.index); });
 
 }  // namespace
