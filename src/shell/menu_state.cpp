@@ -149,6 +149,10 @@ void PageWinUpdateMenus(PageWindow* pw) {
   }
   FindWindowUpdateMenus(pw);
   ToolbarSync(pw);  // the buttons follow their items
+  // The form tools come and go as the selection enters or leaves a FORM.
+  bool inForm = false;
+  for (const Para* p = para; p && !inForm; p = p->parent) inForm = p->code == TAG_FORM;
+  FormToolsShow(pw, inForm);
   FormDialogsFollow(pw);  // the open form dialogs show the field at the selection
   ElemDialogsReload(pw);  // open element dialogs show the element now selected
 }

@@ -387,8 +387,9 @@ XvtWindow FormControlOfKind(PageWindow* pw, InlineObjectKind kind) {
 // the field, a password field gives nothing to copy or cut; a check box
 // and the pane give the page's items back.
 TEST_F(FocusRun, EditItemsFollowAFocusedFormField) {
+  // The click that gives the page the focus lands above the form.
   PageWindow* pw = OpenPage(
-      "<FORM ACTION=\"http://127.0.0.1:9/x\"><P>Name <INPUT NAME=a> Secret <INPUT TYPE=password NAME=b>"
+      "<P>Some words above the form to click into, and more words after them.</P><FORM ACTION=\"http://127.0.0.1:9/x\"><P>Name <INPUT NAME=a> Secret <INPUT TYPE=password NAME=b>"
       " <INPUT TYPE=checkbox NAME=c> <TEXTAREA NAME=d ROWS=2 COLS=10>x</TEXTAREA></P></FORM>");
   ASSERT_NE(pw, nullptr);
   ClickPane(pw);

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <map>
 
+#include "document/page.h"
 #include "forms/form_author.h"
 #include "forms/forms.h"
 #include "html/para.h"
@@ -11,6 +12,7 @@
 #include "platform/toolkit/xvt_ctl.h"
 #include "shell/dialog_table.h"
 #include "shell/form_dialogs.h"
+#include "shell/menu_state.h"
 #include "shell/tool_tips.h"
 #include "shell_harness.h"
 #include "view/inline_object.h"
@@ -714,5 +716,48 @@ const RadioClickCase kRadioClickCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Cases, RadioClickRun, testing::ValuesIn(kRadioClickCases),
                          [](const testing::TestParamInfo<RadioClickCase>& i) { return std::to_string(i.index); });
+
+}  // namespace
+
+namespace {
+
+// The form tools follow the selection into and out of a FORM: the palette
+// opens by itself only on a page the user edits, and it and the open field
+// dialogs hide outside a form and come back inside one.
+TEST_F(FormAuthorRun, FormToolsShowInsideAFormAndHideOutside) {
+  PageWindow* pw = OpenPage("<P>before</P><FORM ACTION=\"/cgi\"><P>inside</P></FORM><P>after</P>");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  auto shown = [&](FormWin kind) {
+    const XvtWindow w = FormWinOf(pw, kind);
+    return w == NULL_WIN ? -1 : xvt_vobj_is_visible(w) ? 1 : 0;
+  };
+  const struct {
+    const char* what;
+    const char* caret;  // text the caret goes behind
+    bool approved;      // the page is one the user edits (not only browses)
+    bool openRadio;     // the Radio dialog is opened there
+    int palette, radio;  // -1 not open, 0 hidden, 1 shown
+  } kSteps[] = {
+      {"outside a form", "before", false, false, -1, -1},
+      {"into a form of a page only browsed", "inside", false, false, -1, -1},
+      {"out again", "after", true, false, -1, -1},
+      {"into the form of a page being edited", "inside", true, true, 1, 1},
+      {"out of the form", "after", true, false, 0, 0},
+      {"staying outside", "before", true, false, 0, 0},
+      {"into the form again", "inside", true, false, 1, 1},
+  };
+  for (const auto& s : kSteps) {
+    SCOPED_TRACE(s.what);
+    if (s.approved) v->doc->flags |= kDocEditApproved;
+    else v->doc->flags &= ~kDocEditApproved;
+    CaretAfter(v, s.caret);
+    PageWinUpdateMenus(pw);  // as after the click or key that moved it
+    Tick(2);
+    if (s.openRadio) FormWinOpen(pw, FormWin::kRadio);
+    EXPECT_EQ(shown(FormWin::kPalette), s.palette);
+    EXPECT_EQ(shown(FormWin::kRadio), s.radio);
+  }
+}
 
 }  // namespace
