@@ -13,12 +13,14 @@
 #include "edit/form_paste.h"
 #include "edit/para_step.h"
 #include "edit/text_edit.h"
+#include "forms/forms.h"
 #include "html/lhtml.h"
 #include "html/para.h"
 #include "platform/toolkit/xvt_dm.h"
 #include "platform/toolkit/xvt_win.h"
 #include "resources/res.h"
 #include "view/edit.h"
+#include "view/inline_object.h"
 #include "view/position.h"
 #include "view/selection_view.h"
 #include "view/view.h"
@@ -444,7 +446,22 @@ bool FormRadioApply(View* view, const FormRadioFields& f, FormBadField* bad) {
     if (go < 0) return false;
     if (go == 0) use.checked = false;
   }
-  return InsertItem(view, FormRadioItem(use), since);
+  if (!InsertItem(view, FormRadioItem(use), since)) return false;
+  if (use.radio && use.checked) FormRadioClickNew(view, use.name, use.value);
+  return true;
+}
+
+void FormRadioClickNew(View* view, const std::string& name, const std::string& value) {
+  // The new button stands just before the caret, in the caret's form.
+  vpara* at = view ? view->caretPos.vp : nullptr;
+  InlineObject* o = at ? FormFindControlByName(at, kObjRadio, name.c_str(), value.c_str()) : nullptr;
+  if (!o || !o->nativeControl) return;
+  // A click as the user would make it: the group's other buttons go off.
+  XvtEvent ev{};
+  ev.type = E_CONTROL;
+  ev.v.ctl.id = o->controlId;
+  ev.v.ctl.ci.win = o->nativeControl;
+  FormControlEvent(view, &ev, o->nativeControl);
 }
 
 // ---- TEXTAREA -----------------------------------------------------------------

@@ -79,6 +79,9 @@ void FormRadioForgetLastName();
 // (the others lost their CHECKED, recorded for undo).
 int FormRadioGroupFixDefault(View* view, const std::string& name, const std::string& value);
 bool FormRadioApply(View* view, const FormRadioFields& f, FormBadField* bad);
+// Clicks the live control of the just written radio button name=value, so
+// its group shows it as the checked one.
+void FormRadioClickNew(View* view, const std::string& name, const std::string& value);
 
 // ---- TEXTAREA -----------------------------------------------------------------
 struct FormTextAreaFields {

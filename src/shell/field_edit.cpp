@@ -107,20 +107,6 @@ void FieldPaste(PageWindow* pw, XvtWindow field) {
 
 namespace {
 
-// A field of a form in the window's page (or one of its frames) that holds
-// the keyboard focus; the view it belongs to goes to *view.
-XvtWindow FocusedFormField(PageWindow* pw, View** view) {
-  if (!pw || !pw->view) return NULL_WIN;
-  const XvtWindow focus = xvt_scr_get_focus_vobj();
-  const XvtWindow pane = focus ? xvt_vobj_get_parent(focus) : NULL_WIN;
-  View* v = pane ? ViewFromData(PointerOf<void>(xvt_vobj_get_data(pane))) : nullptr;
-  if (!v || v->win != pane) return NULL_WIN;
-  InlineObject* o = FormObjectOfControl(v, focus, nullptr);
-  if (!o || (o->kind != kObjText && o->kind != kObjPassword && o->kind != kObjTextArea)) return NULL_WIN;
-  *view = v;
-  return focus;
-}
-
 // The Edit commands on a form's field: done by the field itself, and a
 // paste cut back to the field's MAXLENGTH.
 void FormFieldEdit(View* view, XvtWindow field, FieldOp op) {
@@ -144,8 +130,9 @@ bool FieldEditCommand(PageWindow* pw, FieldOp op) {
   const XvtWindow field = PageWinFocusControl(pw);
   if (!field) {
     View* view = nullptr;
-    if (const XvtWindow formField = FocusedFormField(pw, &view)) {
-      FormFieldEdit(view, formField, op);
+    const XvtWindow focus = xvt_scr_get_focus_vobj();
+    if (PageWinFormField(pw, focus, &view)) {
+      FormFieldEdit(view, focus, op);
       return true;
     }
     return false;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "crud/task.h"
+#include "forms/forms.h"
 #include "platform/toolkit/xvt_ctl.h"
 #include "platform/toolkit/xvt_wdef.h"
 #include "platform/toolkit/xvt_win.h"
@@ -21,6 +22,19 @@ namespace {
 bool IsBarField(PageWindow* pw, XvtWindow w) {
   if (!w || !pw->bar) return false;
   return w == xvt_win_get_ctl(pw->bar, kBarLocationList) || w == xvt_win_get_ctl(pw->bar, kBarTitleField);
+}
+
+// The form field whose control `w` is: its parent is the pane of the
+// page's view or of one of its frames (a view of another window does not
+// count).
+InlineObject* FormControlOf(PageWindow* pw, XvtWindow w, View** view) {
+  if (!pw || !w) return nullptr;
+  const XvtWindow pane = xvt_vobj_get_parent(w);
+  View* v = pane ? ViewFromData(PointerOf<void>(xvt_vobj_get_data(pane))) : nullptr;
+  if (!v || v->win != pane || PageWindowOfView(v) != pw) return nullptr;
+  InlineObject* o = FormObjectOfControl(v, w, nullptr);
+  if (o && view) *view = v;
+  return o;
 }
 
 // Moves the caret focus and the focus memory to where the keyboard focus
@@ -46,7 +60,9 @@ void FocusUpdate(View* view) {
     PageWinMakeCurrent(pw, false);  // what the status line says stays
     // The pointer may rest on a link the page under it now has.
     ViewHoverRecheck(view);
-  } else if (IsBarField(pw, focus)) {
+  } else if (IsBarField(pw, focus) || FormControlOf(pw, focus, nullptr)) {
+    // A bar field or a control of a form takes the keys: the page shows
+    // no caret meanwhile.
     ViewDropFocus(view);
     pw->focusMemory = focus;
     PageWinMakeCurrent(pw, false);  // what the status line says stays
@@ -56,7 +72,9 @@ void FocusUpdate(View* view) {
     return;
   }
   // The Edit items follow the target: the field's own editing, or the page.
-  if (was != pw->focusMemory && (IsBarField(pw, was) || IsBarField(pw, pw->focusMemory))) PageWinUpdateMenus(pw);
+  // (The first move into the pane changes nothing they show.)
+  const bool fromPage = !was || was == pw->pane;
+  if (was != pw->focusMemory && !(fromPage && pw->focusMemory == pw->pane)) PageWinUpdateMenus(pw);
 }
 
 void ViewFocusIdle(void* arg) {
@@ -96,6 +114,11 @@ XvtWindow PageWinFocusControl(PageWindow* pw) {
 }
 
 bool PageWinFieldHasFocus(PageWindow* pw) { return pw && IsBarField(pw, pw->focusMemory); }
+
+InlineObject* PageWinFormField(PageWindow* pw, XvtWindow w, View** view) {
+  InlineObject* o = FormControlOf(pw, w, view);
+  return o && (o->kind == kObjText || o->kind == kObjPassword || o->kind == kObjTextArea) ? o : nullptr;
+}
 
 namespace {
 View* typeAheadView = nullptr;

@@ -7,6 +7,7 @@
 
 struct View;
 struct PageWindow;
+struct InlineObject;
 
 void ViewFocusSchedule(View* view);
 void ViewFocusForget(View* view);
@@ -20,6 +21,10 @@ void WinGotFocus(PageWindow* pw);
 XvtWindow PageWinFocusControl(PageWindow* pw);
 // Whether a bar field held the focus when it was last noted.
 bool PageWinFieldHasFocus(PageWindow* pw);
+// The text field (text, password or text area) of a form on the window's
+// page or one of its frames that window `w` is, with its view; null for
+// any other window.
+InlineObject* PageWinFormField(PageWindow* pw, XvtWindow w, View** view);
 // Characters typed while a question was up, for the view's page: they are
 // typed in at the next key or idle pass, before anything typed later.
 void TypeAheadAdd(View* view, const char* text);

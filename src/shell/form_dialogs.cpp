@@ -973,6 +973,8 @@ long FormsPaletteEvent(XvtWindow win, XvtEvent* ev) {
 void FormWinOpen(PageWindow* pw, FormWin kind) {
   if (!pw || !Live(pw)) return;
   if (AuthorWin* open = Slot(pw, kind)) {
+    // Hidden while the selection was outside a form, it shows again.
+    xvt_vobj_set_visible(open->win, true);
     xvt_vobj_raise(open->win);
     return;
   }
@@ -1021,7 +1023,30 @@ void FormDialogsFollow(PageWindow* pw) {
   following = false;
 }
 
+namespace {
+// Whether the tools were last shown, per page window.
+std::vector<std::pair<PageWindow*, bool>> g_toolsShown;
+}  // namespace
+
+void FormToolsShow(PageWindow* pw, bool shown) {
+  if (!pw || !Live(pw)) return;
+  auto it = std::find_if(g_toolsShown.begin(), g_toolsShown.end(), [pw](const auto& e) { return e.first == pw; });
+  if (it != g_toolsShown.end() && it->second == shown) return;  // no change: the user's own arrangement stays
+  if (it == g_toolsShown.end()) g_toolsShown.emplace_back(pw, shown);
+  else it->second = shown;
+  for (FormWin kind : {FormWin::kPalette, FormWin::kRadio, FormWin::kCheckbox, FormWin::kText, FormWin::kTextArea,
+                       FormWin::kSelect, FormWin::kImage})
+    if (AuthorWin* w = Slot(pw, kind)) xvt_vobj_set_visible(w->win, shown);
+  // Into a form of a page being edited, the palette comes by itself.
+  const DocInfo* doc = pw->view ? pw->view->doc : nullptr;
+  if (shown && !Slot(pw, FormWin::kPalette) && doc && (doc->flags & kDocEditApproved) &&
+      !(doc->flags & kDocNotEditable))
+    FormWinOpen(pw, FormWin::kPalette);
+}
+
 void FormDialogsForget(PageWindow* pw) {
+  g_toolsShown.erase(std::remove_if(g_toolsShown.begin(), g_toolsShown.end(), [pw](const auto& e) { return e.first == pw; }),
+                     g_toolsShown.end());
   std::vector<XvtWindow> wins;
   for (const AuthorWin& w : g_wins)
     if (w.pw == pw) wins.push_back(w.win);

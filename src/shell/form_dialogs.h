@@ -28,6 +28,10 @@ void CmdFormDialog(PageWindow* pw);
 XvtWindow FormWinOf(PageWindow* pw, FormWin kind);
 // The selection changed: the open windows show the field now at it.
 void FormDialogsFollow(PageWindow* pw);
+// The selection entered (shown) or left a FORM: the palette and the open
+// field dialogs show or hide with it; into a form of a page the user edits
+// the palette opens. Acts only when the state changed.
+void FormToolsShow(PageWindow* pw, bool shown);
 // The page window goes: its authoring windows go with it.
 void FormDialogsForget(PageWindow* pw);
 // Installs the titled questions of the forms library (start-up).

@@ -21,6 +21,7 @@
 #include "shell/toolbar.h"
 #include "view/position.h"
 #include "view/selection_view.h"
+#include "view/inline_object.h"
 #include "view/view.h"
 #include "view/vpara.h"
 
@@ -139,8 +140,19 @@ void PageWinUpdateMenus(PageWindow* pw) {
   if (PageWinFieldHasFocus(pw))
     for (long item : {32026L, 1088L, 32027L, 32028L, 32029L, 1093L, 1094L})
       xvt_menu_set_item_enabled(pw->win, item, true);
+  // So does a text field of a form, on a page that may be edited or not:
+  // a password field gives nothing to copy or cut.
+  if (const InlineObject* field = PageWinFormField(pw, pw->focusMemory, nullptr)) {
+    const bool hidden = field->kind == kObjPassword;
+    for (long item : {32026L, 1088L, 32029L, 1093L, 1094L}) xvt_menu_set_item_enabled(pw->win, item, true);
+    for (long item : {32027L, 32028L}) xvt_menu_set_item_enabled(pw->win, item, !hidden);
+  }
   FindWindowUpdateMenus(pw);
   ToolbarSync(pw);  // the buttons follow their items
+  // The form tools come and go as the selection enters or leaves a FORM.
+  bool inForm = false;
+  for (const Para* p = para; p && !inForm; p = p->parent) inForm = p->code == TAG_FORM;
+  FormToolsShow(pw, inForm);
   FormDialogsFollow(pw);  // the open form dialogs show the field at the selection
   ElemDialogsReload(pw);  // open element dialogs show the element now selected
 }

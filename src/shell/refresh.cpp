@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/mem.h"
+#include "base/namevalue.h"
 #include "crud/store.h"
 #include "crud/task.h"
 #include "document/page.h"
@@ -172,6 +173,9 @@ void PageWindowReload(View* view) {
   // The page comes again from its source: edits made here (the Title
   // field's too) are only thrown away when the user says so.
   if ((doc->flags & (kDocModified | kDocPendingModified)) && AskReloadLoseChanges() != 1) return;
+  // The answer to a POST comes only by sending the query again, which may
+  // order or change something a second time: the user decides.
+  if (doc->postData && AskRepostQuery() != 1) return;
   // Nothing of the old text stays to undo into, and nothing to save.
   DocClearUndo(doc);
   PageSetPendingModified(doc, false);
@@ -186,5 +190,10 @@ void PageWindowReload(View* view) {
   // as it is now).
   ViewRefetchImages(view);
   crud_flush_url(doc->url);
+  if (doc->postData) {
+    // The same query once more; its answer takes this page's place.
+    SubmitFormToWindow(nvlist_copy(doc->postData), view, 0, nullptr);
+    return;
+  }
   PageFetch(doc, true, false);
 }

@@ -6,10 +6,15 @@
 #include <fstream>
 #include <string>
 
+#include "document/page.h"
+#include "forms/forms.h"
 #include "platform/testing/xvt_test_dlg.h"
 #include "platform/toolkit/xvt_ctl.h"
+#include "platform/toolkit/xvt_menu.h"
+#include "shell/menu_state.h"
 #include "shell_harness.h"
 #include "view/caret.h"
+#include "view/inline_object.h"
 #include "view/selection_view.h"
 #include "view/top_state.h"
 #include "view/view.h"
@@ -364,4 +369,66 @@ TEST_F(FocusRun, ShiftTabGoesToTheLocationList) {
     EXPECT_EQ(xvt_test_beep_count(), beeps);
   }
 }
+}  // namespace
+
+namespace {
+
+// The form field a control of the pane is, by its kind.
+XvtWindow FormControlOfKind(PageWindow* pw, InlineObjectKind kind) {
+  XvtWindow ctls[32];
+  const int n = xvt_win_get_ctls(pw->pane, ctls, 32);
+  for (int i = 0; i < n; ++i)
+    if (InlineObject* o = FormObjectOfControl(pw->view, ctls[i], nullptr); o && o->kind == kind) return ctls[i];
+  return NULL_WIN;
+}
+
+// While a text field of a form holds the focus, the Edit items are the
+// field's: on a page that may not be edited Paste and Undo still work in
+// the field, a password field gives nothing to copy or cut; a check box
+// and the pane give the page's items back.
+TEST_F(FocusRun, EditItemsFollowAFocusedFormField) {
+  // The click that gives the page the focus lands above the form.
+  PageWindow* pw = OpenPage(
+      "<P>Some words above the form to click into, and more words after them.</P><FORM ACTION=\"http://127.0.0.1:9/x\"><P>Name <INPUT NAME=a> Secret <INPUT TYPE=password NAME=b>"
+      " <INPUT TYPE=checkbox NAME=c> <TEXTAREA NAME=d ROWS=2 COLS=10>x</TEXTAREA></P></FORM>");
+  ASSERT_NE(pw, nullptr);
+  ClickPane(pw);
+  pw->view->doc->flags |= kDocNotEditable;
+  PageWinUpdateMenus(pw);
+  enum { U, Cu, Co, Pa, Cl, SA, kItems };
+  const long items[kItems] = {32026, 32027, 32028, 32029, 1093, 1094};
+  struct Case {
+    const char* where;
+    InlineObjectKind kind;  // kObjAnyKind: the pane
+    int on[kItems];         // Undo, Cut, Copy, Paste, Clear, Select All; -1 as the page's selection has it
+  } cases[] = {
+      {"the page", kObjAnyKind, {0, 0, -1, 0, 0, 1}},
+      {"a text field", kObjText, {1, 1, 1, 1, 1, 1}},
+      {"a password field", kObjPassword, {1, 0, 0, 1, 1, 1}},
+      {"a check box", kObjCheckbox, {0, 0, -1, 0, 0, 1}},
+      {"a text area", kObjTextArea, {1, 1, 1, 1, 1, 1}},
+      {"the page again", kObjAnyKind, {0, 0, -1, 0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    const XvtWindow target = c.kind == kObjAnyKind ? pw->pane : FormControlOfKind(pw, c.kind);
+    ASSERT_NE(target, NULL_WIN);
+    // A click gives the check box the focus (as it does its tick).
+    if (c.kind == kObjCheckbox) ASSERT_TRUE(xvt_test_ctl_click(target));
+    xvt_scr_set_focus_vobj(target);
+    Tick(2);
+    for (int i = 0; i < kItems; ++i)
+      if (c.on[i] >= 0) EXPECT_EQ(xvt_menu_is_item_enabled(pw->win, items[i]), c.on[i] == 1) << items[i];
+  }
+  // The Edit menu's Paste reaches the field, and the page stays as it was.
+  const std::string page = PageHtml(pw->view);
+  const XvtWindow field = FormControlOfKind(pw, kObjText);
+  xvt_scr_set_focus_vobj(field);
+  Tick(2);
+  xvt_test_clipboard_set_system("text/plain", "pasted");
+  MenuCommand(pw, 32029);
+  EXPECT_EQ(FieldText(field), "pasted");
+  EXPECT_EQ(PageHtml(pw->view), page);
+}
+
 }  // namespace

@@ -4,14 +4,18 @@
 #include <fstream>
 #include <map>
 
+#include "document/page.h"
 #include "forms/form_author.h"
+#include "forms/forms.h"
 #include "html/para.h"
 #include "platform/testing/xvt_test_dlg.h"
 #include "platform/toolkit/xvt_ctl.h"
 #include "shell/dialog_table.h"
 #include "shell/form_dialogs.h"
+#include "shell/menu_state.h"
 #include "shell/tool_tips.h"
 #include "shell_harness.h"
+#include "view/inline_object.h"
 
 namespace {
 
@@ -643,6 +647,117 @@ TEST_F(FormAuthorRun, PaletteButtonsOpenTheirDialogs) {
   ASSERT_TRUE(PageWinClose(pw));
   Tick();
   EXPECT_FALSE(xvt_vobj_is_valid(palette));
+}
+
+}  // namespace
+
+namespace {
+
+// Whether the live radio button g=`value` of the page's form shows checked
+// (-1: there is no such button).
+int RadioShown(PageWindow* pw, const char* value) {
+  XvtWindow ctls[32];
+  const int n = xvt_win_get_ctls(pw->pane, ctls, 32);
+  for (int i = 0; i < n; ++i) {
+    vpara* form = nullptr;
+    if (!FormObjectOfControl(pw->view, ctls[i], &form)) continue;
+    InlineObject* o = FormFindControlByName(form, kObjRadio, "g", value);
+    return o && o->nativeControl ? xvt_ctl_is_checked(o->nativeControl) : -1;
+  }
+  return -1;
+}
+
+struct RadioClickCase {
+  const char* what;
+  const char* body;
+  bool click;  // the user ticks button a before the insertion
+};
+
+class RadioClickRun : public FormAuthorRun, public testing::WithParamInterface<RadioClickCase> {};
+
+// A new checked radio button is the one its group shows checked: the
+// group's other buttons, in other paragraphs or ticked by a click, show
+// unchecked, as they would after a click on the new one.
+TEST_P(RadioClickRun, NewCheckedRadioButtonIsTheCheckedOneOfItsGroup) {
+  const RadioClickCase& c = GetParam();
+  PageWindow* pw = OpenPage(c.body);
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  if (c.click) {
+    XvtWindow ctls[32];
+    const int n = xvt_win_get_ctls(pw->pane, ctls, 32);
+    for (int i = 0; i < n; ++i)
+      if (FormObjectOfControl(v, ctls[i], nullptr)) ASSERT_TRUE(xvt_test_ctl_click(ctls[i]));
+    Tick();
+  }
+  ASSERT_EQ(RadioShown(pw, "a"), 1);
+  xvt_test_reset_boxes();
+  CaretAfter(v, "here");
+  FormWinOpen(pw, FormWin::kRadio);
+  XvtWindow dlg = FormWinOf(pw, FormWin::kRadio);
+  ASSERT_NE(dlg, NULL_WIN);
+  Type(dlg, 5, "C");
+  Type(dlg, 6, "g");
+  Type(dlg, 7, "c");
+  Click(dlg, 8);
+  if (!c.click) xvt_test_push_answer(1);  // the default loses its CHECKED
+  Click(dlg, 1);
+  Tick(2);
+  ASSERT_NE(PageHtml(v).find("<INPUT TYPE=radio NAME=g VALUE=c CHECKED>C"), std::string::npos) << PageHtml(v);
+  EXPECT_EQ(RadioShown(pw, "c"), 1);
+  EXPECT_EQ(RadioShown(pw, "a"), 0);
+}
+
+const RadioClickCase kRadioClickCases[] = {
+    {"the default in another paragraph",
+     "<FORM ACTION=\"/cgi\"><P><INPUT TYPE=radio NAME=g VALUE=a CHECKED>A</P><P>here end</P></FORM>", false},
+    {"a button the user ticked",
+     "<FORM ACTION=\"/cgi\"><P><INPUT TYPE=radio NAME=g VALUE=a>A</P><P>here end</P></FORM>", true},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, RadioClickRun, testing::ValuesIn(kRadioClickCases),
+                         [](const testing::TestParamInfo<RadioClickCase>& i) { return std::to_string(i.index); });
+
+}  // namespace
+
+namespace {
+
+// The form tools follow the selection into and out of a FORM: the palette
+// opens by itself only on a page the user edits, and it and the open field
+// dialogs hide outside a form and come back inside one.
+TEST_F(FormAuthorRun, FormToolsShowInsideAFormAndHideOutside) {
+  PageWindow* pw = OpenPage("<P>before</P><FORM ACTION=\"/cgi\"><P>inside</P></FORM><P>after</P>");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  auto shown = [&](FormWin kind) {
+    const XvtWindow w = FormWinOf(pw, kind);
+    return w == NULL_WIN ? -1 : xvt_vobj_is_visible(w) ? 1 : 0;
+  };
+  const struct {
+    const char* what;
+    const char* caret;  // text the caret goes behind
+    bool approved;      // the page is one the user edits (not only browses)
+    bool openRadio;     // the Radio dialog is opened there
+    int palette, radio;  // -1 not open, 0 hidden, 1 shown
+  } kSteps[] = {
+      {"outside a form", "before", false, false, -1, -1},
+      {"into a form of a page only browsed", "inside", false, false, -1, -1},
+      {"out again", "after", true, false, -1, -1},
+      {"into the form of a page being edited", "inside", true, true, 1, 1},
+      {"out of the form", "after", true, false, 0, 0},
+      {"staying outside", "before", true, false, 0, 0},
+      {"into the form again", "inside", true, false, 1, 1},
+  };
+  for (const auto& s : kSteps) {
+    SCOPED_TRACE(s.what);
+    if (s.approved) v->doc->flags |= kDocEditApproved;
+    else v->doc->flags &= ~kDocEditApproved;
+    CaretAfter(v, s.caret);
+    PageWinUpdateMenus(pw);  // as after the click or key that moved it
+    Tick(2);
+    if (s.openRadio) FormWinOpen(pw, FormWin::kRadio);
+    EXPECT_EQ(shown(FormWin::kPalette), s.palette);
+    EXPECT_EQ(shown(FormWin::kRadio), s.radio);
+  }
 }
 
 }  // namespace

@@ -5,8 +5,14 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "base/namevalue.h"
+#include "crud/dispatch.h"
+#include "crud/request.h"
 #include "platform/sys/xvt_clock.h"
+#include "platform/testing/xvt_test.h"
 #include "shell/refresh.h"
 #include "shell_harness.h"
 #include "transfer/fetch.h"
@@ -97,6 +103,60 @@ TEST_F(Refresh, ARefreshOfThePageItselfLoadsItAgain) {
   xvt_test_clock_advance(1000);
   ASSERT_TRUE(TickUntil([&] { return Shows("Refreshed"); }, 50));
   EXPECT_EQ(MetaRefreshDeadline(pw->view), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// What the fake server was asked: each request's target and whether it
+// carried a form body (a POST).
+std::vector<std::pair<std::string, bool>> asked;
+int32_t Answer(CrudRequest* r) {
+  asked.emplace_back(r->form && r->form->value ? r->form->value : r->url ? r->url : "", r->form && r->form->kind != 0);
+  return crud_status_page_fmt(200, "Answer", "%s", "posted");
+}
+
+// Reload of a page that answered a POST asks before the query goes again;
+// Cancel sends nothing and keeps the page, Reload posts the same query.
+TEST_F(Refresh, ReloadOfAPostAnswerAsksBeforeRepostingTheQuery) {
+  Start({WritePage("start.html", "")});
+  ASSERT_TRUE(TickUntil([&] { return Shows("Refreshing"); }));
+  PageWindow* pw = Window();
+  const CrudHandler was = crud_set_web_handler(Answer);
+  asked.clear();
+  NameValueList* form = nvlist_new(nullptr, "http://127.0.0.1:9/cgi/order", 8);
+  form->kind = 1;
+  nvlist_add(form, "item", "tea", 0, 0);
+  SubmitFormToWindow(form, pw->view, 0, nullptr);
+  ASSERT_TRUE(TickUntil([&] { return Shows("Answer"); }));
+  ASSERT_EQ(asked.size(), 1u);
+  ASSERT_NE(pw->view->doc->postData, nullptr);
+  const struct {
+    int answer;  // 1 Reload, 2 Cancel
+    bool posted;
+  } kCases[] = {{2, false}, {1, true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.answer);
+    asked.clear();
+    xvt_test_reset_boxes();
+    xvt_test_push_answer(c.answer);
+    PageWindowReload(pw->view);
+    TickUntil([&] { return !asked.empty(); }, 200);
+    ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+    EXPECT_NE(xvt_test_boxes_seen()[0].find("Should the query be reposted?"), std::string::npos)
+        << xvt_test_boxes_seen()[0];
+    if (!c.posted) {
+      EXPECT_TRUE(asked.empty());
+    } else {
+      ASSERT_EQ(asked.size(), 1u);
+      EXPECT_EQ(asked[0].first, "http://127.0.0.1:9/cgi/order");
+      EXPECT_TRUE(asked[0].second) << "sent without its form";
+    }
+    ASSERT_TRUE(TickUntil([&] { return Shows("Answer"); }));
+    EXPECT_NE(pw->view->doc->postData, nullptr);
+  }
+  crud_set_web_handler(was);
 }
 
 }  // namespace
