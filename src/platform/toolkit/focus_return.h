@@ -10,7 +10,7 @@
 // window) would be lost until the user clicks. Made before the box is
 // shown; on leaving it activates the window that was active and gives the
 // focus back to its widget, unless something the box did (a new window)
-// has already taken the activation.
+// has already taken the activation or the focus.
 class FocusReturn {
  public:
   FocusReturn() : window_(QApplication::activeWindow()), widget_(QApplication::focusWidget()) {}
@@ -23,10 +23,16 @@ class FocusReturn {
 
   void Give() {
     if (!window_ || !window_->isVisible() || !window_->isEnabled()) return;
+    QWidget* box = box_.data();
+    auto inBox = [box](QWidget* w) { return box && w && (w == box || box->isAncestorOf(w)); };
     QWidget* now = QApplication::activeWindow();
-    const bool taken = now && now != window_ && now->isVisible() && (!box_ || now != box_.data());
-    if (taken) return;
+    if (now && now != window_ && now->isVisible() && !inBox(now)) return;  // another window took it
     window_->activateWindow();
+    // A widget of the window that took the focus meanwhile (a page window
+    // the box opened) keeps it, even while the window is not active;
+    // otherwise the one that had it before gets it back.
+    QWidget* focusNow = window_->focusWidget();
+    if (focusNow && focusNow != widget_ && focusNow->isVisible() && !inBox(focusNow)) return;
     if (widget_ && widget_->window() == window_ && widget_->isVisible() && widget_->isEnabled())
       widget_->setFocus(Qt::OtherFocusReason);
   }
