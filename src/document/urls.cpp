@@ -294,19 +294,33 @@ std::string component_text(const std::vector<std::string>& pre, size_t k) {
   return c.substr(i);
 }
 
+// A "file:" URL of this machine ("file:///x", "file:/x") names the same
+// place as the local path "/x": when the other address is a local path the
+// two are compared as paths. Anything else is left as it is.
+std::string as_local_path(const char* s, const char* other) {
+  if (!s || !other || !is_file_url(s) || is_url(other) || !path_has_drive(other)) return s ? s : "";
+  const char* rest = skip_prefix("file:", s);
+  if (rest[0] != '/' || (rest[1] == '/' && rest[2] != '/')) return s;  // no path, or a host
+  return file_url_to_path(s);
+}
+
 }  // namespace
 
 char* UrlMakeRelative(const char* target, const char* base, const char* preferred) {
   if (!target) return nullptr;
+  const char* given = target;
   const char* b = preferred && *preferred ? preferred : base;
   if (!b) return dup_string(target);
+  const std::string localTarget = as_local_path(target, b), localBase = as_local_path(b, target);
+  target = localTarget.c_str();
+  b = localBase.c_str();
   bool urls = is_url(target) && is_url(b);
   bool paths = path_has_drive(target) && path_has_drive(b);
-  if (!urls && !paths) return dup_string(target);
+  if (!urls && !paths) return dup_string(given);
   std::vector<std::string> tp = prefixes_of(target), bpre = prefixes_of(b);
   size_t i = 0;
   while (i < tp.size() && i < bpre.size() && component_text(tp, i) == component_text(bpre, i)) ++i;
-  if (i == 0 || (i == 1 && target[0] == '/' && b[0] == '/')) return dup_string(target);
+  if (i == 0 || (i == 1 && target[0] == '/' && b[0] == '/')) return dup_string(given);
   // The base's last component is a file unless the base ends with "/"
   // (outside a query).
   size_t folders = ends_as_folder(b) ? bpre.size() : bpre.size() - 1;
@@ -342,7 +356,11 @@ char* UrlMakeRelativeToDir(const char* target, const char* base) {
 
 bool UrlSameRoot(const char* address, const char* base, const char* preferred) {
   const char* b = preferred && *preferred ? preferred : base;
-  if (!address || !b || is_url(address) != is_url(b)) return false;
+  if (!address || !b) return false;
+  const std::string localAddress = as_local_path(address, b), localBase = as_local_path(b, address);
+  address = localAddress.c_str();
+  b = localBase.c_str();
+  if (is_url(address) != is_url(b)) return false;
   std::vector<std::string> ap = prefixes_of(address), bp = prefixes_of(b);
   if (ap.empty() || bp.empty()) return false;
   if (!ap[0].empty()) return ap[0] == bp[0];

@@ -160,11 +160,16 @@ View* FrameFindByName(FrameNode* node, const char* name) {
 View* FrameResolveTarget(View* view, const char* target) {
   if (!view) return FrameLoadHere();
   if ((!target || !*target) && view->doc) target = view->doc->baseTarget;
-  if (!target || !*target || (!view->frameParent && !ShowsFrames(view))) return FrameLoadHere();
-  if (strcasecmp(target, "_parent") == 0) return view->frameParent ? view->frameParent : view;
-  if (strcasecmp(target, "_top") == 0) return FrameTopView(view);
-  if (strcasecmp(target, "_self") == 0) return view;
+  if (!target || !*target) return FrameLoadHere();
+  // A page without frames keeps the names that mean "this window" here, but
+  // "_blank" and a name no frame has still ask for a new window.
+  const bool framed = view->frameParent || ShowsFrames(view);
+  if (strcasecmp(target, "_parent") == 0)
+    return !framed ? FrameLoadHere() : view->frameParent ? view->frameParent : view;
+  if (strcasecmp(target, "_top") == 0) return framed ? FrameTopView(view) : FrameLoadHere();
+  if (strcasecmp(target, "_self") == 0) return framed ? view : FrameLoadHere();
   if (strcasecmp(target, "_blank") == 0) return nullptr;
+  if (!framed) return nullptr;
   View* top = FrameTopView(view);
   return FrameFindByName(top->frameTree, target);
 }

@@ -161,31 +161,15 @@ bool InPane(View* view, XvtPoint screen, XvtPoint* at) {
   return at->h >= r.left && at->h < r.right && at->v >= r.top && at->v < r.bottom;
 }
 
-// The frame's view under the screen point among a frame tree, or null.
-View* FrameViewAt(FrameNode* node, XvtPoint screen, XvtPoint* at) {
-  for (; node; node = node->next) {
-    if (node->view && InPane(node->view, screen, at)) {
-      if (node->view->frameTree && (node->view->frameFlags & kViewShowFrames))
-        if (View* inner = FrameViewAt(node->view->frameTree, screen, at)) return inner;
-      InPane(node->view, screen, at);
-      return node->view;
-    }
-    if (View* inner = FrameViewAt(node->firstChild, screen, at)) return inner;
-  }
-  return nullptr;
-}
-
 // The page view whose pane lies under a window point of a pane (a frame's
 // own view inside a frameset), with the point in that pane; null over a
 // bar, a status line or no page window.
 View* ViewAtWindowPoint(View* view, int x, int y, int* tx, int* ty) {
   XvtPoint screen{static_cast<short>(y), static_cast<short>(x)};
   xvt_vobj_translate_points(view->win, xvt_app_get_screen_win(), &screen, 1);
-  View* there = FindViewAtScreenPoint(screen);
+  View* there = FindViewAtScreenPoint(screen);  // a frame's own view over a frameset
   XvtPoint at{};
   if (!InPane(there, screen, &at)) return nullptr;
-  if (there->frameTree && (there->frameFlags & kViewShowFrames))
-    if (View* frame = FrameViewAt(there->frameTree, screen, &at)) there = frame;
   *tx = at.h;
   *ty = at.v;
   return there;

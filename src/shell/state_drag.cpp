@@ -122,9 +122,11 @@ void PageWinMouseUp(PageWindow* pw, const XvtEvent* ev) {
         if (ev->v.mouse.button == XVT_BUTTON_RIGHT && there->doc) {
           // A link to this page where it was let go in the other page.
           XvtPoint p = screen;
-          xvt_vobj_translate_points(xvt_app_get_screen_win(), target->pane, &p, 1);
+          // Into the pane of the view found there (a frame's own window).
+          const XvtWindow pane = there->win ? there->win : target->pane;
+          xvt_vobj_translate_points(xvt_app_get_screen_win(), pane, &p, 1);
           XvtRect r{};
-          xvt_vobj_get_client_rect(target->pane, &r);
+          xvt_vobj_get_client_rect(pane, &r);
           const int32_t x = std::max<int32_t>(0, std::min<int32_t>(p.h, r.right - 1)) + there->scrollX;
           const int32_t y = std::max<int32_t>(0, std::min<int32_t>(p.v, r.bottom - 1)) + there->scrollY;
           if (ViewDropLink(there, x, y, link.c_str(), title.empty() ? nullptr : title.c_str()))

@@ -5,7 +5,9 @@
 #include "platform/toolkit/xvt_app.h"
 #include "platform/toolkit/xvt_win.h"
 #include "base/mem.h"
+#include "frames/frames.h"
 #include "shell/pagewin.h"
+#include "view/draw.h"
 #include "view/view.h"
 
 bool WinContainsPoint(XvtWindow win, XvtPoint screen) {
@@ -29,9 +31,25 @@ PageWindow* FindWindowAtScreenPoint(XvtPoint screen) {
   return nullptr;
 }
 
+View* FrameViewAtPoint(FrameNode* node, XvtPoint screen) {
+  for (; node; node = node->next) {
+    if (View* v = node->view; v && v->win && WinContainsPoint(v->win, screen)) {
+      // A frame whose own page is a frameset holds frames of its own.
+      if (v->frameTree && ViewShowsFrames(v))
+        if (View* inner = FrameViewAtPoint(v->frameTree, screen)) return inner;
+      return v;
+    }
+    if (View* inner = FrameViewAtPoint(node->firstChild, screen)) return inner;
+  }
+  return nullptr;
+}
+
 View* FindViewAtScreenPoint(XvtPoint screen) {
   PageWindow* pw = FindWindowAtScreenPoint(screen);
-  return pw ? pw->view : nullptr;
+  View* view = pw ? pw->view : nullptr;
+  if (view && view->frameTree && ViewShowsFrames(view))
+    if (View* frame = FrameViewAtPoint(view->frameTree, screen)) return frame;
+  return view;
 }
 
 void WinEndPointerCapture() {

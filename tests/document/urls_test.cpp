@@ -194,6 +194,39 @@ TEST(UrlMakeRelative, Cases) {
   myfree(toDir);
 }
 
+// A file: URL of this machine and a local path name the same place, either
+// way round; a file: URL with a host, or against a web page, stays whole.
+TEST(UrlMakeRelative, FileUrlsAgainstLocalPaths) {
+  struct Case {
+    const char* target;
+    const char* base;
+    const char* want;
+    bool sameRoot;
+  } cases[] = {
+      {"file:///home/u/a/c.html", "/home/u/a/b.html", "c.html", true},
+      {"file:/home/u/a/c.html", "/home/u/a/b.html", "c.html", true},
+      {"file:///home/u/x/pic.gif", "/home/u/a/b.html", "../x/pic.gif", true},
+      {"file:///home/u/a/s/", "/home/u/a/b.html", "s/", true},
+      {"/home/u/a/c.html", "file:///home/u/a/b.html", "c.html", true},
+      {"/home/u/x/c.html", "file:/home/u/a/", "../x/c.html", true},
+      {"file:///home/u/a/c.html", "file:///home/u/a/b.html", "c.html", true},
+      {"file:///etc/x", "/home/u/a.html", "file:///etc/x", false},  // only the root in common
+      {"file://host/home/u/a/c.html", "/home/u/a/b.html", "file://host/home/u/a/c.html", false},
+      {"file:///home/u/a/c.html", "http://h/home/u/a/b.html", "file:///home/u/a/c.html", false},
+  };
+  for (const auto& c : cases) {
+    const std::string rel = Relative(c.target, c.base);
+    EXPECT_EQ(rel, c.want) << c.target << " from " << c.base;
+    EXPECT_EQ(UrlSameRoot(c.target, c.base, nullptr), c.sameRoot) << c.target << " and " << c.base;
+    if (c.sameRoot) {
+      // Read back against the same base it is the same file.
+      char path[512];
+      EXPECT_EQ(Resolve(rel.c_str(), c.base, nullptr), FileUrlToPath(path, c.target, sizeof path))
+          << rel << " against " << c.base;
+    }
+  }
+}
+
 TEST(UrlSameRoot, Cases) {
   EXPECT_TRUE(UrlSameRoot("http://h/a", "http://h/b", nullptr));
   EXPECT_FALSE(UrlSameRoot("http://h/a", "http://o/a", nullptr));

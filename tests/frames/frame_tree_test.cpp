@@ -259,13 +259,38 @@ TEST_F(FrameTreeTest, NestedFramesetsAreNodesOfTheSameTree) {
   // An empty TARGET falls back to the page's BASE TARGET.
   nav->doc->baseTarget = mystrdup("upper");
   EXPECT_EQ(FrameResolveTarget(nav, nullptr), inner->firstChild->view);
-  // A view that neither is a frame nor shows frames loads into itself.
+  // On a page without frames a name no frame has asks for a new window.
   View* plain = ViewNew(nullptr);
-  EXPECT_EQ(FrameResolveTarget(plain, "upper"), FrameLoadHere());
+  EXPECT_EQ(FrameResolveTarget(plain, "upper"), nullptr);
   ViewFree(plain);
   // The last frame in document order is found by the walk.
   EXPECT_EQ(FrameTreeLastLeafView(v->frameTree), lower);
   EXPECT_EQ(FrameNodeOfView(lower), inner->firstChild->next);
+}
+
+// A page without frames: the names of this window load here, "_blank" and
+// any other name open a new window; a BASE TARGET counts as the TARGET.
+TEST_F(FrameTreeTest, TargetsOnAPageWithoutFrames) {
+  page_ = PageNew("/plain.html", "", nullptr, nullptr);
+  view_ = ViewNew(page_);
+  struct Case {
+    const char* target;
+    const char* base;
+    bool newWindow;
+  };
+  const Case cases[] = {
+      {"_blank", nullptr, true},  {"_BLANK", nullptr, true},  {"elsewhere", nullptr, true},
+      {"_self", nullptr, false},  {"_top", nullptr, false},   {"_parent", nullptr, false},
+      {"", nullptr, false},       {nullptr, nullptr, false},  {nullptr, "_blank", true},
+      {nullptr, "named", true},   {"_self", "_blank", false},
+  };
+  for (const Case& c : cases) {
+    myfree(page_->baseTarget);
+    page_->baseTarget = c.base ? mystrdup(c.base) : nullptr;
+    View* got = FrameResolveTarget(view_, c.target);
+    EXPECT_EQ(got, c.newWindow ? nullptr : FrameLoadHere())
+        << "TARGET " << (c.target ? c.target : "(none)") << ", BASE TARGET " << (c.base ? c.base : "(none)");
+  }
 }
 
 TEST_F(FrameTreeTest, AttributesOfTheFrames) {

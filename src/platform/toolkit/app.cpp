@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/toolkit/cp1252.h"
+#include "platform/toolkit/focus_return.h"
 #include "platform/toolkit/typing_catcher.h"
 #include "platform/toolkit/win_widgets.h"
 #include "platform/toolkit/xvt_app.h"
@@ -353,7 +354,9 @@ int xvt_dm_show_box(const XvtModalBox& box) {
     std::fprintf(stderr, "%s: %s\n", box.title ? box.title : "", box.text ? box.text : "");
     return 1;
   }
+  FocusReturn back;  // made first, so that it gives the focus back after the box has gone
   QMessageBox mb;
+  back.SetBox(&mb);
   switch (box.kind) {
     case XvtBoxKind::Error:
     case XvtBoxKind::Fatal: mb.setIcon(QMessageBox::Critical); break;

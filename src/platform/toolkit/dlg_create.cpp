@@ -2,8 +2,10 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <memory>
+#include <optional>
 
 #include "platform/toolkit/ctl_internal.h"
+#include "platform/toolkit/focus_return.h"
 #include "platform/toolkit/typing_catcher.h"
 #include "platform/toolkit/win_internal.h"
 #include "platform/toolkit/xvt_app.h"
@@ -66,6 +68,8 @@ XvtWindow xvt_dlg_create_def(const XvtWinDef* defs, unsigned long event_mask, Xv
   (void)event_mask;  // every event goes to the handler
   if (!defs || (defs[0].kind != WD_MODAL && defs[0].kind != WD_MODELESS)) return NULL_WIN;
   const bool modal = defs[0].kind == WD_MODAL;
+  std::optional<FocusReturn> back;
+  if (modal && !modalScript) back.emplace();
   XvtRect r = defs[0].rect;
   // The window layer makes the frame; the handler comes once the controls exist.
   XvtWindow dlg = xvt_win_create(defs[0].kind, &r, defs[0].text.c_str(), 0, xvt_app_get_screen_win(),
@@ -118,6 +122,7 @@ XvtWindow xvt_dlg_create_def(const XvtWinDef* defs, unsigned long event_mask, Xv
   }
   if (catcher) qApp->removeEventFilter(catcher.get());
   --modalDepth;
+  back.reset();
   return dlg;
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/toolkit/cp1252.h"
+#include "platform/toolkit/focus_return.h"
 #include "platform/toolkit/xvt_dm.h"
 #include "platform/toolkit/xvt_dm_choose.h"
 
@@ -72,6 +73,7 @@ int fileChooser(bool save, const char* type, const char* prompt, const char* dir
   QString start = dir ? cp1252::ToQString(dir) : QDir::currentPath();
   if (save && name && *name) start = QDir(start).filePath(cp1252::ToQString(name));
   const QString title = cp1252::ToQString(prompt ? prompt : "");
+  FocusReturn back;
   const QString chosen = save ? QFileDialog::getSaveFileName(nullptr, title, start, filterFor(type))
                               : QFileDialog::getOpenFileName(nullptr, title, start, filterFor(type));
   if (chosen.isEmpty()) {
@@ -194,7 +196,9 @@ int xvt_dm_post_file_save_options(const char* prompt, const char* dir, const cha
   for (int i = 0; i < count; ++i) filters << cp1252::ToQString(formats[i] ? formats[i] : "");
   QString start = dir ? cp1252::ToQString(dir) : QDir::currentPath();
   if (name && *name) start = QDir(start).filePath(cp1252::ToQString(name));
+  FocusReturn back;
   QFileDialog dlg(nullptr, cp1252::ToQString(prompt ? prompt : ""), start);
+  back.SetBox(&dlg);
   dlg.setAcceptMode(QFileDialog::AcceptSave);
   dlg.setNameFilters(filters);
   if (*format >= 0 && *format < count) dlg.selectNameFilter(filters[*format]);
@@ -230,6 +234,7 @@ bool xvt_dm_post_color_sel(XvtColor* color) {
     *color = v & 0xFFFFFFu;
     return true;
   }
+  FocusReturn back;
   QColor c = QColorDialog::getColor(QColor::fromRgb(*color & 0xFFFFFFu));
   if (!c.isValid()) return false;
   *color = static_cast<XvtColor>(c.rgb() & 0xFFFFFFu);
@@ -253,6 +258,7 @@ bool xvt_dm_post_font_sel(XvtFont font) {
   char family[128] = "";
   xvt_font_get_family(font, family, sizeof family);
   bool ok = false;
+  FocusReturn back;
   QFont chosen = QFontDialog::getFont(&ok, QFont(QString::fromUtf8(family), static_cast<int>(xvt_font_get_size(font))));
   if (!ok) return false;
   xvt_font_set_family(font, chosen.family().toUtf8().constData());
