@@ -359,6 +359,22 @@ void FillAncestors(LocationRequest* r) {
   if (!rows.empty()) xvt_list_set_sel(anc, 0, true);
 }
 
+// The drives and sites row of the listed folder's root: the longest root
+// that the folder lies in.
+void SelectRoot(LocationRequest* r) {
+  XvtWindow roots = Ctl(r->dialog, kRoots);
+  int best = -1;
+  size_t bestLen = 0;
+  for (int i = 0, n = xvt_list_count_all(roots); i < n; ++i) {
+    const std::string root = ListRow(roots, i);
+    if (r->listed.compare(0, root.size(), root) == 0 && root.size() > bestLen) {
+      best = i;
+      bestLen = root.size();
+    }
+  }
+  if (best >= 0) xvt_list_set_sel(roots, best, true);
+}
+
 void ListFolder(LocationRequest* r, std::string folder) {
   XvtWindow dlg = r->dialog;
   if (!dlg) return;
@@ -374,6 +390,7 @@ void ListFolder(LocationRequest* r, std::string folder) {
   xvt_ctl_set_text_sel(path, static_cast<int>(text.size()), static_cast<int>(text.size()));
   xvt_vobj_set_title(Ctl(dlg, kStatus), "(reading...)");
   FillAncestors(r);
+  SelectRoot(r);
   r->flags |= kLocListing;
   xvt_list_clear(Ctl(dlg, kFiles));
   xvt_list_clear(Ctl(dlg, kDirs));
@@ -840,6 +857,7 @@ void LocationDlgDestroy(XvtWindow dlg) {
 
 void LocationDlgCancel(XvtWindow dlg) {
   if (LocationRequest* r = LocationDlgRequest(dlg)) LocationDlgClose(r);
+  else xvt_vobj_destroy(dlg);  // opened without a request: nothing to keep
 }
 
 void LocationDlgPathEdited(XvtWindow dlg) {

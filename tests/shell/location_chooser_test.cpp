@@ -117,6 +117,10 @@ TEST_F(ChooserRun, ListsALocalFolderThroughTheRequestLayerByFileType) {
   std::vector<std::string> roots = Rows(Ctl(dlg, kRoots));
   ASSERT_FALSE(roots.empty());
   EXPECT_EQ(roots[0], "/");
+  // The row of the listed folder's root is the one shown.
+  const int rootRow = xvt_list_get_sel_index(Ctl(dlg, kRoots));
+  ASSERT_GE(rootRow, 0);
+  EXPECT_EQ(dir.rfind(roots[static_cast<size_t>(rootRow)], 0), 0u) << roots[static_cast<size_t>(rootRow)];
   struct Case {
     int row;
     std::vector<std::string> files;
