@@ -314,3 +314,80 @@ TEST_F(ChooserRun, CreateDirMakesTheFolderAndListsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChooserRun, AFolderThatCannotBeListedFallsBack) {
+  LocationSetBrowser(&kScripted);
+  char wd[4096];
+  ASSERT_NE(getcwd(wd, sizeof wd), nullptr);
+  const std::string cwd = std::string(wd) + "/";
+  // A Save As whose start folder cannot be listed lists the working
+  // directory, keeping the name; when that fails too, the notice shows.
+  std::vector<std::string> files;
+  std::string field, status;
+  script = [&](XvtWindow d) {
+    ASSERT_EQ(scripted.urls, std::vector<std::string>{"/nowhere/x/"});
+    LocationListingDone(1, 403, "text/html", "");
+    ASSERT_EQ(scripted.urls.size(), 2u);
+    EXPECT_EQ(scripted.urls[1], cwd);
+    field = Title(Ctl(d, kPath));
+    LocationListingDone(2, 403, "text/html", "");
+    status = Title(Ctl(d, kStatus));
+    for (std::string row : Rows(Ctl(d, kFiles))) {
+      row.erase(0, row.find_first_not_of(' '));
+      if (!row.empty()) files.push_back(row);
+    }
+    xvt_test_ctl_click(Ctl(d, kCancel));
+  };
+  char path[1000] = "/nowhere/x/page.html";
+  LocationDlgOpen(nullptr, 553, path, sizeof path, kLocSaveAs, Choose, nullptr);
+  EXPECT_EQ(field, cwd + "page.html");
+  EXPECT_EQ(status, "* Can't Browse:");
+  EXPECT_EQ(files, (std::vector<std::string>{"Couldn't", "browse", "this server."}));
+  // A name without "." that is no folder: Enter tried it as one; it goes
+  // back to being a name in the folder listed before.
+  XvtWindow dlg = OpenChooser("/srv/one/");
+  ASSERT_NE(dlg, NULL_WIN);
+  LocationListingDone(static_cast<uint32_t>(scripted.urls.size()), 200, "application/x-wendbrowse",
+                      "text/plain readme\n");
+  TypePath(dlg, "/srv/one/readme");
+  xvt_test_ctl_key(Ctl(dlg, kPath), XvtTestDlgKey::Enter);
+  xvt_test_step();
+  EXPECT_EQ(scripted.urls.back(), "/srv/one/readme/");
+  LocationListingDone(static_cast<uint32_t>(scripted.urls.size()), 403, "text/html", "");
+  EXPECT_EQ(scripted.urls.back(), "/srv/one/");
+  EXPECT_EQ(Title(Ctl(dlg, kPath)), "/srv/one/readme");
+  EXPECT_TRUE(chosen.empty());
+}
+
+TEST_F(ChooserRun, CreateDirAsksBeforeGivingAFolderAPageName) {
+  int asked = 0;
+  script = [&](XvtWindow d) {
+    LocationRequest* r = LocationDlgRequest(d);
+    ASSERT_NE(r, nullptr);
+    if (r->kind == kLocCreateDir) {
+      TypePath(d, dir + "/index.html");
+      xvt_test_push_answer(1);  // "Cancel": the chooser stays
+      xvt_test_ctl_click(Ctl(d, kMain));
+      asked = static_cast<int>(xvt_test_boxes_seen().size());
+      EXPECT_EQ(LocationDlgRequest(d), r);
+      xvt_test_ctl_click(Ctl(d, kCancel));
+      return;
+    }
+    ASSERT_TRUE(Listed(d));
+    xvt_test_ctl_click(Ctl(d, kCreateDir));
+    xvt_test_ctl_click(Ctl(d, kCancel));
+  };
+  char path[1000];
+  snprintf(path, sizeof path, "%s/page.html", dir.c_str());
+  LocationDlgOpen(nullptr, 553, path, sizeof path, kLocSaveAs, Choose, nullptr);
+  EXPECT_EQ(asked, 1);
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+  EXPECT_NE(xvt_test_boxes_seen()[0].find("really want to use this name"), std::string::npos)
+      << xvt_test_boxes_seen()[0];
+  struct stat st{};
+  EXPECT_NE(stat((dir + "/index.html").c_str(), &st), 0);
+}
+
+}  // namespace
