@@ -23,6 +23,7 @@
 #include "shell/form_dialogs.h"
 #include "shell/frame_dialogs.h"
 #include "shell/general_prefs.h"
+#include "shell/location_chooser.h"
 #include "shell/messages.h"
 #include "shell/network_prefs.h"
 #include "shell/page_attrs.h"
@@ -41,7 +42,7 @@ const DialogEntry kTable[] = {
     {130, nullptr, "webize.htm", "Webize Options"},
     {110, nullptr, "imprtopt.htm", "Options"},
     {151, nullptr, "imageopt.htm", "Image Options"},
-    {107, nullptr, "chooser.htm", "Open"},
+    {107, ChooserDlgEvent, "chooser.htm", "Open"},
     {108, nullptr, nullptr, "Destination"},
     {129, TableDlgEvent, "creatabl.htm", "Table"},
     {146, MailLinkDlgEvent, "link.htm", "Email Link"},

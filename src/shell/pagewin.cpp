@@ -31,6 +31,7 @@
 #include "resources/res.h"
 #include "shell/alert.h"
 #include "shell/busy.h"
+#include "shell/location_chooser.h"
 #include "shell/dialog_table.h"
 #include "shell/cmdline.h"
 #include "shell/dispatch.h"
@@ -992,11 +993,20 @@ bool PageWinClose(PageWindow* pw) {
   return true;
 }
 
+namespace {
+
+// The Open chooser's choice: the page or URL opens in a window of its own.
+int OpenChosen(void*, const char* path, LocationRequest*) {
+  if (path && *path) PageWinOpenURL(path);
+  return 1;
+}
+
+}  // namespace
+
 void CmdOpenFile() {
+  if (LocationDlgBringToFront(kLocOpen)) return;
   char path[1024] = {};
-  const std::string dir = xvt_fsys_get_dir();
-  if (xvt_dm_post_file_open("htm", "Open", dir.c_str(), path, sizeof path) != 1 || !path[0]) return;
-  PageWinOpenURL(path);
+  LocationDlgOpen(nullptr, 361, path, sizeof path, kLocOpen, OpenChosen, nullptr);
 }
 
 View* PageWinOpenURL(const char* url) {

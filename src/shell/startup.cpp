@@ -1,6 +1,7 @@
 #include "shell/auth_dialog.h"
 #include "shell/autosave.h"
 #include "shell/edit_hooks.h"
+#include "shell/location_chooser.h"
 #include "shell/edit_permission.h"
 #include "shell/focus.h"
 #include "shell/save_cmds.h"
@@ -211,6 +212,11 @@ void InstallShellHooks() {
   crud_set_log_hook(CrudLogHook);
   crud_set_report_hook(LibErrorHook);
   htmlLogHook = HtmlLogLine;
+  // Stacked choosers cascade, and one running modal makes the others so.
+  DialogPlaceHooks places;
+  places.locationDialogsOpen = LocationDlgCount;
+  places.locationModalOpen = LocationAnyModalOpen;
+  DialogSetPlaceHooks(places);
 
   MessageHooks mh;
   mh.mailAddress = PrefsMailAddress;

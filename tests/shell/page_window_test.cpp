@@ -11,6 +11,7 @@
 #include "platform/testing/xvt_test_dlg.h"
 #include "platform/toolkit/xvt_ctl.h"
 #include "platform/toolkit/xvt_menu.h"
+#include "shell/location_chooser.h"
 #include "shell/alert.h"
 #include "shell/splash.h"
 #include "shell_harness.h"
@@ -109,8 +110,16 @@ TEST_F(ShellRun, CommandsNotBuiltYetSaySo) {
 TEST_F(ShellRun, FileOpenShowsTheChosenPage) {
   Start({Fixture("first.html")});
   ASSERT_TRUE(TickUntil([&] { return Shows("First Page"); }));
-  xvt_test_push_chooser(Fixture("second.html").c_str());
   ASSERT_TRUE(xvt_menu_choose(Window()->win, kCmdOpen));
+  // The location chooser: the name typed into its field, then Enter.
+  XvtWindow dlg = LocationDlgOf(kLocOpen);
+  ASSERT_NE(dlg, NULL_WIN);
+  XvtWindow field = xvt_win_get_ctl(dlg, 9);
+  xvt_vobj_set_title(field, "");
+  xvt_test_ctl_type(field, Fixture("second.html").c_str());
+  xvt_test_ctl_key(field, XvtTestDlgKey::Enter);
+  xvt_test_step();
+  EXPECT_EQ(LocationDlgOf(kLocOpen), NULL_WIN);
   ASSERT_TRUE(TickUntil([&] { return PageWindows().size() == 2 && Shows("Second Page", 1); }));
 }
 

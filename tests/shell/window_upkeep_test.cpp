@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "crud/task.h"
+#include "platform/toolkit/xvt_ctl.h"
 #include "platform/testing/xvt_test_dlg.h"
+#include "shell/location_chooser.h"
 #include "shell/messages.h"
 #include "shell/task_commands.h"
 #include "shell_harness.h"
@@ -62,9 +64,14 @@ TEST_F(Upkeep, APageAlreadyThereOpensInAWindowAtOnce) {
   // A page not there yet is fetched and opens when it arrives.
   EXPECT_EQ(PageWinOpenURL(Fixture("second.html").c_str()), nullptr);
   ASSERT_TRUE(TickUntil([&] { return PageWindows().size() == 3 && Shows("Second Page", 2); }, 200));
-  // Open... through the file chooser.
-  xvt_test_push_chooser(Fixture("second.html").c_str());
+  // Open... through the location chooser.
   CmdOpenFile();
+  XvtWindow dlg = LocationDlgOf(kLocOpen);
+  ASSERT_NE(dlg, NULL_WIN);
+  XvtWindow field = xvt_win_get_ctl(dlg, 9);
+  xvt_vobj_set_title(field, "");
+  xvt_test_ctl_type(field, Fixture("second.html").c_str());
+  xvt_test_ctl_key(field, XvtTestDlgKey::Enter);
   xvt_test_step();
   EXPECT_EQ(PageWindows().size(), 4u);
 }
