@@ -26,7 +26,8 @@ with Session(sys.argv[1], [os.path.abspath(os.path.join(SITE, "index.html"))]) a
     shows(s, w, [NAV, HOME], [], "both frames of the frameset")
     s.click(w, width - 100, height - 100)  # the content frame is the active one
     # Format > Frame Info, fourth from the menu's end (its "i" is List's too).
-    for k in ("alt+o", "Up", "Up", "Up", "Up", "Return"):
+    s.open_menu(w, "alt+o")
+    for k in ("Up", "Up", "Up", "Up", "Return"):
         s.key(k)
         s.settle(0.4)
     dlg = s.wait_window("Frame Info")

@@ -261,6 +261,26 @@ class Session:
         """Gives the program time to take the events in."""
         time.sleep(seconds)
 
+    def open_menu(self, win, key, timeout=10):
+        """Presses a menu key ("alt+o") and waits until its menu has dropped
+        below the menu bar, so the keys that follow reach the menu and not
+        the page (on a loaded machine the menu can take a while to show).
+        Tries once more after an Escape; fails when no menu shows."""
+        for attempt in range(2):
+            before = self.screenshot(win)
+            self.key(key)
+
+            def dropped():
+                box = diff_box(before, self.screenshot(win))
+                return box if box and box[1] < 80 and box[3] - box[1] > 60 else None
+            try:
+                return self.wait(dropped, timeout, f"the menu of {key}")
+            except AssertionError:
+                if attempt:
+                    raise
+                self.key("Escape")
+                self.settle(0.5)
+
     # -- pixels ---------------------------------------------------------------
     def screenshot(self, win="root"):
         """What the screen shows of a window (or the whole screen), as RGB.
