@@ -356,6 +356,12 @@ long FrameInfoDlgEvent(XvtWindow dlg, XvtEvent* ev) {
         case kCancel: WinDestroyKeepPlace(dlg); break;
         case kInfoAbs: InfoAbsRel(dlg, d->infoView); break;
         case kInfoBrowse: MsgError("Browsing for the frame's page is not available in this version"); break;
+        case kInfoNoScroll:
+        case kInfoNoResize:
+          // The toolkit's check boxes leave the ticking to their owner.
+          if (XvtWindow c = Ctl(dlg, ev->v.ctl.id); c && !ev->v.ctl.ci.focus_change)
+            xvt_ctl_set_checked(c, !xvt_ctl_is_checked(c));
+          break;
         case kInfoUrl:
           if (!ev->v.ctl.ci.focus_change) UpdateAbsRel(dlg);
           break;
