@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "frames/frames.h"
 #include "platform/toolkit/xvt_draw.h"
@@ -94,6 +95,51 @@ TEST_F(FramesRun, FramesLoadIntoWindowsOfTheirOwn) {
   EXPECT_EQ(Frames(top), frames);
   for (View* f : frames) EXPECT_TRUE(xvt_vobj_is_visible(f->win));
   EXPECT_EQ(top->activeFrame, nullptr);
+}
+
+// A hostile site: a 40x40 frameset whose every frame is a page of its own
+// that is a 10x10 frameset again, written to a folder and opened as a user
+// would. The window holds at most kFrameMaxPerWindow frames and fetches no
+// page for the cells past it.
+TEST_F(FramesRun, AHostileFramesetStopsAtTheWindowsCap) {
+  const std::string dir = userDir + "/hostile";
+  std::filesystem::create_directories(dir);
+  auto grid = [](int n, const std::string& prefix) {
+    std::string spec;
+    for (int i = 0; i < n; ++i) spec += i ? ",*" : "*";
+    std::string html = "<HTML><HEAD><TITLE>Many</TITLE></HEAD><FRAMESET ROWS=\"" + spec + "\" COLS=\"" + spec + "\">";
+    for (int i = 0; i < n * n; ++i) html += "<FRAME SRC=" + prefix + std::to_string(i) + ".html>";
+    return html + "</FRAMESET></HTML>";
+  };
+  std::ofstream(dir + "/index.html") << grid(40, "p");
+  for (int i = 0; i < 1600; ++i)
+    std::ofstream(dir + "/p" + std::to_string(i) + ".html") << grid(10, "q" + std::to_string(i) + "_");
+  Start({dir + "/index.html"});
+  ASSERT_TRUE(TickUntil([&] { return Shows("Many"); }));
+  PageWindow* pw = Window();
+  std::function<int(FrameNode*, int*)> count = [&](FrameNode* n, int* loading) {
+    int views = 0;
+    for (; n; n = n->next) {
+      if (View* f = n->view) {
+        ++views;
+        if (f->doc && (f->doc->flags & kDocLoading)) ++*loading;
+        views += count(f->frameTree, loading);
+      }
+      views += count(n->firstChild, loading);
+    }
+    return views;
+  };
+  int loading = 0;
+  ASSERT_LE(count(pw->view->frameTree, &loading), kFrameMaxPerWindow);
+  ASSERT_TRUE(TickUntil([&] {
+    PagePaneRefresh(pw);
+    loading = 0;
+    return count(pw->view->frameTree, &loading) > 0 && loading == 0;
+  }));
+  EXPECT_EQ(count(pw->view->frameTree, &loading), kFrameMaxPerWindow);
+  int pages = 0;
+  for (DocInfo* d = PageListHead(); d; d = d->next) ++pages;
+  EXPECT_LE(pages, kFrameMaxPerWindow + 4) << "no page is made for a cell past the cap";
 }
 
 // A link whose TARGET names the content frame: the content frame shows the
