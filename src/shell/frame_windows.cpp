@@ -213,6 +213,7 @@ void Activate(View* view) {
   FrameDialogsFollow(view);  // the window's frame dialogs edit the new active frame
   // Backward and Forward now step from the frame made active.
   if (View* top = FrameTopView(view); top && top != view) ViewUpdateWindowItems(top);
+  FrameMenusUpdate(PageWindowOfView(FrameTopView(view)));
 }
 
 // Whether view is a frame of the tree under node, at any depth (frame views'
@@ -641,7 +642,11 @@ void FrameWindowsInstall() {
 
   LayoutHooks lh = LayoutHooksGet();
   lh.viewIsLive = ViewIsLiveWithFrames;
-  lh.frameTreeBuild = FrameTreeBuild;
+  lh.frameTreeBuild = [](View* view) {
+    FrameTreeBuild(view);
+    // The frame items follow the frames the build made or kept.
+    FrameMenusUpdate(PageWindowOfView(FrameTopView(view)));
+  };
   lh.framesetDraw = DrawFrameset;
   if (!lh.makePaneWindow) lh.makePaneWindow = MakePaneWindow;
   LayoutHooksInstall(lh);

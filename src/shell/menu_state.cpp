@@ -16,6 +16,7 @@
 #include "shell/find_dialog.h"
 #include "shell/focus.h"
 #include "shell/form_dialogs.h"
+#include "shell/frame_dialogs.h"
 #include "shell/menu_rules.h"
 #include "shell/pagewin.h"
 #include "shell/toolbar.h"
@@ -139,6 +140,7 @@ void PageWinUpdateMenus(PageWindow* pw) {
   if (PageWinFieldHasFocus(pw))
     for (long item : {32026L, 1088L, 32027L, 32028L, 32029L, 1093L, 1094L})
       xvt_menu_set_item_enabled(pw->win, item, true);
+  FrameMenusUpdate(pw);
   FindWindowUpdateMenus(pw);
   ToolbarSync(pw);  // the buttons follow their items
   FormDialogsFollow(pw);  // the open form dialogs show the field at the selection

@@ -710,6 +710,7 @@ void ViewUpdateWindowItems(View* view) {
   if (!pw || (pw->view != view && (!view->frameParent || FrameTopView(view) != pw->view))) return;
   ViewFillHistoryList(pw);
   ViewUpdateHistoryItems(pw);
+  FrameMenusUpdate(pw);
 }
 
 View* PageWindowShowDoc(View* view, DocInfo* doc, bool final) {

@@ -18,6 +18,7 @@
 #include "shell/dispatch.h"
 #include "shell/frame_dialogs.h"
 #include "shell/frame_windows.h"
+#include "shell/menu_state.h"
 #include "shell/pane.h"
 #include "shell_harness.h"
 #include "view/draw.h"
@@ -140,6 +141,62 @@ TEST_F(FramesRun, AHostileFramesetStopsAtTheWindowsCap) {
   int pages = 0;
   for (DocInfo* d = PageListHead(); d; d = d->next) ++pages;
   EXPECT_LE(pages, kFrameMaxPerWindow + 4) << "no page is made for a cell past the cap";
+}
+
+// The frame items of the Format menu follow the window, step by step: the
+// items that act on a frame want an active frame shown as a frame, Delete
+// Frame a frame that can go, and Show Frames names what it will do.
+TEST_F(FramesRun, FrameItemsFollowTheActiveFrame) {
+  PageWindow* pw = OpenSite();
+  View* top = pw->view;
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    bool frameItems, deleteFrame, showFrames;
+    const char* title;
+  };
+  const Step steps[] = {
+      {"the frameset selected", [] {}, false, false, true, "Hide &Frames"},
+      {"the content frame active", [&] { xvt_test_click(Frames(top)[1]->win, XvtPoint{80, 150}); }, true, true,
+       true, "Hide &Frames"},
+      {"Select Frameset", [&] { MenuCommand(pw, 1505); }, false, false, true, "Hide &Frames"},
+      {"the navigation frame active", [&] { xvt_test_click(Frames(top)[0]->win, XvtPoint{80, 150}); }, true, true,
+       true, "Hide &Frames"},
+      {"Show Frames off", [&] { MenuCommand(pw, 1200); }, false, false, true, "Show &Frames"},
+      {"Show Frames on", [&] { MenuCommand(pw, 1200); }, false, false, true, "Hide &Frames"},
+      {"the last frame left", [&] {
+         xvt_test_click(Frames(top)[1]->win, XvtPoint{80, 150});
+         Tick();
+         xvt_test_reset_boxes();
+         for (int i = 0; i < 2; ++i) xvt_test_push_answer(1);
+         MenuCommand(pw, 1489);
+         Tick();
+         xvt_test_reset_boxes();
+         xvt_test_click(Frames(top)[0]->win, XvtPoint{80, 150});
+       },
+       true, false, true, "Hide &Frames"},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    st.act();
+    Tick();
+    for (long item : {1197L, 1198L, 1505L}) EXPECT_EQ(xvt_menu_is_item_enabled(pw->win, item), st.frameItems) << item;
+    EXPECT_EQ(xvt_menu_is_item_enabled(pw->win, 1489), st.deleteFrame);
+    EXPECT_EQ(xvt_menu_is_item_enabled(pw->win, 1200), st.showFrames);
+    char title[40] = {};
+    xvt_menu_get_item_title(pw->win, 1200, title, sizeof title);
+    EXPECT_STREQ(title, st.title);
+  }
+  ASSERT_EQ(Frames(top).size(), 1u);
+}
+
+// A page without a frameset has no frame items to offer.
+TEST_F(FramesRun, APlainPageGreysTheFrameItems) {
+  Start({Site("plain.html")});
+  ASSERT_TRUE(TickUntil([&] { return Shows("Plain Page"); }));
+  PageWindow* pw = Window();
+  PageWinUpdateMenus(pw);
+  for (long item : {1197L, 1198L, 1505L, 1489L, 1200L}) EXPECT_FALSE(xvt_menu_is_item_enabled(pw->win, item)) << item;
 }
 
 // A link whose TARGET names the content frame: the content frame shows the
@@ -379,7 +436,8 @@ namespace {
 
 // Format > Select Frameset: from a frame to the frameset holding it (its
 // dialogs close, as the frameset is no frame); with the frameset itself
-// selected there is nothing further out: a beep.
+// selected there is nothing further out: the item is greyed, and the
+// command beeps.
 TEST_F(FramesRun, SelectFramesetGoesFromTheFrameToItsFrameset) {
   PageWindow* pw = OpenSite();
   View* top = pw->view;
@@ -396,8 +454,10 @@ TEST_F(FramesRun, SelectFramesetGoesFromTheFrameToItsFrameset) {
   EXPECT_EQ(top->activeFrame, nullptr);
   EXPECT_FALSE(FrameIsActive(frames[1]));
   EXPECT_FALSE(xvt_vobj_is_valid(dlg)) << "the Frame Info dialog follows the selection out of the frames";
+  // The item is greyed then; the command sent anyway beeps.
+  EXPECT_FALSE(xvt_menu_is_item_choosable(pw->win, 1505));
   const int beeps = xvt_test_beep_count();
-  ASSERT_TRUE(xvt_menu_choose(pw->win, 1505));
+  MenuCommand(pw, 1505);
   EXPECT_EQ(xvt_test_beep_count(), beeps + 1);
   EXPECT_EQ(top->activeFrame, nullptr);
 }
