@@ -23,6 +23,7 @@
 #include "frames/frameset_editor.h"
 #include "html/lhtml.h"
 #include "images/view_hooks.h"
+#include "platform/toolkit/xvt_app.h"
 #include "platform/toolkit/xvt_draw.h"
 #include "platform/toolkit/xvt_win.h"
 #include "shell/edit_permission.h"
@@ -34,6 +35,8 @@
 #include "shell/refresh.h"
 #include "shell/state_icon.h"
 #include "shell/winutil.h"
+#include "view/draw.h"
+#include "shell/win_lookup.h"
 #include "transfer/fetch.h"
 #include "view/caret.h"
 #include "view/edit.h"
@@ -378,6 +381,44 @@ void FramesFollowLink(View* view, const char* url, int32_t x, int32_t y) {
   }
   FrameActivate(into);
   ViewFollowLink(into, full.c_str());
+}
+
+namespace {
+
+// The deepest shown frame of the tree whose pane holds the screen point.
+View* FrameAtScreenPoint(FrameNode* node, XvtPoint screen) {
+  for (; node; node = node->next) {
+    if (View* f = node->view; f && f->win && xvt_vobj_is_visible(f->win)) {
+      XvtPoint at = screen;
+      xvt_vobj_translate_points(xvt_app_get_screen_win(), f->win, &at, 1);
+      XvtRect r{};
+      xvt_vobj_get_client_rect(f->win, &r);
+      if (at.h >= r.left && at.h < r.right && at.v >= r.top && at.v < r.bottom) {
+        View* inner = ViewShowsFrames(f) ? FrameAtScreenPoint(f->frameTree, screen) : nullptr;
+        return inner ? inner : f;
+      }
+    }
+    if (View* inner = FrameAtScreenPoint(node->firstChild, screen)) return inner;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+View* FramesFrameAtScreenPoint(XvtPoint screen) {
+  View* there = FindViewAtScreenPoint(screen);
+  if (!there) return nullptr;
+  if (there->frameParent) return there;  // the lookup found the frame itself
+  return ViewShowsFrames(there) ? FrameAtScreenPoint(there->frameTree, screen) : nullptr;
+}
+
+bool FramesDropLink(View* from, XvtPoint screen, const char* url) {
+  View* drop = FramesFrameAtScreenPoint(screen);
+  if (!drop || drop == from || !url) return false;
+  char* full = from && from->doc ? PageResolveUrl(url, from->doc) : nullptr;
+  FrameSetSrc(drop, full ? full : url);
+  myfree(full);
+  return true;
 }
 
 View* FramesCommandView(PageWindow* pw) {

@@ -165,6 +165,46 @@ TEST_F(FramesetEditRun, DeleteFrameRemovesTheActiveFrame) {
 }
 
 
+// A link pressed in the navigation frame and let go over the content
+// frame becomes that frame's SRC (relative to the frameset page): the frame
+// shows the page, the edit is one undo step of the frameset page.
+TEST_F(FramesetEditRun, ALinkDroppedOnAFrameBecomesItsSrc) {
+  PageWindow* pw = OpenSite();
+  View* top = pw->view;
+  View* nav = Frames(top)[0];
+  View* content = Frames(top)[1];
+  const std::string before(top->doc->framesetText, html_text_len(top->doc->framesetText));
+  auto src = [&] {
+    char buf[100] = {};
+    html_item_attr(top->doc->framesetText + FrameNodeOfView(content)->tagOffset, buf, sizeof buf, "SRC");
+    return std::string(buf);
+  };
+  ASSERT_EQ(src(), "home.html");
+  ASSERT_GE(ViewLinkAt(nav, 0, 0), -1);  // collects the link areas
+  ASSERT_GT(nav->linkCount, 0);
+  const LinkArea& a = nav->linkAreas[0];  // "Second", TARGET content
+  const XvtPoint press{static_cast<short>((a.top + a.bottom) / 2 - nav->scrollY),
+                       static_cast<short>((a.left + a.right) / 2 - nav->scrollX)};
+  XvtPoint drop{150, 150};  // in the content frame
+  xvt_vobj_translate_points(content->win, nav->win, &drop, 1);
+  AnswerAll(2);
+  xvt_test_mouse_down(nav->win, press);
+  xvt_test_mouse_move(nav->win, XvtPoint{press.v, static_cast<short>(press.h + 20)});
+  xvt_test_mouse_move(nav->win, drop);
+  xvt_test_mouse_up(nav->win, drop);
+  Tick();
+  xvt_test_reset_boxes();
+  EXPECT_EQ(src(), "second.html");
+  EXPECT_TRUE(top->doc->flags & kDocModified);
+  ASSERT_TRUE(TickUntil([&] { return Loaded(Frames(top)[1], "Second"); }));
+  EXPECT_EQ(Frames(top)[0], nav);
+  EXPECT_TRUE(Loaded(nav, "Navigation"));
+  MenuCommand(pw, 32026, false);  // Undo
+  Tick();
+  EXPECT_EQ(std::string(top->doc->framesetText, html_text_len(top->doc->framesetText)), before);
+  ASSERT_TRUE(TickUntil([&] { return Loaded(Frames(top)[1], "Home"); }));
+}
+
 // Frame Info's No Scroll and No Resize boxes: a click ticks the box, OK
 // writes the entry with SCROLLING=No or NORESIZE, a second round unticks it
 // and the entry loses it; Undo of both returns the frameset text's bytes.
