@@ -453,7 +453,33 @@ void FramesPaneClicked(View* view) {
   if (view && view->frameParent && !IsCurrentView(view)) FrameActivate(view);
 }
 
+namespace {
+
+// A page window's pane has scroll bars only while it shows a page of its
+// own: a frameset fills the pane, and each frame scrolls by itself.
+void PaneBarsIdle(void* arg) {
+  IdleTaskRemove(PaneBarsIdle, arg);
+  auto* pw = static_cast<PageWindow*>(arg);
+  const auto& all = PageWindows();
+  if (std::find(all.begin(), all.end(), pw) == all.end() || !pw->view || !xvt_vobj_is_valid(pw->pane)) return;
+  const bool frames = ViewShowsFrames(pw->view);
+  xvtk_sbar_set_shown(pw->pane, VSCROLL, !frames);
+  xvtk_sbar_set_shown(pw->pane, HSCROLL, !frames);
+}
+
+// On the next idle pass, out of any layout under way (the pane's size
+// changes with its bars).
+void PaneBarsFollow(View* view) {
+  if (PageWindow* pw = PageWindowOfView(view ? FrameTopView(view) : nullptr)) {
+    IdleTaskRemove(PaneBarsIdle, pw);
+    IdleTaskAdd(PaneBarsIdle, pw);
+  }
+}
+
+}  // namespace
+
 void FramesWindowViewChanged(View* view, View* previous) {
+  PaneBarsFollow(view);
   if (previous && previous != view) {
     // The view left no longer draws in the window's pane.
     previous->plainPane = NULL_WIN;
@@ -579,6 +605,7 @@ void CmdShowFrames(PageWindow* pw) {
   if (!pw || !pw->view) return;
   View* top = pw->view;
   FramesToggleShow(top);
+  PaneBarsFollow(top);
   top->needsFormat = true;
   xvt_dwin_invalidate_rect(pw->pane, nullptr);
 }
@@ -685,8 +712,9 @@ void FrameWindowsInstall() {
   lh.viewIsLive = ViewIsLiveWithFrames;
   lh.frameTreeBuild = [](View* view) {
     FrameTreeBuild(view);
-    // The frame items follow the frames the build made or kept.
+    // The frame items and the pane's bars follow the frames the build made.
     FrameMenusUpdate(PageWindowOfView(FrameTopView(view)));
+    PaneBarsFollow(view);
   };
   lh.framesetDraw = DrawFrameset;
   if (!lh.makePaneWindow) lh.makePaneWindow = MakePaneWindow;

@@ -199,6 +199,45 @@ TEST_F(FramesRun, APlainPageGreysTheFrameItems) {
   for (long item : {1197L, 1198L, 1505L, 1489L, 1200L}) EXPECT_FALSE(xvt_menu_is_item_enabled(pw->win, item)) << item;
 }
 
+// The pane of a window showing frames has nothing to scroll: its bars go
+// and the frames take their room; Show Frames off brings them back with
+// the NOFRAMES page, on takes them away again. A plain page keeps them.
+TEST_F(FramesRun, TheFramesetPaneHasNoScrollBars) {
+  PageWindow* pw = OpenSite();
+  Tick(2);
+  const short bar = static_cast<short>(xvt_vobj_get_attr(NULL_WIN, ATTR_SBAR_WIDTH));
+  auto client = [&] {
+    XvtRect r{};
+    xvt_vobj_get_client_rect(pw->pane, &r);
+    return r;
+  };
+  const XvtRect framed = client();
+  struct Step {
+    const char* what;
+    bool showFrames;
+  } steps[] = {{"frames", true}, {"Show Frames off", false}, {"Show Frames on", true}};
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    if (st.showFrames != ViewShowsFrames(pw->view)) MenuCommand(pw, 1200);
+    Tick(2);
+    PagePaneRefresh(pw);
+    ASSERT_EQ(ViewShowsFrames(pw->view), st.showFrames);
+    EXPECT_EQ(xvtk_sbar_is_shown(pw->pane, VSCROLL), !st.showFrames);
+    EXPECT_EQ(xvtk_sbar_is_shown(pw->pane, HSCROLL), !st.showFrames);
+    const XvtRect r = client();
+    EXPECT_EQ(r.right, st.showFrames ? framed.right : framed.right - bar);
+    EXPECT_EQ(r.bottom, st.showFrames ? framed.bottom : framed.bottom - bar);
+    if (st.showFrames) {
+      // The frames fill the whole pane: the last frame ends an inset short
+      // of its right edge.
+      auto frames = Frames(pw->view);
+      ASSERT_EQ(frames.size(), 2u);
+      FrameNode* n = FrameNodeOfView(frames[1]);
+      EXPECT_EQ(n->x + n->width + kFrameInset, r.right);
+    }
+  }
+}
+
 // A link whose TARGET names the content frame: the content frame shows the
 // page, the navigation frame and the window stay; a relayout (a resize)
 // keeps it there.
