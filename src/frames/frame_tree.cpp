@@ -32,6 +32,7 @@ struct FrameParseState {
   int32_t serial = 0;
   int smallest = 0;
   int depth = 0;  // FRAMESETs open in the pass, the root one included
+  int frameViews = 0;  // in the whole window, kept up as views are made
 };
 
 // Whether a FRAMESET inside the one being walked is passed over: one nested
@@ -310,6 +311,15 @@ DocInfo* LockedFramePage(View* view) {
   return page;
 }
 
+int CountFrameViews(const FrameNode* n) {
+  int count = 0;
+  for (; n; n = n->next) {
+    if (n->view) count += 1 + CountFrameViews(n->view->frameTree);
+    count += CountFrameViews(n->firstChild);
+  }
+  return count;
+}
+
 void LayoutLeaf(FrameParseState& st, FrameNode* node, const char* item, int32_t offset, int x, int y, int w,
                 int h) {
   NodePlace(node, x, y, w, h, offset);
@@ -320,6 +330,16 @@ void LayoutLeaf(FrameParseState& st, FrameNode* node, const char* item, int32_t 
   View* v = st.view;
   DocInfo* p = v->doc;
   View* f = node->view;
+  // Past the window's cap a new cell stays empty: no view, no fetch.
+  if (!f && st.frameViews >= kFrameMaxPerWindow) {
+    if (node->firstChild) {
+      st.frameViews -= CountFrameViews(node->firstChild);
+      FrameTreeFree(node->firstChild, false);
+      node->firstChild = nullptr;
+      node->rows = node->cols = 0;
+    }
+    return;
+  }
   if (node->firstChild) {
     // A FRAMESET that became a FRAME loses its children.
     FrameTreeFree(node->firstChild, false);
@@ -371,6 +391,7 @@ void LayoutLeaf(FrameParseState& st, FrameNode* node, const char* item, int32_t 
   if (!f) {
     f = hooks.makeFrameView ? hooks.makeFrameView(v, page, x, y, w, h, scroll, shown) : nullptr;
     if (!f) return;
+    ++st.frameViews;
     if (scroll) f->frameFlags |= kViewFrameScrollBars;
     if (!fragment.empty()) {
       myfree(f->pendingFragment);
@@ -549,6 +570,7 @@ void FrameTreeReparse(View* view, int32_t deletePos, int32_t deleteSerial, int32
   st.next = view->frameTree;
   st.last = nullptr;
   st.depth = 1;
+  st.frameViews = CountFrameViews(st.top ? st.top->frameTree : nullptr);
   LayoutFrameset(st, text, text, 0, 0, view->windowWidth, view->windowHeight);
 }
 

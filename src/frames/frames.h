@@ -48,6 +48,11 @@ constexpr int kFrameMaxNesting = 8;
 // How deep FRAMESETs may nest inside one page's frameset text: a deeper one
 // is passed over (its cell gets a filler frame) rather than walked.
 constexpr int kFrameMaxSetDepth = 32;
+// How many frame views one window holds, its nested frameset pages' frames
+// included: framesets are outside input, and a server could otherwise make
+// the window open thousands of frames. Cells past it get no view and load
+// nothing; the frameset's ground shows there.
+constexpr int kFrameMaxPerWindow = 128;
 // View::frameFlags bit: redraw the frameset on the deferred pass.
 constexpr uint32_t kViewFrameRedrawFrameset = 1u << 3;
 // View::frameFlags bit: the frame's scroll bars are allowed.

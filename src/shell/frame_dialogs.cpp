@@ -14,6 +14,8 @@
 #include "document/undo.h"
 #include "document/urls.h"
 #include "frames/frames.h"
+#include "frames/frameset_editor.h"
+#include "platform/toolkit/xvt_menu.h"
 #include "platform/toolkit/xvt_ctl.h"
 #include "platform/toolkit/xvt_dlg.h"
 #include "platform/toolkit/xvt_draw.h"
@@ -24,6 +26,7 @@
 #include "shell/help.h"
 #include "shell/messages.h"
 #include "shell/pagewin.h"
+#include "view/draw.h"
 #include "view/edit.h"
 #include "view/view.h"
 
@@ -356,6 +359,12 @@ long FrameInfoDlgEvent(XvtWindow dlg, XvtEvent* ev) {
         case kCancel: WinDestroyKeepPlace(dlg); break;
         case kInfoAbs: InfoAbsRel(dlg, d->infoView); break;
         case kInfoBrowse: MsgError("Browsing for the frame's page is not available in this version"); break;
+        case kInfoNoScroll:
+        case kInfoNoResize:
+          // The toolkit's check boxes leave the ticking to their owner.
+          if (XvtWindow c = Ctl(dlg, ev->v.ctl.id); c && !ev->v.ctl.ci.focus_change)
+            xvt_ctl_set_checked(c, !xvt_ctl_is_checked(c));
+          break;
         case kInfoUrl:
           if (!ev->v.ctl.ci.focus_change) UpdateAbsRel(dlg);
           break;
@@ -480,6 +489,21 @@ void FrameDialogsFollow(View* view) {
       SizeLoad(d->size, view);
     }
   }
+}
+
+void FrameMenusUpdate(PageWindow* pw) {
+  if (!pw || !pw->win || !pw->view) return;
+  View* top = pw->view;
+  View* frame = ViewShowsFrames(top) ? FrameActiveOf(pw) : nullptr;
+  xvt_menu_set_item_enabled(pw->win, 1197, frame != nullptr);
+  xvt_menu_set_item_enabled(pw->win, 1198, frame != nullptr);
+  xvt_menu_set_item_enabled(pw->win, 1505, frame != nullptr);
+  xvt_menu_set_item_enabled(pw->win, 1489, frame && FrameCanDelete(frame));
+  xvt_menu_set_item_enabled(pw->win, 1200, frame || (top->doc && top->doc->framesetText));
+  const char* title = top->frameFlags & kViewShowFrames ? "Hide &Frames" : "Show &Frames";
+  char now[40] = {};
+  xvt_menu_get_item_title(pw->win, 1200, now, sizeof now);
+  if (std::strcmp(now, title) != 0) xvt_menu_set_item_title(pw->win, 1200, title);
 }
 
 void FrameDialogsForget(PageWindow* pw) {

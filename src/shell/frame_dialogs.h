@@ -18,6 +18,10 @@ View* FrameActiveOf(PageWindow* pw);
 // Another view became active: the window's frame dialogs follow it, or
 // close when it is no frame.
 void FrameDialogsFollow(View* view);
+// Puts the frame items of the Format menu in step with the window: Frame
+// Size, Frame Info and Select Frameset for an active frame, Delete Frame
+// where the frame can go, Show Frames (or Hide Frames) for a frameset page.
+void FrameMenusUpdate(PageWindow* pw);
 // The page window goes: its dialogs go with it.
 void FrameDialogsForget(PageWindow* pw);
 // Fills and applies the open Frame Info dialog of the window (tests).

@@ -23,6 +23,7 @@
 #include "frames/frameset_editor.h"
 #include "html/lhtml.h"
 #include "images/view_hooks.h"
+#include "platform/toolkit/xvt_app.h"
 #include "platform/toolkit/xvt_draw.h"
 #include "platform/toolkit/xvt_win.h"
 #include "shell/edit_permission.h"
@@ -34,6 +35,8 @@
 #include "shell/refresh.h"
 #include "shell/state_icon.h"
 #include "shell/winutil.h"
+#include "view/draw.h"
+#include "shell/win_lookup.h"
 #include "transfer/fetch.h"
 #include "view/caret.h"
 #include "view/edit.h"
@@ -213,6 +216,7 @@ void Activate(View* view) {
   FrameDialogsFollow(view);  // the window's frame dialogs edit the new active frame
   // Backward and Forward now step from the frame made active.
   if (View* top = FrameTopView(view); top && top != view) ViewUpdateWindowItems(top);
+  FrameMenusUpdate(PageWindowOfView(FrameTopView(view)));
 }
 
 // Whether view is a frame of the tree under node, at any depth (frame views'
@@ -379,6 +383,44 @@ void FramesFollowLink(View* view, const char* url, int32_t x, int32_t y) {
   ViewFollowLink(into, full.c_str());
 }
 
+namespace {
+
+// The deepest shown frame of the tree whose pane holds the screen point.
+View* FrameAtScreenPoint(FrameNode* node, XvtPoint screen) {
+  for (; node; node = node->next) {
+    if (View* f = node->view; f && f->win && xvt_vobj_is_visible(f->win)) {
+      XvtPoint at = screen;
+      xvt_vobj_translate_points(xvt_app_get_screen_win(), f->win, &at, 1);
+      XvtRect r{};
+      xvt_vobj_get_client_rect(f->win, &r);
+      if (at.h >= r.left && at.h < r.right && at.v >= r.top && at.v < r.bottom) {
+        View* inner = ViewShowsFrames(f) ? FrameAtScreenPoint(f->frameTree, screen) : nullptr;
+        return inner ? inner : f;
+      }
+    }
+    if (View* inner = FrameAtScreenPoint(node->firstChild, screen)) return inner;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+View* FramesFrameAtScreenPoint(XvtPoint screen) {
+  View* there = FindViewAtScreenPoint(screen);
+  if (!there) return nullptr;
+  if (there->frameParent) return there;  // the lookup found the frame itself
+  return ViewShowsFrames(there) ? FrameAtScreenPoint(there->frameTree, screen) : nullptr;
+}
+
+bool FramesDropLink(View* from, XvtPoint screen, const char* url) {
+  View* drop = FramesFrameAtScreenPoint(screen);
+  if (!drop || drop == from || !url) return false;
+  char* full = from && from->doc ? PageResolveUrl(url, from->doc) : nullptr;
+  FrameSetSrc(drop, full ? full : url);
+  myfree(full);
+  return true;
+}
+
 View* FramesCommandView(PageWindow* pw) {
   if (!pw) return nullptr;
   View* active = FrameActiveOf(pw);
@@ -411,7 +453,33 @@ void FramesPaneClicked(View* view) {
   if (view && view->frameParent && !IsCurrentView(view)) FrameActivate(view);
 }
 
+namespace {
+
+// A page window's pane has scroll bars only while it shows a page of its
+// own: a frameset fills the pane, and each frame scrolls by itself.
+void PaneBarsIdle(void* arg) {
+  IdleTaskRemove(PaneBarsIdle, arg);
+  auto* pw = static_cast<PageWindow*>(arg);
+  const auto& all = PageWindows();
+  if (std::find(all.begin(), all.end(), pw) == all.end() || !pw->view || !xvt_vobj_is_valid(pw->pane)) return;
+  const bool frames = ViewShowsFrames(pw->view);
+  xvtk_sbar_set_shown(pw->pane, VSCROLL, !frames);
+  xvtk_sbar_set_shown(pw->pane, HSCROLL, !frames);
+}
+
+// On the next idle pass, out of any layout under way (the pane's size
+// changes with its bars).
+void PaneBarsFollow(View* view) {
+  if (PageWindow* pw = PageWindowOfView(view ? FrameTopView(view) : nullptr)) {
+    IdleTaskRemove(PaneBarsIdle, pw);
+    IdleTaskAdd(PaneBarsIdle, pw);
+  }
+}
+
+}  // namespace
+
 void FramesWindowViewChanged(View* view, View* previous) {
+  PaneBarsFollow(view);
   if (previous && previous != view) {
     // The view left no longer draws in the window's pane.
     previous->plainPane = NULL_WIN;
@@ -537,6 +605,7 @@ void CmdShowFrames(PageWindow* pw) {
   if (!pw || !pw->view) return;
   View* top = pw->view;
   FramesToggleShow(top);
+  PaneBarsFollow(top);
   top->needsFormat = true;
   xvt_dwin_invalidate_rect(pw->pane, nullptr);
 }
@@ -641,7 +710,12 @@ void FrameWindowsInstall() {
 
   LayoutHooks lh = LayoutHooksGet();
   lh.viewIsLive = ViewIsLiveWithFrames;
-  lh.frameTreeBuild = FrameTreeBuild;
+  lh.frameTreeBuild = [](View* view) {
+    FrameTreeBuild(view);
+    // The frame items and the pane's bars follow the frames the build made.
+    FrameMenusUpdate(PageWindowOfView(FrameTopView(view)));
+    PaneBarsFollow(view);
+  };
   lh.framesetDraw = DrawFrameset;
   if (!lh.makePaneWindow) lh.makePaneWindow = MakePaneWindow;
   LayoutHooksInstall(lh);

@@ -13,6 +13,13 @@ void FrameWindowsInstall();
 // Follows a link pressed at document point (x, y) of the view, into the
 // frame or window its TARGET names.
 void FramesFollowLink(View* view, const char* url, int32_t x, int32_t y);
+// The deepest frame under a screen point, or null over no frame.
+View* FramesFrameAtScreenPoint(struct XvtPoint screen);
+// A link pressed in `from` and let go over another frame: that frame's
+// FRAME gets the link (made relative to the frameset page) as its SRC, an
+// undo step of the frameset page. False when the point lies in no frame
+// but `from`'s own.
+bool FramesDropLink(View* from, struct XvtPoint screen, const char* url);
 // Where Backward (Forward) of the window steps: from the active frame
 // outwards through its frame parents, the first view with an earlier (a
 // later) page, else the window's own view; a frame whose page is still

@@ -16,6 +16,7 @@
 #include "shell/find_dialog.h"
 #include "shell/focus.h"
 #include "shell/form_dialogs.h"
+#include "shell/frame_dialogs.h"
 #include "shell/menu_rules.h"
 #include "shell/pagewin.h"
 #include "shell/toolbar.h"
@@ -147,6 +148,7 @@ void PageWinUpdateMenus(PageWindow* pw) {
     for (long item : {32026L, 1088L, 32029L, 1093L, 1094L}) xvt_menu_set_item_enabled(pw->win, item, true);
     for (long item : {32027L, 32028L}) xvt_menu_set_item_enabled(pw->win, item, !hidden);
   }
+  FrameMenusUpdate(pw);
   FindWindowUpdateMenus(pw);
   ToolbarSync(pw);  // the buttons follow their items
   // The form tools come and go as the selection enters or leaves a FORM.

@@ -403,8 +403,11 @@ void PageWinSize(PageWindow* pw) {
   if (pw->bar) xvt_vobj_move(pw->bar, &br);
   XvtRect sr{static_cast<short>(r.bottom - kStatusLineHeight), 0, r.bottom, r.right};
   if (pw->status) xvt_vobj_move(pw->status, &sr);
-  XvtRect pr{static_cast<short>(barH), 0, static_cast<short>(std::max(barH + 1, r.bottom - kStatusLineHeight - sb)),
-             static_cast<short>(std::max(1, r.right - sb))};
+  // The pane's bars lie outside its client area, while it shows them.
+  const int sbH = pw->pane && !xvtk_sbar_is_shown(pw->pane, HSCROLL) ? 0 : sb;
+  const int sbV = pw->pane && !xvtk_sbar_is_shown(pw->pane, VSCROLL) ? 0 : sb;
+  XvtRect pr{static_cast<short>(barH), 0, static_cast<short>(std::max(barH + 1, r.bottom - kStatusLineHeight - sbH)),
+             static_cast<short>(std::max(1, r.right - sbV))};
   if (pw->pane) xvt_vobj_move(pw->pane, &pr);
 }
 
@@ -458,8 +461,11 @@ void PageWinCreate(XvtWindow win, View* view) {
   BarLayout(pw);
   XvtRect sr{static_cast<short>(r.bottom - kStatusLineHeight), 0, r.bottom, r.right};
   pw->status = xvt_win_create(W_NO_BORDER, &sr, "", 0, win, WSF_NONE, StatusLineEvent, DataOf(pw));
-  XvtRect pr{static_cast<short>(barH), 0, static_cast<short>(std::max(barH + 1, r.bottom - kStatusLineHeight - sb)),
-             static_cast<short>(std::max(1, r.right - sb))};
+  // The pane's bars lie outside its client area, while it shows them.
+  const int sbH = pw->pane && !xvtk_sbar_is_shown(pw->pane, HSCROLL) ? 0 : sb;
+  const int sbV = pw->pane && !xvtk_sbar_is_shown(pw->pane, VSCROLL) ? 0 : sb;
+  XvtRect pr{static_cast<short>(barH), 0, static_cast<short>(std::max(barH + 1, r.bottom - kStatusLineHeight - sbH)),
+             static_cast<short>(std::max(1, r.right - sbV))};
   pw->pane = xvt_win_create(W_NO_BORDER, &pr, "", 0, win, WSF_HSCROLL | WSF_VSCROLL, PagePaneEvent, DataOf(view));
   PaneAcceptDrops(pw->pane);
   view->window = win;
@@ -711,6 +717,7 @@ void ViewUpdateWindowItems(View* view) {
   if (!pw || (pw->view != view && (!view->frameParent || FrameTopView(view) != pw->view))) return;
   ViewFillHistoryList(pw);
   ViewUpdateHistoryItems(pw);
+  FrameMenusUpdate(pw);
 }
 
 View* PageWindowShowDoc(View* view, DocInfo* doc, bool final) {

@@ -35,6 +35,7 @@
 #include "transfer/fetch.h"
 #include "view/caret.h"
 #include "view/draw.h"
+#include "platform/toolkit/xvt_app.h"
 #include "view/history.h"
 #include "view/image_map.h"
 #include "view/inline_object.h"
@@ -429,7 +430,11 @@ long PagePaneEvent(XvtWindow win, XvtEvent* ev) {
         // followed (so a press on a link can still be taken back).
         const int32_t x = ev->v.mouse.where.h + view->scrollX;
         const int32_t y = ev->v.mouse.where.v + view->scrollY;
-        if (ViewLinkAt(view, x, y) >= 0) {
+        XvtPoint screen = ev->v.mouse.where;
+        xvt_vobj_translate_points(win, xvt_app_get_screen_win(), &screen, 1);
+        if (ev->v.mouse.button == XVT_BUTTON_LEFT && FramesDropLink(view, screen, url)) {
+          // Let go over another frame: the frame now shows the link.
+        } else if (ViewLinkAt(view, x, y) >= 0) {
           std::string go = url;
           int32_t mx = 0, my = 0;
           if (ViewIsmapImageAt(view, view->mouseDownX, view->mouseDownY, &mx, &my)) {

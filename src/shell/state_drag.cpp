@@ -9,6 +9,8 @@
 #include "platform/toolkit/xvt_win.h"
 #include "shell/link_clipboard.h"
 #include "shell/menu_state.h"
+#include "frames/frameset_editor.h"
+#include "shell/frame_windows.h"
 #include "shell/pagewin.h"
 #include "shell/state_icon.h"
 #include "shell/win_lookup.h"
@@ -131,6 +133,9 @@ void PageWinMouseUp(PageWindow* pw, const XvtEvent* ev) {
           const int32_t y = std::max<int32_t>(0, std::min<int32_t>(p.v, r.bottom - 1)) + there->scrollY;
           if (ViewDropLink(there, x, y, link.c_str(), title.empty() ? nullptr : title.c_str()))
             PageWinUpdateMenus(target);
+        } else if (View* frame = FramesFrameAtScreenPoint(screen)) {
+          // Let go over a frame: the frame's FRAME now names this page.
+          FrameSetSrc(frame, link.c_str());
         } else {
           // The other window goes to this page.
           OpenURL(link.c_str(), there, 0, 0, link.c_str());

@@ -426,6 +426,44 @@ TEST_F(FrameTreeTest, NestingStopsAtTheLimit) {
   // The views go with the tree (the nested trees with it).
 }
 
+// A hostile frameset of 40x40 frames, each a page of its own that is again
+// 40x40 frames: the window holds at most kFrameMaxPerWindow frames, and the
+// cells past the cap have no view and fetch nothing, in the first build, in
+// a rebuild and in the frame pages' own framesets.
+TEST_F(FrameTreeTest, FramesPerWindowStopAtTheCap) {
+  auto grid = [](const std::string& prefix) {
+    std::string rows;
+    for (int i = 0; i < 40; ++i) rows += i ? ",*" : "*";
+    std::string html = "<FRAMESET ROWS=\"" + rows + "\" COLS=\"" + rows + "\">";
+    for (int i = 0; i < 1600; ++i) html += "<FRAME SRC=" + prefix + std::to_string(i) + ".html>";
+    return html + "</FRAMESET>";
+  };
+  View* v = Frameset(grid("p"), 2000, 2000);
+  auto leaves = Leaves(v->frameTree->firstChild);
+  ASSERT_EQ(leaves.size(), 1600u) << "every cell is a node";
+  int withView = 0;
+  for (FrameNode* n : leaves) withView += n->view != nullptr;
+  EXPECT_EQ(withView, kFrameMaxPerWindow);
+  EXPECT_EQ(made.views.size(), static_cast<size_t>(kFrameMaxPerWindow));
+  EXPECT_EQ(made.loads.size(), static_cast<size_t>(kFrameMaxPerWindow));
+  EXPECT_EQ(made.loads.back(), "/frames/p" + std::to_string(kFrameMaxPerWindow - 1) + ".html");
+
+  // The first frame's page arrives as another grid: the window is full.
+  View* first = leaves[0]->view;
+  SetFrameset(first->doc, grid("q"));
+  first->frameFlags |= kViewShowFrames;
+  first->windowWidth = first->windowHeight = 2000;
+  FrameTreeBuild(first);
+  EXPECT_EQ(made.views.size(), static_cast<size_t>(kFrameMaxPerWindow));
+  EXPECT_EQ(made.loads.size(), static_cast<size_t>(kFrameMaxPerWindow));
+
+  // A rebuild keeps the frames it has and makes no more.
+  const std::vector<View*> before = made.views;
+  FrameTreeBuild(v);
+  EXPECT_EQ(made.views, before);
+  EXPECT_EQ(made.destroyed, 0);
+}
+
 // Outside framesets of every shape: nested FRAMESETs, missing and extra
 // cells, odd ROWS and COLS texts, windows down to 0 pixels. Every FRAMESET
 // ends with rows x cols cells, no size goes negative, and a second build

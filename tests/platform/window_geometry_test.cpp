@@ -1,6 +1,8 @@
 // Geometry, moves, point translation, visibility and titles of windows.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "window_test_log.h"
 
 using namespace wlog;
@@ -50,6 +52,54 @@ TEST_F(Geometry, ClientRectangleIsTheOneAskedForAndFramesLieOutside) {
     EXPECT_EQ(o.bottom, 70 + c.bottomExtra);
     xvt_vobj_destroy(w);
   }
+}
+
+// A scroll bar taken out of its window's frame gives the client area its
+// room (the outer rectangle stays), with an E_SIZE; put back, it takes it
+// again. A window without the bar has none to show.
+TEST_F(Geometry, HiddenScrollBarsGiveTheirRoomToTheClientArea) {
+  const short bar = static_cast<short>(xvt_vobj_get_attr(NULL_WIN, ATTR_SBAR_WIDTH));
+  XvtWindow top = Doc(1, Rect(0, 0, 300, 400));
+  XvtRect r = Rect(20, 30, 70, 130);
+  XvtWindow w = xvt_win_create(W_NO_BORDER, &r, "", 0, top, WSF_HSCROLL | WSF_VSCROLL, Handler, 2);
+  ASSERT_NE(w, NULL_WIN);
+  const XvtRect outer = Outer(w);
+  struct Step {
+    int type;
+    bool shown;
+    short width, height;
+  } steps[] = {
+      {VSCROLL, false, static_cast<short>(100 + bar), 50},
+      {HSCROLL, false, static_cast<short>(100 + bar), static_cast<short>(50 + bar)},
+      {VSCROLL, true, 100, static_cast<short>(50 + bar)},
+      {HSCROLL, true, 100, 50},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(std::to_string(st.type) + (st.shown ? " shown" : " hidden"));
+    Take();
+    xvtk_sbar_set_shown(w, st.type, st.shown);
+    xvt_test_step();
+    EXPECT_EQ(xvtk_sbar_is_shown(w, st.type), st.shown);
+    EXPECT_EQ(Client(w).right, st.width);
+    EXPECT_EQ(Client(w).bottom, st.height);
+    const XvtRect o = Outer(w);
+    EXPECT_EQ(o.left, outer.left);
+    EXPECT_EQ(o.top, outer.top);
+    EXPECT_EQ(o.right, outer.right);
+    EXPECT_EQ(o.bottom, outer.bottom);
+    EXPECT_THAT(Only(Take(), "size"),
+                ElementsAre("2 size " + std::to_string(st.width) + "x" + std::to_string(st.height)));
+  }
+  xvtk_sbar_set_shown(w, VSCROLL, true);  // already shown: nothing happens
+  xvt_test_step();
+  EXPECT_TRUE(Only(Take(), "size").empty());
+  XvtWindow plain = Child(top, 3);
+  EXPECT_FALSE(xvtk_sbar_is_shown(plain, VSCROLL));
+  xvtk_sbar_set_shown(plain, VSCROLL, true);
+  EXPECT_FALSE(xvtk_sbar_is_shown(plain, VSCROLL));
+  xvt_vobj_destroy(plain);
+  xvt_vobj_destroy(w);
+  xvt_vobj_destroy(top);
 }
 
 TEST_F(Geometry, DocumentWindowFrameMatchesTheFrameAttributes) {

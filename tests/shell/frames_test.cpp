@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "frames/frames.h"
 #include "platform/toolkit/xvt_draw.h"
@@ -17,6 +18,7 @@
 #include "shell/dispatch.h"
 #include "shell/frame_dialogs.h"
 #include "shell/frame_windows.h"
+#include "shell/menu_state.h"
 #include "shell/pane.h"
 #include "shell_harness.h"
 #include "view/draw.h"
@@ -94,6 +96,146 @@ TEST_F(FramesRun, FramesLoadIntoWindowsOfTheirOwn) {
   EXPECT_EQ(Frames(top), frames);
   for (View* f : frames) EXPECT_TRUE(xvt_vobj_is_visible(f->win));
   EXPECT_EQ(top->activeFrame, nullptr);
+}
+
+// A hostile site: a 40x40 frameset whose every frame is a page of its own
+// that is a 10x10 frameset again, written to a folder and opened as a user
+// would. The window holds at most kFrameMaxPerWindow frames and fetches no
+// page for the cells past it.
+TEST_F(FramesRun, AHostileFramesetStopsAtTheWindowsCap) {
+  const std::string dir = userDir + "/hostile";
+  std::filesystem::create_directories(dir);
+  auto grid = [](int n, const std::string& prefix) {
+    std::string spec;
+    for (int i = 0; i < n; ++i) spec += i ? ",*" : "*";
+    std::string html = "<HTML><HEAD><TITLE>Many</TITLE></HEAD><FRAMESET ROWS=\"" + spec + "\" COLS=\"" + spec + "\">";
+    for (int i = 0; i < n * n; ++i) html += "<FRAME SRC=" + prefix + std::to_string(i) + ".html>";
+    return html + "</FRAMESET></HTML>";
+  };
+  std::ofstream(dir + "/index.html") << grid(40, "p");
+  for (int i = 0; i < 1600; ++i)
+    std::ofstream(dir + "/p" + std::to_string(i) + ".html") << grid(10, "q" + std::to_string(i) + "_");
+  Start({dir + "/index.html"});
+  ASSERT_TRUE(TickUntil([&] { return Shows("Many"); }));
+  PageWindow* pw = Window();
+  std::function<int(FrameNode*, int*)> count = [&](FrameNode* n, int* loading) {
+    int views = 0;
+    for (; n; n = n->next) {
+      if (View* f = n->view) {
+        ++views;
+        if (f->doc && (f->doc->flags & kDocLoading)) ++*loading;
+        views += count(f->frameTree, loading);
+      }
+      views += count(n->firstChild, loading);
+    }
+    return views;
+  };
+  int loading = 0;
+  ASSERT_LE(count(pw->view->frameTree, &loading), kFrameMaxPerWindow);
+  ASSERT_TRUE(TickUntil([&] {
+    PagePaneRefresh(pw);
+    loading = 0;
+    return count(pw->view->frameTree, &loading) > 0 && loading == 0;
+  }));
+  EXPECT_EQ(count(pw->view->frameTree, &loading), kFrameMaxPerWindow);
+  int pages = 0;
+  for (DocInfo* d = PageListHead(); d; d = d->next) ++pages;
+  EXPECT_LE(pages, kFrameMaxPerWindow + 4) << "no page is made for a cell past the cap";
+}
+
+// The frame items of the Format menu follow the window, step by step: the
+// items that act on a frame want an active frame shown as a frame, Delete
+// Frame a frame that can go, and Show Frames names what it will do.
+TEST_F(FramesRun, FrameItemsFollowTheActiveFrame) {
+  PageWindow* pw = OpenSite();
+  View* top = pw->view;
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    bool frameItems, deleteFrame, showFrames;
+    const char* title;
+  };
+  const Step steps[] = {
+      {"the frameset selected", [] {}, false, false, true, "Hide &Frames"},
+      {"the content frame active", [&] { xvt_test_click(Frames(top)[1]->win, XvtPoint{80, 150}); }, true, true,
+       true, "Hide &Frames"},
+      {"Select Frameset", [&] { MenuCommand(pw, 1505); }, false, false, true, "Hide &Frames"},
+      {"the navigation frame active", [&] { xvt_test_click(Frames(top)[0]->win, XvtPoint{80, 150}); }, true, true,
+       true, "Hide &Frames"},
+      {"Show Frames off", [&] { MenuCommand(pw, 1200); }, false, false, true, "Show &Frames"},
+      {"Show Frames on", [&] { MenuCommand(pw, 1200); }, false, false, true, "Hide &Frames"},
+      {"the last frame left", [&] {
+         xvt_test_click(Frames(top)[1]->win, XvtPoint{80, 150});
+         Tick();
+         xvt_test_reset_boxes();
+         for (int i = 0; i < 2; ++i) xvt_test_push_answer(1);
+         MenuCommand(pw, 1489);
+         Tick();
+         xvt_test_reset_boxes();
+         xvt_test_click(Frames(top)[0]->win, XvtPoint{80, 150});
+       },
+       true, false, true, "Hide &Frames"},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    st.act();
+    Tick();
+    for (long item : {1197L, 1198L, 1505L}) EXPECT_EQ(xvt_menu_is_item_enabled(pw->win, item), st.frameItems) << item;
+    EXPECT_EQ(xvt_menu_is_item_enabled(pw->win, 1489), st.deleteFrame);
+    EXPECT_EQ(xvt_menu_is_item_enabled(pw->win, 1200), st.showFrames);
+    char title[40] = {};
+    xvt_menu_get_item_title(pw->win, 1200, title, sizeof title);
+    EXPECT_STREQ(title, st.title);
+  }
+  ASSERT_EQ(Frames(top).size(), 1u);
+}
+
+// A page without a frameset has no frame items to offer.
+TEST_F(FramesRun, APlainPageGreysTheFrameItems) {
+  Start({Site("plain.html")});
+  ASSERT_TRUE(TickUntil([&] { return Shows("Plain Page"); }));
+  PageWindow* pw = Window();
+  PageWinUpdateMenus(pw);
+  for (long item : {1197L, 1198L, 1505L, 1489L, 1200L}) EXPECT_FALSE(xvt_menu_is_item_enabled(pw->win, item)) << item;
+}
+
+// The pane of a window showing frames has nothing to scroll: its bars go
+// and the frames take their room; Show Frames off brings them back with
+// the NOFRAMES page, on takes them away again. A plain page keeps them.
+TEST_F(FramesRun, TheFramesetPaneHasNoScrollBars) {
+  PageWindow* pw = OpenSite();
+  Tick(2);
+  const short bar = static_cast<short>(xvt_vobj_get_attr(NULL_WIN, ATTR_SBAR_WIDTH));
+  auto client = [&] {
+    XvtRect r{};
+    xvt_vobj_get_client_rect(pw->pane, &r);
+    return r;
+  };
+  const XvtRect framed = client();
+  struct Step {
+    const char* what;
+    bool showFrames;
+  } steps[] = {{"frames", true}, {"Show Frames off", false}, {"Show Frames on", true}};
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    if (st.showFrames != ViewShowsFrames(pw->view)) MenuCommand(pw, 1200);
+    Tick(2);
+    PagePaneRefresh(pw);
+    ASSERT_EQ(ViewShowsFrames(pw->view), st.showFrames);
+    EXPECT_EQ(xvtk_sbar_is_shown(pw->pane, VSCROLL), !st.showFrames);
+    EXPECT_EQ(xvtk_sbar_is_shown(pw->pane, HSCROLL), !st.showFrames);
+    const XvtRect r = client();
+    EXPECT_EQ(r.right, st.showFrames ? framed.right : framed.right - bar);
+    EXPECT_EQ(r.bottom, st.showFrames ? framed.bottom : framed.bottom - bar);
+    if (st.showFrames) {
+      // The frames fill the whole pane: the last frame ends an inset short
+      // of its right edge.
+      auto frames = Frames(pw->view);
+      ASSERT_EQ(frames.size(), 2u);
+      FrameNode* n = FrameNodeOfView(frames[1]);
+      EXPECT_EQ(n->x + n->width + kFrameInset, r.right);
+    }
+  }
 }
 
 // A link whose TARGET names the content frame: the content frame shows the
@@ -333,7 +475,8 @@ namespace {
 
 // Format > Select Frameset: from a frame to the frameset holding it (its
 // dialogs close, as the frameset is no frame); with the frameset itself
-// selected there is nothing further out: a beep.
+// selected there is nothing further out: the item is greyed, and the
+// command beeps.
 TEST_F(FramesRun, SelectFramesetGoesFromTheFrameToItsFrameset) {
   PageWindow* pw = OpenSite();
   View* top = pw->view;
@@ -350,8 +493,10 @@ TEST_F(FramesRun, SelectFramesetGoesFromTheFrameToItsFrameset) {
   EXPECT_EQ(top->activeFrame, nullptr);
   EXPECT_FALSE(FrameIsActive(frames[1]));
   EXPECT_FALSE(xvt_vobj_is_valid(dlg)) << "the Frame Info dialog follows the selection out of the frames";
+  // The item is greyed then; the command sent anyway beeps.
+  EXPECT_FALSE(xvt_menu_is_item_choosable(pw->win, 1505));
   const int beeps = xvt_test_beep_count();
-  ASSERT_TRUE(xvt_menu_choose(pw->win, 1505));
+  MenuCommand(pw, 1505);
   EXPECT_EQ(xvt_test_beep_count(), beeps + 1);
   EXPECT_EQ(top->activeFrame, nullptr);
 }

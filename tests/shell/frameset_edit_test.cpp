@@ -9,6 +9,8 @@
 #include "frames/frameset_editor.h"
 #include "html/lhtml.h"
 #include "platform/testing/xvt_test.h"
+#include "platform/testing/xvt_test_dlg.h"
+#include "platform/toolkit/xvt_ctl.h"
 #include "platform/toolkit/xvt_win.h"
 #include "shell/frame_dialogs.h"
 #include "shell/pane.h"
@@ -161,5 +163,98 @@ TEST_F(FramesetEditRun, DeleteFrameRemovesTheActiveFrame) {
   ASSERT_EQ(Frames(top).size(), 1u);
   EXPECT_EQ(Frames(top)[0], nav);
 }
+
+
+// A link pressed in the navigation frame and let go over the content
+// frame becomes that frame's SRC (relative to the frameset page): the frame
+// shows the page, the edit is one undo step of the frameset page.
+TEST_F(FramesetEditRun, ALinkDroppedOnAFrameBecomesItsSrc) {
+  PageWindow* pw = OpenSite();
+  View* top = pw->view;
+  View* nav = Frames(top)[0];
+  View* content = Frames(top)[1];
+  const std::string before(top->doc->framesetText, html_text_len(top->doc->framesetText));
+  auto src = [&] {
+    char buf[100] = {};
+    html_item_attr(top->doc->framesetText + FrameNodeOfView(content)->tagOffset, buf, sizeof buf, "SRC");
+    return std::string(buf);
+  };
+  ASSERT_EQ(src(), "home.html");
+  ASSERT_GE(ViewLinkAt(nav, 0, 0), -1);  // collects the link areas
+  ASSERT_GT(nav->linkCount, 0);
+  const LinkArea& a = nav->linkAreas[0];  // "Second", TARGET content
+  const XvtPoint press{static_cast<short>((a.top + a.bottom) / 2 - nav->scrollY),
+                       static_cast<short>((a.left + a.right) / 2 - nav->scrollX)};
+  XvtPoint drop{150, 150};  // in the content frame
+  xvt_vobj_translate_points(content->win, nav->win, &drop, 1);
+  AnswerAll(2);
+  xvt_test_mouse_down(nav->win, press);
+  xvt_test_mouse_move(nav->win, XvtPoint{press.v, static_cast<short>(press.h + 20)});
+  xvt_test_mouse_move(nav->win, drop);
+  xvt_test_mouse_up(nav->win, drop);
+  Tick();
+  xvt_test_reset_boxes();
+  EXPECT_EQ(src(), "second.html");
+  EXPECT_TRUE(top->doc->flags & kDocModified);
+  ASSERT_TRUE(TickUntil([&] { return Loaded(Frames(top)[1], "Second"); }));
+  EXPECT_EQ(Frames(top)[0], nav);
+  EXPECT_TRUE(Loaded(nav, "Navigation"));
+  MenuCommand(pw, 32026, false);  // Undo
+  Tick();
+  EXPECT_EQ(std::string(top->doc->framesetText, html_text_len(top->doc->framesetText)), before);
+  ASSERT_TRUE(TickUntil([&] { return Loaded(Frames(top)[1], "Home"); }));
+}
+
+// Frame Info's No Scroll and No Resize boxes: a click ticks the box, OK
+// writes the entry with SCROLLING=No or NORESIZE, a second round unticks it
+// and the entry loses it; Undo of both returns the frameset text's bytes.
+struct InfoBox {
+  short box;
+  const char* attr;
+};
+class FrameInfoBoxes : public FramesetEditRun, public testing::WithParamInterface<InfoBox> {};
+
+TEST_P(FrameInfoBoxes, ClickToggleTheFrameEntry) {
+  const InfoBox c = GetParam();
+  PageWindow* pw = OpenSite();
+  View* top = pw->view;
+  View* content = Frames(top)[1];
+  xvt_test_click(content->win, XvtPoint{150, 80});
+  Tick();
+  ASSERT_EQ(top->activeFrame, content);
+  const std::string before(top->doc->framesetText, html_text_len(top->doc->framesetText));
+  auto entry = [&] {
+    FrameNode* node = FrameNodeOfView(content);
+    const char* item = top->doc->framesetText + node->tagOffset;
+    return std::string(item, html_item_len(item));
+  };
+  ASSERT_EQ(entry().find(c.attr), std::string::npos);
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on ? "ticked" : "unticked");
+    AnswerAll(2);
+    CmdFrameInfo(pw);
+    XvtWindow dlg = FrameInfoDialogOf(pw);
+    ASSERT_NE(dlg, NULL_WIN);
+    XvtWindow box = xvt_win_get_ctl(dlg, c.box);
+    ASSERT_NE(box, NULL_WIN);
+    EXPECT_EQ(xvt_ctl_is_checked(box), !on);
+    xvt_test_ctl_click(box);
+    xvt_test_step();
+    EXPECT_EQ(xvt_ctl_is_checked(box), on) << "the click toggles the box";
+    xvt_test_ctl_click(xvt_win_get_ctl(dlg, 1));
+    Tick();
+    xvt_test_reset_boxes();
+    EXPECT_FALSE(xvt_vobj_is_valid(dlg));
+    EXPECT_EQ(entry().find(c.attr) != std::string::npos, on) << entry();
+    EXPECT_EQ(Frames(top)[1], content) << "the frame keeps its view";
+  }
+  MenuCommand(pw, 32026, false);  // Undo
+  MenuCommand(pw, 32026, false);
+  Tick();
+  EXPECT_EQ(std::string(top->doc->framesetText, html_text_len(top->doc->framesetText)), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, FrameInfoBoxes, testing::Values(InfoBox{7, "SCROLLING"}, InfoBox{8, "NORESIZE"}),
+                         [](const testing::TestParamInfo<InfoBox>& i) { return std::string(i.param.attr); });
 
 }  // namespace

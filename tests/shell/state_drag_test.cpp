@@ -10,6 +10,9 @@
 
 #include "platform/toolkit/xvt_app.h"
 #include "platform/toolkit/xvt_cb.h"
+#include "frames/frames.h"
+#include "html/lhtml.h"
+#include "platform/testing/xvt_test.h"
 #include "shell/state_icon.h"
 #include "shell/win_lookup.h"
 #include "shell_harness.h"
@@ -103,6 +106,49 @@ TEST_F(StateDrag, ALeftDragSendsTheOtherWindowToThePage) {
   ASSERT_TRUE(TickUntil([&] { return Shows("Page B", 0); }, 200));
   EXPECT_NE(PageHtml(Window(0)->view).find("Words of page B"), std::string::npos);
   EXPECT_EQ(PageWindows().size(), 2u);
+}
+
+// Let go over a frame of the other window, the page becomes that frame's
+// SRC: the frame shows it, the other frame stays, Undo takes it back.
+TEST_F(StateDrag, ALeftDragOntoAFrameMakesThePageItsSrc) {
+  std::ofstream(userDir + "/left.html") << "<HTML><HEAD><TITLE>Left</TITLE></HEAD><BODY>L</BODY></HTML>";
+  std::ofstream(userDir + "/right.html") << "<HTML><HEAD><TITLE>Right</TITLE></HEAD><BODY>R</BODY></HTML>";
+  std::ofstream(userDir + "/set.html") << "<HTML><HEAD><TITLE>Set</TITLE></HEAD><FRAMESET COLS=\"*,*\">"
+                                          "<FRAME SRC=\"left.html\"><FRAME SRC=\"right.html\"></FRAMESET></HTML>";
+  std::ofstream(userDir + "/Dunmarq.prf") << "Location: 0,0,300,360, 1024,768 1 0\r\n";
+  b = userDir + "/b.html";
+  std::ofstream(b) << "<HTML><HEAD><TITLE>Page B</TITLE></HEAD><BODY><P>Words of page B.</P></BODY></HTML>";
+  Start({userDir + "/set.html", b});
+  PageWindow* pa = nullptr;
+  auto frame = [&](int i) -> View* {
+    FrameNode* n = pa && pa->view->frameTree ? pa->view->frameTree->firstChild : nullptr;
+    for (; n && i > 0; --i) n = n->next;
+    return n ? n->view : nullptr;
+  };
+  auto titled = [&](int i, const char* t) {
+    View* f = frame(i);
+    return f && f->doc && f->doc->title && std::string(f->doc->title) == t && !(f->doc->flags & kDocLoading);
+  };
+  ASSERT_TRUE(TickUntil([&] {
+    pa = Window(0);
+    if (pa) PagePaneRefresh(pa);
+    return Shows("Page B", 1) && titled(0, "Left") && titled(1, "Right");
+  }));
+  Place(Window(0), 0);
+  Place(Window(1), 320);
+  const std::string before(pa->view->doc->framesetText, html_text_len(pa->view->doc->framesetText));
+  for (int i = 0; i < 2; ++i) xvt_test_push_answer(1);  // a first edit's questions
+  Drag(InBar(Window(1), frame(1)->win, XvtPoint{40, 60}), XVT_BUTTON_LEFT);
+  xvt_test_reset_boxes();
+  char src[100] = {};
+  html_item_attr(pa->view->doc->framesetText + FrameNodeOfView(frame(1))->tagOffset, src, sizeof src, "SRC");
+  EXPECT_STREQ(src, "b.html");
+  ASSERT_TRUE(TickUntil([&] { return titled(1, "Page B"); }));
+  EXPECT_TRUE(titled(0, "Left"));
+  EXPECT_EQ(PageWindows().size(), 2u);
+  MenuCommand(pa, 32026, false);  // Undo
+  Tick();
+  EXPECT_EQ(std::string(pa->view->doc->framesetText, html_text_len(pa->view->doc->framesetText)), before);
 }
 
 TEST_F(StateDrag, ADragOntoNoWindowOpensThePageInANewOne) {

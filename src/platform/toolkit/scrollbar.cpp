@@ -110,3 +110,16 @@ int xvtk_sbar_get_proportion(XvtWindow win, int type) {
   XvtBarState* b = BarOf(win, type);
   return b ? b->proportion : 0;
 }
+
+void xvtk_sbar_set_shown(XvtWindow win, int type, bool shown) {
+  XvtBarState* b = BarOf(win, type);
+  if (!b || b->hidden == !shown) return;
+  b->hidden = !shown;
+  b->bar->setVisible(shown);
+  window_layout_frame(win);  // the client area takes or gives back the room
+}
+
+bool xvtk_sbar_is_shown(XvtWindow win, int type) {
+  XvtBarState* b = BarOf(win, type);
+  return b && !b->hidden;
+}

@@ -36,6 +36,7 @@ struct XvtBarState {
   int max = 100;
   int proportion = 0;
   int pos = 0;
+  bool hidden = false;  // taken out of the frame: the client area has its room
 };
 
 struct XvtWinExt {

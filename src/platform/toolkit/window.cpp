@@ -118,7 +118,8 @@ int BarExtent() {
 // Extra width and height the frame adds round the client size.
 QSize FrameExtra(const XvtWinExt* x) {
   const int bar = BarExtent();
-  return QSize(2 * x->border + (x->vbar.bar ? bar : 0), 2 * x->border + (x->hbar.bar ? bar : 0));
+  return QSize(2 * x->border + (x->vbar.bar && !x->vbar.hidden ? bar : 0),
+               2 * x->border + (x->hbar.bar && !x->hbar.hidden ? bar : 0));
 }
 
 // Sets the outer widget's geometry so that the client area becomes `client`
@@ -313,8 +314,8 @@ void window_layout_frame(XvtWindowRec* w) {
   const QSize outer = x->frame->size();
   const int bar = BarExtent();
   const int b = x->border;
-  const int cw = std::max(0, outer.width() - 2 * b - (x->vbar.bar ? bar : 0));
-  const int ch = std::max(0, outer.height() - 2 * b - (x->hbar.bar ? bar : 0));
+  const int cw = std::max(0, outer.width() - 2 * b - (x->vbar.bar && !x->vbar.hidden ? bar : 0));
+  const int ch = std::max(0, outer.height() - 2 * b - (x->hbar.bar && !x->hbar.hidden ? bar : 0));
   x->canvas->setGeometry(b, b, cw, ch);
   if (x->vbar.bar) x->vbar.bar->setGeometry(b + cw, b, bar, ch);
   if (x->hbar.bar) x->hbar.bar->setGeometry(b, b + ch, cw, bar);

@@ -286,6 +286,11 @@ void xvtk_sbar_set_pos(XvtWindow win, int type, int pos);
 int xvtk_sbar_get_pos(XvtWindow win, int type);
 void xvtk_sbar_set_proportion(XvtWindow win, int type, int proportion);
 int xvtk_sbar_get_proportion(XvtWindow win, int type);
+// Takes a window's scroll bar out of its frame (the client area grows into
+// its room, with an E_SIZE) or puts it back; a window without that bar
+// reads as not shown.
+void xvtk_sbar_set_shown(XvtWindow win, int type, bool shown);
+bool xvtk_sbar_is_shown(XvtWindow win, int type);
 
 // Attributes. Window attributes take a window; application attributes take
 // NULL_WIN.
