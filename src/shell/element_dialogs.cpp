@@ -29,6 +29,7 @@
 #include "shell/dialog_table.h"
 #include "shell/dlg_controls.h"
 #include "shell/frame_dialogs.h"
+#include "shell/frame_windows.h"
 #include "shell/help.h"
 #include "shell/image_place.h"
 #include "shell/menu_state.h"
@@ -87,10 +88,11 @@ ElemDlg* RecordFor(XvtWindow win, long resource) {
 }
 
 PageWindow* WindowOf(const ElemDlg* d) { return d && d->win != NULL_WIN ? PageWindowOf(d->win) : nullptr; }
-View* ViewOfDlg(const ElemDlg* d) {
-  PageWindow* pw = WindowOf(d);
-  return pw && pw->view && ViewIsLive(pw->view) ? pw->view : nullptr;
+// The page the dialogs edit: the window's active frame, else its page.
+View* EditedView(PageWindow* pw) {
+  return pw && pw->view && ViewIsLive(pw->view) ? FramesCommandView(pw) : nullptr;
 }
+View* ViewOfDlg(const ElemDlg* d) { return EditedView(WindowOf(d)); }
 const DocInfo* DocOfDlg(const ElemDlg* d) {
   View* v = ViewOfDlg(d);
   return v ? v->doc : nullptr;
@@ -722,8 +724,7 @@ namespace {
 XvtWindow g_mailWindow = NULL_WIN;
 
 View* MailView() {
-  PageWindow* pw = g_mailWindow != NULL_WIN ? PageWindowOf(g_mailWindow) : nullptr;
-  return pw && pw->view && ViewIsLive(pw->view) ? pw->view : nullptr;
+  return EditedView(g_mailWindow != NULL_WIN ? PageWindowOf(g_mailWindow) : nullptr);
 }
 
 void EmailLinkDlgInit(XvtWindow dlg) {
@@ -791,21 +792,23 @@ void CmdImage(PageWindow* pw) { OpenElemDialog(pw, kImageDialog); }
 void CmdLink(PageWindow* pw) { OpenElemDialog(pw, kLinkDialog); }
 
 void CmdEmailLink(PageWindow* pw) {
-  if (!pw || !pw->view || ViewEditRefused(pw->view)) return;
+  View* v = EditedView(pw);
+  if (!v || ViewEditRefused(v)) return;
   OpenModalDialog(kEmailLinkDialog, reinterpret_cast<XvtData>(pw->win));
   PageWinUpdateMenus(pw);
 }
 
 void ElemDialogsReload(PageWindow* pw) {
-  if (!pw) return;
+  View* v = EditedView(pw);
+  if (!v) return;
   if (ElemDlg* d = RecordFor(pw->win, kImageDialog)) {
     SelElements e;
-    SelGetElements(pw->view, &e);
+    SelGetElements(v, &e);
     if (e.image.vp) ImageDlgLoad(d, e.image);
     if ((d = RecordFor(pw->win, kImageDialog))) UpdateSelectOnly(d, kImgSelectOnly);
   }
   if (ElemDlg* d = RecordFor(pw->win, kLinkDialog)) {
-    const SelRun run = LinkAtSelection(pw->view);
+    const SelRun run = LinkAtSelection(v);
     if (run.vp) LinkDlgLoad(d, run);
     if ((d = RecordFor(pw->win, kLinkDialog))) UpdateSelectOnly(d, kLnkSelectOnly);
   }
