@@ -17,6 +17,7 @@
 #include "edit/format.h"
 #include "edit/inspect.h"
 #include "edit/page_head.h"
+#include "edit/text_edit.h"
 #include "html/lhtml.h"
 #include "html/para.h"
 #include "document/paras.h"
@@ -203,6 +204,22 @@ void SelSnapToElement(View* v, const SelRun& run) {
     ViewSelectRange(v, run.vp->para->id, run.start, run.vp->para->id, run.end);
 }
 
+// A MAP right behind the picture belongs to the page, not to the picture:
+// a range over the picture that ends behind that MAP ends before it.
+void SelEndBeforeMap(View* v, const SelRun& run) {
+  if (!v || !run.vp || !run.vp->para || !run.vp->para->text || SelectionIsCaret(v->selection)) return;
+  ViewPosition a, b;
+  SelectionOrdered(v->selection, &a, &b);
+  if (a.vp != run.vp || b.vp != run.vp || a.offset > run.start) return;
+  const std::string t(run.vp->para->text, static_cast<size_t>(run.vp->para->length));
+  size_t i = static_cast<size_t>(run.end);
+  if (!edit_text::IsStartOf(t, i, TAG_MAP)) return;
+  while (i < t.size() && !edit_text::IsEndOf(t, i, TAG_MAP)) i += static_cast<size_t>(edit_text::UnitLen(t, i));
+  if (i >= t.size()) return;
+  i += static_cast<size_t>(edit_text::UnitLen(t, i));
+  if (static_cast<size_t>(b.offset) >= i) ViewSelectRange(v, a.vp->para->id, a.offset, run.vp->para->id, run.end);
+}
+
 // Select Only: the kept run becomes the selection; a beep when its
 // paragraph is gone.
 void ElemDlgSelectElement(ElemDlg* d, short button) {
@@ -279,6 +296,7 @@ void ImageDlgLoad(ElemDlg* d, const SelRun& run) {
   if (!v || !run.vp || !run.vp->para || !run.vp->para->text) return;
   if (SameRun(d, run)) return;
   SelSnapToElement(v, run);
+  SelEndBeforeMap(v, run);
   const char* item = run.vp->para->text + run.start;
   d->loading = true;
   d->ismap = html_item_attr(item, nullptr, 0, "ISMAP") != 0;

@@ -489,3 +489,46 @@ TEST_F(ElementDialogRun, AbsRelConvertsTheLocationField) {
 }
 
 }  // namespace
+
+namespace {
+
+// A MAP that follows its picture is not the picture's: a selection that
+// runs from the IMG over the MAP behind it (and on) becomes the IMG alone
+// when the Image dialog loads it, and OK rewrites the IMG, the MAP kept.
+TEST_F(ElementDialogRun, ImageDialogLeavesTheMapBehindThePicture) {
+  const std::string map = "<MAP NAME=\"m\"><AREA HREF=\"a.html\" COORDS=\"0,0,5,5\"></MAP>";
+  PageWindow* pw = OpenPage("<P>x <IMG SRC=\"m.gif\" USEMAP=\"#m\" WIDTH=4 HEIGHT=4>" + map + " y");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  const std::string before = Body(v);
+  const SelRun img = FindElement(v, TAG_IMG);
+  const SelRun mapStart = FindElement(v, TAG_MAP);
+  ASSERT_NE(mapStart.vp, nullptr);
+  ASSERT_EQ(mapStart.start, img.end);
+  // The selection: the picture and the whole MAP element behind it.
+  const std::string t(img.vp->para->text, static_cast<size_t>(img.vp->para->length));
+  size_t end = static_cast<size_t>(mapStart.start);
+  while (end < t.size() && !edit_text::IsEndOf(t, end, TAG_MAP)) end += static_cast<size_t>(edit_text::UnitLen(t, end));
+  ASSERT_LT(end, t.size());
+  end += static_cast<size_t>(edit_text::UnitLen(t, end));
+  // Ending just behind the MAP, and further on in the text behind it.
+  for (const size_t past : {end, end + 2}) {
+    SCOPED_TRACE(past);
+    Select(v, SelRun{img.vp, img.start, static_cast<int32_t>(past)});
+    XvtWindow dlg = Open(pw, 1110, kImageDialog);
+    ASSERT_NE(dlg, NULL_WIN);
+    EXPECT_EQ(DlgText(dlg, 4), "m.gif");
+    // The selection is the picture alone now.
+    ViewPosition a, b;
+    SelectionOrdered(v->selection, &a, &b);
+    EXPECT_EQ(a.offset, img.start);
+    EXPECT_EQ(b.offset, img.end);
+    DlgSetText(dlg, 16, "map");
+    DlgClick(dlg, 1);
+    Tick();
+    EXPECT_EQ(Body(v), "<P>x <IMG SRC=\"m.gif\" USEMAP=\"#m\" WIDTH=4 HEIGHT=4 ALT=map>" + map + " y");
+    ExpectUndoneTo(pw, before);
+  }
+}
+
+}  // namespace
