@@ -14,6 +14,7 @@
 #include "document/undo.h"
 #include "document/urls.h"
 #include "edit/attr_list.h"
+#include "edit/copied_urls.h"
 #include "edit/format.h"
 #include "edit/inspect.h"
 #include "edit/page_head.h"
@@ -372,7 +373,8 @@ void ImageDlgApply(ElemDlg* d) {
   }
   if (ViewEditRefused(v)) return;
   NameValueList* list = SelElementAttrs(v, TAG_IMG);
-  AttrListSet(list, "SRC", Field(d->dlg, kImgUrl, 400).c_str(), true);
+  // A copied link's title typed or pasted in stands for its URL.
+  AttrListSet(list, "SRC", CopiedUrlForTitle(Field(d->dlg, kImgUrl, 400).c_str()).c_str(), true);
   for (const auto& [id, name] : {std::pair<short, const char*>{kImgWidth, "WIDTH"}, {kImgHeight, "HEIGHT"},
                                  {kImgAlt, "ALT"}}) {
     const std::string value = Field(d->dlg, id, 400);
@@ -496,11 +498,15 @@ void LinkDlgApply(ElemDlg* d) {
     return;
   }
   if (ViewEditRefused(v)) return;
-  std::string url = Field(d->dlg, kLnkUrl, 500);
+  const std::string typed = Field(d->dlg, kLnkUrl, 500);
   const std::string target = Field(d->dlg, kLnkTarget, 100);
   const std::string anchor = Field(d->dlg, kLnkAnchor, 100);
-  const std::string page = url;
-  if (!anchor.empty() && url.size() + anchor.size() < 498) url += (anchor[0] == '#' ? "" : "#") + anchor;
+  // A copied link's title typed or pasted in stands for its URL; the
+  // anchor name goes on the URL it stands for.
+  const std::string page = CopiedUrlForTitle(typed.c_str());
+  const bool named = !anchor.empty() && typed.size() + anchor.size() < 498;
+  const std::string hash = named ? (anchor[0] == '#' ? "" : "#") + anchor : "";
+  const std::string url = page + hash;
   // A caret inside the link the dialog shows edits that link.
   const SelRun kept = KeptRun(d);
   if (SelectionIsCaret(v->selection) && kept.vp) {
@@ -510,7 +516,7 @@ void LinkDlgApply(ElemDlg* d) {
   std::string text;
   if (SelectionIsCaret(v->selection)) {
     const DocInfo* linked = page.empty() ? nullptr : PageFind(page.c_str(), v->doc->url, v->doc->baseHref);
-    text = linked && linked->title && *linked->title ? linked->title : url;
+    text = linked && linked->title && *linked->title ? linked->title : typed + hash;
   }
   DocInfo* doc = v->doc;
   UndoRecord* top = doc->undoList;

@@ -8,6 +8,7 @@
 
 #include "document/page.h"
 #include "document/undo.h"
+#include "edit/copied_urls.h"
 #include "edit/inspect.h"
 #include "edit/text_edit.h"
 #include "frames/frames.h"
@@ -529,6 +530,56 @@ TEST_F(ElementDialogRun, ImageDialogLeavesTheMapBehindThePicture) {
     EXPECT_EQ(Body(v), "<P>x <IMG SRC=\"m.gif\" USEMAP=\"#m\" WIDTH=4 HEIGHT=4 ALT=map>" + map + " y");
     ExpectUndoneTo(pw, before);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The title of a link copied lately, typed or pasted into a location
+// field, stands for that link's URL: in the Link dialog (the anchor name
+// going on the URL) and the Image dialog. Any other text is kept as typed.
+TEST_F(ElementDialogRun, ACopiedLinksTitleStandsForItsUrl) {
+  CopiedUrlsForget();
+  CopiedUrlRemember("http://example.org/old.html", "The Page");
+  CopiedUrlRemember("http://example.org/b.html", "The Page");  // the newest of that title wins
+  CopiedUrlRemember("http://example.org/p.gif", "A Picture");
+  struct Case {
+    const char* body;
+    int code;          // the element selected (0: the word "here")
+    long command;
+    long resource;
+    short field;       // the location field
+    const char* typed;
+    const char* written;
+  } cases[] = {
+      {"<P>go here now", 0, 1107, kLinkDialog, 6, "The Page", "<P>go <A HREF=\"http://example.org/b.html#sec\">here</A> now"},
+      {"<P>go here now", 0, 1107, kLinkDialog, 6, "The page", "<P>go <A HREF=\"The page#sec\">here</A> now"},
+      {"<P>x <IMG SRC=\"m.gif\" WIDTH=4 HEIGHT=4> y", TAG_IMG, 1110, kImageDialog, 4, "A Picture",
+       "<P>x <IMG SRC=\"http://example.org/p.gif\" WIDTH=4 HEIGHT=4> y"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    PageWindow* pw = OpenPage(c.body);
+    ASSERT_NE(pw, nullptr);
+    View* v = pw->view;
+    const std::string before = Body(v);
+    if (c.code) Select(v, FindElement(v, c.code));
+    else CaretAfter(v, "here", true);
+    XvtWindow dlg = Open(pw, c.command, c.resource);
+    ASSERT_NE(dlg, NULL_WIN);
+    if (c.code == TAG_IMG) xvt_test_push_answer(2);  // a new location: the size is retained
+    DlgSetText(dlg, c.field, c.typed);
+    if (c.resource == kLinkDialog) DlgSetText(dlg, 9, "sec");
+    DlgClick(dlg, 1);
+    Tick();
+    EXPECT_EQ(Body(v), c.written);
+    ExpectUndoneTo(pw, before);
+    ASSERT_TRUE(PageWinClose(pw));
+    Tick();
+    while (DocInfo* d = PageListHead()) PageCloseNoAsk(d);
+  }
+  CopiedUrlsForget();
 }
 
 }  // namespace
