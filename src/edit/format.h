@@ -96,7 +96,8 @@ bool ImageMeasure(View* view, const char* src, int* width, int* height);
 // measured WIDTH and HEIGHT when the image can be read, and ALT when given.
 bool ViewInsertImage(View* view, const char* src, const char* alt);
 // The same with a size already known (0: no WIDTH and HEIGHT written).
-bool ViewInsertImageSized(View* view, const char* src, const char* alt, int width, int height);
+bool ViewInsertImageSized(View* view, const char* src, const char* alt, int width, int height,
+                          const char* align = nullptr);
 // Whole blocks of tagged text (an imported file) after the paragraph of
 // the caret or the selection end, as one undo step.
 void ViewInsertBlocksAfter(View* view, const std::string& blocks);

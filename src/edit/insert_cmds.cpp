@@ -66,7 +66,7 @@ bool ViewInsertImage(View* view, const char* src, const char* alt) {
   return ViewInsertImageSized(view, src, alt, w, h);
 }
 
-bool ViewInsertImageSized(View* view, const char* src, const char* alt, int w, int h) {
+bool ViewInsertImageSized(View* view, const char* src, const char* alt, int w, int h, const char* align) {
   if (!view || !view->doc || !src || !*src || ViewEditRefused(view)) return false;
   const char* escaped = url_escape_8bit(src);
   if (!escaped) return false;
@@ -75,6 +75,7 @@ bool ViewInsertImageSized(View* view, const char* src, const char* alt, int w, i
     attrs = AttrsWith(TAG_IMG, attrs.c_str(), "WIDTH", std::to_string(w).c_str());
     attrs = AttrsWith(TAG_IMG, attrs.c_str(), "HEIGHT", std::to_string(h).c_str());
   }
+  if (align && *align) attrs = AttrsWith(TAG_IMG, attrs.c_str(), "ALIGN", align);
   if (alt && *alt) attrs = AttrsWith(TAG_IMG, attrs.c_str(), "ALT", alt);
   const std::string item = StartItem(TAG_IMG, attrs.c_str());
   UndoBreakTyping(view->doc);

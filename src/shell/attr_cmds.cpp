@@ -15,6 +15,7 @@
 #include "shell/commands.h"
 #include "shell/element_dialogs.h"
 #include "shell/frame_dialogs.h"
+#include "shell/frame_windows.h"
 #include "shell/page_attrs.h"
 #include "shell/pagewin.h"
 #include "view/edit.h"
@@ -34,13 +35,13 @@ std::string RunAttr(const SelRun& run, const char* name) {
 
 // The element selected, its dialog opened (or, already open, showing it).
 void EditLink(PageWindow* pw, const SelRun& link) {
-  SelSelectRun(pw->view, link);
+  SelSelectRun(FramesCommandView(pw), link);
   CmdLink(pw);
   ElemDialogsReload(pw);
 }
 
 void EditImage(PageWindow* pw, const SelRun& image) {
-  SelSelectRun(pw->view, image);
+  SelSelectRun(FramesCommandView(pw), image);
   CmdImage(pw);
   ElemDialogsReload(pw);
 }
@@ -63,7 +64,7 @@ bool IsMapFile(const std::string& href) {
 // The map editor is not in this version: the picture is selected and the
 // Image Map command gives its answer.
 void EditImageMap(PageWindow* pw, const SelRun& image) {
-  SelSelectRun(pw->view, image);
+  SelSelectRun(FramesCommandView(pw), image);
   CmdNotAvailable(pw->win, 1111);
 }
 
@@ -88,7 +89,8 @@ void SelectedElements(View* v, SelElements* out) {
 }
 
 void CmdGetAttribute(PageWindow* pw) {
-  View* v = pw ? pw->view : nullptr;
+  // The active frame's page, else the window's.
+  View* v = FramesCommandView(pw);
   if (!v || !v->doc || ViewEditRefused(v)) return;
   SelElements e;
   SelectedElements(v, &e);

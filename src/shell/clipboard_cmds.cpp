@@ -14,6 +14,7 @@
 #include "shell/clipboard_html.h"
 #include "shell/field_edit.h"
 #include "shell/link_clipboard.h"
+#include "shell/frame_windows.h"
 #include "shell/pagewin.h"
 #include "shell/paste_picture.h"
 #include "view/edit.h"
@@ -28,7 +29,8 @@ namespace {
 constexpr const char* kTaggedForm = "HTML";
 constexpr const char* kSourceForm = "_BRL";
 
-View* ViewOf(PageWindow* pw) { return pw ? pw->view : nullptr; }
+// The page the commands act on: the active frame, else the window's page.
+View* ViewOf(PageWindow* pw) { return FramesCommandView(pw); }
 
 }  // namespace
 

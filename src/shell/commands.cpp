@@ -14,6 +14,7 @@
 #include "resources/res.h"
 #include "shell/alert.h"
 #include "shell/field_edit.h"
+#include "shell/frame_windows.h"
 #include "shell/menu_state.h"
 #include "shell/pagewin.h"
 #include "view/cursor_keys.h"
@@ -23,7 +24,8 @@
 
 namespace {
 
-View* ViewOf(PageWindow* pw) { return pw ? pw->view : nullptr; }
+// The page the commands edit: the active frame, else the window's page.
+View* ViewOf(PageWindow* pw) { return FramesCommandView(pw); }
 
 void InsertItem(View* v, const std::string& item) {
   if (!v || ViewEditRefused(v)) return;
@@ -62,16 +64,25 @@ void CmdDefinitionItem(PageWindow* pw) { ViewMakeDefinitionItem(ViewOf(pw), TAG_
 void CmdHorizontalRule(PageWindow* pw) { InsertItem(ViewOf(pw), edit_text::StartItem(TAG_HR)); }
 void CmdLineBreak(PageWindow* pw) { InsertItem(ViewOf(pw), edit_text::StartItem(TAG_BR)); }
 void CmdLineBreakClearAll(PageWindow* pw) { InsertItem(ViewOf(pw), edit_text::StartItem(TAG_BR, " CLEAR=ALL")); }
+View* UndoViewOf(PageWindow* pw, bool redo) {
+  View* start = FramesCommandView(pw);
+  for (View* v = start; v; v = v->frameParent) {
+    const DocInfo* doc = v->doc;
+    if (doc && (redo ? doc->redoList : doc->undoList)) return v;
+    if (v == pw->view) break;
+  }
+  return start;
+}
 void CmdUndo(PageWindow* pw) {
   if (FieldEditCommand(pw, FieldOp::Undo)) return;
-  if (View* v = ViewOf(pw)) {
+  if (View* v = UndoViewOf(pw, false)) {
     ViewUndo(v);
     DocFormatPendingViews(v->doc);
   }
 }
 void CmdRedo(PageWindow* pw) {
   if (FieldEditCommand(pw, FieldOp::Redo)) return;
-  if (View* v = ViewOf(pw)) {
+  if (View* v = UndoViewOf(pw, true)) {
     ViewRedo(v);
     DocFormatPendingViews(v->doc);
   }

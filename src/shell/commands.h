@@ -24,6 +24,12 @@ void CmdDefinitionItem(PageWindow* pw);
 void CmdHorizontalRule(PageWindow* pw);
 void CmdLineBreak(PageWindow* pw);
 void CmdLineBreakClearAll(PageWindow* pw);
+// The page Undo (Redo) steps back (forward) in a window: the active
+// frame's when it has a step to take, else the first page outwards from
+// it (its framesets, the window's page) that has one; a frameset edit
+// (Frame Info, a border moved) is undone while the frame stays active.
+// Null for no window.
+View* UndoViewOf(PageWindow* pw, bool redo);
 void CmdUndo(PageWindow* pw);
 void CmdRedo(PageWindow* pw);
 void CmdClear(PageWindow* pw);

@@ -14,9 +14,11 @@
 #include "document/undo.h"
 #include "document/urls.h"
 #include "edit/attr_list.h"
+#include "edit/copied_urls.h"
 #include "edit/format.h"
 #include "edit/inspect.h"
 #include "edit/page_head.h"
+#include "edit/text_edit.h"
 #include "html/lhtml.h"
 #include "html/para.h"
 #include "document/paras.h"
@@ -29,6 +31,7 @@
 #include "shell/dialog_table.h"
 #include "shell/dlg_controls.h"
 #include "shell/frame_dialogs.h"
+#include "shell/frame_windows.h"
 #include "shell/help.h"
 #include "shell/image_place.h"
 #include "shell/menu_state.h"
@@ -87,10 +90,11 @@ ElemDlg* RecordFor(XvtWindow win, long resource) {
 }
 
 PageWindow* WindowOf(const ElemDlg* d) { return d && d->win != NULL_WIN ? PageWindowOf(d->win) : nullptr; }
-View* ViewOfDlg(const ElemDlg* d) {
-  PageWindow* pw = WindowOf(d);
-  return pw && pw->view && ViewIsLive(pw->view) ? pw->view : nullptr;
+// The page the dialogs edit: the window's active frame, else its page.
+View* EditedView(PageWindow* pw) {
+  return pw && pw->view && ViewIsLive(pw->view) ? FramesCommandView(pw) : nullptr;
 }
+View* ViewOfDlg(const ElemDlg* d) { return EditedView(WindowOf(d)); }
 const DocInfo* DocOfDlg(const ElemDlg* d) {
   View* v = ViewOfDlg(d);
   return v ? v->doc : nullptr;
@@ -201,6 +205,22 @@ void SelSnapToElement(View* v, const SelRun& run) {
     ViewSelectRange(v, run.vp->para->id, run.start, run.vp->para->id, run.end);
 }
 
+// A MAP right behind the picture belongs to the page, not to the picture:
+// a range over the picture that ends behind that MAP ends before it.
+void SelEndBeforeMap(View* v, const SelRun& run) {
+  if (!v || !run.vp || !run.vp->para || !run.vp->para->text || SelectionIsCaret(v->selection)) return;
+  ViewPosition a, b;
+  SelectionOrdered(v->selection, &a, &b);
+  if (a.vp != run.vp || b.vp != run.vp || a.offset > run.start) return;
+  const std::string t(run.vp->para->text, static_cast<size_t>(run.vp->para->length));
+  size_t i = static_cast<size_t>(run.end);
+  if (!edit_text::IsStartOf(t, i, TAG_MAP)) return;
+  while (i < t.size() && !edit_text::IsEndOf(t, i, TAG_MAP)) i += static_cast<size_t>(edit_text::UnitLen(t, i));
+  if (i >= t.size()) return;
+  i += static_cast<size_t>(edit_text::UnitLen(t, i));
+  if (static_cast<size_t>(b.offset) >= i) ViewSelectRange(v, a.vp->para->id, a.offset, run.vp->para->id, run.end);
+}
+
 // Select Only: the kept run becomes the selection; a beep when its
 // paragraph is gone.
 void ElemDlgSelectElement(ElemDlg* d, short button) {
@@ -277,6 +297,7 @@ void ImageDlgLoad(ElemDlg* d, const SelRun& run) {
   if (!v || !run.vp || !run.vp->para || !run.vp->para->text) return;
   if (SameRun(d, run)) return;
   SelSnapToElement(v, run);
+  SelEndBeforeMap(v, run);
   const char* item = run.vp->para->text + run.start;
   d->loading = true;
   d->ismap = html_item_attr(item, nullptr, 0, "ISMAP") != 0;
@@ -352,7 +373,8 @@ void ImageDlgApply(ElemDlg* d) {
   }
   if (ViewEditRefused(v)) return;
   NameValueList* list = SelElementAttrs(v, TAG_IMG);
-  AttrListSet(list, "SRC", Field(d->dlg, kImgUrl, 400).c_str(), true);
+  // A copied link's title typed or pasted in stands for its URL.
+  AttrListSet(list, "SRC", CopiedUrlForTitle(Field(d->dlg, kImgUrl, 400).c_str()).c_str(), true);
   for (const auto& [id, name] : {std::pair<short, const char*>{kImgWidth, "WIDTH"}, {kImgHeight, "HEIGHT"},
                                  {kImgAlt, "ALT"}}) {
     const std::string value = Field(d->dlg, id, 400);
@@ -476,11 +498,15 @@ void LinkDlgApply(ElemDlg* d) {
     return;
   }
   if (ViewEditRefused(v)) return;
-  std::string url = Field(d->dlg, kLnkUrl, 500);
+  const std::string typed = Field(d->dlg, kLnkUrl, 500);
   const std::string target = Field(d->dlg, kLnkTarget, 100);
   const std::string anchor = Field(d->dlg, kLnkAnchor, 100);
-  const std::string page = url;
-  if (!anchor.empty() && url.size() + anchor.size() < 498) url += (anchor[0] == '#' ? "" : "#") + anchor;
+  // A copied link's title typed or pasted in stands for its URL; the
+  // anchor name goes on the URL it stands for.
+  const std::string page = CopiedUrlForTitle(typed.c_str());
+  const bool named = !anchor.empty() && typed.size() + anchor.size() < 498;
+  const std::string hash = named ? (anchor[0] == '#' ? "" : "#") + anchor : "";
+  const std::string url = page + hash;
   // A caret inside the link the dialog shows edits that link.
   const SelRun kept = KeptRun(d);
   if (SelectionIsCaret(v->selection) && kept.vp) {
@@ -490,7 +516,7 @@ void LinkDlgApply(ElemDlg* d) {
   std::string text;
   if (SelectionIsCaret(v->selection)) {
     const DocInfo* linked = page.empty() ? nullptr : PageFind(page.c_str(), v->doc->url, v->doc->baseHref);
-    text = linked && linked->title && *linked->title ? linked->title : url;
+    text = linked && linked->title && *linked->title ? linked->title : typed + hash;
   }
   DocInfo* doc = v->doc;
   UndoRecord* top = doc->undoList;
@@ -722,8 +748,7 @@ namespace {
 XvtWindow g_mailWindow = NULL_WIN;
 
 View* MailView() {
-  PageWindow* pw = g_mailWindow != NULL_WIN ? PageWindowOf(g_mailWindow) : nullptr;
-  return pw && pw->view && ViewIsLive(pw->view) ? pw->view : nullptr;
+  return EditedView(g_mailWindow != NULL_WIN ? PageWindowOf(g_mailWindow) : nullptr);
 }
 
 void EmailLinkDlgInit(XvtWindow dlg) {
@@ -791,21 +816,23 @@ void CmdImage(PageWindow* pw) { OpenElemDialog(pw, kImageDialog); }
 void CmdLink(PageWindow* pw) { OpenElemDialog(pw, kLinkDialog); }
 
 void CmdEmailLink(PageWindow* pw) {
-  if (!pw || !pw->view || ViewEditRefused(pw->view)) return;
+  View* v = EditedView(pw);
+  if (!v || ViewEditRefused(v)) return;
   OpenModalDialog(kEmailLinkDialog, reinterpret_cast<XvtData>(pw->win));
   PageWinUpdateMenus(pw);
 }
 
 void ElemDialogsReload(PageWindow* pw) {
-  if (!pw) return;
+  View* v = EditedView(pw);
+  if (!v) return;
   if (ElemDlg* d = RecordFor(pw->win, kImageDialog)) {
     SelElements e;
-    SelGetElements(pw->view, &e);
+    SelGetElements(v, &e);
     if (e.image.vp) ImageDlgLoad(d, e.image);
     if ((d = RecordFor(pw->win, kImageDialog))) UpdateSelectOnly(d, kImgSelectOnly);
   }
   if (ElemDlg* d = RecordFor(pw->win, kLinkDialog)) {
-    const SelRun run = LinkAtSelection(pw->view);
+    const SelRun run = LinkAtSelection(v);
     if (run.vp) LinkDlgLoad(d, run);
     if ((d = RecordFor(pw->win, kLinkDialog))) UpdateSelectOnly(d, kLnkSelectOnly);
   }

@@ -276,13 +276,13 @@ void PrepareImage(View* view, const char* src, bool reload, bool copy, std::stri
 
 }  // namespace
 
-bool ViewPlaceImage(View* view, const char* src, const char* alt, bool reload, bool copy) {
+bool ViewPlaceImage(View* view, const char* src, const char* alt, bool reload, bool copy, const char* align) {
   if (!view || !view->doc || !src || !*src || ViewEditRefused(view)) return false;
   std::string full, name;
   int w = 0, h = 0;
   bool remote = false;
   PrepareImage(view, src, reload, copy, &full, &name, &w, &h, &remote);
-  if (!ViewInsertImageSized(view, name.c_str(), alt, w, h)) return false;
+  if (!ViewInsertImageSized(view, name.c_str(), alt, w, h, align)) return false;
   if (w <= 0 && remote) StoreSizeOnArrival(view, full, name);
   return true;
 }

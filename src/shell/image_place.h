@@ -26,8 +26,10 @@ void ImageImportRemember(bool on);
 // picture is copied into the page's folder first and SRC names the copy
 // (a failed copy is said and SRC still names it). A remote picture not in
 // the cache yet gets its WIDTH and HEIGHT written when it arrives (a step
-// of its own). False when nothing was inserted.
-bool ViewPlaceImage(View* view, const char* src, const char* alt, bool reload, bool copy);
+// of its own). `align`, when given, is written as ALIGN. False when
+// nothing was inserted.
+bool ViewPlaceImage(View* view, const char* src, const char* alt, bool reload, bool copy,
+                    const char* align = nullptr);
 // The same with the element's whole attribute list (an IMG or an image
 // field INPUT), written in place of the selection: SRC from the list (the
 // copy's name when copied), WIDTH and HEIGHT measured when the list has

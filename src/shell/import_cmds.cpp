@@ -18,6 +18,7 @@
 #include "shell/clipboard_cmds.h"
 #include "shell/image_place.h"
 #include "shell/url_copy.h"
+#include "shell/frame_windows.h"
 #include "shell/pagewin.h"
 #include "view/edit.h"
 #include "view/view.h"
@@ -106,7 +107,7 @@ bool ViewImportPath(View* view, const char* path) {
 }
 
 void CmdImport(PageWindow* pw) {
-  View* v = pw ? pw->view : nullptr;
+  View* v = FramesCommandView(pw);
   if (!v || ViewEditRefused(v)) return;
   // The file or URL, typed or chosen with Browse.
   char path[1024] = {};

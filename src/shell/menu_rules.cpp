@@ -8,6 +8,7 @@
 #include "html/para.h"
 #include "platform/toolkit/xvt_menu.h"
 #include "shell/attr_cmds.h"
+#include "shell/frame_windows.h"
 #include "shell/pagewin.h"
 #include "view/position.h"
 #include "view/selection_view.h"
@@ -114,7 +115,7 @@ ParaMenuRules ParaMenuRulesOf(View* v, bool conform) {
 }
 
 void PageWinApplyMenuRules(PageWindow* pw) {
-  View* v = pw->view;
+  View* v = FramesCommandView(pw);
   XvtWindow win = pw->win;
   const bool conform = htmlConform != 0;
   const ParaMenuRules r = ParaMenuRulesOf(v, conform);

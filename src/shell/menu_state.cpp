@@ -18,7 +18,10 @@
 #include "shell/form_dialogs.h"
 #include "shell/frame_dialogs.h"
 #include "shell/menu_rules.h"
+#include "shell/commands.h"
+#include "shell/frame_windows.h"
 #include "shell/pagewin.h"
+#include "shell/pane.h"
 #include "shell/toolbar.h"
 #include "view/position.h"
 #include "view/selection_view.h"
@@ -57,20 +60,28 @@ void SetTitle(XvtWindow win, long item, const char* literal, long id) {
 
 void PageWinUpdateUndoItems(PageWindow* pw) {
   if (!pw || !pw->win || !pw->view) return;
-  const DocInfo* doc = pw->view->doc;
-  const bool editable = doc && !(doc->flags & kDocNotEditable);
-  xvt_menu_set_item_enabled(pw->win, 32026, editable && doc->undoList);
-  xvt_menu_set_item_enabled(pw->win, 1088, editable && doc->redoList);
+  for (const bool redo : {false, true}) {
+    const DocInfo* doc = UndoViewOf(pw, redo)->doc;
+    const bool editable = doc && !(doc->flags & kDocNotEditable);
+    xvt_menu_set_item_enabled(pw->win, redo ? 1088 : 32026, editable && (redo ? doc->redoList : doc->undoList));
+  }
   ToolbarSync(pw);
 }
 
 void PageWinUpdateMenus(PageWindow* pw) {
   if (!pw || !pw->win || !pw->view || !pw->view->doc) return;
-  View* v = pw->view;
+  View* v = FramesCommandView(pw);  // the page the menus' commands edit
+  if (!v->doc) return;
+  // A frame given another page (an undone SRC) holds no lines until it is
+  // laid out again: its selection is read from the new ones.
+  if (v != pw->view) ViewEnsureLayout(v);
   DocInfo* doc = v->doc;
   const bool editable = !(doc->flags & kDocNotEditable);
-  xvt_menu_set_item_enabled(pw->win, 32026, editable && doc->undoList);
-  xvt_menu_set_item_enabled(pw->win, 1088, editable && doc->redoList);
+  for (const bool redo : {false, true}) {
+    const DocInfo* undone = UndoViewOf(pw, redo)->doc;
+    const bool on = undone && !(undone->flags & kDocNotEditable) && (redo ? undone->redoList : undone->undoList);
+    xvt_menu_set_item_enabled(pw->win, redo ? 1088 : 32026, on);
+  }
   for (long item : kEditing) xvt_menu_set_item_enabled(pw->win, item, editable);
   for (const StyleItem& s : kStyles) xvt_menu_set_item_enabled(pw->win, s.item, editable);
   // What is open where the selection starts.

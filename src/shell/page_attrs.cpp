@@ -16,6 +16,7 @@
 #include "document/undo.h"
 #include "edit/attr_list.h"
 #include "edit/page_head.h"
+#include "frames/frames.h"
 #include "html/lhtml.h"
 #include "miniweb/links.h"
 #include "platform/sys/xvt_clock.h"
@@ -26,6 +27,7 @@
 #include "shell/bulletin_dialog.h"
 #include "shell/dialog_table.h"
 #include "shell/element_dialogs.h"
+#include "shell/frame_windows.h"
 #include "shell/glyph_bar.h"
 #include "shell/help.h"
 #include "shell/image_place.h"
@@ -74,6 +76,7 @@ constexpr int kLinkTypes = 12;
 struct PageAttrDlg {
   XvtWindow dlg = NULL_WIN;
   XvtWindow win = NULL_WIN;
+  View* view = nullptr;  // the page edited: the window's active frame at opening, else its page
   int imageAbs = 1, linkAbs = 1;
   bool loading = false;
   bool importChanged = false;
@@ -97,9 +100,19 @@ PageAttrDlg* RecordFor(XvtWindow win) {
   return nullptr;
 }
 
+bool InFrames(const FrameNode* node, const View* view) {
+  for (; node; node = node->next)
+    if (node->view == view || InFrames(node->firstChild, view) || (node->view && InFrames(node->view->frameTree, view)))
+      return true;
+  return false;
+}
+
+// The dialog's page while its window still shows it (a frame may have
+// gone with its frameset, or shown another page).
 View* ViewOfDlg(const PageAttrDlg* d) {
   PageWindow* pw = d && d->win != NULL_WIN ? PageWindowOf(d->win) : nullptr;
-  return pw && pw->view && ViewIsLive(pw->view) ? pw->view : nullptr;
+  if (!pw || !pw->view || !ViewIsLive(pw->view) || !d->view) return nullptr;
+  return d->view == pw->view || InFrames(pw->view->frameTree, d->view) ? d->view : nullptr;
 }
 DocInfo* DocOfDlg(const PageAttrDlg* d) {
   View* v = ViewOfDlg(d);
@@ -399,6 +412,7 @@ long BodyAttrDlgEvent(XvtWindow dlg, XvtEvent* ev) {
       d->dlg = dlg;
       const XvtWindow win = reinterpret_cast<XvtWindow>(xvt_vobj_get_data(dlg));
       d->win = win != NULL_WIN && PageWindowOf(win) ? win : NULL_WIN;
+      d->view = d->win != NULL_WIN ? FramesCommandView(PageWindowOf(win)) : nullptr;
       PageAttrDlgInit(d);
       break;
     }
@@ -635,7 +649,16 @@ bool SafeSurfLevels(const char* label, int levels[kRatingCategories]) {
 void CmdPageAttributes(PageWindow* pw) {
   if (!pw || !pw->view) return;
   XvtWindow var = NULL_WIN;
-  if (PageAttrDlg* d = RecordFor(pw->win)) var = d->dlg;
+  if (PageAttrDlg* d = RecordFor(pw->win)) {
+    // Open for another page (another frame was made active since): it
+    // makes way for the page the command is for now.
+    if (d->view == FramesCommandView(pw)) var = d->dlg;
+    else {
+      const XvtWindow old = d->dlg;
+      if (xvt_vobj_is_valid(old)) WinDestroyKeepPlace(old);
+      g_dialogs.remove_if([old](const PageAttrDlg& r) { return r.dlg == old; });
+    }
+  }
   OpenModelessDialog(&var, kPageAttrDialog, reinterpret_cast<XvtData>(pw->win));
 }
 

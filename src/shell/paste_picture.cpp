@@ -8,6 +8,7 @@
 #include "document/urls.h"
 #include "images/image.h"
 #include "images/writers.h"
+#include "miniweb/miniweb.h"
 #include "base/path.h"
 #include "platform/toolkit/xvt_image.h"
 #include "platform/toolkit/xvt_win.h"
@@ -62,10 +63,19 @@ XvtImage IndexedCopy(XvtImage picture) {
 
 }  // namespace
 
-std::string UniqueImageFileName(const std::string& folder, const char* prefix, const char* ext) {
-  for (int n = 1;; ++n) {
-    std::string name = folder + (folder.empty() || folder.back() == '/' ? "" : "/") + prefix + std::to_string(n) +
-                       "." + ext;
+namespace {
+// Counts every name tried, across pages and pastes, so that names given
+// once are not offered again while the program runs.
+int imageFileCounter = 0;
+}  // namespace
+
+std::string UniqueImageFileName(const std::string& folder, MiniWebDoc* miniWeb, const char* prefix, const char* ext) {
+  for (;;) {
+    std::string name = folder + (folder.empty() || folder.back() == '/' ? "" : "/") + prefix +
+                       std::to_string(imageFileCounter++) + "." + ext;
+    // A name the MiniWeb holds is taken even while its file is not written
+    // yet; a file on disk is never overwritten.
+    if (miniWeb && DocFindPart(miniWeb, name.c_str())) continue;
     if (!fsys_exists(name.c_str())) return name;
   }
 }
@@ -96,7 +106,7 @@ bool PastePicture(View* view, XvtImage picture) {
     xvt_image_destroy(picture);
     picture = indexed;
   }
-  const std::string path = UniqueImageFileName(folder, "pict", gif ? "gif" : "jpg");
+  const std::string path = UniqueImageFileName(folder, view->doc->miniWeb, "pict", gif ? "gif" : "jpg");
   ImageObject* obj = ImageFromXvt(picture);  // owns the picture from here
   const bool saved = obj && ImageSaveAs(obj, path.c_str(), gif ? kSaveGif : kSaveJpeg, false, 75, false);
   if (obj) ImageRelease(obj);
@@ -106,7 +116,7 @@ bool PastePicture(View* view, XvtImage picture) {
     return false;
   }
   const std::string name = path.substr(path.rfind('/') + 1);
-  const bool placed = ViewPlaceImage(view, name.c_str(), "[Image]", false, false);
+  const bool placed = ViewPlaceImage(view, name.c_str(), "[Image]", false, false, "Bottom");
   ViewSetStatus(view, "");
   return placed;
 }

@@ -12,6 +12,7 @@
 #include "shell/dialog_table.h"
 #include "shell/dlg_controls.h"
 #include "shell/help.h"
+#include "shell/frame_windows.h"
 #include "shell/pagewin.h"
 #include "view/edit.h"
 #include "view/view.h"
@@ -213,7 +214,8 @@ void TableColorDlgApply(XvtWindow dlg) {
   xvt_vobj_destroy(dlg);
 }
 
-View* ViewOf(PageWindow* pw) { return pw ? pw->view : nullptr; }
+// The page the commands edit: the active frame, else the window's page.
+View* ViewOf(PageWindow* pw) { return FramesCommandView(pw); }
 
 void OpenTableDialog(PageWindow* pw, long mode) {
   View* view = ViewOf(pw);

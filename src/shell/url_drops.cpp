@@ -42,7 +42,7 @@ bool ViewDropItem(View* view, int32_t x, int32_t y, const char* url, const DropI
   if (TypeIs(type, "image")) {
     if (!ViewCaretAtPoint(view, x, y)) return false;
     char* relative = UrlMakeRelative(url, view->doc->url ? view->doc->url : "", view->doc->baseHref);
-    const bool placed = ViewPlaceImage(view, relative && *relative ? relative : url, nullptr, false, false);
+    const bool placed = ViewPlaceImage(view, relative && *relative ? relative : url, nullptr, false, false, "Bottom");
     myfree(relative);
     return placed;
   }

@@ -29,7 +29,7 @@ TEST_F(ShellRun, DroppedItemsBecomePicturesOrLinks) {
   };
   const std::string pic = userDir + "/art/pic.gif";
   const Case cases[] = {
-      {"a picture", pic, {"pic.gif", nullptr, "image/gif"}, true, "<IMG SRC=\"art/pic.gif\"", false},
+      {"a picture", pic, {"pic.gif", nullptr, "image/gif"}, true, "<IMG SRC=\"art/pic.gif\" ALIGN=Bottom>", false},
       {"a page, with its title", userDir + "/other.html", {"other.html", "The Other", "text/html"}, true,
        "<A HREF=\"other.html\">The Other</A>", false},
       {"a Java class", userDir + "/Clock.class", {"Clock.class", nullptr, nullptr}, false, "", true},

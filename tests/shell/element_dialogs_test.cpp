@@ -8,6 +8,7 @@
 
 #include "document/page.h"
 #include "document/undo.h"
+#include "edit/copied_urls.h"
 #include "edit/inspect.h"
 #include "edit/text_edit.h"
 #include "frames/frames.h"
@@ -486,6 +487,99 @@ TEST_F(ElementDialogRun, AbsRelConvertsTheLocationField) {
     doc.url = const_cast<char*>(c.page);
     EXPECT_EQ(UrlFieldAbsRelState(c.field, &doc, c.checkDrive), c.state) << c.page << " " << c.field;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A MAP that follows its picture is not the picture's: a selection that
+// runs from the IMG over the MAP behind it (and on) becomes the IMG alone
+// when the Image dialog loads it, and OK rewrites the IMG, the MAP kept.
+TEST_F(ElementDialogRun, ImageDialogLeavesTheMapBehindThePicture) {
+  const std::string map = "<MAP NAME=\"m\"><AREA HREF=\"a.html\" COORDS=\"0,0,5,5\"></MAP>";
+  PageWindow* pw = OpenPage("<P>x <IMG SRC=\"m.gif\" USEMAP=\"#m\" WIDTH=4 HEIGHT=4>" + map + " y");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  const std::string before = Body(v);
+  const SelRun img = FindElement(v, TAG_IMG);
+  const SelRun mapStart = FindElement(v, TAG_MAP);
+  ASSERT_NE(mapStart.vp, nullptr);
+  ASSERT_EQ(mapStart.start, img.end);
+  // The selection: the picture and the whole MAP element behind it.
+  const std::string t(img.vp->para->text, static_cast<size_t>(img.vp->para->length));
+  size_t end = static_cast<size_t>(mapStart.start);
+  while (end < t.size() && !edit_text::IsEndOf(t, end, TAG_MAP)) end += static_cast<size_t>(edit_text::UnitLen(t, end));
+  ASSERT_LT(end, t.size());
+  end += static_cast<size_t>(edit_text::UnitLen(t, end));
+  // Ending just behind the MAP, and further on in the text behind it.
+  for (const size_t past : {end, end + 2}) {
+    SCOPED_TRACE(past);
+    Select(v, SelRun{img.vp, img.start, static_cast<int32_t>(past)});
+    XvtWindow dlg = Open(pw, 1110, kImageDialog);
+    ASSERT_NE(dlg, NULL_WIN);
+    EXPECT_EQ(DlgText(dlg, 4), "m.gif");
+    // The selection is the picture alone now.
+    ViewPosition a, b;
+    SelectionOrdered(v->selection, &a, &b);
+    EXPECT_EQ(a.offset, img.start);
+    EXPECT_EQ(b.offset, img.end);
+    DlgSetText(dlg, 16, "map");
+    DlgClick(dlg, 1);
+    Tick();
+    EXPECT_EQ(Body(v), "<P>x <IMG SRC=\"m.gif\" USEMAP=\"#m\" WIDTH=4 HEIGHT=4 ALT=map>" + map + " y");
+    ExpectUndoneTo(pw, before);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The title of a link copied lately, typed or pasted into a location
+// field, stands for that link's URL: in the Link dialog (the anchor name
+// going on the URL) and the Image dialog. Any other text is kept as typed.
+TEST_F(ElementDialogRun, ACopiedLinksTitleStandsForItsUrl) {
+  CopiedUrlsForget();
+  CopiedUrlRemember("http://example.org/old.html", "The Page");
+  CopiedUrlRemember("http://example.org/b.html", "The Page");  // the newest of that title wins
+  CopiedUrlRemember("http://example.org/p.gif", "A Picture");
+  struct Case {
+    const char* body;
+    int code;          // the element selected (0: the word "here")
+    long command;
+    long resource;
+    short field;       // the location field
+    const char* typed;
+    const char* written;
+  } cases[] = {
+      {"<P>go here now", 0, 1107, kLinkDialog, 6, "The Page", "<P>go <A HREF=\"http://example.org/b.html#sec\">here</A> now"},
+      {"<P>go here now", 0, 1107, kLinkDialog, 6, "The page", "<P>go <A HREF=\"The page#sec\">here</A> now"},
+      {"<P>x <IMG SRC=\"m.gif\" WIDTH=4 HEIGHT=4> y", TAG_IMG, 1110, kImageDialog, 4, "A Picture",
+       "<P>x <IMG SRC=\"http://example.org/p.gif\" WIDTH=4 HEIGHT=4> y"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    PageWindow* pw = OpenPage(c.body);
+    ASSERT_NE(pw, nullptr);
+    View* v = pw->view;
+    const std::string before = Body(v);
+    if (c.code) Select(v, FindElement(v, c.code));
+    else CaretAfter(v, "here", true);
+    XvtWindow dlg = Open(pw, c.command, c.resource);
+    ASSERT_NE(dlg, NULL_WIN);
+    if (c.code == TAG_IMG) xvt_test_push_answer(2);  // a new location: the size is retained
+    DlgSetText(dlg, c.field, c.typed);
+    if (c.resource == kLinkDialog) DlgSetText(dlg, 9, "sec");
+    DlgClick(dlg, 1);
+    Tick();
+    EXPECT_EQ(Body(v), c.written);
+    ExpectUndoneTo(pw, before);
+    ASSERT_TRUE(PageWinClose(pw));
+    Tick();
+    while (DocInfo* d = PageListHead()) PageCloseNoAsk(d);
+  }
+  CopiedUrlsForget();
 }
 
 }  // namespace

@@ -291,7 +291,7 @@ TEST_F(ImageRun, DroppedUrlsBecomeLinksAndPictures) {
   const std::string out = Flat(before);
   EXPECT_NE(out.find("<P><AHREF=\"http://example.org/b.html\">Hello</A>world"
                      "<AHREF=\"http://example.org/a.html\">http://example.org/a.html</A>"
-                     "<IMGSRC=\"http://127.0.0.1:1/p.gif\"></BODY>"),
+                     "<IMGSRC=\"http://127.0.0.1:1/p.gif\"ALIGN=Bottom></BODY>"),
             std::string::npos)
       << before;
 }
