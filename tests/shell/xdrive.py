@@ -105,7 +105,9 @@ class Session:
         r, w = os.pipe()
         w_, h_ = self.size
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(w), "-screen", "0", f"{w_}x{h_}x24", "-nolisten", "tcp", "-noreset"],
+            # No auto-repeat: on a loaded machine a key's release can come
+            # late, and the server would repeat the key meanwhile.
+            ["Xvfb", "-displayfd", str(w), "-screen", "0", f"{w_}x{h_}x24", "-nolisten", "tcp", "-noreset", "-r"],
             pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(w)
         num = b""
