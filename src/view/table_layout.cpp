@@ -498,6 +498,8 @@ vpara* TableSlot(const TableMetrics* m, int row, int column) {
   return i < m->grid.size() ? m->grid[i] : nullptr;
 }
 
+int32_t TableCellRowspan(const vpara* cell) { return cell && cell->para ? Rowspan(cell) : 1; }
+
 const TableCellPlace* TablePlaceOf(const TableMetrics* m, const vpara* cell) {
   if (!m || !cell || cell->tableCell < 0 || static_cast<size_t>(cell->tableCell) >= m->cells.size()) return nullptr;
   const TableCellPlace& p = m->cells[static_cast<size_t>(cell->tableCell)];
@@ -997,6 +999,27 @@ void TableRows(View* view, vpara* vp, int32_t y0) {
   y += m->cellSpacing + m->border;
   if (m->caption && (m->flags & kTableCaptionBelow)) LayCaption(view, m, &y);
   vp->height = Clamp32(y - y0);
+}
+
+int32_t TableLayOneRow(View* view, vpara* vp, vpara* tr, int32_t r, size_t first, int32_t y) {
+  TableMetrics* m = vp->Table();
+  const size_t ri = static_cast<size_t>(r);
+  m->rowY[ri] = y;
+  std::vector<const TableCellPlace*> starting;
+  int64_t h = kMinRowHeight;
+  for (size_t i = first; i < m->cells.size() && m->cells[i].row == r; ++i) {
+    const TableCellPlace& c = m->cells[i];
+    starting.push_back(&c);
+    metricTableCell(view, c.cell, y, 3);
+    c.cell->flags = (c.cell->flags & ~kVparaRemeasure) | kVparaRedraw;
+    h = std::max<int64_t>(h, int64_t{c.cell->y} + c.cell->height - c.cell->valignOffset - y);
+  }
+  h = std::clamp<int64_t>(h, kMinRowHeight, kMaxY / 4);
+  const int32_t rowH = RowAlign(view, m, tr, r, y, Clamp32(h), starting, starting);
+  tr->y = y;
+  tr->height = rowH;
+  m->rowHeight[ri] = rowH;
+  return rowH;
 }
 
 bool TableLayout(View* view, vpara* vp, Para* para, int32_t y, int mode) {
