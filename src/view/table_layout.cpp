@@ -21,6 +21,7 @@
 #include "view/layout.h"
 #include "view/stacks.h"
 #include "view/table.h"
+#include "view/table_remetric.h"
 #include "view/view.h"
 #include "view/vpara.h"
 
@@ -1068,6 +1069,10 @@ bool TableLayout(View* view, vpara* vp, Para* para, int32_t y, int mode) {
     TableColumnWidths(view, vp);
     TableRows(view, vp, y);
     view->layoutFlags = (view->layoutFlags & ~kLayoutPlacingTables) | old;
+    // What an edit in it may ask of an outermost table is read while its
+    // parts are fresh from this layout, at the cost of one walk among the
+    // many the layout made, not at the first edit's.
+    if (tableDepth == 1) TablePartsOf(vp);
   } else {
     // Measured only: the enclosing table places it later. Its rows start
     // at its top until then, whatever an earlier layout left in them, so

@@ -185,6 +185,12 @@ struct KeptColours {
   }
 };
 
+}  // namespace
+
+int32_t TablePartsOf(const vpara* t) { return t ? Parts(t) : 0; }
+
+namespace {
+
 vpara* Outermost(vpara* vp) {
   vpara* t = nullptr;
   for (vpara* a = vp; a; a = a->parent)

@@ -1,5 +1,6 @@
 // Re-layout of a table after an edit inside it.
 #pragma once
+#include <cstdint>
 
 struct DocInfo;
 struct Para;
@@ -17,6 +18,8 @@ vpara* RemetricTable(View* view, vpara* e, const vpara* edited);
 // re-lays out: the nearest TD, TH or CAPTION of a table at or above vp, or
 // vp itself when it sits directly in a TABLE; none outside tables.
 vpara* VparaEditedCell(vpara* vp);
+// The kParts* bits of table t (worked out once, then kept with its metrics).
+int32_t TablePartsOf(const vpara* t);
 // Whether an edit in cell e lays out the whole view rather than its tables
 // (ViewRemetricTable then rebuilds the view's vparas).
 bool TableEditLaysOutView(vpara* e);
