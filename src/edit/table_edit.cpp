@@ -32,6 +32,7 @@
 #include "view/position.h"
 #include "view/selection_view.h"
 #include "view/table.h"
+#include "view/table_remetric.h"
 #include "view/view.h"
 #include "view/vpara.h"
 
@@ -247,6 +248,8 @@ struct Step {
   Para* end = nullptr;
   int32_t endOffset = 0;
   bool caret = true;
+  // A row put in alone (Insert Row): the views lay out just that row where they can.
+  Para* newRow = nullptr;
 };
 
 Step Begin(View* view) {
@@ -277,7 +280,8 @@ void CaretInto(View* view, Para* cell) {
 void Finish(Step& st, Para* caretCell = nullptr, bool chunky = false) {
   DocInfo* doc = st.view->doc;
   TableTreeRenumber(doc);
-  edit_para::RelayoutAll(doc);
+  if (st.newRow) ViewsTableRowInserted(doc, TableTreeTableOf(st.newRow), st.newRow);
+  else edit_para::RelayoutAll(doc);
   edit_para::EndAfterInsert(st.s);
   if (chunky && doc->undoList && doc->undoList != st.s.top && doc->undoList->kind == kUndoGroup)
     doc->undoList->flags |= kUndoChunkyReplay;
@@ -339,6 +343,7 @@ void ViewInsertRow(View* view, bool below) {
     AddCellAfter(w.doc, tr, last, TAG_TD, attrs);
     last = last ? last->next : tr->child;
   }
+  st.newRow = tr;
   Finish(st);
 }
 

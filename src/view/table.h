@@ -2,6 +2,7 @@
 // layout (measuring the columns, then placing the cells), drawing, and the
 // re-layout of one table after an edit in a cell.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -152,6 +153,8 @@ void TableGrowGrid(TableMetrics* m, int columns, int rows);
 void TableGrowArrays(TableMetrics* m, int columns, int rows);
 // The grid slot (row, column), or null outside the grid.
 vpara* TableSlot(const TableMetrics* m, int row, int column);
+// A cell's ROWSPAN as the grid reads it (1 to kTableMaxRowspan).
+int32_t TableCellRowspan(const vpara* cell);
 // The grid place of a cell, or null when it is not in the grid.
 const TableCellPlace* TablePlaceOf(const TableMetrics* m, const vpara* cell);
 int32_t TableCellSpanWidth(const TableMetrics* m, const vpara* cell);
@@ -170,6 +173,10 @@ void TableColumnLimits(View* view, vpara* vp, bool measureCells = true);
 void TableColumnWidths(View* view, vpara* vp);
 void TableRows(View* view, vpara* vp, int32_t y);
 void TableCellMeasureFloats(View* view, vpara* cell);
+// Lays out row r of table vp (TR vpara tr), whose cells all start and end
+// in it and stand in the cell list from index `first`, with its content top
+// at y, at the columns' widths; its height.
+int32_t TableLayOneRow(View* view, vpara* vp, vpara* tr, int32_t r, size_t first, int32_t y);
 // Forgets the parts of the tables at and above vp (their children were
 // built again, or a floating picture came into a cell).
 void TablePartsForget(vpara* vp);

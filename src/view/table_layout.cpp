@@ -21,6 +21,7 @@
 #include "view/layout.h"
 #include "view/stacks.h"
 #include "view/table.h"
+#include "view/table_remetric.h"
 #include "view/view.h"
 #include "view/vpara.h"
 
@@ -497,6 +498,8 @@ vpara* TableSlot(const TableMetrics* m, int row, int column) {
   const size_t i = static_cast<size_t>(row) * static_cast<size_t>(m->columns) + static_cast<size_t>(column);
   return i < m->grid.size() ? m->grid[i] : nullptr;
 }
+
+int32_t TableCellRowspan(const vpara* cell) { return cell && cell->para ? Rowspan(cell) : 1; }
 
 const TableCellPlace* TablePlaceOf(const TableMetrics* m, const vpara* cell) {
   if (!m || !cell || cell->tableCell < 0 || static_cast<size_t>(cell->tableCell) >= m->cells.size()) return nullptr;
@@ -999,6 +1002,27 @@ void TableRows(View* view, vpara* vp, int32_t y0) {
   vp->height = Clamp32(y - y0);
 }
 
+int32_t TableLayOneRow(View* view, vpara* vp, vpara* tr, int32_t r, size_t first, int32_t y) {
+  TableMetrics* m = vp->Table();
+  const size_t ri = static_cast<size_t>(r);
+  m->rowY[ri] = y;
+  std::vector<const TableCellPlace*> starting;
+  int64_t h = kMinRowHeight;
+  for (size_t i = first; i < m->cells.size() && m->cells[i].row == r; ++i) {
+    const TableCellPlace& c = m->cells[i];
+    starting.push_back(&c);
+    metricTableCell(view, c.cell, y, 3);
+    c.cell->flags = (c.cell->flags & ~kVparaRemeasure) | kVparaRedraw;
+    h = std::max<int64_t>(h, int64_t{c.cell->y} + c.cell->height - c.cell->valignOffset - y);
+  }
+  h = std::clamp<int64_t>(h, kMinRowHeight, kMaxY / 4);
+  const int32_t rowH = RowAlign(view, m, tr, r, y, Clamp32(h), starting, starting);
+  tr->y = y;
+  tr->height = rowH;
+  m->rowHeight[ri] = rowH;
+  return rowH;
+}
+
 bool TableLayout(View* view, vpara* vp, Para* para, int32_t y, int mode) {
   if (!view || !vp || !para) return false;
   // Tables nested deeper than the limit, and a table placed that was never
@@ -1045,6 +1069,10 @@ bool TableLayout(View* view, vpara* vp, Para* para, int32_t y, int mode) {
     TableColumnWidths(view, vp);
     TableRows(view, vp, y);
     view->layoutFlags = (view->layoutFlags & ~kLayoutPlacingTables) | old;
+    // What an edit in it may ask of an outermost table is read while its
+    // parts are fresh from this layout, at the cost of one walk among the
+    // many the layout made, not at the first edit's.
+    if (tableDepth == 1) TablePartsOf(vp);
   } else {
     // Measured only: the enclosing table places it later. Its rows start
     // at its top until then, whatever an earlier layout left in them, so

@@ -14,11 +14,15 @@
 #include "html/para.h"
 #include "platform/toolkit/xvt_draw.h"
 #include "platform/toolkit/xvt_font.h"
+#include "platform/toolkit/xvt_win.h"
 #include "view/floats.h"
+#include "view/edit.h"
 #include "view/inline_object.h"
+#include "view/lazy_layout.h"
 #include "view/layout.h"
 #include "view/draw.h"
 #include "view/position.h"
+#include "view/scroll.h"
 #include "view/selection_view.h"
 #include "view/stacks.h"
 #include "view/style.h"
@@ -180,6 +184,12 @@ struct KeptColours {
     VparaSetRare(t, &VparaRare::borderDark, dark);
   }
 };
+
+}  // namespace
+
+int32_t TablePartsOf(const vpara* t) { return t ? Parts(t) : 0; }
+
+namespace {
 
 vpara* Outermost(vpara* vp) {
   vpara* t = nullptr;
@@ -520,4 +530,213 @@ void ViewsRelayoutTable(View* view, vpara* t) {
     if (!w->drawWindow || bottom <= top) continue;
     ViewRedrawArea(w, Clamp32(top - w->scrollY), Clamp32(bottom - w->scrollY), 0, w->windowWidth, true);
   }
+}
+
+namespace {
+
+int32_t ChildIndex(const Para* p) {
+  int32_t i = 0;
+  for (const Para* s = p && p->parent ? p->parent->child : nullptr; s && s != p; s = s->next) ++i;
+  return i;
+}
+
+vpara* ChildAt(vpara* parent, int32_t index) {
+  vpara* c = parent ? parent->firstChild : nullptr;
+  for (; c && index > 0; --index) c = c->next;
+  return c;
+}
+
+// Where the new row's vpara goes in view w's table t: its row group's
+// vpara, the TR vpara before it (null at the group's start) and the row
+// index it takes. False when w's vparas do not stand one to one for the
+// tree around it (they then wait for a full layout).
+bool RowSlot(vpara* t, const Para* tr, vpara** group, vpara** prev, int32_t* row) {
+  const Para* g = tr->parent;
+  if (!g || g->parent != t->para) return false;
+  vpara* gv = ChildAt(t, ChildIndex(g));
+  if (!gv || gv->para != g) return false;
+  const int32_t index = ChildIndex(tr);
+  vpara* before = index > 0 ? ChildAt(gv, index - 1) : nullptr;
+  if (index > 0 && (!before || !before->para || before->para->next != tr)) return false;
+  vpara* after = before ? before->next : gv->firstChild;
+  if ((after ? after->para : nullptr) != tr->next) return false;
+  int32_t r = 0;
+  for (vpara* k = t->firstChild; k && k != gv; k = k->next)
+    if (CodeOf(k) == TAG_THEAD || CodeOf(k) == TAG_TBODY || CodeOf(k) == TAG_TFOOT)
+      for (vpara* c = k->firstChild; c; c = c->next) r += CodeOf(c) == TAG_TR ? 1 : 0;
+  for (vpara* c = gv->firstChild; c != after; c = c->next) r += CodeOf(c) == TAG_TR ? 1 : 0;
+  *group = gv;
+  *prev = before;
+  *row = r;
+  return true;
+}
+
+// The row goes in without laying the table out: false when this view has
+// to be laid out whole (the tree may then hold the row's vparas already).
+bool RowInsertedInView(View* view, vpara* t, Para* tr) {
+  TableMetrics* m = t ? t->Table() : nullptr;
+  if (!m || view->needsFormat || ViewLazyLayoutPending(view) || (view->layoutFlags & kLayoutPrintMode)) return false;
+  if (VparaEnclosingTable(t) || view->leftFloats || view->rightFloats || ViewFloatAt(view, t, t->y)) return false;
+  if (Parts(t) & (kPartsTableOrFloat | kPartsStray | kPartsNestedStray)) return false;
+  const bool atRoot = t == view->vparaRoot;
+  if ((t->spaceBefore && !atRoot) || (!t->spaceBefore && atRoot) || m->align != 0 ||
+      (m->caption && m->caption->lineCount > 1))
+    return false;
+  if (!m->caption && m->rowY[0] != int64_t{t->y} + t->spaceBefore + m->border + m->cellSpacing + m->cellPadding + 1)
+    return false;
+  vpara* gv = nullptr;
+  vpara* prev = nullptr;
+  int32_t r = 0;
+  if (!RowSlot(t, tr, &gv, &prev, &r)) return false;
+  const int32_t R = m->rows, C = m->columns;
+  if (r > R || static_cast<size_t>(R) != m->rowHeight.size() || int64_t{R + 1} * C > kTableMinGridSlots) return false;
+  // One plain cell for every column, and no cell reaching into the new
+  // row: none spanning across it, none whose ROWSPAN was cut at the
+  // table's end (a row added there would lengthen it).
+  int32_t count = 0;
+  for (const Para* c = tr->child; c; c = c->next, ++count) {
+    char buf[20];
+    if (c->code != TAG_TD && c->code != TAG_TH) return false;
+    for (const char* name : {"ROWSPAN", "COLSPAN", "WIDTH"})
+      if (c->Attrs() && html_attr(c->Attrs(), c->code, buf, sizeof buf, name)) return false;
+  }
+  if (count != C) return false;
+  for (int32_t j = 0; j < C; j++) {
+    const TableCellPlace* p = r > 0 ? TablePlaceOf(m, TableSlot(m, r - 1, j)) : nullptr;
+    if (p && (p->rowEnd > r || TableCellRowspan(p->cell) > p->rowEnd - p->row)) return false;
+    const TableCellPlace* q = r < R ? TablePlaceOf(m, TableSlot(m, r, j)) : nullptr;
+    if (r < R && (!q || q->row != r)) return false;
+  }
+
+  // The row's vparas, built and measured as the table's measuring pass builds them.
+  vpara* nv = VparaTake();
+  if (!nv) return false;
+  nv->y.band = VparaBandBefore(gv, prev);
+  nv->para = tr;
+  nv->parent = gv;
+  vpara* after = prev ? prev->next : gv->firstChild;
+  if (prev) prev->next = nv;
+  else gv->firstChild = nv;
+  nv->next = after;
+  view->paraCache = nullptr;
+  const KeptColours colours(t);
+  const int fontDepth = view->fontDepth, styleDepth = view->styleDepth;
+  const uint32_t flags = view->layoutFlags;
+  const int32_t y = r < R ? static_cast<int32_t>(m->rowY[static_cast<size_t>(r)]) : t->y + t->height;
+  {
+    vpara* savedFirst = gv->firstChild;
+    Para* savedNext = tr->next;
+    gv->firstChild = nv;
+    nv->next = nullptr;
+    tr->next = nullptr;
+    vpara* form = nullptr;
+    for (vpara* a = gv; a && !form; a = a->parent)
+      if (CodeOf(a) == TAG_FORM) form = a;
+    view->layoutFlags = (flags & ~(kLayoutPlacingTables | kLayoutIncrementalTables)) | kLayoutMeasuringTables;
+    PushStylesAbove(view, nv);
+    vpara* got = ViewBuildVparas(view, gv, tr, y, 1, form);
+    view->layoutFlags = flags;
+    ViewRestoreNesting(view, fontDepth, styleDepth, false);
+    gv->firstChild = savedFirst;
+    nv->next = after;
+    tr->next = savedNext;
+    if (got != nv) return false;
+  }
+  std::vector<vpara*> made;
+  for (vpara* c = nv->firstChild; c; c = c->next) {
+    if (CodeOf(c) != TAG_TD && CodeOf(c) != TAG_TH) return false;
+    TableCellMeasureFloats(view, c);
+    made.push_back(c);
+  }
+  if (static_cast<int32_t>(made.size()) != C) return false;
+
+  // The grid, the rows' arrays and the cell list take the row at r.
+  m->grid.insert(m->grid.begin() + static_cast<std::ptrdiff_t>(int64_t{r} * C), made.begin(), made.end());
+  m->rows = R + 1;
+  m->rowY.insert(m->rowY.begin() + r, m->rowY.empty() ? PageY() : m->rowY[static_cast<size_t>(std::min(r, R - 1))]);
+  m->rowHeight.insert(m->rowHeight.begin() + r, 0);
+  m->prevRowHeight.insert(m->prevRowHeight.begin() + std::min<std::ptrdiff_t>(r, static_cast<std::ptrdiff_t>(m->prevRowHeight.size())), 0);
+  m->rowVAlign.insert(m->rowVAlign.begin() + r, VparaVAlign(nv, VAlign::None));
+  size_t k = 0;
+  while (k < m->cells.size() && m->cells[k].row < r) ++k;
+  std::vector<TableCellPlace> places;
+  for (int32_t j = 0; j < C; j++) {
+    TableCellPlace p{made[static_cast<size_t>(j)], r, j, r + 1, j + 1};
+    p.valign = VparaVAlign(p.cell, VAlign::None);
+    p.tile = TableTileOf(view, p.cell->para);
+    places.push_back(p);
+  }
+  m->cells.insert(m->cells.begin() + static_cast<std::ptrdiff_t>(k), places.begin(), places.end());
+  for (size_t i = k; i < m->cells.size(); i++) {
+    TableCellPlace& p = m->cells[i];
+    if (i >= k + static_cast<size_t>(C)) {
+      ++p.row;
+      ++p.rowEnd;
+    }
+    p.cell->row = Clamp16(p.row);
+    p.cell->column = Clamp16(p.column);
+    p.cell->tableCell = static_cast<int32_t>(i);
+  }
+
+  // The columns keep their widths only while their limits stay.
+  const std::vector<int16_t> colMin = m->columnMin, colMax = m->columnMax;
+  const int64_t tableMin = m->minWidth, tableMax = m->maxWidth;
+  const int16_t vpMin = t->minWidth, vpMax = t->maxWidth;
+  const int32_t tableFlags = m->flags;
+  TableColumnLimits(view, t, false);
+  if (m->columnMin != colMin || m->columnMax != colMax || m->minWidth != tableMin || m->maxWidth != tableMax ||
+      t->minWidth != vpMin || t->maxWidth != vpMax || m->flags != tableFlags)
+    return false;
+
+  // The new row is laid out at its columns' widths where the row it went
+  // before stood (or below the row above it); the rows below and what
+  // follows the table move down by the room it takes.
+  const int32_t b = m->border ? 1 : 0;
+  const int32_t gap = m->cellSpacing + 2 * b + 2 * m->cellPadding;
+  int32_t top = y;
+  if (r > 0) {
+    const size_t above = static_cast<size_t>(r - 1);
+    // A row opening a later row group stands past the gap between groups.
+    top = Clamp32(int64_t{m->rowY[above]} + m->rowHeight[above] + gap + (prev ? 0 : m->groupGap));
+  }
+  view->layoutFlags = (flags & ~(kLayoutMeasuringTables | kLayoutIncrementalTables)) | kLayoutPlacingTables;
+  PushStylesAbove(view, t);
+  ViewSetupParaStyle(view, t);
+  const int32_t rowH = TableLayOneRow(view, t, nv, r, k, top);
+  ViewRestoreNesting(view, fontDepth, styleDepth, false);
+  view->layoutFlags = flags;
+  colours.Restore();
+  const int32_t delta = Clamp32(int64_t{rowH} + gap);
+  for (size_t i = static_cast<size_t>(r) + 1; i < m->rowY.size(); i++) m->rowY[i] += delta;
+  ViewShiftFollowing(view, nv, delta);
+  // A caption below the rows comes first among the table's children.
+  if (m->caption && (m->flags & kTableCaptionBelow)) {
+    VparaShiftTree(view, m->caption, delta);
+    m->caption->y += delta;
+  }
+  view->linksStale = true;
+  ViewInvalidatePositions(view);
+  if (view->drawWindow) {
+    // Painted when the window next draws, as after a full layout.
+    const int64_t from = int64_t{top} - m->cellPadding - m->cellSpacing - m->border - 1 - view->scrollY;
+    if (from < view->windowHeight) {
+      const XvtRect area{static_cast<short>(std::clamp<int64_t>(from, 0, 32767)), 0,
+                         static_cast<short>(std::min(view->windowHeight, 32767)),
+                         static_cast<short>(std::min(view->windowWidth, 32767))};
+      xvt_dwin_invalidate_rect(view->drawWindow, &area);
+    }
+    ViewUpdateScrollbars(view);
+  }
+  return true;
+}
+
+}  // namespace
+
+void ViewsTableRowInserted(DocInfo* doc, Para* table, Para* tr) {
+  if (!doc || !table || !tr) return;
+  for (View* w = doc->views; w; w = w->nextView) {
+    if (w->needsFormat) continue;
+    if (!ViewLive(w) || !RowInsertedInView(w, ViewFindVparaOfPara(w, table), tr)) w->needsFormat = true;
+  }
+  DocFormatPendingViews(doc);
 }

@@ -1,6 +1,9 @@
 // Re-layout of a table after an edit inside it.
 #pragma once
+#include <cstdint>
 
+struct DocInfo;
+struct Para;
 struct View;
 struct vpara;
 
@@ -15,6 +18,8 @@ vpara* RemetricTable(View* view, vpara* e, const vpara* edited);
 // re-lays out: the nearest TD, TH or CAPTION of a table at or above vp, or
 // vp itself when it sits directly in a TABLE; none outside tables.
 vpara* VparaEditedCell(vpara* vp);
+// The kParts* bits of table t (worked out once, then kept with its metrics).
+int32_t TablePartsOf(const vpara* t);
 // Whether an edit in cell e lays out the whole view rather than its tables
 // (ViewRemetricTable then rebuilds the view's vparas).
 bool TableEditLaysOutView(vpara* e);
@@ -36,3 +41,11 @@ void ViewsRelayoutTable(View* view, vpara* t);
 // The enclosing table to repaint after a re-layout: from the nearest
 // enclosing table up, the first not flagged as re-laid out, or the outermost.
 vpara* TableOutermostChanged(vpara* v);
+// A new row (TR paragraph tr, already in the page's tree) went into a
+// table: in each live view of the document its vparas are made and its
+// cells measured and, while the columns keep their limits, the table is
+// re-flowed from that row (the rows below move, they are not laid out
+// again) and what follows moves by the change of height. A view where that
+// cannot hold (a nested table, floats, spans reaching the new row, cells
+// wider than their columns) is marked to be laid out in full.
+void ViewsTableRowInserted(DocInfo* doc, Para* table, Para* tr);

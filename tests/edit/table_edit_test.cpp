@@ -182,6 +182,92 @@ TEST_F(TableEditTest, OperationsUndoAndRedo) {
   }
 }
 
+// Insert Row lays out just the new row where the table's columns keep
+// their widths: the rows below and what follows the table move. Every
+// other case (columns the new cells widen, a ROWSPAN the row lengthens, a
+// nested table, floats, a centred table) lays the views out in full.
+// Either way both views match a full layout of the edited page, and Undo
+// and Redo give the exact bytes.
+TEST_F(TableEditTest, InsertRowLaysOutOnlyTheRow) {
+  const char* const k3x2 = "<P>x<TABLE BORDER><TR><TD>a<TD>b b<TR><TD>c<TD>d<TR><TD>e<TD>f</TABLE><P>y";
+  struct Case {
+    const char* name;
+    const char* page;
+    int leaf;
+    bool below;
+    bool incremental;
+  } cases[] = {
+      {"above the middle row", k3x2, 3, false, true},
+      {"below the middle row", k3x2, 3, true, true},
+      {"above the first row", k3x2, 1, false, true},
+      {"below the last row", k3x2, 5, true, true},
+      {"in a table at the page's top", "<TABLE><TR><TD>a<TR><TD>b</TABLE><P>y", 0, false, true},
+      {"caption above", "<TABLE BORDER=2 CELLPADDING=3><CAPTION>cap</CAPTION><TR><TD>a<TR><TD>b</TABLE><P>y", 2,
+       false, true},
+      {"caption below", "<P>x<TABLE><CAPTION ALIGN=bottom>cap</CAPTION><TR><TD>a<TR><TD>b</TABLE><P>y", 2, true, true},
+      {"second row group", "<P>x<TABLE><THEAD><TR><TH>h<TBODY><TR><TD>a<TR><TD>b</TABLE><P>y", 2, false, true},
+      {"below the last row of a row group",
+       "<P>x<TABLE BORDER=3 CELLSPACING=4 CELLPADDING=5><THEAD><TR><TH>h<TBODY><TR><TD>a</TABLE><P>y", 1, true, true},
+      {"anchors below move", "<P>x<TABLE><TR><TD>a<TR><TD><A NAME=n>b</A></TABLE><P><A NAME=m>y</A>", 1, false,
+       true},
+      {"row copying valign and colour", "<P>x<TABLE><TR><TD VALIGN=bottom BGCOLOR=red>a<TD>b<BR>c<TR><TD>d<TD>e</TABLE>",
+       2, false, true},
+      {"below a row span's end", "<P>x<TABLE><TR><TD ROWSPAN=2>a<TD>b<TR><TD>c<TR><TD>d<TD>e</TABLE><P>y", 3, true,
+       true},
+      {"new cells widen empty columns", "<P>x<TABLE COLS=3 BORDER><TR><TD>a<TR><TD>b</TABLE><P>y", 1, false, false},
+      {"row span cut at the table's end", "<P>x<TABLE><TR><TD ROWSPAN=3>a<TD>b<TR><TD>c</TABLE><P>y", 3, true,
+       false},
+      {"in a nested table", "<TABLE><TR><TD><TABLE><TR><TD>a<TR><TD>b</TABLE><TD>c</TABLE><P>y", 0, false, false},
+      {"around a nested table", "<TABLE><TR><TD><TABLE><TR><TD>a</TABLE><TD>c<TR><TD>d<TD>e</TABLE><P>y", 2, false,
+       false},
+      {"float in a cell", "<TABLE><TR><TD><IMG SRC=\"a.gif\" ALIGN=left WIDTH=20 HEIGHT=30>a<TR><TD>b</TABLE><P>y", 1,
+       false, false},
+      {"float beside the table",
+       "<P><IMG SRC=\"a.gif\" ALIGN=left WIDTH=20 HEIGHT=300>x<TABLE><TR><TD>a<TR><TD>b</TABLE><P>y", 2, false,
+       false},
+      {"centred table", "<P>x<TABLE ALIGN=center><TR><TD>a<TR><TD>b</TABLE><P>y", 2, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    View* v = Page(c.page);
+    View* w = SecondView(v, 300, 400);
+    CaretIn(w, 0);
+    const std::string before = edit_check::Written(v->doc);
+    CaretIn(v, c.leaf);
+    const Para* caret = v->caretPos.vp->para;
+    const int64_t layouts = ViewFullLayoutCount();
+    ViewInsertRow(v, c.below);
+    EXPECT_EQ(ViewFullLayoutCount() == layouts, c.incremental);
+    const std::string after = edit_check::Written(v->doc);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+    EXPECT_EQ(edit_check::AllChecks(w), "");
+    ASSERT_TRUE(v->caretPos.vp);
+    EXPECT_EQ(v->caretPos.vp->para, caret);
+    ViewUndo(v);
+    EXPECT_EQ(edit_check::Written(v->doc), before);
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+    EXPECT_EQ(edit_check::AllChecks(w), "");
+    ViewRedo(v);
+    EXPECT_EQ(edit_check::Written(v->doc), after);
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+    EXPECT_EQ(edit_check::AllChecks(w), "");
+    // Another row, from the other view, next to the first: the views hold
+    // the vparas the first one made.
+    if (c.incremental) {
+      ASSERT_TRUE(v->caretPos.vp);
+      ViewSelectRange(w, v->caretPos.vp->para->id, 0, v->caretPos.vp->para->id, 0);
+      ViewInsertRow(w, true);
+      EXPECT_NE(edit_check::Written(v->doc), after);
+      EXPECT_EQ(edit_check::AllChecks(v), "");
+      EXPECT_EQ(edit_check::AllChecks(w), "");
+      ViewUndo(w);
+      EXPECT_EQ(edit_check::Written(v->doc), after);
+    }
+    CloseSecondView(w);
+  }
+}
+
 // Each refusal tells why and leaves the bytes and the undo list alone.
 TEST_F(TableEditTest, RefusalsChangeNothing) {
   struct Case {
