@@ -203,11 +203,9 @@ const FormMetrics& FormControlMetrics() {
 void FormControlMetricsReset() { measured = false; }
 
 vpara* FormOf(vpara* vp) {
-  // The outermost FORM: a FORM nested in another holds no fields of its own.
-  vpara* form = nullptr;
   for (; vp; vp = vp->parent)
-    if (vp->para && vp->para->code == TAG_FORM) form = vp;
-  return form;
+    if (vp->para && vp->para->code == TAG_FORM) return vp;
+  return nullptr;
 }
 
 InlineObjectKind FormControlKindOf(const char* item) { return FormFieldKindOf(item); }

@@ -773,10 +773,13 @@ vpara* ViewBuildVparas(View* view, vpara* parent, Para* first, int32_t y, int mo
     }
     if (p->code == TAG_TABLE && buildDepth < kMaxBuildDepth) done = TableLayout(view, vp, p, y, mode);
     if (!done && p->child && buildDepth < kMaxBuildDepth) {
-      // Form controls sit in their FORM's vpara. A FORM inside a form (no
-      // page may nest them, but some do) adds its fields to the outer one.
-      const bool holdsObjects = !formVp && (p->code == TAG_FORM || vp->objectCount > 0);
-      vpara* inner = holdsObjects ? vp : formVp;
+      // Form controls sit in their FORM's vpara.
+      const bool holdsObjects = p->code == TAG_FORM || vp->objectCount > 0;
+      vpara* inner = formVp;
+      if (holdsObjects) {
+        if (formVp) ViewReportLayoutError(view, "fields in wierd place?");
+        inner = vp;
+      }
       vp->flags &= ~kVparaCentring;
       vp->lineCount = 0;
       ViewBuildVparas(view, vp, p->child, y, mode, inner);

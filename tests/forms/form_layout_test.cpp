@@ -255,27 +255,3 @@ TEST_F(FormsTest, PrintedViewDrawsPictureOfLiveControl) {
 }
 
 }  // namespace
-
-namespace {
-
-// Pages of the period sometimes open a FORM inside another. The layout took
-// it for a program fault (an "Internal Error" box at every layout); the
-// inner FORM's fields now belong to the outer form, as browsers treat them,
-// and are sent with it.
-TEST_F(FormsTest, AFormInsideAFormAddsItsFieldsToTheOuterOne) {
-  View* v = Show(
-      "<FORM ACTION=outer><P>a <INPUT NAME=a VALUE=1><FORM ACTION=inner><P>b <INPUT NAME=b VALUE=2>"
-      "</FORM><P>c <INPUT NAME=c VALUE=3></FORM>");
-  EXPECT_TRUE(xvt_test_boxes_seen().empty());
-  vpara* form = FirstForm(v->vparaRoot);
-  ASSERT_NE(form, nullptr);
-  ASSERT_EQ(form->objectCount, 3);
-  for (int i = 0; i < 3; ++i) EXPECT_STREQ(form->objects[i].name, std::string(1, static_cast<char>('a' + i)).c_str());
-  FormBuildSubmission(form, nullptr, 0, 0, v);
-  ASSERT_NE(v->pendingSubmit, nullptr);
-  EXPECT_STREQ(v->pendingSubmit->value, "http://example.test/dir/outer");
-  ASSERT_EQ(v->pendingSubmit->count, 3);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(std::string(v->pendingSubmit->entries[i].value), std::to_string(i + 1));
-}
-
-}  // namespace

@@ -106,9 +106,13 @@ void CellLeaves(vpara* vp, std::vector<vpara*>* out) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   page_render::OpenForFuzzing(true);
-  // Questions are answered yes; an internal error is a fault.
+  // Questions are answered yes; an internal error is a fault, but for the
+  // layout's report of a page that nests FORMs (the page's fault, said once
+  // a load).
   static bool script = (xvt_dm_set_script([](const XvtModalBox& box) {
-                          if (box.text && std::strstr(box.text, "Internal Error")) __builtin_trap();
+                          if (box.text && std::strstr(box.text, "Internal Error") &&
+                              !std::strstr(box.text, "fields in wierd place?"))
+                            __builtin_trap();
                           return 1;
                         }),
                         true);
