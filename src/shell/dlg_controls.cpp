@@ -49,3 +49,31 @@ void FrameTargetListFill(XvtWindow ctl, View* view) {
   }
   xvt_vobj_set_title(ctl, kept);
 }
+
+std::string CtlText(XvtWindow dlg, short id, int size) {
+  std::string buf(static_cast<size_t>(size) + 1, '\0');
+  if (XvtWindow c = xvt_win_get_ctl(dlg, id)) xvt_vobj_get_title(c, buf.data(), size + 1);
+  buf.resize(std::strlen(buf.c_str()));
+  return buf;
+}
+
+void CtlSetText(XvtWindow dlg, short id, const std::string& text) {
+  if (XvtWindow c = xvt_win_get_ctl(dlg, id)) xvt_vobj_set_title(c, text.c_str());
+}
+
+void CtlSetTextIfChanged(XvtWindow dlg, short id, const std::string& text) {
+  XvtWindow c = xvt_win_get_ctl(dlg, id);
+  if (!c) return;
+  char now[1024] = {};
+  xvt_vobj_get_title(c, now, sizeof now);
+  if (text != now) xvt_vobj_set_title(c, text.c_str());
+}
+
+bool CtlChecked(XvtWindow dlg, short id) {
+  XvtWindow c = xvt_win_get_ctl(dlg, id);
+  return c && xvt_ctl_is_checked(c);
+}
+
+void CtlSetChecked(XvtWindow dlg, short id, bool on) {
+  if (XvtWindow c = xvt_win_get_ctl(dlg, id)) xvt_ctl_set_checked(c, on);
+}

@@ -1,5 +1,7 @@
 // Small routines that dialog handlers share for their controls.
 #pragma once
+#include <string>
+
 #include "platform/toolkit/xvt_win.h"
 
 struct View;
@@ -14,3 +16,13 @@ bool CtlKeepDigits(XvtWindow dlg, short id);
 // "_blank", "_self", "_top" and "_parent", below an empty entry; the
 // control's text stays. Nothing for other controls or without a view.
 void FrameTargetListFill(XvtWindow ctl, View* view);
+
+// A control's text, at most `size` bytes ("" without the control).
+std::string CtlText(XvtWindow dlg, short id, int size);
+// Sets a control's text.
+void CtlSetText(XvtWindow dlg, short id, const std::string& text);
+// Sets it only when it differs, so the field's own edit event does not
+// follow a reload that changes nothing.
+void CtlSetTextIfChanged(XvtWindow dlg, short id, const std::string& text);
+bool CtlChecked(XvtWindow dlg, short id);
+void CtlSetChecked(XvtWindow dlg, short id, bool on);

@@ -102,31 +102,9 @@ const DocInfo* DocOfDlg(const ElemDlg* d) {
 
 XvtWindow Ctl(XvtWindow dlg, short id) { return xvt_win_get_ctl(dlg, id); }
 
-std::string Field(XvtWindow dlg, short id, int size) {
-  std::string buf(static_cast<size_t>(size) + 1, '\0');
-  if (XvtWindow c = Ctl(dlg, id)) xvt_vobj_get_title(c, buf.data(), size + 1);
-  buf.resize(std::strlen(buf.c_str()));
-  return buf;
-}
-
-void SetField(XvtWindow dlg, short id, const std::string& text) {
-  XvtWindow c = Ctl(dlg, id);
-  if (!c) return;
-  // Only a change is written: the field's own edit event would follow.
-  char now[1024] = {};
-  xvt_vobj_get_title(c, now, sizeof now);
-  if (text != now) xvt_vobj_set_title(c, text.c_str());
-}
 
 void Enable(XvtWindow dlg, short id, bool on) {
   if (XvtWindow c = Ctl(dlg, id)) xvt_vobj_set_enabled(c, on);
-}
-bool Checked(XvtWindow dlg, short id) {
-  XvtWindow c = Ctl(dlg, id);
-  return c && xvt_ctl_is_checked(c);
-}
-void Check(XvtWindow dlg, short id, bool on) {
-  if (XvtWindow c = Ctl(dlg, id)) xvt_ctl_set_checked(c, on);
 }
 void Focus(XvtWindow dlg, short id) {
   if (XvtWindow c = Ctl(dlg, id)) xvt_scr_set_focus_vobj(c);
@@ -250,7 +228,7 @@ SelRun LinkAtSelection(View* v) {
 
 // The Abs/Rel button of the dialog's URL field.
 void AbsRelUpdate(ElemDlg* d, short field, short button, bool checkDrive) {
-  UrlFieldUpdateAbsRel(Field(d->dlg, field, 600).c_str(), DocOfDlg(d), Ctl(d->dlg, button), checkDrive, &d->absRel);
+  UrlFieldUpdateAbsRel(CtlText(d->dlg, field, 600).c_str(), DocOfDlg(d), Ctl(d->dlg, button), checkDrive, &d->absRel);
 }
 
 // ---------------------------------------------------------------- Image
@@ -262,7 +240,7 @@ void CheckAlign(XvtWindow dlg, short id) { DlgCheckRadio(dlg, id, kImgTop, kImgR
 // The location changed: OK and Preview need one; the Abs/Rel button and
 // the Import box follow it.
 void ImageDlgUrlChanged(ElemDlg* d) {
-  const std::string src = Field(d->dlg, kImgUrl, 400);
+  const std::string src = CtlText(d->dlg, kImgUrl, 400);
   Enable(d->dlg, kOk, !src.empty());
   Enable(d->dlg, kImgPreview, !src.empty());
   AbsRelUpdate(d, kImgUrl, kImgAbs, true);
@@ -270,7 +248,7 @@ void ImageDlgUrlChanged(ElemDlg* d) {
   const ImageCopyChoice c = v ? ImageImportDefault(v, src.c_str()) : ImageCopyChoice{};
   Enable(d->dlg, kImgImport, c.offered);
   if (!(c.offered && d->importChanged)) {
-    Check(d->dlg, kImgImport, c.on);
+    CtlSetChecked(d->dlg, kImgImport, c.on);
     d->importChanged = false;
   }
 }
@@ -278,14 +256,14 @@ void ImageDlgUrlChanged(ElemDlg* d) {
 // A new location with a size still filled in: asked once whether the size
 // goes.
 void ImageDlgAskResetSize(ElemDlg* d) {
-  if (d->sizeAsked || (Field(d->dlg, kImgWidth, 40).empty() && Field(d->dlg, kImgHeight, 40).empty())) return;
+  if (d->sizeAsked || (CtlText(d->dlg, kImgWidth, 40).empty() && CtlText(d->dlg, kImgHeight, 40).empty())) return;
   const int a = AlertBox("Reset Width/Height", "Reset", "Retain", nullptr, nullptr, nullptr, "%s",
                          "You have changed the image, but retained the old width and height.\n"
                          "Do you wish to set them to the default?");
   if (a == 1) {
     d->loading = true;
-    SetField(d->dlg, kImgWidth, "");
-    SetField(d->dlg, kImgHeight, "");
+    CtlSetTextIfChanged(d->dlg, kImgWidth, "");
+    CtlSetTextIfChanged(d->dlg, kImgHeight, "");
     d->loading = false;
   } else {
     d->sizeAsked = true;
@@ -311,12 +289,12 @@ void ImageDlgLoad(ElemDlg* d, const SelRun& run) {
   else if (Ieq(align, "RIGHT")) button = kImgRight;
   else if (Ieq(align, "LEFT")) button = kImgLeft;
   CheckAlign(d->dlg, button);
-  SetField(d->dlg, kImgUrl, ItemAttr(item, "SRC", 400));
-  SetField(d->dlg, kImgAlt, ItemAttr(item, "ALT", 400));
-  SetField(d->dlg, kImgWidth, ItemAttr(item, "WIDTH", 400));
-  SetField(d->dlg, kImgHeight, ItemAttr(item, "HEIGHT", 400));
-  Check(d->dlg, kImgBorder, d->border > 0);
-  Check(d->dlg, kImgMap, d->ismap);
+  CtlSetTextIfChanged(d->dlg, kImgUrl, ItemAttr(item, "SRC", 400));
+  CtlSetTextIfChanged(d->dlg, kImgAlt, ItemAttr(item, "ALT", 400));
+  CtlSetTextIfChanged(d->dlg, kImgWidth, ItemAttr(item, "WIDTH", 400));
+  CtlSetTextIfChanged(d->dlg, kImgHeight, ItemAttr(item, "HEIGHT", 400));
+  CtlSetChecked(d->dlg, kImgBorder, d->border > 0);
+  CtlSetChecked(d->dlg, kImgMap, d->ismap);
   d->importChanged = false;
   d->sizeAsked = false;
   ImageDlgUrlChanged(d);
@@ -328,10 +306,10 @@ void ImageDlgLoad(ElemDlg* d, const SelRun& run) {
 
 void ImageDlgInit(ElemDlg* d) {
   d->loading = true;
-  SetField(d->dlg, kImgUrl, "");
-  SetField(d->dlg, kImgAlt, "");
+  CtlSetTextIfChanged(d->dlg, kImgUrl, "");
+  CtlSetTextIfChanged(d->dlg, kImgAlt, "");
   d->border = 1;
-  Check(d->dlg, kImgBorder, true);
+  CtlSetChecked(d->dlg, kImgBorder, true);
   CheckAlign(d->dlg, kImgBottom);
   d->loading = false;
   Enable(d->dlg, kImgSelectOnly, false);
@@ -348,13 +326,13 @@ void ImageDlgBrowse(ElemDlg* d) {
           XVT_FL_OK ||
       !path[0])
     return;
-  SetField(d->dlg, kImgUrl, UrlRelativeToDoc(path, DocOfDlg(d)));
+  CtlSetTextIfChanged(d->dlg, kImgUrl, UrlRelativeToDoc(path, DocOfDlg(d)));
   ImageDlgUrlChanged(d);
 }
 
 void ImageDlgPreview(ElemDlg* d) {
   View* v = ViewOfDlg(d);
-  const std::string src = Field(d->dlg, kImgUrl, 400);
+  const std::string src = CtlText(d->dlg, kImgUrl, 400);
   if (!v || src.empty()) return;
   char* full = PageResolveUrl(src.c_str(), v->doc);
   // In a window of its own: the page being edited stays where it is.
@@ -365,7 +343,7 @@ void ImageDlgPreview(ElemDlg* d) {
 void Close(ElemDlg* d) { WinDestroyKeepPlace(d->dlg); }
 
 void ImageDlgApply(ElemDlg* d) {
-  if (d->importChanged) ImageImportRemember(Checked(d->dlg, kImgImport));
+  if (d->importChanged) ImageImportRemember(CtlChecked(d->dlg, kImgImport));
   View* v = ViewOfDlg(d);
   if (!v) {
     Close(d);
@@ -374,25 +352,25 @@ void ImageDlgApply(ElemDlg* d) {
   if (ViewEditRefused(v)) return;
   NameValueList* list = SelElementAttrs(v, TAG_IMG);
   // A copied link's title typed or pasted in stands for its URL.
-  AttrListSet(list, "SRC", CopiedUrlForTitle(Field(d->dlg, kImgUrl, 400).c_str()).c_str(), true);
+  AttrListSet(list, "SRC", CopiedUrlForTitle(CtlText(d->dlg, kImgUrl, 400).c_str()).c_str(), true);
   for (const auto& [id, name] : {std::pair<short, const char*>{kImgWidth, "WIDTH"}, {kImgHeight, "HEIGHT"},
                                  {kImgAlt, "ALT"}}) {
-    const std::string value = Field(d->dlg, id, 400);
+    const std::string value = CtlText(d->dlg, id, 400);
     AttrListSet(list, name, value.c_str(), !value.empty());
   }
   AttrListSet(list, "USEMAP", d->usemap.c_str(), !d->usemap.empty());
   AttrListSet(list, "ISMAP", nullptr, d->ismap);
-  const int border = Checked(d->dlg, kImgBorder) ? (d->border > 0 ? d->border : 1) : 0;
+  const int border = CtlChecked(d->dlg, kImgBorder) ? (d->border > 0 ? d->border : 1) : 0;
   AttrListSetInt(list, "BORDER", border, border != 1);
-  const char* align = Checked(d->dlg, kImgTop)      ? "Top"
-                      : Checked(d->dlg, kImgMiddle) ? "Middle"
-                      : Checked(d->dlg, kImgLeft)   ? "Left"
-                      : Checked(d->dlg, kImgRight)  ? "Right"
+  const char* align = CtlChecked(d->dlg, kImgTop)      ? "Top"
+                      : CtlChecked(d->dlg, kImgMiddle) ? "Middle"
+                      : CtlChecked(d->dlg, kImgLeft)   ? "Left"
+                      : CtlChecked(d->dlg, kImgRight)  ? "Right"
                                                     : nullptr;
   AttrListSet(list, "ALIGN", align ? align : "", align != nullptr);
-  const std::string src = Field(d->dlg, kImgUrl, 400);
+  const std::string src = CtlText(d->dlg, kImgUrl, 400);
   xvt_vobj_set_enabled(d->dlg, false);
-  const bool placed = ViewPlaceImageTag(v, list, src[0] == '/', Checked(d->dlg, kImgImport));
+  const bool placed = ViewPlaceImageTag(v, list, src[0] == '/', CtlChecked(d->dlg, kImgImport));
   nvlist_free(list);
   xvt_vobj_set_enabled(d->dlg, true);
   if (!placed) {
@@ -407,8 +385,8 @@ void ImageDlgApply(ElemDlg* d) {
 // ---------------------------------------------------------------- Link
 
 void LinkDlgUpdate(ElemDlg* d) {
-  const std::string url = Field(d->dlg, kLnkUrl, 400);
-  const std::string anchor = Field(d->dlg, kLnkAnchor, 40);
+  const std::string url = CtlText(d->dlg, kLnkUrl, 400);
+  const std::string anchor = CtlText(d->dlg, kLnkAnchor, 40);
   AbsRelUpdate(d, kLnkUrl, kLnkAbs, false);
   Enable(d->dlg, kOk, !url.empty() || !anchor.empty());
 }
@@ -446,9 +424,9 @@ void LinkDlgLoad(ElemDlg* d, const SelRun& run) {
   const std::string href = ItemAttr(item, "HREF", 1000);
   const size_t hash = href.rfind('#');
   d->loading = true;
-  SetField(d->dlg, kLnkUrl, href.substr(0, hash));
-  SetField(d->dlg, kLnkAnchor, hash == std::string::npos ? "" : href.substr(hash + 1, 39));
-  SetField(d->dlg, kLnkTarget, ItemAttr(item, "TARGET", 100));
+  CtlSetTextIfChanged(d->dlg, kLnkUrl, href.substr(0, hash));
+  CtlSetTextIfChanged(d->dlg, kLnkAnchor, hash == std::string::npos ? "" : href.substr(hash + 1, 39));
+  CtlSetTextIfChanged(d->dlg, kLnkTarget, ItemAttr(item, "TARGET", 100));
   LinkTargetsFill(d);
   SetBulletin(d->dlg, ItemAttr(item, "Bulletin-Text", kBulletinMax));
   KeepRun(d, run);
@@ -459,9 +437,9 @@ void LinkDlgLoad(ElemDlg* d, const SelRun& run) {
 
 void LinkDlgInit(ElemDlg* d) {
   d->loading = true;
-  SetField(d->dlg, kLnkUrl, "");
-  SetField(d->dlg, kLnkAnchor, "");
-  SetField(d->dlg, kLnkTarget, "");
+  CtlSetTextIfChanged(d->dlg, kLnkUrl, "");
+  CtlSetTextIfChanged(d->dlg, kLnkAnchor, "");
+  CtlSetTextIfChanged(d->dlg, kLnkTarget, "");
   d->loading = false;
   Enable(d->dlg, kOk, false);
   Enable(d->dlg, kLnkSelectOnly, false);
@@ -487,7 +465,7 @@ void LinkDlgBrowse(ElemDlg* d) {
     xvt_dm_post_error("You may not link to a local file from a remote one");
     return;
   }
-  SetField(d->dlg, kLnkUrl, UrlRelativeToDoc(path, doc));
+  CtlSetTextIfChanged(d->dlg, kLnkUrl, UrlRelativeToDoc(path, doc));
   LinkDlgUpdate(d);
 }
 
@@ -498,9 +476,9 @@ void LinkDlgApply(ElemDlg* d) {
     return;
   }
   if (ViewEditRefused(v)) return;
-  const std::string typed = Field(d->dlg, kLnkUrl, 500);
-  const std::string target = Field(d->dlg, kLnkTarget, 100);
-  const std::string anchor = Field(d->dlg, kLnkAnchor, 100);
+  const std::string typed = CtlText(d->dlg, kLnkUrl, 500);
+  const std::string target = CtlText(d->dlg, kLnkTarget, 100);
+  const std::string anchor = CtlText(d->dlg, kLnkAnchor, 100);
   // A copied link's title typed or pasted in stands for its URL; the
   // anchor name goes on the URL it stands for.
   const std::string page = CopiedUrlForTitle(typed.c_str());
@@ -675,10 +653,10 @@ long ImageDlgEvent(XvtWindow dlg, XvtEvent* ev) {
           if (PageWindow* pw = WindowOf(d)) CmdNotAvailable(pw->win, 1111);
           break;
         case kImgImport:
-          Check(dlg, kImgImport, !Checked(dlg, kImgImport));
+          CtlSetChecked(dlg, kImgImport, !CtlChecked(dlg, kImgImport));
           d->importChanged = true;
           break;
-        case kImgBorder: Check(dlg, kImgBorder, !Checked(dlg, kImgBorder)); break;
+        case kImgBorder: CtlSetChecked(dlg, kImgBorder, !CtlChecked(dlg, kImgBorder)); break;
         case kImgUrl:
           if (!ev->v.ctl.ci.focus_change && !d->loading) {
             ImageDlgUrlChanged(d);
@@ -759,7 +737,7 @@ void EmailLinkDlgInit(XvtWindow dlg) {
     const std::string href = ItemAttr(run.vp->para->text + run.start, "HREF", 256);
     if (StartsWithNoCase(href, "mailto:")) address = href.substr(7);
   }
-  SetField(dlg, kMailAddress, address);
+  CtlSetTextIfChanged(dlg, kMailAddress, address);
   Enable(dlg, kOk, !address.empty());
   Focus(dlg, kMailAddress);
 }
@@ -770,7 +748,7 @@ void EmailLinkDlgApply(XvtWindow dlg) {
     xvt_vobj_destroy(dlg);
     return;
   }
-  const std::string href = ("mailto:" + Field(dlg, kMailAddress, 248)).substr(0, 255);
+  const std::string href = ("mailto:" + CtlText(dlg, kMailAddress, 248)).substr(0, 255);
   // A caret inside a link changes that link.
   if (SelectionIsCaret(v->selection)) {
     const SelRun run = LinkAtSelection(v);
@@ -795,7 +773,7 @@ long MailLinkDlgEvent(XvtWindow dlg, XvtEvent* ev) {
         case kOk: EmailLinkDlgApply(dlg); break;
         case kCancel: xvt_vobj_destroy(dlg); break;
         case kMailAddress:
-          if (!ev->v.ctl.ci.focus_change) Enable(dlg, kOk, !Field(dlg, kMailAddress, 248).empty());
+          if (!ev->v.ctl.ci.focus_change) Enable(dlg, kOk, !CtlText(dlg, kMailAddress, 248).empty());
           break;
         default: break;
       }

@@ -1,3 +1,4 @@
+#include "shell/dlg_controls.h"
 #include "shell/frame_dialogs.h"
 
 #include <algorithm>
@@ -71,20 +72,8 @@ FrameDialogs* EntryOfDialog(XvtWindow dlg) {
 
 XvtWindow Ctl(XvtWindow dlg, short id) { return xvt_win_get_ctl(dlg, id); }
 
-std::string FieldText(XvtWindow dlg, short id, int size) {
-  std::string buf(static_cast<size_t>(size) + 1, '\0');
-  if (XvtWindow c = Ctl(dlg, id)) xvt_vobj_get_title(c, buf.data(), size + 1);
-  buf.resize(std::strlen(buf.c_str()));
-  return buf;
-}
-
 void SetField(XvtWindow dlg, short id, const char* text) {
   if (XvtWindow c = Ctl(dlg, id)) xvt_vobj_set_title(c, text);
-}
-
-bool Checked(XvtWindow dlg, short id) {
-  XvtWindow c = Ctl(dlg, id);
-  return c && xvt_ctl_is_checked(c);
 }
 
 void SelectField(XvtWindow dlg, short id) {
@@ -97,7 +86,7 @@ void SelectField(XvtWindow dlg, short id) {
 // Whether the field holds a whole number of 0 or more (or nothing); else its
 // text is selected, with a beep.
 bool DlgFieldIsCount(XvtWindow dlg, short id) {
-  const std::string t = FieldText(dlg, id, 40);
+  const std::string t = CtlText(dlg, id, 40);
   size_t i = 0;
   while (i < t.size() && t[i] == ' ') ++i;
   size_t digits = 0;
@@ -128,7 +117,7 @@ bool Usable(PageWindow* pw, View* v) {
 
 // The Abs button reads "Rel" while the URL field holds a full address.
 void UpdateAbsRel(XvtWindow dlg) {
-  const std::string src = FieldText(dlg, kInfoUrl, 1000);
+  const std::string src = CtlText(dlg, kInfoUrl, 1000);
   const bool absolute = url_has_scheme(src.c_str()) || path_has_drive(src.c_str());
   SetField(dlg, kInfoAbs, absolute ? "Rel" : "Abs");
 }
@@ -148,7 +137,7 @@ void InfoLoad(XvtWindow dlg, View* frame) {
 void InfoAbsRel(XvtWindow dlg, View* frame) {
   View* fs = FramesetViewOf(frame);
   if (!fs || !fs->doc) return;
-  const std::string src = FieldText(dlg, kInfoUrl, 1000);
+  const std::string src = CtlText(dlg, kInfoUrl, 1000);
   if (src.empty()) return;
   const bool absolute = url_has_scheme(src.c_str()) || path_has_drive(src.c_str());
   char* other = absolute ? UrlMakeRelative(src.c_str(), fs->doc->url, fs->doc->baseHref)
@@ -163,7 +152,7 @@ void InfoAbsRel(XvtWindow dlg, View* frame) {
 // Refuses an SRC naming the frameset page of the frame or of any view that
 // contains it.
 bool FrameSrcCheck(View* fs, XvtWindow dlg) {
-  const std::string src = FieldText(dlg, kInfoUrl, 1000);
+  const std::string src = CtlText(dlg, kInfoUrl, 1000);
   if (src.empty() || !fs->doc) return true;
   char* full = PageResolveUrl(src.c_str(), fs->doc);
   if (!full) return true;
@@ -182,7 +171,7 @@ bool FrameSrcCheck(View* fs, XvtWindow dlg) {
 }
 
 void CopyField(XvtWindow dlg, short id, char* out, size_t size) {
-  const std::string t = FieldText(dlg, id, static_cast<int>(size) - 1);
+  const std::string t = CtlText(dlg, id, static_cast<int>(size) - 1);
   std::snprintf(out, size, "%s", t.c_str());
 }
 
@@ -201,8 +190,8 @@ void InfoApply(XvtWindow dlg, FrameDialogs* d) {
   CopyField(dlg, kInfoName, f.name, sizeof f.name);
   CopyField(dlg, kInfoMarginWidth, f.marginWidth, sizeof f.marginWidth);
   CopyField(dlg, kInfoMarginHeight, f.marginHeight, sizeof f.marginHeight);
-  f.noScroll = Checked(dlg, kInfoNoScroll);
-  f.noResize = Checked(dlg, kInfoNoResize);
+  f.noScroll = CtlChecked(dlg, kInfoNoScroll);
+  f.noResize = CtlChecked(dlg, kInfoNoResize);
   char item[kFrameItemAttrMax + 16];
   if (!FrameInfoItem(f, item, sizeof item)) {
     MsgErrorFormat("The frame's attributes are longer than %d characters", kFrameItemAttrMax);
@@ -227,7 +216,7 @@ void CheckUnit(XvtWindow dlg, short firstButton, int unit) {
 
 int CheckedUnit(XvtWindow dlg, short firstButton) {
   for (int i = 0; i < 3; ++i)
-    if (Checked(dlg, static_cast<short>(firstButton + i))) return i;
+    if (CtlChecked(dlg, static_cast<short>(firstButton + i))) return i;
   return 0;
 }
 
@@ -284,7 +273,7 @@ void SizeLoad(XvtWindow dlg, View* frame) {
 // The entry the dialog asks for; empty when it is the entry there already.
 std::string FrameSizeSpecFromDialog(const char* entry, XvtWindow dlg, short firstButton, short firstField) {
   const int unit = CheckedUnit(dlg, firstButton);
-  long n = std::strtol(FieldText(dlg, static_cast<short>(firstField + unit), 40).c_str(), nullptr, 10);
+  long n = std::strtol(CtlText(dlg, static_cast<short>(firstField + unit), 40).c_str(), nullptr, 10);
   if (n < 1) n = 1;
   if (unit == 1 && n > 99) n = 99;
   long old = 0;

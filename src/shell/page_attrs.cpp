@@ -1,3 +1,4 @@
+#include "shell/dlg_controls.h"
 #include "shell/page_attrs.h"
 
 #include <cctype>
@@ -120,23 +121,6 @@ DocInfo* DocOfDlg(const PageAttrDlg* d) {
 }
 
 XvtWindow Ctl(XvtWindow dlg, short id) { return xvt_win_get_ctl(dlg, id); }
-std::string Field(XvtWindow dlg, short id, int size) {
-  std::string buf(static_cast<size_t>(size) + 1, '\0');
-  if (XvtWindow c = Ctl(dlg, id)) xvt_vobj_get_title(c, buf.data(), size + 1);
-  buf.resize(std::strlen(buf.c_str()));
-  return buf;
-}
-void SetField(XvtWindow dlg, short id, const std::string& text) {
-  XvtWindow c = Ctl(dlg, id);
-  if (!c) return;
-  char now[1024] = {};
-  xvt_vobj_get_title(c, now, sizeof now);
-  if (text != now) xvt_vobj_set_title(c, text.c_str());
-}
-bool Checked(XvtWindow dlg, short id) {
-  XvtWindow c = Ctl(dlg, id);
-  return c && xvt_ctl_is_checked(c);
-}
 
 std::string BodyAttr(const DocInfo* doc, const char* name) {
   char v[257] = {};
@@ -182,7 +166,7 @@ bool NamedColourPrefix(const std::string& text) {
 // A colour field takes a named colour as typed, else "#" and at most six
 // hexadecimal digits: what else was typed goes, with a beep.
 void ColorFieldValidate(PageAttrDlg* d, short id) {
-  const std::string text = Field(d->dlg, id, 100);
+  const std::string text = CtlText(d->dlg, id, 100);
   if (NamedColourPrefix(text)) return;
   std::string kept;
   size_t i = 0;
@@ -196,7 +180,7 @@ void ColorFieldValidate(PageAttrDlg* d, short id) {
   if (kept == text) return;
   xvt_scr_beep();
   d->loading = true;
-  SetField(d->dlg, id, kept);
+  CtlSetTextIfChanged(d->dlg, id, kept);
   if (XvtWindow c = Ctl(d->dlg, id)) xvt_ctl_set_text_sel(c, static_cast<int>(kept.size()), static_cast<int>(kept.size()));
   d->loading = false;
 }
@@ -204,7 +188,7 @@ void ColorFieldValidate(PageAttrDlg* d, short id) {
 // "Pick...": the system colour chooser from the field's colour (else the
 // default), its choice written as "#rrggbb".
 void ColorPick(PageAttrDlg* d, short field, uint32_t dflt) {
-  std::string t = Field(d->dlg, field, 10);
+  std::string t = CtlText(d->dlg, field, 10);
   size_t i = t.size() && t[0] == '#' ? 1 : 0;
   while (i < t.size() && t[i] == '0') ++i;
   uint32_t colour = dflt;
@@ -215,13 +199,13 @@ void ColorPick(PageAttrDlg* d, short field, uint32_t dflt) {
   if (!xvt_dm_post_color_sel(&c)) return;
   char out[16];
   std::snprintf(out, sizeof out, "#%.2x%.2x%.2x", (c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
-  SetField(d->dlg, field, out);
+  CtlSetTextIfChanged(d->dlg, field, out);
 }
 
 // ---------------------------------------------------------------- background image
 
 void PageAttrDlgUpdateImage(PageAttrDlg* d) {
-  const std::string src = Field(d->dlg, kBgImage, 400);
+  const std::string src = CtlText(d->dlg, kBgImage, 400);
   UrlFieldUpdateAbsRel(src.c_str(), DocOfDlg(d), Ctl(d->dlg, kBgAbs), true, &d->imageAbs);
   View* v = ViewOfDlg(d);
   const ImageCopyChoice c = v ? ImageImportDefault(v, src.c_str()) : ImageCopyChoice{};
@@ -239,7 +223,7 @@ void PageAttrDlgBrowseImage(PageAttrDlg* d) {
           XVT_FL_OK ||
       !path[0])
     return;
-  SetField(d->dlg, kBgImage, UrlRelativeToDoc(path, DocOfDlg(d)));
+  CtlSetTextIfChanged(d->dlg, kBgImage, UrlRelativeToDoc(path, DocOfDlg(d)));
   PageAttrDlgUpdateImage(d);
 }
 
@@ -261,21 +245,21 @@ int LinkIndexOfType(const DocInfo* doc, int type) {
 }
 
 void PageAttrDlgUpdateLinkTo(PageAttrDlg* d) {
-  UrlFieldUpdateAbsRel(Field(d->dlg, kLinkTo, 1000).c_str(), DocOfDlg(d), Ctl(d->dlg, kLinkAbs), false, &d->linkAbs);
+  UrlFieldUpdateAbsRel(CtlText(d->dlg, kLinkTo, 1000).c_str(), DocOfDlg(d), Ctl(d->dlg, kLinkAbs), false, &d->linkAbs);
 }
 
 void ShowLinkType(PageAttrDlg* d, int type) {
   d->loading = true;
-  SetField(d->dlg, kLinkTo, d->href[type]);
-  SetField(d->dlg, kLinkHelp, d->title[type]);
+  CtlSetTextIfChanged(d->dlg, kLinkTo, d->href[type]);
+  CtlSetTextIfChanged(d->dlg, kLinkHelp, d->title[type]);
   d->loading = false;
   d->shown = type;
   PageAttrDlgUpdateLinkTo(d);
 }
 
 void StoreLinkFields(PageAttrDlg* d) {
-  d->href[d->shown] = Field(d->dlg, kLinkTo, 1000);
-  d->title[d->shown] = Field(d->dlg, kLinkHelp, 1000);
+  d->href[d->shown] = CtlText(d->dlg, kLinkTo, 1000);
+  d->title[d->shown] = CtlText(d->dlg, kLinkHelp, 1000);
 }
 
 void ToolbarLinksLoad(PageAttrDlg* d) {
@@ -329,12 +313,12 @@ bool ToolbarLinksApply(PageAttrDlg* d, DocInfo* doc) {
 void PageAttrDlgInit(PageAttrDlg* d) {
   DocInfo* doc = DocOfDlg(d);
   d->loading = true;
-  SetField(d->dlg, kBgColour, BodyAttr(doc, "BGCOLOR"));
-  SetField(d->dlg, kTextColour, BodyAttr(doc, "TEXT"));
-  SetField(d->dlg, kLinkColour, BodyAttr(doc, "LINK"));
-  SetField(d->dlg, kVisitedColour, BodyAttr(doc, "VLINK"));
-  SetField(d->dlg, kBgImage, BodyAttr(doc, "BACKGROUND"));
-  SetField(d->dlg, kPics, doc ? PagePicsLabel(doc) : "");
+  CtlSetTextIfChanged(d->dlg, kBgColour, BodyAttr(doc, "BGCOLOR"));
+  CtlSetTextIfChanged(d->dlg, kTextColour, BodyAttr(doc, "TEXT"));
+  CtlSetTextIfChanged(d->dlg, kLinkColour, BodyAttr(doc, "LINK"));
+  CtlSetTextIfChanged(d->dlg, kVisitedColour, BodyAttr(doc, "VLINK"));
+  CtlSetTextIfChanged(d->dlg, kBgImage, BodyAttr(doc, "BACKGROUND"));
+  CtlSetTextIfChanged(d->dlg, kPics, doc ? PagePicsLabel(doc) : "");
   d->loadedBulletin = doc ? PageHttpEquiv(doc, "Bulletin-Text", 1024) : "";
   SetBulletin(d->dlg, d->loadedBulletin);
   d->loading = false;
@@ -355,21 +339,21 @@ void PageAttrDlgApply(PageAttrDlg* d) {
   if (ViewEditRefused(v)) return;
   UndoBreakTyping(doc);
   UndoRecord* top = doc->undoList;
-  PageSetPicsLabel(doc, Field(d->dlg, kPics, 1000).c_str());
+  PageSetPicsLabel(doc, CtlText(d->dlg, kPics, 1000).c_str());
   const std::string bulletin = Bulletin(d->dlg);
   if (!bulletin.empty() && bulletin != d->loadedBulletin) PageSetBulletin(doc, bulletin.c_str());
   // The five attributes of the dialog; the BODY's other attributes stay.
-  std::string image = Field(d->dlg, kBgImage, 400);
-  if (!image.empty() && Checked(d->dlg, kBgImport) && Ctl(d->dlg, kBgImport) &&
+  std::string image = CtlText(d->dlg, kBgImage, 400);
+  if (!image.empty() && CtlChecked(d->dlg, kBgImport) && Ctl(d->dlg, kBgImport) &&
       xvt_vobj_is_enabled(Ctl(d->dlg, kBgImport)))
     image = ImageCopyToPage(v, image.c_str());
   const struct {
     const char* name;
     std::string value;
-  } fields[] = {{"BGCOLOR", Field(d->dlg, kBgColour, 100)},
-                {"TEXT", Field(d->dlg, kTextColour, 100)},
-                {"LINK", Field(d->dlg, kLinkColour, 100)},
-                {"VLINK", Field(d->dlg, kVisitedColour, 100)},
+  } fields[] = {{"BGCOLOR", CtlText(d->dlg, kBgColour, 100)},
+                {"TEXT", CtlText(d->dlg, kTextColour, 100)},
+                {"LINK", CtlText(d->dlg, kLinkColour, 100)},
+                {"VLINK", CtlText(d->dlg, kVisitedColour, 100)},
                 {"BACKGROUND", image}};
   bool bodyChanged = false;
   for (const auto& f : fields) bodyChanged |= f.value != BodyAttr(doc, f.name);
@@ -468,7 +452,7 @@ long BodyAttrDlgEvent(XvtWindow dlg, XvtEvent* ev) {
           if (xvt_dm_post_file_open(nullptr, "File to link to...", dir.empty() ? nullptr : dir.c_str(), path,
                                     sizeof path) == XVT_FL_OK &&
               path[0]) {
-            SetField(dlg, kLinkTo, UrlRelativeToDoc(path, DocOfDlg(d)));
+            CtlSetTextIfChanged(dlg, kLinkTo, UrlRelativeToDoc(path, DocOfDlg(d)));
             PageAttrDlgUpdateLinkTo(d);
           }
           break;
@@ -542,7 +526,7 @@ struct SafeSurfData {
 void PageAttrDlgSafeSurf(PageAttrDlg* d) {
   SafeSurfData data;
   data.field = Ctl(d->dlg, kPics);
-  SafeSurfLevels(Field(d->dlg, kPics, 1000).c_str(), data.levels);
+  SafeSurfLevels(CtlText(d->dlg, kPics, 1000).c_str(), data.levels);
   if (!OpenModalDialog(kSafeSurfDialog, reinterpret_cast<XvtData>(&data))) xvt_dm_post_error("Can't open dialog");
 }
 

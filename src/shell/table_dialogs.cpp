@@ -30,28 +30,8 @@ enum : short { kColourHelp = 3, kColour = 5, kWhole = 6, kRow = 7, kColumn = 8, 
 
 XvtWindow Ctl(XvtWindow dlg, short id) { return xvt_win_get_ctl(dlg, id); }
 
-std::string FieldText(XvtWindow dlg, short id, int size) {
-  std::string buf(static_cast<size_t>(size) + 1, '\0');
-  if (XvtWindow c = Ctl(dlg, id)) xvt_vobj_get_title(c, buf.data(), size + 1);
-  buf.resize(std::strlen(buf.c_str()));
-  return buf;
-}
-
-void SetField(XvtWindow dlg, short id, const std::string& text) {
-  if (XvtWindow c = Ctl(dlg, id)) xvt_vobj_set_title(c, text.c_str());
-}
-
-void DlgSetIntField(XvtWindow dlg, short id, long n) { SetField(dlg, id, std::to_string(n)); }
-long DlgGetIntField(XvtWindow dlg, short id) { return std::atol(FieldText(dlg, id, 39).c_str()); }
-
-bool Checked(XvtWindow dlg, short id) {
-  XvtWindow c = Ctl(dlg, id);
-  return c && xvt_ctl_is_checked(c);
-}
-
-void Check(XvtWindow dlg, short id, bool on) {
-  if (XvtWindow c = Ctl(dlg, id)) xvt_ctl_set_checked(c, on);
-}
+void DlgSetIntField(XvtWindow dlg, short id, long n) { CtlSetText(dlg, id, std::to_string(n)); }
+long DlgGetIntField(XvtWindow dlg, short id) { return std::atol(CtlText(dlg, id, 39).c_str()); }
 
 void Enable(XvtWindow dlg, short id, bool on) {
   if (XvtWindow c = Ctl(dlg, id)) xvt_vobj_set_enabled(c, on);
@@ -66,7 +46,7 @@ void Focus(XvtWindow dlg, short id) {
 
 // A whole base-10 number of 1 to 299 and nothing else.
 bool SizeFieldOk(XvtWindow dlg, short id) {
-  const std::string t = FieldText(dlg, id, 39);
+  const std::string t = CtlText(dlg, id, 39);
   if (t.empty() || t.size() > 3) return false;
   for (char c : t)
     if (c < '0' || c > '9') return false;
@@ -94,7 +74,7 @@ void TableDlgCheckSize(XvtWindow dlg) {
 }
 
 void ShowBorderField(XvtWindow dlg) {
-  const bool on = Checked(dlg, kBorders);
+  const bool on = CtlChecked(dlg, kBorders);
   Enable(dlg, kBorderSize, on);
   Enable(dlg, kBorderLabel, on);
 }
@@ -120,9 +100,9 @@ void TableDlgInit(XvtWindow dlg, const TableDlgData* data) {
   }
   DlgSetIntField(dlg, kRows, s.rows);
   DlgSetIntField(dlg, kColumns, s.columns);
-  Check(dlg, kBorders, s.borders);
+  CtlSetChecked(dlg, kBorders, s.borders);
   DlgSetIntField(dlg, kBorderSize, s.border);
-  SetField(dlg, kCaption, s.caption);
+  CtlSetText(dlg, kCaption, s.caption);
   DlgCheckRadio(dlg, s.captionBelow ? kBelow : kAbove, kAbove, kBelow);
   DlgSetIntField(dlg, kSpacing, s.spacing);
   DlgSetIntField(dlg, kPadding, s.padding);
@@ -142,12 +122,12 @@ void TableDlgApply(XvtWindow dlg) {
   TableSettings s;
   s.rows = static_cast<int>(std::max(-1L, std::min(DlgGetIntField(dlg, kRows), 100000L)));
   s.columns = static_cast<int>(std::max(-1L, std::min(DlgGetIntField(dlg, kColumns), 100000L)));
-  s.borders = Checked(dlg, kBorders);
+  s.borders = CtlChecked(dlg, kBorders);
   s.border = static_cast<int>(std::max(0L, std::min(DlgGetIntField(dlg, kBorderSize), 100L)));
   s.padding = static_cast<int>(std::max(0L, std::min(DlgGetIntField(dlg, kPadding), 100L)));
   s.spacing = static_cast<int>(std::max(0L, std::min(DlgGetIntField(dlg, kSpacing), 100L)));
-  s.caption = FieldText(dlg, kCaption, 999);
-  s.captionBelow = Checked(dlg, kBelow);
+  s.caption = CtlText(dlg, kCaption, 999);
+  s.captionBelow = CtlChecked(dlg, kBelow);
   TableDlgError error;
   const bool alter = tableDialog.mode & 1;
   const bool done = alter ? ViewAlterTable(view, s, tableDialog.captionState & 2, &error)
@@ -202,14 +182,14 @@ void TableColorDlgInit(XvtWindow dlg, View* view) {
     xvt_vobj_destroy(dlg);
     return;
   }
-  SetField(dlg, kColour, colour);
+  CtlSetText(dlg, kColour, colour);
   DlgCheckRadio(dlg, kCell, kWhole, kCell);
   Focus(dlg, kColour);
 }
 
 void TableColorDlgApply(XvtWindow dlg) {
-  const std::string colour = FieldText(dlg, kColour, 39);
-  const int scope = Checked(dlg, kWhole) ? 3 : Checked(dlg, kRow) ? 2 : Checked(dlg, kColumn) ? 1 : 0;
+  const std::string colour = CtlText(dlg, kColour, 39);
+  const int scope = CtlChecked(dlg, kWhole) ? 3 : CtlChecked(dlg, kRow) ? 2 : CtlChecked(dlg, kColumn) ? 1 : 0;
   if (colourView) TableApplyColor(colourView, colour.c_str(), scope);
   xvt_vobj_destroy(dlg);
 }
