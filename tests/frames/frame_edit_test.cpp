@@ -16,36 +16,13 @@
 #include "view/edit.h"
 #include "view/view.h"
 
+#include "frame_test_views.h"
+
 namespace {
 
-std::vector<View*> made;
+using namespace frame_test_views;
 std::vector<std::string> loads;
 
-View* MakeFrameView(View* parent, DocInfo* page, int, int, int w, int h, bool, bool) {
-  View* v = ViewNew(page);
-  v->frameParent = parent;
-  v->windowWidth = w;
-  v->windowHeight = h;
-  made.push_back(v);
-  return v;
-}
-void DestroyFrameView(View* v, bool) {
-  for (auto& m : made)
-    if (m == v) m = nullptr;
-  ViewFree(v);
-}
-// The frame view moves from its page's views to the new page's.
-void SetDocument(View* f, DocInfo* page) {
-  if (DocInfo* old = f->doc)
-    for (View** p = &old->views; *p; p = &(*p)->nextView)
-      if (*p == f) {
-        *p = f->nextView;
-        break;
-      }
-  f->doc = page;
-  f->nextView = page->views;
-  page->views = f;
-}
 void LoadFrame(View*, const char* url, const char*) { loads.push_back(url); }
 int ScrollBar() { return 16; }
 

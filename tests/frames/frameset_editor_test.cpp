@@ -21,37 +21,15 @@
 #include "view/edit.h"
 #include "view/view.h"
 
+#include "frame_test_views.h"
+
 namespace {
 
-std::vector<View*> made;
+using namespace frame_test_views;
 std::string status;
 int saveQueries = 0;
 bool refuseSave = false;
 
-View* MakeFrameView(View* parent, DocInfo* page, int, int, int w, int h, bool, bool) {
-  View* v = ViewNew(page);
-  v->frameParent = parent;
-  v->windowWidth = static_cast<int16_t>(w);
-  v->windowHeight = static_cast<int16_t>(h);
-  made.push_back(v);
-  return v;
-}
-void DestroyFrameView(View* v, bool) {
-  for (auto& m : made)
-    if (m == v) m = nullptr;
-  ViewFree(v);
-}
-void SetDocument(View* f, DocInfo* page) {
-  if (DocInfo* old = f->doc)
-    for (View** p = &old->views; *p; p = &(*p)->nextView)
-      if (*p == f) {
-        *p = f->nextView;
-        break;
-      }
-  f->doc = page;
-  f->nextView = page->views;
-  page->views = f;
-}
 void LoadFrame(View*, const char*, const char*) {}
 int ScrollBar() { return 16; }
 DocInfo* NewFramePage(DocInfo*) { return PageNewUntitled(nullptr, "/frames/", 3); }
