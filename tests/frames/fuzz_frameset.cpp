@@ -102,6 +102,8 @@ void Walk(FrameNode* n, int pageDepth, std::vector<View*>* views, int setDepth =
       Check(n->view->windowWidth >= 0 && n->view->windowHeight >= 0);
       views->push_back(n->view);
       Walk(n->view->frameTree, pageDepth + 1, views);
+    } else if (!n->firstChild && n->rows == 0 && n->cols == 0) {
+      // A cell past the window's cap of frames: empty, never fetched.
     } else {
       Check(n->rows >= 1 && n->rows <= kFrameMaxEntries && n->cols >= 1 && n->cols <= kFrameMaxEntries);
       Walk(n->firstChild, pageDepth, views, setDepth + 1);
