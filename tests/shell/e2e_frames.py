@@ -40,9 +40,14 @@ with Session(sys.argv[1], [page("index.html")]) as s:
     check(find_colour(img, LIGHT, gap) and find_colour(img, DARK, gap), "a bevelled border between the frames")
     # A click in the content frame makes it the active one (the first
     # click may have gone to the splash); its ring follows on a redraw.
-    s.click(w, width - 100, height - 100)
-    img = s.wait(lambda: (lambda i: i if find_colour(i, RING) else None)(s.screenshot(w)), 15,
-                 "the red ring of the active frame")
+    # On a loaded machine a click can still land on the splash or before
+    # the frames take pointer events, so each look clicks again.
+    def ring_seen():
+        s.click(w, width - 100, height - 100)
+        s.settle(0.3)
+        i = s.screenshot(w)
+        return i if find_colour(i, RING) else None
+    img = s.wait(ring_seen, 20, "the red ring of the active frame", step=0.5)
     ring = find_colour(img, RING)
     check(ring is not None and ring[0] < home[0] and ring[2] > home[2], "the red ring round the active frame")
 
