@@ -339,6 +339,13 @@ long PagePaneEvent(XvtWindow win, XvtEvent* ev) {
   if (!view || view->win != win) return 0;
   // A press or a key takes a page popup away.
   if (ev->type == E_MOUSE_DOWN || ev->type == E_MOUSE_DBL || ev->type == E_CHAR) PopupCancel();
+  // A press taken while the page was still arriving ends at its release
+  // even when the page has become a frameset meanwhile (else the pane kept
+  // the pointer and every later click came back to it).
+  if (ev->type == E_MOUSE_UP && view->frameTree && xvt_win_get_trapped() == win) {
+    view->viewFlags &= ~kViewFlagMouseDown;
+    xvt_win_release_pointer();
+  }
   if (FramesPaneMouse(view, ev)) return 0;  // a frameset's borders and edges are the frameset editor's
   switch (ev->type) {
     case E_SIZE: {

@@ -2,6 +2,10 @@
 // pointer over a border and an edge takes the editor's shapes, a drag on
 // the border shows its outline above the frames, and Delete Frame removes
 // the active frame as one step that Undo and Redo replay.
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -258,3 +262,45 @@ INSTANTIATE_TEST_SUITE_P(Boxes, FrameInfoBoxes, testing::Values(InfoBox{7, "SCRO
                          [](const testing::TestParamInfo<InfoBox>& i) { return std::string(i.param.attr); });
 
 }  // namespace
+
+// A press taken while the frameset page is still arriving, released after
+// its frames are built: the release ends the press (the pointer is let go,
+// so the next click reaches the frame under it and makes it active).
+TEST_F(FramesetEditRun, PressBeforeTheFramesArriveEndsAtItsRelease) {
+  SilentServer server;
+  Start({server.Url()});
+  PageWindow* pw = Window();
+  ASSERT_TRUE(pw && pw->view);
+  View* top = pw->view;
+  ASSERT_TRUE(TickUntil([&] {
+    pollfd p{server.fd, POLLIN, 0};
+    return poll(&p, 1, 0) > 0;
+  }));
+  ASSERT_EQ(top->frameTree, nullptr);
+  const XvtPoint at{200, 400};
+  xvt_test_mouse_down(top->win, at);
+  ASSERT_EQ(xvt_win_get_trapped(), top->win);
+  // The page arrives while the button is held: a frameset of two frames
+  // (whose own pages never come).
+  const int conn = accept(server.fd, nullptr, nullptr);
+  ASSERT_GE(conn, 0);
+  std::string request;
+  char buf[512];
+  for (ssize_t n; request.find("\r\n\r\n") == std::string::npos && (n = read(conn, buf, sizeof buf)) > 0;)
+    request.append(buf, static_cast<size_t>(n));
+  const std::string answer =
+      "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n"
+      "<HTML><HEAD><TITLE>Late Frames</TITLE></HEAD>"
+      "<FRAMESET COLS=\"30%,70%\"><FRAME SRC=\"a.html\"><FRAME SRC=\"b.html\"></FRAMESET></HTML>";
+  ASSERT_EQ(write(conn, answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
+  close(conn);
+  ASSERT_TRUE(TickUntil([&] {
+    PagePaneRefresh(pw);
+    return Frames(pw->view).size() == 2;
+  }));
+  ASSERT_EQ(pw->view, top);
+  xvt_test_mouse_up(top->win, at);
+  Tick();
+  EXPECT_EQ(xvt_win_get_trapped(), NULL_WIN);
+  EXPECT_FALSE(top->viewFlags & kViewFlagMouseDown);
+}
