@@ -681,6 +681,7 @@ int LocationDlgOpen(void* owner, long caption, char* path, int32_t size, int32_t
   if (kind == kLocImageSaveAs) {
     r->format = -1;
     r->quality = 75;
+    r->trueColour = owner && static_cast<const ImageSaveOwner*>(owner)->trueColour;
   }
   r->defaultName = defaultName ? defaultName : "";
   // The buffer is the caller's for a modal kind; a modeless chooser keeps

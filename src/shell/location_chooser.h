@@ -50,6 +50,12 @@ constexpr uint32_t kLocAppletUrls = 0x100000;
 constexpr uint32_t kLocListsEnabled = 0x200000;
 constexpr uint32_t kLocDither = 0x1000000;
 
+// The owner of an image Save As (kind 17) is the image to save, described
+// by a record that begins with this one.
+struct ImageSaveOwner {
+  bool trueColour = false;  // no palette: JPEG is proposed, GIF may dither
+};
+
 struct LocationRequest;
 // Gets the chosen path (URL-escaped for 8-bit characters); nonzero closes
 // the dialog, 0 keeps it open.
@@ -71,6 +77,7 @@ struct LocationRequest {
   XvtWindow dialog = NULL_WIN;
   int32_t ignoredAnswers = 0;
   int32_t quality = 0;
+  bool trueColour = false;   // the image to save has no palette (image Save As)
   std::string listed;        // the folder the lists show (or are reading)
   std::string workingDir;    // restored when the dialog closes
   std::string defaultName;
