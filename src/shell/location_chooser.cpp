@@ -661,7 +661,7 @@ void LocationMkdirDone(uint32_t ticket, int32_t status) {
 }
 
 int LocationDlgOpen(void* owner, long caption, char* path, int32_t size, int32_t kind, LocationCallback callback,
-                    const char* defaultName) {
+                    const char* defaultName, const LocationRequest* preset) {
   KindsReady();
   if (kind < 0 || kind >= kLocationKinds || !path || size <= 0) return 0;
   const KindInfo& k = kKinds[kind];
@@ -682,6 +682,13 @@ int LocationDlgOpen(void* owner, long caption, char* path, int32_t size, int32_t
     r->format = -1;
     r->quality = 75;
     r->trueColour = owner && static_cast<const ImageSaveOwner*>(owner)->trueColour;
+  }
+  if (preset) {
+    constexpr uint32_t kOptionBits = kLocImageSaveMask | kLocFullUrls | kLocRecurseParts | kLocRecurseDirs |
+                                     kLocUseBase | kLocAppletUrls | 0x800000u | kLocDither;
+    r->format = preset->format;
+    r->quality = preset->quality;
+    r->flags = (r->flags & ~kOptionBits) | (preset->flags & kOptionBits);
   }
   r->defaultName = defaultName ? defaultName : "";
   // The buffer is the caller's for a modal kind; a modeless chooser keeps
@@ -737,6 +744,16 @@ int LocationDlgOpen(void* owner, long caption, char* path, int32_t size, int32_t
     delete r;
   }
   return ran ? 1 : 0;
+}
+
+void LocationDlgSetPath(LocationRequest* r, const char* path) {
+  if (!Live(r) || !path) return;
+  if (r->dialog) {
+    xvt_vobj_set_title(Ctl(r->dialog, kPath), Unescaped(path).c_str());
+    LocationDlgPathEdited(r->dialog);
+    return;
+  }
+  if (r->path && r->pathSize > 0) snprintf(r->path, static_cast<size_t>(r->pathSize), "%s", path);
 }
 
 int LocationDlgBringToFront(int32_t kind) {

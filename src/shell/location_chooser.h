@@ -78,6 +78,7 @@ struct LocationRequest {
   int32_t ignoredAnswers = 0;
   int32_t quality = 0;
   bool trueColour = false;   // the image to save has no palette (image Save As)
+  bool optionsStored = false;  // an options dialog ended with OK
   std::string listed;        // the folder the lists show (or are reading)
   std::string workingDir;    // restored when the dialog closes
   std::string defaultName;
@@ -85,8 +86,14 @@ struct LocationRequest {
 
 // Opens the chooser: for a modal kind returns the modal dialog's result (1
 // when it ran), for a modeless one (Open, Delete, Webize) 1 once it shows.
+// `preset`, when given, holds the options the chooser starts from in place
+// of the kind's own: its format, quality and option bits (2-6, 18, 20, 23,
+// 24).
 int LocationDlgOpen(void* owner, long caption, char* path, int32_t size, int32_t kind, LocationCallback callback,
-                    const char* defaultName);
+                    const char* defaultName, const LocationRequest* preset = nullptr);
+// Puts a path into an open chooser's path field (a name refused by the
+// callback, cleaned); the request's path for one without a dialog.
+void LocationDlgSetPath(LocationRequest* request, const char* path);
 // Brings an open chooser of the kind to the front: 1 when there was one.
 int LocationDlgBringToFront(int32_t kind);
 void LocationDlgClose(LocationRequest* request);

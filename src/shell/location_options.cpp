@@ -89,6 +89,7 @@ void FileFormatDlgOk(XvtWindow dlg) {
     const int row = xvt_list_get_sel_index(Ctl(dlg, kFormatList));
     r->format = row < 0 ? 0 : row == 2 ? 3 : row >= 3 ? row + 13 : row;
     r->flags &= ~kLocOptionsOpen;
+    r->optionsStored = true;
   }
   Done(dlg);
 }
@@ -134,6 +135,7 @@ void SaveOptionsDlgOk(XvtWindow dlg) {
     r->flags = CtlChecked(dlg, kAppletsFull) ? r->flags | kLocAppletUrls : r->flags & ~kLocAppletUrls;
     r->flags = CtlChecked(dlg, kUseBase) ? r->flags | kLocUseBase : r->flags & ~kLocUseBase;
     r->flags &= ~kLocOptionsOpen;
+    r->optionsStored = true;
   }
   Done(dlg);
 }
@@ -159,6 +161,7 @@ void ChecksOk(XvtWindow dlg, const TwoChecks& c) {
     r->flags = CtlChecked(dlg, kCheckFirst) ? r->flags | c.first : r->flags & ~c.first;
     r->flags = CtlChecked(dlg, kCheckSecond) ? r->flags | c.second : r->flags & ~c.second;
     r->flags &= ~kLocOptionsOpen;
+    r->optionsStored = true;
   }
   Done(dlg);
 }
@@ -223,6 +226,7 @@ void ImageOptionsDlgOk(XvtWindow dlg) {
     r->flags = CtlChecked(dlg, kDither) ? r->flags | kLocDither : r->flags & ~kLocDither;
     r->quality = std::atoi(CtlText(dlg, kQuality, 40).c_str());
     r->flags &= ~kLocOptionsOpen;
+    r->optionsStored = true;
   }
   Done(dlg);
 }
