@@ -127,6 +127,9 @@ bool LocationMayAccept(int32_t kind, const char* path);
 // The roots offered in the drives and sites combo: "/", the home folder,
 // the desktop folder and the mount points that hold user data.
 std::vector<std::string> LocationRoots();
+// After them: the roots of the open MiniWebs (those with a window first),
+// then the known sites.
+std::vector<std::string> LocationSiteRoots();
 
 // 1 exists, 0 does not, negative unknown; answered from the last listing
 // when the path lies in its folder, else by looking.
