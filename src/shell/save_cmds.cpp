@@ -237,7 +237,14 @@ int SaveAsChooserChosen(void* owner, const char* path, LocationRequest* r) {
   if (!o || !o->view || !o->view->doc) return 1;
   SaveAsRequest request;
   request.format = r->format;
-  if (!r->optionsStored && request.format == 0) request.format = SaveAsFormatOf(path, o->view->doc);
+  if (!r->optionsStored) {
+    // A page name asks for HTML, a text, Java or RTF name for its format;
+    // any other keeps the format the page starts with.
+    const char* mime = mime_type_of(path);
+    const int named = SaveAsFormatOf(path, o->view->doc);
+    if (named != 0) request.format = named;
+    else if (mime && skip_prefix("text/html", mime)) request.format = 0;
+  }
   request.options.images = static_cast<int>((r->flags & kLocImageSaveMask) >> kLocImageSaveShift);
   request.options.linksFull = r->flags & kLocFullUrls;
   request.options.appletsFull = r->flags & kLocAppletUrls;

@@ -338,6 +338,28 @@ TEST_F(SaveAsRun, RefusalsLeaveThePageAsItWas) {
   EXPECT_EQ(std::string(doc->url), out + "/renamed.html");
 }
 
+// A plain-text page starts in its text format; a name typed without a
+// choice in the Options dialog still decides: a page name writes HTML.
+TEST_F(SaveAsRun, WithoutAnOptionsChoiceThePlainTextPagesNameDecides) {
+  ASSERT_NE(OpenLinked(), nullptr);
+  PageWindow* pw = Window();
+  pw->view->doc->flags2 |= kDoc2PlainText;
+  struct Case {
+    const char* name;
+    bool html;
+  };
+  const Case cases[] = {{"/as.html", true}, {"/as.txt", false}, {"/as", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pw->view->doc->flags2 |= kDoc2PlainText;
+    const std::string target = out + c.name;
+    SaveAs(pw, target);
+    const std::string bytes = ReadFileBytes(target);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes.find("<HTML>") != std::string::npos, c.html) << bytes.substr(0, 80);
+  }
+}
+
 TEST_F(SaveAsRun, FilterRowsComeFromThePreferencesAndSaveNothing) {
   ASSERT_NE(OpenLinked(), nullptr);
   PrefsGet().tables[kTableSaveFilters] = {{"Word Processor", "wp-filter %s"}};
