@@ -1,4 +1,5 @@
 #include "crud/http_client.h"
+#include "crud/dav_listing.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -134,6 +135,7 @@ class HttpTask : public Task {
     if ((r->flags & kReqConditional) && r->if_modified_since)
       connection->conn_write_line(crud_format("If-Modified-Since: %s", format_http_date(r->if_modified_since)).c_str());
     if (r->derived_from) connection->conn_write_line(crud_format("Derived-From: %s", r->derived_from).c_str());
+    if (strcmp(method, "PROPFIND") == 0) connection->conn_write_line("Depth: 1");
     if (r->if_match) {
       connection->conn_write_line(crud_format("If-Match: %s", r->if_match).c_str());
     } else if (r->if_unmodified_since) {
@@ -225,7 +227,22 @@ class HttpTask : public Task {
   int FinishWriter() {
     DocWriter* w = writer_;
     writer_ = nullptr;
-    return Finish(crud_finish(w));
+    const int32_t key = crud_finish(w);
+    if (status_ == 207 && strcmp(method, "PROPFIND") == 0) return Finish(DavListing(key));
+    return Finish(key);
+  }
+
+  // A WebDAV folder's multistatus answer as the listing BROWSE gives.
+  int32_t DavListing(int32_t key) {
+    std::string xml;
+    if (DocStream* st = crud_open(key, nullptr)) {
+      char buf[8192];
+      for (int32_t n; (n = crud_read(st, buf, sizeof buf)) > 0;) xml.append(buf, static_cast<size_t>(n));
+      crud_close(st);
+    }
+    DocWriter* out = crud_new_doc(200, "application/x-wendbrowse");
+    crud_puts(out, DavListingToBrowse(xml, UrlPath()).c_str());
+    return crud_finish(out);
   }
 
   // Ends with an error for a body that did not come whole: the part that

@@ -35,6 +35,8 @@ constexpr uint32_t kReqAuthGiveUp = 1u << 9;
 // A save of a page: it names the version it replaces, so that the server
 // refuses it (409, 412) when its copy changed since the page was loaded.
 constexpr uint32_t kReqGuardVersion = 1u << 10;
+// A BROWSE asked of a WebDAV server: PROPFIND, its answer made a listing.
+constexpr uint32_t kReqDavListing = 1u << 11;
 
 using CrudCompleteFn = void (*)(void* user, int32_t key);
 using CrudCleanupFn = void (*)(void* user);

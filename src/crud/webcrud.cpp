@@ -124,7 +124,7 @@ int32_t web_request(CrudRequest* r) {
       prepare_write(r);
       return http_request_start(r, "DELETE", r->url);
     case kCrudBrowse:
-      return http_request_start(r, "BROWSE", r->url);
+      return http_request_start(r, (r->flags & kReqDavListing) ? "PROPFIND" : "BROWSE", r->url);
     case kCrudMkdir:
       return http_request_start(r, "MKDIR", r->url);
     default:

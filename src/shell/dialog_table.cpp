@@ -24,6 +24,7 @@
 #include "shell/frame_dialogs.h"
 #include "shell/general_prefs.h"
 #include "shell/location_chooser.h"
+#include "shell/location_options.h"
 #include "shell/messages.h"
 #include "shell/network_prefs.h"
 #include "shell/page_attrs.h"
@@ -37,11 +38,11 @@ namespace {
 // Rows in their fixed order. A row without a handler belongs to a part of
 // the program this version lacks: opening it says so.
 const DialogEntry kTable[] = {
-    {116, nullptr, "filefrmt.htm", "File Format"},
-    {127, nullptr, nullptr, "MiniWeb Save Options"},
-    {130, nullptr, "webize.htm", "Webize Options"},
-    {110, nullptr, "imprtopt.htm", "Options"},
-    {151, nullptr, "imageopt.htm", "Image Options"},
+    {116, FileFormatDlgEvent, "filefrmt.htm", "File Format"},
+    {127, MiniWebSaveOptionsDlgEvent, nullptr, "MiniWeb Save Options"},
+    {130, WebizeOptionsDlgEvent, "webize.htm", "Webize Options"},
+    {110, SaveOptionsDlgEvent, "imprtopt.htm", "Options"},
+    {151, ImageOptionsDlgEvent, "imageopt.htm", "Image Options"},
     {107, ChooserDlgEvent, "chooser.htm", "Open"},
     {108, nullptr, nullptr, "Destination"},
     {129, TableDlgEvent, "creatabl.htm", "Table"},

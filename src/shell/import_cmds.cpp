@@ -4,6 +4,7 @@
 #include <string>
 #include <strings.h>
 
+#include "base/encoding.h"
 #include "base/mem.h"
 #include "base/url.h"
 #include "document/page.h"
@@ -13,10 +14,10 @@
 #include "html/lhtml.h"
 #include "platform/sys/xvt_fsys.h"
 #include "platform/toolkit/xvt_dm.h"
-#include "platform/toolkit/xvt_dm_choose.h"
 #include "shell/alert.h"
 #include "shell/clipboard_cmds.h"
 #include "shell/image_place.h"
+#include "shell/location_chooser.h"
 #include "shell/url_copy.h"
 #include "shell/frame_windows.h"
 #include "shell/pagewin.h"
@@ -24,6 +25,11 @@
 #include "view/view.h"
 
 namespace {
+
+std::string Unescaped(const char* s) {
+  const char* u = url_unescape(s);
+  return u ? u : s;
+}
 
 std::string Extension(const char* path) {
   const char* slash = std::strrchr(path, '/');
@@ -106,19 +112,24 @@ bool ViewImportPath(View* view, const char* path) {
   return InsertBlocks(view, path, ImportBlocks(view, path, bytes, ext == "htm" || ext == "html" || ext == "shtml"));
 }
 
+namespace {
+
+// The chooser's OK: the file or URL goes into the page at its caret.
+int ImportFileChosen(void* owner, const char* path, LocationRequest*) {
+  View* v = static_cast<View*>(owner);
+  if (!v || !ViewIsLive(v) || !path || !*path) return 1;
+  // The chooser escapes 8-bit characters; a local name is read unescaped.
+  ViewImportPath(v, is_url(path) ? path : Unescaped(path).c_str());
+  return 1;
+}
+
+}  // namespace
+
 void CmdImport(PageWindow* pw) {
   View* v = FramesCommandView(pw);
   if (!v || ViewEditRefused(v)) return;
-  // The file or URL, typed or chosen with Browse.
-  char path[1024] = {};
-  const char* const captions[5] = {"OK", "Cancel", "Browse...", nullptr, nullptr};
-  const int answer = MessageBoxBuild("Import", captions, "File or URL to import:", path, sizeof path);
-  if (answer == 3) {
-    path[0] = 0;
-    const std::string dir = xvt_fsys_get_dir();
-    if (xvt_dm_post_file_open(nullptr, "Import", dir.c_str(), path, sizeof path) != 1) return;
-  } else if (answer != 1) {
-    return;
-  }
-  if (path[0]) ViewImportPath(v, path);
+  // The file or URL, typed into the chooser or picked from its lists; the
+  // chooser starts beside the page.
+  char path[500] = {};
+  LocationDlgOpen(v, 549, path, sizeof path, kLocImportPage, ImportFileChosen, v->doc ? v->doc->url : nullptr);
 }

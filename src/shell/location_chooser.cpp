@@ -17,12 +17,14 @@
 #include "crud/mime.h"
 #include "crud/request.h"
 #include "crud/store.h"
+#include "miniweb/miniweb.h"
 #include "platform/toolkit/xvt_ctl.h"
 #include "platform/toolkit/xvt_dlg.h"
 #include "platform/toolkit/xvt_dm.h"
 #include "resources/res.h"
 #include "shell/dialog_table.h"
 #include "shell/help.h"
+#include "shell/pair_prefs.h"
 
 namespace {
 
@@ -93,7 +95,22 @@ LocationRequest* g_opening = nullptr;  // the request whose dialog is being crea
 struct BrowseJob {
   uint32_t ticket;
   bool mkdir;
+  std::string url;
+  bool dav = false;  // asked again with PROPFIND
 };
+
+uint32_t CrudStart(CrudRequest* r, bool mkdir, const char* url, uint32_t again = 0, bool dav = false);
+
+// A web server that does not know BROWSE (501, 405, 400) may be a WebDAV
+// server: the listing is asked again with PROPFIND under the same ticket.
+bool AskWebDav(const BrowseJob& job, int32_t status) {
+  if (job.mkdir || job.dav || (status != 501 && status != 405 && status != 400)) return false;
+  if (job.url.rfind("http://", 0) != 0 && job.url.rfind("https://", 0) != 0) return false;
+  CrudRequest* r = crud_browse(job.url.c_str());
+  if (!r) return false;
+  r->flags |= kReqDavListing;
+  return CrudStart(r, false, job.url.c_str(), job.ticket, true) != 0;
+}
 uint32_t g_nextTicket = 0;
 std::map<uint32_t, CrudRequest*> g_crudJobs;
 
@@ -103,10 +120,15 @@ void JobDone(void* user, int32_t key) {
   const uint32_t ticket = job->ticket;
   const bool mkdir = job->mkdir;
   g_crudJobs.erase(ticket);
-  delete job;
   CrudDocInfo info{};
   DocStream* s = crud_open(key, &info);
   int32_t status = s ? info.status : 401;
+  if (s && AskWebDav(*job, status)) {
+    crud_close(s);
+    delete job;
+    return;
+  }
+  delete job;
   std::string type = s && info.mime_type ? info.mime_type : "text/plain";
   std::string body;
   if (s) {
@@ -129,17 +151,17 @@ void JobCleanup(void* user) {
   else LocationListingDone(ticket, 401, "text/plain", std::string());
 }
 
-uint32_t CrudStart(CrudRequest* r, bool mkdir) {
+uint32_t CrudStart(CrudRequest* r, bool mkdir, const char* url, uint32_t again, bool dav) {
   if (!r) return 0;
-  auto* job = new BrowseJob{++g_nextTicket, mkdir};
+  auto* job = new BrowseJob{again ? again : ++g_nextTicket, mkdir, url ? url : "", dav};
   const uint32_t ticket = job->ticket;
   g_crudJobs[ticket] = r;
   crud_submit(r, JobDone, JobCleanup, job, nullptr);
   return ticket;
 }
 
-uint32_t CrudBrowse(const char* url) { return CrudStart(crud_browse(url), false); }
-uint32_t CrudMkdir(const char* url) { return CrudStart(crud_mkdir(url), true); }
+uint32_t CrudBrowse(const char* url) { return CrudStart(crud_browse(url), false, url); }
+uint32_t CrudMkdir(const char* url) { return CrudStart(crud_mkdir(url), true, url); }
 void CrudAbort(uint32_t ticket) {
   auto it = g_crudJobs.find(ticket);
   if (it != g_crudJobs.end()) crud_abort(it->second);
@@ -585,6 +607,18 @@ bool LocationMayAccept(int32_t kind, const char* path_c) {
   }
 }
 
+std::vector<std::string> LocationSiteRoots() {
+  std::vector<std::string> out;
+  auto add = [&](const std::string& p) {
+    if (!p.empty() && std::find(out.begin(), out.end(), p) == out.end()) out.push_back(p);
+  };
+  for (int withWindow = 1; withWindow >= 0; --withWindow)
+    for (MiniWebDoc* mw = DocFirst(); mw; mw = mw->nextOpen)
+      if (mw->root && (mw->window != nullptr) == (withWindow == 1)) add(WithSeparator(mw->root));
+  for (const std::string& site : SiteListGet()) add(site);
+  return out;
+}
+
 std::vector<std::string> LocationRoots() {
   std::vector<std::string> roots{"/"};
   auto add = [&](std::string p) {
@@ -661,7 +695,7 @@ void LocationMkdirDone(uint32_t ticket, int32_t status) {
 }
 
 int LocationDlgOpen(void* owner, long caption, char* path, int32_t size, int32_t kind, LocationCallback callback,
-                    const char* defaultName) {
+                    const char* defaultName, const LocationRequest* preset) {
   KindsReady();
   if (kind < 0 || kind >= kLocationKinds || !path || size <= 0) return 0;
   const KindInfo& k = kKinds[kind];
@@ -681,6 +715,14 @@ int LocationDlgOpen(void* owner, long caption, char* path, int32_t size, int32_t
   if (kind == kLocImageSaveAs) {
     r->format = -1;
     r->quality = 75;
+    r->trueColour = owner && static_cast<const ImageSaveOwner*>(owner)->trueColour;
+  }
+  if (preset) {
+    constexpr uint32_t kOptionBits = kLocImageSaveMask | kLocFullUrls | kLocRecurseParts | kLocRecurseDirs |
+                                     kLocUseBase | kLocAppletUrls | 0x800000u | kLocDither;
+    r->format = preset->format;
+    r->quality = preset->quality;
+    r->flags = (r->flags & ~kOptionBits) | (preset->flags & kOptionBits);
   }
   r->defaultName = defaultName ? defaultName : "";
   // The buffer is the caller's for a modal kind; a modeless chooser keeps
@@ -736,6 +778,16 @@ int LocationDlgOpen(void* owner, long caption, char* path, int32_t size, int32_t
     delete r;
   }
   return ran ? 1 : 0;
+}
+
+void LocationDlgSetPath(LocationRequest* r, const char* path) {
+  if (!Live(r) || !path) return;
+  if (r->dialog) {
+    xvt_vobj_set_title(Ctl(r->dialog, kPath), Unescaped(path).c_str());
+    LocationDlgPathEdited(r->dialog);
+    return;
+  }
+  if (r->path && r->pathSize > 0) snprintf(r->path, static_cast<size_t>(r->pathSize), "%s", path);
 }
 
 int LocationDlgBringToFront(int32_t kind) {
@@ -810,13 +862,15 @@ void LocationDlgInit(XvtWindow dlg) {
   XvtWindow types = Ctl(dlg, kTypes);
   for (int i = 0; k.rows[i]; ++i) xvt_list_add(types, -1, k.rows[i]);
   if (rows) xvt_list_set_sel(types, g_kinds[kind].typeRow, true);
-  // The roots, then the start URL's server.
+  // The roots, the open MiniWebs and known sites, then the start URL's
+  // server unless a known site lies on it.
   XvtWindow roots = Ctl(dlg, kRoots);
   for (const std::string& root : LocationRoots()) xvt_list_add(roots, -1, root.c_str());
+  for (const std::string& root : LocationSiteRoots()) xvt_list_add(roots, -1, root.c_str());
   if (IsUrl(start)) {
     std::string site = start.substr(0, UrlPathStart(start)) + "/";
     bool known = false;
-    for (int i = 0, n = xvt_list_count_all(roots); i < n; ++i) known = known || ListRow(roots, i) == site;
+    for (int i = 0, n = xvt_list_count_all(roots); i < n; ++i) known = known || ListRow(roots, i).rfind(site, 0) == 0;
     if (!known) xvt_list_add(roots, -1, site.c_str());
   }
   xvt_vobj_set_title(dlg, kind == kLocWebize ? "Webize Directory" : StringOf(r->caption).c_str());

@@ -50,6 +50,12 @@ constexpr uint32_t kLocAppletUrls = 0x100000;
 constexpr uint32_t kLocListsEnabled = 0x200000;
 constexpr uint32_t kLocDither = 0x1000000;
 
+// The owner of an image Save As (kind 17) is the image to save, described
+// by a record that begins with this one.
+struct ImageSaveOwner {
+  bool trueColour = false;  // no palette: JPEG is proposed, GIF may dither
+};
+
 struct LocationRequest;
 // Gets the chosen path (URL-escaped for 8-bit characters); nonzero closes
 // the dialog, 0 keeps it open.
@@ -71,6 +77,8 @@ struct LocationRequest {
   XvtWindow dialog = NULL_WIN;
   int32_t ignoredAnswers = 0;
   int32_t quality = 0;
+  bool trueColour = false;   // the image to save has no palette (image Save As)
+  bool optionsStored = false;  // an options dialog ended with OK
   std::string listed;        // the folder the lists show (or are reading)
   std::string workingDir;    // restored when the dialog closes
   std::string defaultName;
@@ -78,8 +86,14 @@ struct LocationRequest {
 
 // Opens the chooser: for a modal kind returns the modal dialog's result (1
 // when it ran), for a modeless one (Open, Delete, Webize) 1 once it shows.
+// `preset`, when given, holds the options the chooser starts from in place
+// of the kind's own: its format, quality and option bits (2-6, 18, 20, 23,
+// 24).
 int LocationDlgOpen(void* owner, long caption, char* path, int32_t size, int32_t kind, LocationCallback callback,
-                    const char* defaultName);
+                    const char* defaultName, const LocationRequest* preset = nullptr);
+// Puts a path into an open chooser's path field (a name refused by the
+// callback, cleaned); the request's path for one without a dialog.
+void LocationDlgSetPath(LocationRequest* request, const char* path);
 // Brings an open chooser of the kind to the front: 1 when there was one.
 int LocationDlgBringToFront(int32_t kind);
 void LocationDlgClose(LocationRequest* request);
@@ -113,6 +127,9 @@ bool LocationMayAccept(int32_t kind, const char* path);
 // The roots offered in the drives and sites combo: "/", the home folder,
 // the desktop folder and the mount points that hold user data.
 std::vector<std::string> LocationRoots();
+// After them: the roots of the open MiniWebs (those with a window first),
+// then the known sites.
+std::vector<std::string> LocationSiteRoots();
 
 // 1 exists, 0 does not, negative unknown; answered from the last listing
 // when the path lies in its folder, else by looking.

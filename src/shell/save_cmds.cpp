@@ -19,6 +19,8 @@
 #include "platform/toolkit/xvt_ctl.h"
 #include "platform/toolkit/xvt_win.h"
 #include "shell/frame_windows.h"
+#include "shell/location_chooser.h"
+#include "shell/location_options.h"
 #include "shell/messages.h"
 #include "shell/pagewin.h"
 #include "shell/prefs.h"
@@ -27,18 +29,6 @@
 #include "view/view.h"
 
 namespace {
-
-// The folder part of a local path ("" for URLs and bare names).
-std::string FolderOf(const std::string& u) {
-  if (u.empty() || is_url(u.c_str())) return "";
-  const size_t slash = u.rfind('/');
-  return slash == std::string::npos ? "" : u.substr(0, slash);
-}
-
-std::string NameOf(const std::string& u) {
-  const size_t slash = u.rfind('/');
-  return slash == std::string::npos ? u : u.substr(slash + 1);
-}
 
 // The built-in rows of the chooser, in the order of the save formats.
 struct SaveAsRow {
@@ -90,6 +80,13 @@ bool FileExists(const char* path) {
   XvtFileAttr attr;
   return !is_url(path) && xvt_fsys_get_file_attr(path, &attr) && attr.exists;
 }
+
+struct SaveAsChooserOwner {
+  View* view;
+  bool saved;
+};
+
+int SaveAsChooserChosen(void* owner, const char* path, LocationRequest* r);
 
 }  // namespace
 
@@ -208,32 +205,61 @@ int PageSaveAs(DocInfo* doc, View* view) {
     MsgMayNotSave();
     return 0;
   }
-  std::vector<std::string> labels;
-  for (int i = 0; i < kSaveAsBuiltInRows; ++i)
-    labels.push_back(std::string(kSaveAsRows[i].name) + " (" + kSaveAsRows[i].patterns + ")" +
-                     (SaveFormatType(i) ? "" : " - not available in this version"));
-  for (const SaveAsFilter& f : gFilters) labels.push_back(f.name);
-  std::vector<const char*> rows;
-  for (const std::string& l : labels) rows.push_back(l.c_str());
-  std::string name = SaveAsProposedName(doc, view);
-  XvtSaveOptions options = DefaultOptions(doc);
-  for (;;) {
-    std::string dir = FolderOf(name.empty() ? (doc->url ? doc->url : "") : name);
-    if (dir.empty()) dir = xvt_fsys_get_dir();
-    char path[1024] = {};
-    // -1 back means no row was chosen: the name's extension decides.
-    int row = -1;
-    if (xvt_dm_post_file_save_options("Save As", dir.c_str(), NameOf(name).c_str(), rows.data(),
-                                      static_cast<int>(rows.size()), &row, &options, path, sizeof path) != XVT_FL_OK ||
-        !path[0])
-      return 0;
-    SaveAsRequest request;
-    request.format = row >= 0 ? row : SaveAsFormatOf(path, doc);
-    request.options = options;
-    if (request.format == 0) RememberOptions(options);
-    if (PageSaveAsChosen(view, path, request, &name)) return 1;
+  // The chooser starts from the page's options; its Options dialog
+  // chooses the format and the link and image handling.
+  const XvtSaveOptions o = DefaultOptions(doc);
+  LocationRequest preset;
+  preset.format = (doc->flags2 & kDoc2PlainText) ? 1 : 0;
+  if (const char* mime = doc->url ? mime_type_of(doc->url) : nullptr; mime && skip_prefix("text/java", mime))
+    preset.format = 3;
+  preset.flags = (static_cast<uint32_t>(o.images) << kLocImageSaveShift) | (o.linksFull ? kLocFullUrls : 0u) |
+                 (o.appletsFull ? kLocAppletUrls : 0u) | (o.useBase ? kLocUseBase : 0u);
+  SaveAsChooserOwner owner{view, false};
+  const std::string name = SaveAsProposedName(doc, view);
+  char path[1024] = {};
+  // Saved under its own name: the chooser starts in the page's folder with
+  // no name in the field, so a plain Enter overwrites nothing.
+  if (name.empty() && doc->url && !is_url(doc->url)) {
+    const char* slash = std::strrchr(doc->url, '/');
+    if (slash && static_cast<size_t>(slash - doc->url + 1) < sizeof path)
+      std::memcpy(path, doc->url, static_cast<size_t>(slash - doc->url + 1));
   }
+  LocationDlgOpen(&owner, 553, path, sizeof path, kLocSaveAs, SaveAsChooserChosen, name.c_str(), &preset);
+  return owner.saved ? 1 : 0;
 }
+
+namespace {
+
+// The chooser's OK: the format of the Options dialog, or when it was never
+// confirmed, the one the typed name's extension asks for.
+int SaveAsChooserChosen(void* owner, const char* path, LocationRequest* r) {
+  auto* o = static_cast<SaveAsChooserOwner*>(owner);
+  if (!o || !o->view || !o->view->doc) return 1;
+  SaveAsRequest request;
+  request.format = r->format;
+  if (!r->optionsStored) {
+    // A page name asks for HTML, a text, Java or RTF name for its format;
+    // any other keeps the format the page starts with.
+    const char* mime = mime_type_of(path);
+    const int named = SaveAsFormatOf(path, o->view->doc);
+    if (named != 0) request.format = named;
+    else if (mime && skip_prefix("text/html", mime)) request.format = 0;
+  }
+  request.options.images = static_cast<int>((r->flags & kLocImageSaveMask) >> kLocImageSaveShift);
+  request.options.linksFull = r->flags & kLocFullUrls;
+  request.options.appletsFull = r->flags & kLocAppletUrls;
+  request.options.useBase = r->flags & kLocUseBase;
+  if (request.format == 0) RememberOptions(request.options);
+  std::string retry;
+  if (PageSaveAsChosen(o->view, path, request, &retry)) {
+    o->saved = true;
+    return 1;
+  }
+  if (!retry.empty() && retry != path) LocationDlgSetPath(r, retry.c_str());
+  return 0;
+}
+
+}  // namespace
 
 int SaveAsService(DocInfo* doc, XvtWindowRec*) { return PageSaveAs(doc, nullptr); }
 

@@ -130,6 +130,11 @@ const DialogCase kCases[] = {
     {145, 0, "Frame Size", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, false, 2, false},
     {147, 0, "Bulletin", {1, 2, 4}, true, 2},
     {107, 0, "Open", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, false, 4, false},
+    {116, 0, "File Format", {1, 2, 3, 4}, true, 2},
+    {127, 0, "MiniWeb Save Options", {1, 2, 3, 4}, true, 2},
+    {130, 0, "Webize Options", {1, 2, 3, 4}, true, 2},
+    {110, 0, "Options", {1, 2, 3, 4, 5, 6, 7, 8, 11, 12}, true, 2},
+    {151, 0, "Image Options", {1, 2, 3, 4, 6, 7, 8, 9}, true, 2},
 };
 
 TEST_F(DialogRun, EveryBuiltRowOpensThroughTheTableWhereItBelongs) {
@@ -183,9 +188,9 @@ TEST_F(DialogRun, EveryBuiltRowOpensThroughTheTableWhereItBelongs) {
   // A row whose owner is not built opens nothing and says which dialog.
   xvt_test_reset_boxes();
   xvt_test_push_answer(1);
-  EXPECT_FALSE(OpenModalDialog(116, 0));
+  EXPECT_FALSE(OpenModalDialog(108, 0));
   ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
-  EXPECT_NE(xvt_test_boxes_seen()[0].find("The File Format dialog is not available in this version"),
+  EXPECT_NE(xvt_test_boxes_seen()[0].find("The Destination dialog is not available in this version"),
             std::string::npos)
       << xvt_test_boxes_seen()[0];
   // Help pages: by the row's handler; the Network body has none of its own.

@@ -19,6 +19,7 @@
 #include "shell/dispatch.h"
 #include "shell/menu_state.h"
 #include "element_dialog_support.h"
+#include "location_script.h"
 #include "shell_harness.h"
 #include "document/deferred_ids.h"
 #include "document/para_check.h"
@@ -81,6 +82,7 @@ class EditRun : public ShellRun {
  protected:
   void TearDown() override {
     PageCommandSetRecorder(nullptr);
+    LocationAnswersDone();
     ShellRun::TearDown();
   }
   PageWindow* OpenPage(const std::string& html, const char* title) {
@@ -459,13 +461,11 @@ TEST_F(EditRun, ImportImageExitFormatAndBorderFromTheMenu) {
   Command(pw, 1117);  // Exit Format: a paragraph after the list
   Tick();
   ViewTypeChar(v, 'z');
-  xvt_test_push_answer(3);  // Browse...
-  xvt_test_push_chooser((userDir + "/other/part.html").c_str());
+  PushLocationAnswer((userDir + "/other/part.html").c_str());
   Command(pw, 1076);  // Import a page: its body after the paragraph, links still reaching
   Tick();
-  xvt_test_push_prompt_text((userDir + "/notes.txt").c_str());
-  xvt_test_push_answer(1);
-  Command(pw, 1076);  // Import text, the name typed: a paragraph per line
+  PushLocationAnswer((userDir + "/notes.txt").c_str());
+  Command(pw, 1076);  // Import text: a paragraph per line
   Tick();
   const std::string rose = std::string(BRELVO_FIXTURES) + "/images/page/rose.gif";
   ImageDialogPlace(pw, rose, 0);  // Image, with its size; the picture stays where it is

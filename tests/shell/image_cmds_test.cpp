@@ -12,6 +12,7 @@
 #include "platform/toolkit/xvt_win.h"
 #include "element_dialog_support.h"
 #include "shell/image_place.h"
+#include "location_script.h"
 #include "shell_harness.h"
 #include "view/edit.h"
 #include "view/position.h"
@@ -157,12 +158,13 @@ class ServerImageRun : public ImageRun {
     CopyFile(kRose, root + "/pic.gif");
   }
   void TearDown() override {
+    LocationAnswersDone();
     ImageRun::TearDown();
     peer.reset();
   }
+  // The URL typed into the Import chooser.
   void Import(PageWindow* pw, const std::string& url, std::initializer_list<int> more = {}) {
-    xvt_test_push_prompt_text(url.c_str());
-    xvt_test_push_answer(1);
+    PushLocationAnswer(url.c_str());
     for (int a : more) xvt_test_push_answer(a);
     MenuCommand(pw, 1076);
     Tick();

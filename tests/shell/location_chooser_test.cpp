@@ -15,6 +15,11 @@
 #include "platform/toolkit/xvt_ctl.h"
 #include "platform/toolkit/xvt_dlg.h"
 #include "shell/location_chooser.h"
+#include "../net/peers.h"
+#include "miniweb/graph.h"
+#include "miniweb/miniweb.h"
+#include "shell/pair_prefs.h"
+#include "platform/net/sock.h"
 #include "shell_harness.h"
 
 namespace {
@@ -388,6 +393,90 @@ TEST_F(ChooserRun, CreateDirAsksBeforeGivingAFolderAPageName) {
       << xvt_test_boxes_seen()[0];
   struct stat st{};
   EXPECT_NE(stat((dir + "/index.html").c_str(), &st), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChooserRun, TheRootsListOpenMiniWebsAndKnownSites) {
+  MiniWebDoc* shown = DocNew((dir + "/sub").c_str());
+  MiniWebDoc* hidden = DocNew("http://h.test/web");
+  MiniWebWindow window;
+  window.mw = shown;
+  shown->window = &window;
+  const std::vector<std::string> before = SiteListGet();
+  SiteListSet({"http://known.test/", "http://h.test/"});
+  XvtWindow dlg = OpenChooser("http://known.test/a/");
+  ASSERT_NE(dlg, NULL_WIN);
+  std::vector<std::string> roots = Rows(Ctl(dlg, kRoots));
+  const std::vector<std::string> local = LocationRoots();
+  ASSERT_GE(roots.size(), local.size());
+  roots.erase(roots.begin(), roots.begin() + static_cast<long>(local.size()));
+  // The start URL's server is a known site: not added again.
+  EXPECT_EQ(roots, (std::vector<std::string>{dir + "/sub/", "http://h.test/web/", "http://h.test/",
+                                             "http://known.test/"}));
+  xvt_test_ctl_click(Ctl(dlg, kCancel));
+  xvt_test_step();
+  SiteListSet(before);
+  DocDiscard(hidden);
+  DocDiscard(shown);
+}
+
+class ChooserDav : public ChooserRun {
+ protected:
+  void SetUp() override {
+    ChooserRun::SetUp();
+    std::string error;
+    const TickSource old = net_set_tick_source(WallClockTicks);
+    peer = TestPeer::Start("http", "127.0.0.1", PickFreePort(), {}, &error);
+    net_set_tick_source(old);
+    ASSERT_NE(peer, nullptr) << error;
+    if (access("/usr/lib/lighttpd/mod_webdav.so", F_OK) != 0) GTEST_SKIP() << "lighttpd-mod-webdav is not installed";
+    const std::string dav = peer->dir() + "/www/dav";
+    mkdir((dav + "/sub").c_str(), 0755);
+    std::ofstream(dav + "/pic.gif") << "GIF89a";
+    std::ofstream(dav + "/notes.txt") << "n";
+    std::ofstream(dav + "/sub/inner.html") << "<P>in";
+  }
+  void TearDown() override {
+    ChooserRun::TearDown();
+    peer.reset();
+  }
+  std::unique_ptr<TestPeer> peer;
+};
+
+// A folder on a WebDAV server (it answers BROWSE with 501) is listed
+// through PROPFIND: its files by type, its folders apart; going into a
+// folder lists that one, and the listing answers PathExists.
+TEST_F(ChooserDav, AWebDavFolderIsListedLikeALocalOne) {
+  const std::string base = peer->base() + "/dav/";
+  XvtWindow dlg = OpenChooser(base);
+  ASSERT_NE(dlg, NULL_WIN);
+  ASSERT_TRUE(Listed(dlg)) << Title(Ctl(dlg, kStatus));
+  EXPECT_EQ(Rows(Ctl(dlg, kFiles)), std::vector<std::string>{"page.html"});
+  std::vector<std::string> dirs = Rows(Ctl(dlg, kDirs));
+  EXPECT_NE(std::find(dirs.begin(), dirs.end(), "sub"), dirs.end());
+  xvt_list_set_sel(Ctl(dlg, kTypes), 4, true);  // All Files
+  LocationDlgRelist(dlg);
+  ASSERT_TRUE(Listed(dlg));
+  EXPECT_EQ(Rows(Ctl(dlg, kFiles)), (std::vector<std::string>{"notes.txt", "page.html", "pic.gif"}));
+  EXPECT_EQ(PathExists((base + "pic.gif").c_str()), 1);
+  EXPECT_EQ(PathExists((base + "gone.gif").c_str()), 0);
+  TypePath(dlg, base + "sub/");
+  xvt_test_ctl_key(Ctl(dlg, kPath), XvtTestDlgKey::Enter);
+  xvt_test_step();
+  ASSERT_TRUE(TickUntil([&] { return Title(Ctl(dlg, kStatus)) == "Directory:" &&
+                                     Rows(Ctl(dlg, kFiles)) == std::vector<std::string>{"inner.html"}; }, 400))
+      << Title(Ctl(dlg, kStatus));
+  // A folder the server does not have: the notice, not an empty listing.
+  TypePath(dlg, base + "none/");
+  xvt_test_ctl_key(Ctl(dlg, kPath), XvtTestDlgKey::Enter);
+  xvt_test_step();
+  EXPECT_TRUE(TickUntil([&] { return Title(Ctl(dlg, kStatus)) == "* Can't Browse:"; }, 400))
+      << Title(Ctl(dlg, kStatus));
+  xvt_test_ctl_click(Ctl(dlg, kCancel));
+  xvt_test_step();
 }
 
 }  // namespace

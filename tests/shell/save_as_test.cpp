@@ -14,6 +14,7 @@
 #include "shell/prefs.h"
 #include "shell/save_cmds.h"
 #include "shell/save_links.h"
+#include "location_script.h"
 #include "save_support.h"
 #include "shell_harness.h"
 
@@ -72,6 +73,10 @@ const char* kLinked =
 
 class SaveAsRun : public ShellRun {
  protected:
+  void TearDown() override {
+    LocationAnswersDone();
+    ShellRun::TearDown();
+  }
   void SetUp() override {
     ShellRun::SetUp();
     site = userDir + "/site";
@@ -98,7 +103,7 @@ class SaveAsRun : public ShellRun {
   }
   // Save As with a scripted chooser answer; ticks until the saves end.
   void SaveAs(PageWindow* pw, const std::string& answer) {
-    xvt_test_push_chooser(answer.c_str());
+    PushLocationAnswer(answer.c_str());
     Command(pw, kCmdSaveAs);
     TickUntil([] { return !crud_busy(); }, 200);
   }
@@ -294,8 +299,8 @@ TEST_F(SaveAsRun, RefusalsLeaveThePageAsItWas) {
     SCOPED_TRACE(c.name);
     xvt_test_reset_boxes();
     xvt_test_push_answer(c.button);
-    xvt_test_push_chooser(c.answer.c_str());
-    xvt_test_push_chooser(nullptr);  // the chooser opens again: cancelled
+    PushLocationAnswer(c.answer.c_str());
+    PushLocationAnswer(nullptr);  // the chooser opens again: cancelled
     Command(pw, kCmdSaveAs);
     ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
     EXPECT_NE(xvt_test_boxes_seen()[0].find(c.box), std::string::npos) << xvt_test_boxes_seen()[0];
@@ -331,6 +336,28 @@ TEST_F(SaveAsRun, RefusalsLeaveThePageAsItWas) {
   EXPECT_EQ(ReadFileBytes(existing), "old");
   EXPECT_NE(ReadFileBytes(out + "/renamed.html").find("<A HREF=\"other.html#top\">"), std::string::npos);
   EXPECT_EQ(std::string(doc->url), out + "/renamed.html");
+}
+
+// A plain-text page starts in its text format; a name typed without a
+// choice in the Options dialog still decides: a page name writes HTML.
+TEST_F(SaveAsRun, WithoutAnOptionsChoiceThePlainTextPagesNameDecides) {
+  ASSERT_NE(OpenLinked(), nullptr);
+  PageWindow* pw = Window();
+  pw->view->doc->flags2 |= kDoc2PlainText;
+  struct Case {
+    const char* name;
+    bool html;
+  };
+  const Case cases[] = {{"/as.html", true}, {"/as.txt", false}, {"/as", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pw->view->doc->flags2 |= kDoc2PlainText;
+    const std::string target = out + c.name;
+    SaveAs(pw, target);
+    const std::string bytes = ReadFileBytes(target);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes.find("<HTML>") != std::string::npos, c.html) << bytes.substr(0, 80);
+  }
 }
 
 TEST_F(SaveAsRun, FilterRowsComeFromThePreferencesAndSaveNothing) {

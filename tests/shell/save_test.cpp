@@ -10,6 +10,7 @@
 #include "platform/net/sock.h"
 #include "platform/testing/xvt_test_dlg.h"
 #include "platform/toolkit/xvt_win.h"
+#include "location_script.h"
 #include "save_support.h"
 #include "shell_harness.h"
 #include "tools/export.h"
@@ -53,6 +54,10 @@ const char* kPage = "<HTML><HEAD><TITLE>Saved</TITLE></HEAD><BODY><P>text</P></B
 // A local page opened and edited (modified); null when it did not open.
 class LocalSave : public ShellRun {
  protected:
+  void TearDown() override {
+    LocationAnswersDone();
+    ShellRun::TearDown();
+  }
   PageWindow* OpenAndEdit(const std::string& page) {
     std::ofstream(page, std::ios::binary) << kPage;
     Start({page});
@@ -69,7 +74,7 @@ TEST_F(LocalSave, ALocalSaveThatFailsNamesTheTargetAndKeepsThePageModified) {
   ASSERT_NE(pw, nullptr);
   ASSERT_TRUE(pw->view->doc->flags & kDocModified);
   const std::string target = userDir + "/no-such-folder/copy.html";
-  xvt_test_push_chooser(target.c_str());
+  PushLocationAnswer(target.c_str());
   xvt_test_reset_boxes();
   xvt_test_push_answer(1);
   Command(pw, 1074);  // Save As...
@@ -108,7 +113,7 @@ TEST_F(LocalSave, SaveAsRtfOrTextWritesTheExportAndLeavesThePageAsItWas) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string target = userDir + c.name;
-    xvt_test_push_chooser((c.row + target).c_str());
+    PushLocationAnswer((c.row + target).c_str());
     xvt_test_reset_boxes();
     Command(pw, 1074);  // Save As...
     const std::string want = c.expected(doc, pw->view);
@@ -123,10 +128,10 @@ TEST_F(LocalSave, SaveAsRtfOrTextWritesTheExportAndLeavesThePageAsItWas) {
   // An existing file is replaced only when the user says so.
   const std::string target = userDir + "/copy.rtf";
   std::ofstream(target, std::ios::binary) << "old";
-  xvt_test_push_chooser(target.c_str());
+  PushLocationAnswer(target.c_str());
   xvt_test_reset_boxes();
   xvt_test_push_answer(2);  // Cancel
-  xvt_test_push_chooser(nullptr);  // the chooser opens again; cancelled
+  PushLocationAnswer(nullptr);  // the chooser opens again; cancelled
   Command(pw, 1074);
   ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
   EXPECT_NE(xvt_test_boxes_seen()[0].find("already exists, save anyway?"), std::string::npos);
