@@ -65,6 +65,7 @@
 #include "shell/print_cmds.h"
 #include "shell/progress.h"
 #include "shell/quit.h"
+#include "shell/spell_dialog.h"
 #include "shell/splash.h"
 #include "shell/state_icon.h"
 #include "shell/style_views.h"
@@ -320,6 +321,8 @@ void InstallShellHooks() {
   DocSetHeadChangedHook(PageHeadChanged);
   // Find and replace shows its texts in the page windows and their dialogs.
   FindShellHooksInstall();
+  // Spell check: the dialog shows the check, and a saved word list is read again.
+  SpellShellHooksInstall();
 
   TaskHooksGet()->process_events = xvt_app_process_pending_events;
   TaskHooksGet()->caret_blink = CaretBlinkStep;
