@@ -23,6 +23,7 @@
 #include "transfer/fetch.h"
 #include "view/edit.h"
 #include "view/position.h"
+#include "view/scroll.h"
 #include "view/selection_view.h"
 #include "view/view.h"
 #include "view/vpara.h"
@@ -122,6 +123,58 @@ void FillList(Entry* e) {
   Buttons(e);
 }
 
+// The word's box in the pane (top, left, bottom, right); false when it
+// cannot be had.
+bool WordBox(View* v, XvtRect* box) {
+  if (SelectionIsCaret(v->selection)) return false;
+  ViewPosition a, b;
+  SelectionOrdered(v->selection, &a, &b);
+  ViewCompletePosition(v, &a);
+  ViewCompletePosition(v, &b);
+  if (!(a.flags & kPosCoords) || !(b.flags & kPosCoords)) return false;
+  const int32_t bottom = b.y + std::max<int32_t>(b.lineAscent + b.lineDescent, b.ascent + b.descent);
+  const int32_t right = b.y == a.y ? std::max(b.x, a.x + 1) : a.x + 1;
+  *box = XvtRect{static_cast<short>(a.y - v->scrollY), static_cast<short>(a.x - v->scrollX),
+                 static_cast<short>(bottom - v->scrollY), static_cast<short>(right - v->scrollX)};
+  return true;
+}
+
+bool Overlap(const XvtRect& a, const XvtRect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// The shown word is moved out from under the dialog: into the larger free
+// band above or below it (centred there), else beside it, never scrolling
+// past the top or left of the page.
+void KeepWordClear(Entry* e) {
+  View* v = e->state.view;
+  if (!v || !v->win || !e->dlg || !xvt_vobj_is_valid(e->dlg) || !xvt_vobj_is_valid(v->win)) return;
+  XvtRect word{};
+  if (!WordBox(v, &word)) return;
+  XvtRect d{};
+  xvt_vobj_get_client_rect(e->dlg, &d);
+  XvtPoint corners[2] = {{d.top, d.left}, {d.bottom, d.right}};
+  xvt_vobj_translate_points(e->dlg, v->win, corners, 2);
+  const XvtRect dlg{corners[0].v, corners[0].h, corners[1].v, corners[1].h};
+  if (!Overlap(word, dlg)) return;
+  const int h = word.bottom - word.top, w = word.right - word.left;
+  const int above = std::max(0, static_cast<int>(dlg.top)), below = std::max(0, v->paneHeight - dlg.bottom);
+  if (std::max(above, below) >= h) {
+    const int bandTop = above >= below ? 0 : dlg.bottom;
+    const int band = std::max(above, below);
+    const int want = bandTop + (band - h) / 2;  // the word's new top in the pane
+    ViewScrollVertical(v, std::max(0, v->scrollY + word.top - want));
+    return;
+  }
+  const int left = std::max(0, static_cast<int>(dlg.left)), right = std::max(0, v->paneWidth - dlg.right);
+  if (std::max(left, right) >= w) {
+    const int bandLeft = left >= right ? 0 : dlg.right;
+    const int band = std::max(left, right);
+    const int want = bandLeft + (band - w) / 2;
+    ViewScrollHorizontal(v, std::max(0, v->scrollX + word.left - want));
+  }
+}
+
 void UiShowWord(SpellCheckState* s) {
   Entry* e = EntryOfState(s);
   if (!e) return;
@@ -131,6 +184,7 @@ void UiShowWord(SpellCheckState* s) {
   s->flags &= ~(kSpellReplaceOn | kSpellGuessOn);
   FillList(e);
   SetTitle(e->dlg, kSkip, "S&kip");
+  KeepWordClear(e);
   Remember(e);
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/testing/xvt_test.h"
 #include "platform/testing/xvt_test_dlg.h"
+#include "platform/toolkit/xvt_app.h"
 #include "platform/toolkit/xvt_ctl.h"
 #include "shell/menu_state.h"
 #include "shell/prefs.h"
@@ -193,6 +194,58 @@ TEST_F(SpellRun, SpellOptionsWritesTheListsEditPageAndOpensIt) {
   EXPECT_FALSE(xvt_vobj_is_valid(opt));
   EXPECT_EQ(PrefsGet().extraLetters, "\xE9");
   EXPECT_EQ(SpellStateGet().extraLetters, "\xE9");
+}
+
+TEST_F(SpellRun, TheOfferedWordIsMovedOutFromUnderTheDialog) {
+  std::string html = "<HTML><HEAD><TITLE>Long page</TITLE></HEAD><BODY>";
+  for (int i = 0; i < 60; ++i) {
+    if (i == 20) html += "<P>the zqxv cat</P>";
+    else if (i == 24) html += "<P>the qzxv cat</P>";
+    else html += "<P>the cat sat on the mat</P>";
+  }
+  html += "</BODY></HTML>";
+  PageWindow* pw = OpenPage(html, "Long page");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  CaretAtStart(v);
+  MenuCommand(pw, 1228);
+  XvtWindow dlg = SpellDialogOf(pw);
+  ASSERT_NE(dlg, NULL_WIN);
+  ASSERT_EQ(Title(Ctl(dlg, 3)), "zqxv");
+  // Where the next word stands in the pane now, and the dialog put over it.
+  vpara* vp = VparaFirstLeaf(v->vparaRoot);
+  for (int i = 0; i < 24; ++i) vp = VparaNextLeaf(vp);
+  ViewPosition next;
+  next.vp = vp;
+  next.offset = 4;
+  next.flags = kPosText;
+  ViewCompletePosition(v, &next);
+  const int wordTop = next.y - v->scrollY, wordLeft = next.x - v->scrollX;
+  ASSERT_GT(wordTop, 0);
+  ASSERT_LT(wordTop + 20, v->paneHeight);  // on the screen already
+  XvtRect r{};
+  xvt_vobj_get_client_rect(dlg, &r);
+  XvtPoint at[1] = {{static_cast<short>(wordTop - 40), static_cast<short>(std::max(0, wordLeft - 40))}};
+  xvt_vobj_translate_points(pw->pane, xvt_app_get_screen_win(), at, 1);
+  const XvtRect moved{at[0].v, at[0].h, static_cast<short>(at[0].v + r.bottom), static_cast<short>(at[0].h + r.right)};
+  xvt_vobj_move(dlg, &moved);
+  xvt_test_step();
+  xvt_test_ctl_click(Ctl(dlg, 7));  // Skip: on to "qzxv"
+  xvt_test_step();
+  ASSERT_EQ(Title(Ctl(dlg, 3)), "qzxv");
+  ASSERT_EQ(Selected(v), "qzxv");
+  ViewPosition a, b;
+  SelectionOrdered(v->selection, &a, &b);
+  ViewCompletePosition(v, &a);
+  ViewCompletePosition(v, &b);
+  XvtPoint d[2] = {{0, 0}, {r.bottom, r.right}};
+  xvt_vobj_translate_points(dlg, pw->pane, d, 2);
+  const int top = a.y - v->scrollY, bottom = top + a.lineAscent + a.lineDescent;
+  const int left = a.x - v->scrollX, right = b.x - v->scrollX;
+  EXPECT_GE(top, 0);
+  EXPECT_LE(bottom, v->paneHeight);
+  const bool under = left < d[1].h && d[0].h < right && top < d[1].v && d[0].v < bottom;
+  EXPECT_FALSE(under) << "word " << top << "-" << bottom << ", dialog " << d[0].v << "-" << d[1].v;
 }
 
 }  // namespace
