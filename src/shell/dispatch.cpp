@@ -24,6 +24,8 @@
 #include "shell/element_dialogs.h"
 #include "shell/general_prefs.h"
 #include "shell/help.h"
+#include "shell/history_list.h"
+#include "shell/hotlist.h"
 #include "shell/network_prefs.h"
 #include "shell/page_attrs.h"
 #include "shell/pair_prefs.h"
@@ -198,9 +200,9 @@ const std::vector<PageCommand> kTable = {
     {1256, 1256, "WinStop", RUN(WinStop(pw)), 0, Y},
     {1258, 1258, "CmdReload", Reload, 0, Y},
     {1259, 1259, "CmdLoadImages", RUN(ViewLoadImages(pw->view)), 0, Y},
-    {1261, 1261, "GlobalHistoryDialog", NotHere, 0, N},
-    {1262, 1262, "HotlistWinOpen", NotHere, 0, N},
-    {1263, 1263, "HotlistAddPage", NotHere, 0, N},
+    {1261, 1261, "GlobalHistoryDialog", RUN(GlobalHistoryDialog()), 0, Y},
+    {1262, 1262, "HotlistWinOpen", RUN(HotlistWinOpen()), 0, Y},
+    {1263, 1263, "HotlistAddPage", RUN(HotlistAddPage(pw)), 0, Y},
     // Help
     {32452, 32452, "HelpShowPage", HelpMenu, 32452, Y},
     {1266, 1266, "HelpShowPage", HelpMenu, 1266, Y},

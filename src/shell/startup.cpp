@@ -53,6 +53,7 @@
 #include "shell/focus.h"
 #include "shell/frame_windows.h"
 #include "shell/help.h"
+#include "shell/history_list.h"
 #include "shell/refresh.h"
 #include "shell/cmdline.h"
 #include "shell/messages.h"
@@ -252,6 +253,7 @@ void InstallShellHooks() {
   ds.mimeTypeOf = mime_type_of;
   ds.autosaveIdle = AutosaveIdle;
   ds.autosaveDelete = AutosaveDelete;
+  ds.openPagesDlgRefill = HistoryRefresh;  // the Global History follows the page list
   UndoServicesFill(&ds);
   DocServicesInstall(ds);
   // Low memory: allocations purge what can be rebuilt and try again.
