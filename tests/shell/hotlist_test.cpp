@@ -12,7 +12,9 @@
 #include "platform/sys/xvt_ini.h"
 #include "platform/testing/xvt_test.h"
 #include "platform/testing/xvt_test_dlg.h"
+#include "platform/toolkit/xvt_app.h"
 #include "platform/toolkit/xvt_ctl.h"
+#include "shell/app.h"
 #include "shell/history_list.h"
 #include "shell/hotlist.h"
 #include "shell_harness.h"
@@ -231,6 +233,23 @@ TEST_F(HotlistRun, GlobalHistoryListsPagesNewestFirstLongAddressesAlone) {
   xvt_test_ctl_click(xvt_win_get_ctl(dlg, 2));  // Close
   xvt_test_step();
   EXPECT_EQ(HistoryDialog(), NULL_WIN);
+}
+
+TEST_F(HotlistRun, TheMainWindowsBrowseMenuOpensBoth) {
+  Start({});
+  XvtWindow task = xvt_app_get_task_win();
+  auto send = [task](long tag) {
+    XvtEvent ev{};
+    ev.type = E_COMMAND;
+    ev.v.cmd.tag = tag;
+    TaskWinEvent(task, &ev);  // as the main window's menu bar sends it
+    xvt_test_step();
+  };
+  send(1040);  // Browse > Hot List
+  EXPECT_NE(HotlistGet().win, NULL_WIN);
+  send(1039);  // Browse > Global History
+  EXPECT_NE(HistoryDialog(), NULL_WIN);
+  EXPECT_TRUE(xvt_test_boxes_seen().empty());
 }
 
 }  // namespace
