@@ -72,6 +72,37 @@ void Create(XvtWindow win) {
   if (XvtWindow list = ListBox()) xvt_scr_set_focus_vobj(list);
 }
 
+// A new size: the list takes the room, the column of buttons keeps its
+// distance from the right edge.
+void Layout(XvtWindow win) {
+  XvtWindow list = xvt_win_get_ctl(win, kList);
+  XvtWindow copy = xvt_win_get_ctl(win, kCopy);
+  if (!list || !copy) return;
+  XvtRect client{}, lr{}, cr{};
+  xvt_vobj_get_client_rect(win, &client);
+  xvt_vobj_get_outer_rect(list, &lr);
+  xvt_vobj_get_outer_rect(copy, &cr);
+  const int margin = 10;
+  int dx = client.right - cr.right - margin;
+  // Never narrower than a usable list.
+  dx = std::max(dx, 120 - (lr.right - lr.left));
+  const int bottom = std::max<int>(client.bottom - margin, lr.top + 60);
+  if (dx == 0 && bottom == lr.bottom) return;
+  XvtRect nl = lr;
+  nl.right = static_cast<short>(lr.right + dx);
+  nl.bottom = static_cast<short>(bottom);
+  xvt_vobj_move(list, &nl);
+  for (short id : {kFetch, kClose, kCopy, kUp, kDown, kHelpButton, kAddLabel, kAddSeparator, kRemove}) {
+    XvtWindow b = xvt_win_get_ctl(win, id);
+    if (!b) continue;
+    XvtRect r{};
+    xvt_vobj_get_outer_rect(b, &r);
+    r.left = static_cast<short>(r.left + dx);
+    r.right = static_cast<short>(r.right + dx);
+    xvt_vobj_move(b, &r);
+  }
+}
+
 void Swap(int from, int to) {
   std::swap(g_list.entries[static_cast<size_t>(from)], g_list.entries[static_cast<size_t>(to)]);
   g_list.changed = true;
@@ -276,6 +307,7 @@ long HotlistWinEvent(XvtWindow win, XvtEvent* ev) {
     case E_DESTROY:
       if (g_list.win == win) g_list.win = NULL_WIN;
       break;
+    case E_SIZE: Layout(win); break;
     case E_CHAR:
       switch (ev->v.chr.ch) {
         case 13: HotlistOpenEntry(); break;

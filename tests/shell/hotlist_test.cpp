@@ -145,6 +145,23 @@ TEST_F(HotlistRun, AddToHotListThenTheWindowShowsThePageAndOpensIt) {
   xvt_test_ctl_click(xvt_win_get_ctl(win, 9));
   ASSERT_EQ(Items(list).size(), 2u);
   EXPECT_EQ(xvt_list_get_sel_index(list), 1);
+  // A larger window: the list takes the room, the buttons stay beside it.
+  XvtRect was{}, after{}, button{}, client{};
+  xvt_vobj_get_outer_rect(list, &was);
+  XvtRect frame{};
+  xvt_vobj_get_client_rect(win, &client);
+  xvt_vobj_get_outer_rect(win, &frame);
+  frame.right = static_cast<short>(frame.left + client.right + 200);
+  frame.bottom = static_cast<short>(frame.top + client.bottom + 100);
+  xvt_vobj_move(win, &frame);
+  xvt_test_step();
+  xvt_vobj_get_outer_rect(list, &after);
+  xvt_vobj_get_outer_rect(xvt_win_get_ctl(win, 3), &button);
+  xvt_vobj_get_client_rect(win, &client);
+  EXPECT_GT(after.right - after.left, was.right - was.left + 100);
+  EXPECT_GT(after.bottom - after.top, was.bottom - was.top + 50);
+  EXPECT_GE(button.left, after.right);
+  EXPECT_LE(button.right, client.right);
   // Choose the page: Fetch opens it.
   ASSERT_NE(Items(list)[1].find("Favourite"), std::string::npos);
   EXPECT_TRUE(xvt_vobj_is_enabled(xvt_win_get_ctl(win, 1)));
