@@ -267,6 +267,24 @@ TEST_F(HotlistRun, TheMainWindowsBrowseMenuOpensBoth) {
   send(1039);  // Browse > Global History
   EXPECT_NE(HistoryDialog(), NULL_WIN);
   EXPECT_TRUE(xvt_test_boxes_seen().empty());
+  // The history comes back where it was closed.
+  XvtWindow dlg = HistoryDialog();
+  XvtRect r{};
+  xvt_vobj_get_outer_rect(dlg, &r);
+  const XvtRect moved{static_cast<short>(r.top + 37), static_cast<short>(r.left + 53),
+                      static_cast<short>(r.bottom + 37), static_cast<short>(r.right + 53)};
+  xvt_vobj_move(dlg, &moved);
+  xvt_test_step();
+  XvtRect at{};
+  xvt_vobj_get_outer_rect(dlg, &at);
+  xvt_test_ctl_click(xvt_win_get_ctl(dlg, 2));  // Close
+  xvt_test_step();
+  send(1039);
+  ASSERT_NE(HistoryDialog(), NULL_WIN);
+  XvtRect now{};
+  xvt_vobj_get_outer_rect(HistoryDialog(), &now);
+  EXPECT_EQ(now.left, at.left);
+  EXPECT_EQ(now.top, at.top);
 }
 
 }  // namespace
