@@ -334,7 +334,13 @@ void SpellDialogForget(PageWindow* pw) {
   if (!e) return;
   e->state.view = nullptr;
   e->pw = nullptr;
-  if (e->dlg && xvt_vobj_is_valid(e->dlg)) xvt_vobj_destroy(e->dlg);
+  if (e->dlg && xvt_vobj_is_valid(e->dlg)) {
+    xvt_vobj_destroy(e->dlg);  // its destroy step frees the entry
+    return;
+  }
+  g_entries.erase(std::remove_if(g_entries.begin(), g_entries.end(),
+                                 [e](const std::unique_ptr<Entry>& x) { return x.get() == e; }),
+                  g_entries.end());
 }
 
 XvtWindow SpellDialogOf(PageWindow* pw) {
