@@ -12,6 +12,7 @@
 #include "platform/testing/xvt_test_dlg.h"
 #include "platform/toolkit/xvt_app.h"
 #include "platform/toolkit/xvt_ctl.h"
+#include "shell/dlg_controls.h"
 #include "shell/menu_state.h"
 #include "shell/prefs.h"
 #include "shell/spell_dialog.h"
@@ -194,6 +195,48 @@ TEST_F(SpellRun, SpellOptionsWritesTheListsEditPageAndOpensIt) {
   EXPECT_FALSE(xvt_vobj_is_valid(opt));
   EXPECT_EQ(PrefsGet().extraLetters, "\xE9");
   EXPECT_EQ(SpellStateGet().extraLetters, "\xE9");
+}
+
+TEST_F(SpellRun, GuessForTypedTextAndAlwaysReplaceRemembersThePair) {
+  PageWindow* pw = OpenPage(
+      "<HTML><HEAD><TITLE>Twice</TITLE></HEAD><BODY><P>We recieve mail.</P><P>They recieve it.</P></BODY></HTML>",
+      "Twice");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  CaretAtStart(v);
+  MenuCommand(pw, 1228);
+  XvtWindow dlg = SpellDialogOf(pw);
+  ASSERT_NE(dlg, NULL_WIN);
+  ASSERT_EQ(Title(Ctl(dlg, 3)), "recieve");
+  EXPECT_FALSE(xvt_vobj_is_enabled(Ctl(dlg, 5)));  // Guess waits for an edit
+  // Typed text: Replace and Guess come on; Guess offers words for it.
+  CtlSetText(dlg, 3, "");
+  ASSERT_TRUE(xvt_test_ctl_type(Ctl(dlg, 3), "recieve"));
+  xvt_test_step();
+  EXPECT_TRUE(xvt_vobj_is_enabled(Ctl(dlg, 1)));
+  EXPECT_TRUE(xvt_vobj_is_enabled(Ctl(dlg, 5)));
+  xvt_test_ctl_click(Ctl(dlg, 5));
+  xvt_test_step();
+  const std::vector<std::string> guesses = ListItems(Ctl(dlg, 4));
+  EXPECT_NE(std::find(guesses.begin(), guesses.end(), "receive"), guesses.end());
+  EXPECT_TRUE(xvt_vobj_is_enabled(Ctl(dlg, 1)));  // Guess keeps Replace as it was
+  // Always Replace: the preference follows the box, and the pair replaces
+  // the second one without asking.
+  EXPECT_EQ(PrefsGet().spellReplaces, 0);
+  xvt_test_ctl_click(Ctl(dlg, 8));
+  EXPECT_EQ(PrefsGet().spellReplaces, 1);
+  CtlSetText(dlg, 3, "receive");
+  xvt_test_step();
+  xvt_test_push_answer(1);  // the end of the check is told
+  xvt_test_ctl_click(Ctl(dlg, 1));
+  xvt_test_step();
+  EXPECT_NE(PageHtml(v).find("We receive mail"), std::string::npos);
+  EXPECT_NE(PageHtml(v).find("They receive it"), std::string::npos);
+  EXPECT_EQ(Title(Ctl(dlg, 7)), "Check");
+  EXPECT_STREQ(SpellReplacementFor("recieve"), "receive");
+  xvt_test_ctl_click(Ctl(dlg, 2));  // Done: the pair reaches its file
+  xvt_test_step();
+  EXPECT_NE(FileBytes(userDir + "/Replaces.rpl").find("recieve receive\r\n"), std::string::npos);
 }
 
 TEST_F(SpellRun, TheOfferedWordIsMovedOutFromUnderTheDialog) {
