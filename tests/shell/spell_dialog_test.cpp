@@ -187,7 +187,28 @@ TEST_F(SpellRun, SpellOptionsWritesTheListsEditPageAndOpensIt) {
   const std::string page = FileBytes(userDir + "/Learned.hsh");
   EXPECT_EQ(page.substr(0, 17), "<HTML><BODY><PRE>");
   EXPECT_NE(page.find("fxo\r\n"), std::string::npos);
-  EXPECT_TRUE(TickUntil([&] { return PageWindows().size() == 2; }));
+  EXPECT_TRUE(TickUntil([&] { return PageWindows().size() == 2 && PageWindows()[1]->view &&
+                                     PageWindows()[1]->view->doc && !PageWindows()[1]->view->needsFormat &&
+                                     !(PageWindows()[1]->view->doc->flags & kDocLoading); }));
+  // The user edits the word's line in the page and saves it: the list is
+  // read again from the saved file.
+  PageWindow* listWin = PageWindows()[1];
+  View* lv = listWin->view;
+  bool placed = false;
+  for (vpara* vp = VparaFirstLeaf(lv->vparaRoot); vp && !placed; vp = VparaNextLeaf(vp)) {
+    const std::string text(vp->para->text ? vp->para->text : "", vp->para->length);
+    if (text != "fxo") continue;  // each line of the list is a line of its own
+    ViewSelectRange(lv, vp->para->id, 0, vp->para->id, 0);
+    placed = true;
+  }
+  ASSERT_TRUE(placed);
+  xvt_test_type(listWin->pane, "qw");
+  xvt_test_step();
+  EXPECT_TRUE(SpellWordKnown("fxo"));
+  EXPECT_FALSE(SpellWordKnown("qwfxo"));
+  MenuCommand(listWin, 1073);  // Save
+  EXPECT_TRUE(TickUntil([&] { return SpellWordKnown("qwfxo"); }, 200));
+  EXPECT_FALSE(SpellWordKnown("fxo"));
   // Extra letters reach the preferences when the field loses the focus.
   ASSERT_TRUE(xvt_test_ctl_type(Ctl(opt, 7), "\xE9"));
   xvt_test_ctl_click(Ctl(opt, 1));
