@@ -169,6 +169,7 @@ DocInfo* PageNew(const char* url, const char* base, const char* base2, const cha
   doc->next = gPageListHead;
   gPageListHead = doc;
   DocServices& s = DocServicesGet();
+  if (s.openPagesDlgRefill) s.openPagesDlgRefill();
   if (s.idleTaskAdd) {
     s.idleTaskAdd(PagesIdlePurge);
     if (s.autosaveIdle) s.idleTaskAdd(s.autosaveIdle);

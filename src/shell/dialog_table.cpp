@@ -23,6 +23,8 @@
 #include "shell/form_dialogs.h"
 #include "shell/frame_dialogs.h"
 #include "shell/general_prefs.h"
+#include "shell/history_list.h"
+#include "shell/hotlist.h"
 #include "shell/location_chooser.h"
 #include "shell/location_options.h"
 #include "shell/messages.h"
@@ -81,6 +83,7 @@ struct SlotBinding {
   XvtEventHandler handler;
 };
 const SlotBinding kSlotHandlers[] = {
+    {0, HistoryDlgEvent}, {1, HotlistWinEvent},
     {5, AuthDlgEvent},
     // The form authoring windows.
     {6, FormDlgEvent}, {9, ImageFieldDlgEvent}, {10, RadioDlgEvent}, {14, TextFieldDlgEvent},

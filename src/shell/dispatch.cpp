@@ -24,6 +24,8 @@
 #include "shell/element_dialogs.h"
 #include "shell/general_prefs.h"
 #include "shell/help.h"
+#include "shell/history_list.h"
+#include "shell/hotlist.h"
 #include "shell/network_prefs.h"
 #include "shell/page_attrs.h"
 #include "shell/pair_prefs.h"
@@ -31,6 +33,7 @@
 #include "shell/import_cmds.h"
 #include "shell/load_images.h"
 #include "shell/save_cmds.h"
+#include "shell/spell_dialog.h"
 #include "shell/splash.h"
 #include "shell/table_dialogs.h"
 #include "transfer/fetch.h"
@@ -175,7 +178,7 @@ const std::vector<PageCommand> kTable = {
     {1222, 1224, "CmdVAlignCell", RUN(CmdVAlignCell(pw, static_cast<int>(arg))), 0, Y},
     // Tools
     {1226, 1226, "SrcWinOpenCmd", NotHere, 0, N},
-    {1228, 1228, "SpellCheckCmd", NotHere, 0, N},
+    {1228, 1228, "SpellCheckCmd", RUN(SpellCheckCmd(pw)), 0, Y},
     {1230, 1230, "WebizeCommand", NotHere, 0, N},
     {1231, 1231, "LinkCheckCommand", NotHere, 0, N},
     {1233, 1233, "ServerSearchCommand", NotHere, 0, N},
@@ -197,9 +200,9 @@ const std::vector<PageCommand> kTable = {
     {1256, 1256, "WinStop", RUN(WinStop(pw)), 0, Y},
     {1258, 1258, "CmdReload", Reload, 0, Y},
     {1259, 1259, "CmdLoadImages", RUN(ViewLoadImages(pw->view)), 0, Y},
-    {1261, 1261, "GlobalHistoryDialog", NotHere, 0, N},
-    {1262, 1262, "HotlistWinOpen", NotHere, 0, N},
-    {1263, 1263, "HotlistAddPage", NotHere, 0, N},
+    {1261, 1261, "GlobalHistoryDialog", RUN(GlobalHistoryDialog()), 0, Y},
+    {1262, 1262, "HotlistWinOpen", RUN(HotlistWinOpen()), 0, Y},
+    {1263, 1263, "HotlistAddPage", RUN(HotlistAddPage(pw)), 0, Y},
     // Help
     {32452, 32452, "HelpShowPage", HelpMenu, 32452, Y},
     {1266, 1266, "HelpShowPage", HelpMenu, 1266, Y},

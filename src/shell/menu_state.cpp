@@ -22,6 +22,7 @@
 #include "shell/frame_windows.h"
 #include "shell/pagewin.h"
 #include "shell/pane.h"
+#include "shell/spell_dialog.h"
 #include "shell/toolbar.h"
 #include "view/position.h"
 #include "view/selection_view.h"
@@ -161,6 +162,7 @@ void PageWinUpdateMenus(PageWindow* pw) {
   }
   FrameMenusUpdate(pw);
   FindWindowUpdateMenus(pw);
+  SpellDialogReset(pw);  // a change made by other means ends the running check
   ToolbarSync(pw);  // the buttons follow their items
   // The form tools come and go as the selection enters or leaves a FORM.
   bool inForm = false;

@@ -388,6 +388,10 @@ std::string PrefsFormat(const Prefs& p) {
   for (const Key& k : kKeys) {
     switch (k.kind) {
       case Kind::TextWhenSet:
+        // The word lists' lines are written only for a place of the
+        // user's choosing, not for the default in the user folder.
+        if (k.text == &Prefs::learnedDict && p.learnedDict == UserDirFolder() + "/Learned.hsh") break;
+        if (k.text == &Prefs::replaceDict && p.replaceDict == UserDirFolder() + "/Replaces.rpl") break;
         if (!(p.*k.text).empty()) out += Line(k.key + p.*k.text);
         break;
       case Kind::Text: out += Line(k.key + p.*k.text); break;

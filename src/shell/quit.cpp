@@ -11,6 +11,7 @@
 #include "platform/toolkit/xvt_app.h"
 #include "platform/toolkit/xvt_dm.h"
 #include "shell/alert.h"
+#include "shell/hotlist.h"
 #include "shell/pagewin.h"
 #include "shell/prefs.h"
 #include "shell/startup.h"
@@ -87,6 +88,7 @@ void AppQuit() {
     WinRegistryDestroyAll();
     crud_flush_url(nullptr);
     PrefsSave();
+    HotlistSaveAtQuit();
     AppShutdownSubsystems();
   } else {
     if (PasswordPromptBlocks()) return;
@@ -105,6 +107,7 @@ void AppQuit() {
     // An impatient Exit still keeps the settings.
     PrefsTakePlacement();
     PrefsSave();
+    HotlistSaveAtQuit();
   }
   Finish();
 }

@@ -53,6 +53,7 @@
 #include "shell/focus.h"
 #include "shell/frame_windows.h"
 #include "shell/help.h"
+#include "shell/history_list.h"
 #include "shell/refresh.h"
 #include "shell/cmdline.h"
 #include "shell/messages.h"
@@ -65,6 +66,7 @@
 #include "shell/print_cmds.h"
 #include "shell/progress.h"
 #include "shell/quit.h"
+#include "shell/spell_dialog.h"
 #include "shell/splash.h"
 #include "shell/state_icon.h"
 #include "shell/style_views.h"
@@ -251,6 +253,7 @@ void InstallShellHooks() {
   ds.mimeTypeOf = mime_type_of;
   ds.autosaveIdle = AutosaveIdle;
   ds.autosaveDelete = AutosaveDelete;
+  ds.openPagesDlgRefill = HistoryRefresh;  // the Global History follows the page list
   UndoServicesFill(&ds);
   DocServicesInstall(ds);
   // Low memory: allocations purge what can be rebuilt and try again.
@@ -320,6 +323,8 @@ void InstallShellHooks() {
   DocSetHeadChangedHook(PageHeadChanged);
   // Find and replace shows its texts in the page windows and their dialogs.
   FindShellHooksInstall();
+  // Spell check: the dialog shows the check, and a saved word list is read again.
+  SpellShellHooksInstall();
 
   TaskHooksGet()->process_events = xvt_app_process_pending_events;
   TaskHooksGet()->caret_blink = CaretBlinkStep;

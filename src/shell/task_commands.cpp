@@ -12,6 +12,8 @@
 #include "shell/font_prefs.h"
 #include "shell/general_prefs.h"
 #include "shell/help.h"
+#include "shell/history_list.h"
+#include "shell/hotlist.h"
 #include "shell/network_prefs.h"
 #include "shell/pair_prefs.h"
 #include "shell/pagewin.h"
@@ -96,8 +98,8 @@ const std::vector<TaskCommand> kTable = {
     {1036, 1036, "MimePrefsDialog", RUN(PairPrefsDialog(static_cast<int>(arg))), kPairSites, Y},
     {1037, 1037, "AnimationChooser", RUN(BusyAnimChooseFile()), 0, Y},
     // Browse
-    {1039, 1039, "GlobalHistoryDialog", NotHere, 0, N},
-    {1040, 1040, "HotlistWinOpen", NotHere, 0, N},
+    {1039, 1039, "GlobalHistoryDialog", RUN(GlobalHistoryDialog()), 0, Y},
+    {1040, 1040, "HotlistWinOpen", RUN(HotlistWinOpen()), 0, Y},
     // Help
     {32452, 32452, "HelpShowPage", RUN(HelpMenuCommand(arg)), 32452, Y},
     {1043, 1043, "HelpShowPage", RUN(HelpMenuCommand(arg)), 1043, Y},

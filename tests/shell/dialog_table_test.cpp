@@ -31,6 +31,7 @@
 #include "shell/busy.h"
 #include "shell/commands.h"
 #include "shell/dialog_table.h"
+#include "shell/spell_dialog.h"
 #include "shell/general_prefs.h"
 #include "shell/hint.h"
 #include "shell/messages.h"
@@ -197,6 +198,10 @@ TEST_F(DialogRun, EveryBuiltRowOpensThroughTheTableWhereItBelongs) {
   EXPECT_STREQ(DialogHelpPage(NetworkPrefsDlgBody), "prefs.htm");
   EXPECT_STREQ(DialogHelpPage(AuthDlgEvent), "auth.htm");
   EXPECT_EQ(DialogHelpPage(PageWinEvent), nullptr);
+  // The spelling dialogs are placed by their openers, outside the table.
+  for (long resource : {139L, 140L}) EXPECT_EQ(DialogHandlerFor(resource), nullptr) << resource;
+  EXPECT_EQ(DialogHelpPage(SpellDlgEvent), nullptr);
+  EXPECT_EQ(DialogHelpPage(SpellOptDlgEvent), nullptr);
 }
 
 TEST_F(DialogRun, AModelessRequestRunsModalWhileAModalDialogIsUp) {

@@ -1,14 +1,14 @@
 """The main window's own menus with no page window open, past what
-e2e_main_menu covers: an item whose part this version lacks (Browse > Hot
-List) answers with a box instead of doing nothing, and once the box is
+e2e_main_menu covers: an item whose part this version lacks (Tools > Search
+Server) answers with a box instead of doing nothing, and once the box is
 closed the main window takes its commands again: Help > About shows the
-banner, File > Exit ends the program."""
+banner, Browse > Hot List opens the hot list, File > Exit ends the program."""
 import os
 import shutil
 import sys
 import tempfile
 
-from xdrive import Session, skip_unless_ready, check
+from xdrive import Session, skip_unless_ready, check, diff_box
 
 skip_unless_ready()
 
@@ -31,10 +31,10 @@ try:
         s.wait_gone("About ")
         s.key("ctrl+q")
         s.wait(lambda: s.title(w) == name, what="the main window with no page window")
-        s.key("alt+b")
-        s.key("h")
+        s.key("alt+o")
+        s.key("s")
         s.wait_window("Error", 10)
-        check(True, "Browse > Hot List with no page window answers with a box")
+        check(True, "Tools > Search Server with no page window answers with a box")
         s.key("Return")
         s.wait_gone("Error", 10)
         s.click(w, 500, 450)  # the main window takes the keys again
@@ -44,6 +44,18 @@ try:
         check(True, "Help > About of the main window shows the banner")
         s.click(w, 250, 200)  # a click on it closes it
         s.wait(lambda: banner_pixels(s.screenshot(w)) < 100, 10, "the banner to close")
+        # The hot list opens inside the main window: a window-sized change.
+        before = s.screenshot(w)
+        s.key("alt+b")
+        s.key("h")
+        _, _, ww, wh = s.geometry(w)
+
+        def hot_list():
+            box = diff_box(before, s.screenshot(w))
+            return box if box and box[2] - box[0] > 300 and box[3] - box[1] > 200 else None
+        box = s.wait(hot_list, 10, "the Hot List window")
+        check(True, f"Browse > Hot List of the main window opens the hot list ({box})")
+        s.click(w, ww - 20, wh - 20)  # back to the main window, beside the hot list
         s.key("alt+f")
         s.key("x")
         check(s.wait_exit() == 0, "Exit of the main window still ends the program")

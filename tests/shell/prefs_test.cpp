@@ -305,3 +305,27 @@ TEST(Prefs, WriteIsAtomicAndReadBackGivesTheSameSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Prefs, WordListLinesOnlyForPlacesOtherThanTheDefault) {
+  char tmpl[] = "/tmp/brelvo-prefs-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  UserDirSet(dir.c_str());
+  PrefsReset();
+  PrefsLoad();  // no file: the defaults in the user folder
+  EXPECT_EQ(PrefsGet().learnedDict, dir + "/Learned.hsh");
+  std::string text = PrefsFormat(PrefsGet());
+  EXPECT_EQ(text.find("LearnedDict:"), std::string::npos);
+  EXPECT_EQ(text.find("ReplaceDict:"), std::string::npos);
+  PrefsGet().learnedDict = "/home/ann/words.hsh";
+  PrefsGet().replaceDict = "/home/ann/fixes.rpl";
+  text = PrefsFormat(PrefsGet());
+  EXPECT_NE(text.find("LearnedDict: /home/ann/words.hsh\r\n"), std::string::npos);
+  EXPECT_NE(text.find("ReplaceDict: /home/ann/fixes.rpl\r\n"), std::string::npos);
+  PrefsReset();
+  std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+}  // namespace

@@ -80,7 +80,7 @@ TEST_F(TaskCommands, EveryMainMenuItemReachesItsEntry) {
     EXPECT_EQ(calls[0].arg, w.arg) << w.tag;
   }
   // The rows whose parts this version lacks, in menu order.
-  const std::vector<long> expected = {1307, 1019, 1020, 1026, 1028, 1039, 1040};
+  const std::vector<long> expected = {1307, 1019, 1020, 1026, 1028};
   EXPECT_EQ(notAvailable, expected);
   std::printf("main window commands answering \"not available\": %zu of %zu\n", notAvailable.size(), tags.size());
 }
@@ -91,7 +91,6 @@ TEST_F(TaskCommands, ACommandOfAMissingPartSaysSo) {
     long tag;
     const char* says;
   } cases[] = {
-      {1040, "Hot List is not available in this version"},
       {1019, "Copy File is not available in this version"},
       {1415, nullptr},  // an empty recent slot beeps
   };
