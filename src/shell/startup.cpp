@@ -56,6 +56,7 @@
 #include "shell/refresh.h"
 #include "shell/cmdline.h"
 #include "shell/messages.h"
+#include "shell/miniweb_window.h"
 #include "shell/network_prefs.h"
 #include "shell/dialog_table.h"
 #include "shell/page_attrs.h"
@@ -461,9 +462,15 @@ void ShellSubsystemsInit() {
   fh.gotFocus = [](View* v) { WinGotFocus(PageWindowOfView(v)); };
   fh.mailtoWarning = MailtoReplyWarning;
   FormsHooksInstall(fh);
+  // MiniWeb windows: the built-in icons and the model's window hooks.
+  GraphLoadIcons();
+  MiniWebWindowInstall();
 }
 
-void AppShutdownSubsystems() { BusyAnimFree(); }
+void AppShutdownSubsystems() {
+  BusyAnimFree();
+  GraphFreeIcons();
+}
 
 void AppPreInitUndo() {
   SocketWakeUninstall();
