@@ -32,6 +32,7 @@
 #include "shell/alert.h"
 #include "shell/busy.h"
 #include "shell/location_chooser.h"
+#include "shell/miniweb_window.h"
 #include "shell/dialog_table.h"
 #include "shell/cmdline.h"
 #include "shell/dispatch.h"
@@ -1101,4 +1102,9 @@ void WinRegistryDestroyAll() {
       xvt_vobj_destroy(pw->win);
       xvt_app_process_pending_events();
     }
+  // Then the MiniWeb windows.
+  while (!MiniWebWindows().empty()) {
+    xvt_vobj_destroy(MiniWebWindows().front()->win);
+    xvt_app_process_pending_events();
+  }
 }

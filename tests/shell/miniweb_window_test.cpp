@@ -1,0 +1,205 @@
+// The MiniWeb window through the program's own start-up: opened from a
+// page of a fixture site (its manifest beside it), showing icons and link
+// lines; the pane pointer (a 5 pixel drag undone, 6 fixes the position, a
+// click on a label at 1/2 only selects); a double click opens the page in a
+// page window; view modes and zoom from the menus; the window registry.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "miniweb/graph_draw.h"
+#include "miniweb/miniweb.h"
+#include "platform/testing/xvt_test_dlg.h"
+#include "platform/toolkit/xvt_app.h"
+#include "platform/toolkit/xvt_ctl.h"
+#include "platform/toolkit/xvt_image.h"
+#include "platform/toolkit/xvt_menu.h"
+#include "shell/miniweb_window.h"
+#include "shell/win_lookup.h"
+#include "shell_harness.h"
+
+namespace {
+
+class MiniWebWindowRun : public ShellRun {
+ protected:
+  void TearDown() override {
+    ShellRun::TearDown();
+    DocDestroyAll();
+    DocRegistriesClear();
+  }
+  static std::string Site(const char* name) { return std::string(BRELVO_FIXTURES) + "/miniweb/site/" + name; }
+  // Starts on the site's home page and opens its MiniWeb window as the
+  // page window's MiniWeb button does.
+  MiniWebWin* OpenSite() {
+    Start({Site("index.html")});
+    EXPECT_TRUE(TickUntil([&] { return Shows("Site Home"); }));
+    if (!Window()) return nullptr;
+    MiniWebShowContaining(Window()->view->doc);
+    xvt_test_step();
+    if (MiniWebWindows().size() != 1) return nullptr;
+    MiniWebWin* w = MiniWebWindows()[0];
+    xvt_dwin_update(w->pane);
+    return w;
+  }
+  static DocPart* Part(MiniWebWin* w, const char* name) { return DocFindPart(GraphViewDoc(&w->view), name); }
+  static XvtPoint IconMiddle(MiniWebWin* w, DocPart* p) {
+    XvtRect r = GraphIconBox(&w->view, p);
+    return XvtPoint{static_cast<short>((r.top + r.bottom) / 2), static_cast<short>((r.left + r.right) / 2)};
+  }
+  static int CountColour(XvtWindow win, uint32_t rgb) {
+    XvtTestImage img;
+    EXPECT_TRUE(xvt_test_window_image(win, &img));
+    int n = 0;
+    for (uint32_t p : img.pixels) n += (p & 0xFFFFFF) == rgb;
+    return n;
+  }
+  static void Command(MiniWebWin* w, long tag) {
+    XvtEvent ev{};
+    ev.type = E_COMMAND;
+    ev.v.cmd.tag = tag;
+    xvt_win_dispatch_event(w->win, &ev);
+    xvt_test_step();
+  }
+};
+
+TEST_F(MiniWebWindowRun, OpensFromAPageAndShowsIconsAndLines) {
+  MiniWebWin* w = OpenSite();
+  ASSERT_NE(w, nullptr);
+  MiniWebDoc* mw = GraphViewDoc(&w->view);
+  ASSERT_NE(mw, nullptr);
+  EXPECT_EQ(mw->window, &w->view.layout);
+  EXPECT_EQ(xvt_test_shown_title(w->win), std::string("MiniWeb: ") + mw->root);
+  EXPECT_EQ(DocPartCount(mw), 6u);
+  // The home page is selected: its root picture (navy frame) shows inverted.
+  EXPECT_EQ(w->view.selected, Part(w, "index.html"));
+  EXPECT_GT(CountColour(w->pane, 0x00FFFF7F), 50) << "the root page's icon, selected";
+  EXPECT_GT(CountColour(w->pane, 0x00000000), 200) << "other icons and labels";
+  EXPECT_GT(CountColour(w->pane, 0x00999933), 10) << "the mutual link between About and News";
+  EXPECT_GT(CountColour(w->pane, 0x00FF0000), 10) << "Up lines";
+  // The Home Page list names the site's pages by title.
+  XvtWindow list = xvt_win_get_ctl(w->strip, 1);
+  ASSERT_NE(list, NULL_WIN);
+  char first[64] = {};
+  xvt_list_get_elt(list, 0, first, sizeof first);
+  EXPECT_STREQ(first, "Site Home");
+  EXPECT_EQ(xvt_list_count_all(list), 3);
+  // A second show raises the same window.
+  MiniWebShowContaining(Window()->view->doc);
+  EXPECT_EQ(MiniWebWindows().size(), 1u);
+  EXPECT_EQ(w->view.selected, Part(w, "index.html")) << "the page's part is selected";
+}
+
+TEST_F(MiniWebWindowRun, AFivePixelDragIsUndoneAndSixFixesThePosition) {
+  MiniWebWin* w = OpenSite();
+  ASSERT_NE(w, nullptr);
+  DocPart* about = Part(w, "about.html");
+  ASSERT_NE(about, nullptr);
+  struct Case {
+    int dx, dy;
+    bool fixed;
+  } cases[] = {{5, 0, false}, {2, 3, false}, {6, 0, true}, {3, 3, true}};
+  for (const Case& c : cases) {
+    about->flags &= ~kPartFixed;
+    GraphSetIconPos(about, 100, 100);
+    GraphPartLabel(&w->view.layout, about);
+    const int left = about->iconLeft, top = about->iconTop;
+    const XvtPoint at = IconMiddle(w, about);
+    const XvtPoint to{static_cast<short>(at.v + c.dy), static_cast<short>(at.h + c.dx)};
+    xvt_test_mouse_down(w->pane, at);
+    xvt_test_mouse_move(w->pane, XvtPoint{static_cast<short>(at.v + 1), at.h});
+    xvt_test_mouse_move(w->pane, to);
+    xvt_test_mouse_up(w->pane, to);
+    xvt_test_step();
+    SCOPED_TRACE(testing::Message() << "drag by " << c.dx << "," << c.dy);
+    EXPECT_EQ(w->view.selected, about);
+    EXPECT_EQ((about->flags & kPartFixed) != 0, c.fixed);
+    if (c.fixed) {
+      EXPECT_EQ(about->iconLeft, left + c.dx);
+      EXPECT_EQ(about->iconTop, top + c.dy);
+      EXPECT_TRUE(GraphViewDoc(&w->view)->flags & kMwModified);
+    } else {
+      EXPECT_EQ(about->iconLeft, left);
+      EXPECT_EQ(about->iconTop, top);
+    }
+    EXPECT_FALSE(w->view.flags & (kMwwMoving | kMwwButtonDown));
+  }
+}
+
+TEST_F(MiniWebWindowRun, AClickOnALabelAtHalfSizeOnlySelects) {
+  MiniWebWin* w = OpenSite();
+  ASSERT_NE(w, nullptr);
+  Command(w, kMwCmdZoomOut);
+  ASSERT_EQ(w->view.zoomDiv, 2);
+  DocPart* news = Part(w, "news.html");
+  const int left = news->iconLeft, top = news->iconTop;
+  const std::string name = news->name;
+  XvtRect label = GraphLabelBox(&w->view, news);
+  const XvtPoint at{static_cast<short>((label.top + label.bottom) / 2), static_cast<short>(label.left + 2)};
+  xvt_test_click(w->pane, at);
+  xvt_test_step();
+  EXPECT_EQ(w->view.selected, news);
+  EXPECT_EQ(w->view.renamed, nullptr);
+  EXPECT_EQ(news->name, name);
+  EXPECT_EQ(news->iconLeft, left);
+  EXPECT_EQ(news->iconTop, top);
+  EXPECT_FALSE(news->flags & kPartFixed);
+  // A click on nothing clears the selection.
+  xvt_test_click(w->pane, XvtPoint{static_cast<short>(w->view.paneHeight - 2), static_cast<short>(w->view.paneWidth - 2)});
+  EXPECT_EQ(w->view.selected, nullptr);
+}
+
+TEST_F(MiniWebWindowRun, ADoubleClickOpensThePageInAPageWindow) {
+  MiniWebWin* w = OpenSite();
+  ASSERT_NE(w, nullptr);
+  DocPart* about = Part(w, "about.html");
+  const XvtPoint at = IconMiddle(w, about);
+  xvt_test_double_click(w->pane, at);
+  xvt_test_step();
+  ASSERT_TRUE(TickUntil([&] { return PageWindows().size() == 2 && Shows("About", 1); }));
+  EXPECT_STREQ(Window(1)->view->doc->url, Site("about.html").c_str());
+  EXPECT_FALSE(about->flags & kPartFixed) << "a double click moves nothing";
+}
+
+TEST_F(MiniWebWindowRun, ViewModesAndZoomFollowTheMenus) {
+  MiniWebWin* w = OpenSite();
+  ASSERT_NE(w, nullptr);
+  MiniWebDoc* mw = GraphViewDoc(&w->view);
+  Command(w, kMwCmdName);
+  EXPECT_EQ(mw->graphMode, kGraphName);
+  EXPECT_TRUE(xvt_menu_is_item_checked(w->win, kMwCmdName));
+  EXPECT_FALSE(xvt_menu_is_item_checked(w->win, kMwCmdWeb));
+  EXPECT_FALSE(xvt_menu_is_item_enabled(w->win, kMwCmdNormalSize)) << "no zoom in the list modes";
+  char title[64] = {};
+  xvt_menu_get_item_title(w->win, kMwCmdZoomIn, title, sizeof title);
+  EXPECT_STREQ(title, "List Links To");
+  // Rows in name order: about, dot, gone, http, index, news.
+  EXPECT_LT(Part(w, "about.html")->row, Part(w, "index.html")->row);
+  EXPECT_LT(Part(w, "index.html")->row, Part(w, "news.html")->row);
+  Command(w, kMwCmdTree);
+  EXPECT_EQ(mw->graphMode, kGraphTree);
+  EXPECT_TRUE(xvt_menu_is_item_enabled(w->win, kMwCmdNormalSize));
+  for (int i = 0; i < 20; ++i) Command(w, kMwCmdZoomOut);
+  EXPECT_EQ(w->view.zoomDiv, 16);
+  EXPECT_FALSE(xvt_menu_is_item_enabled(w->win, kMwCmdZoomOut)) << "the bottom of the ladder";
+  Command(w, kMwCmdNormalSize);
+  EXPECT_EQ(w->view.zoomDiv, 1);
+  EXPECT_TRUE(xvt_menu_is_item_enabled(w->win, kMwCmdZoomOut));
+}
+
+TEST_F(MiniWebWindowRun, TheRegistryFindsTheWindowAndForgetsItWhenItCloses) {
+  MiniWebWin* w = OpenSite();
+  ASSERT_NE(w, nullptr);
+  XvtPoint inside{40, 40};
+  xvt_vobj_translate_points(w->pane, xvt_app_get_screen_win(), &inside, 1);
+  xvt_vobj_raise(w->win);
+  xvt_test_step();
+  EXPECT_EQ(FindMiniWebWindowAtScreenPoint(inside), w);
+  EXPECT_EQ(MiniWebWinOfDoc(GraphViewDoc(&w->view)), w);
+  MiniWebDoc* mw = GraphViewDoc(&w->view);
+  Command(w, kMwCmdClose);
+  EXPECT_TRUE(MiniWebWindows().empty());
+  EXPECT_EQ(mw->window, nullptr) << "the MiniWeb no longer points at a window that went";
+  EXPECT_EQ(FindMiniWebWindowAtScreenPoint(inside), nullptr);
+}
+
+}  // namespace
