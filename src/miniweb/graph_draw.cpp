@@ -824,6 +824,7 @@ void GraphPaneDraw(GraphView* v, const XvtRect* update) {
     }
   }
   if (v->selected && !(v->selected->flags & kPartHidden)) GraphDrawSelectionMark(v, v->selected);
+  if (v->renamed) GraphDrawRenameBox(v);
   XvtDrawTools t;
   xvt_dwin_get_draw_ctools(v->pane, &t);
   t.opaque_text = false;
@@ -871,6 +872,52 @@ void GraphDrawMoveOutline(GraphView* v, DocPart* p, XvtPoint at) {
   const int side = 32 * v->zoomMul / v->zoomDiv;
   XvtRect r = Rect(at.v, at.h, at.v + side, at.h + side);
   xvt_dwin_draw_rect(v->pane, &r);
+  xvt_dwin_set_draw_ctools(v->pane, &saved);
+}
+
+namespace {
+int RenameTextWidth(GraphView* v, int n) {
+  const char* name = v->renamed && v->renamed->name ? v->renamed->name : "";
+  n = std::clamp<int>(n, 0, static_cast<int>(std::strlen(name)));
+  return n ? xvt_dwin_get_text_width(v->pane, name, n) : 0;
+}
+}  // namespace
+
+int GraphRenameOffsetAt(GraphView* v, int x) {
+  if (!v->renamed) return 0;
+  SetPaneFont(v->pane, FontSizeFor(v));
+  const int d = x - GraphLabelBox(v, v->renamed).left;
+  const int len = static_cast<int>(std::strlen(v->renamed->name ? v->renamed->name : ""));
+  for (int k = 1; k < len; ++k) {
+    const int wk = RenameTextWidth(v, k);
+    if (wk >= d) return wk - d < d - RenameTextWidth(v, k - 1) ? k : k - 1;
+  }
+  return len;
+}
+
+void GraphDrawRenameBox(GraphView* v) {
+  DocPart* p = v->renamed;
+  if (!v->pane || !p) return;
+  SetPaneFont(v->pane, FontSizeFor(v));
+  XvtRect box = GraphLabelBox(v, p);
+  XvtDrawTools saved;
+  xvt_dwin_get_draw_ctools(v->pane, &saved);
+  XvtDrawTools t = saved;
+  t.pen.color = XVT_COLOR_BLACK;
+  t.pen.pattern = XVT_PAT_SOLID;
+  t.brush.pattern = XVT_PAT_HOLLOW;
+  t.mode = XVT_DRAW_COPY;
+  xvt_dwin_set_draw_ctools(v->pane, &t);
+  XvtRect outline = Rect(box.top - 2, box.left - 2, box.bottom + 2, std::max<int>(box.right, box.left + 4) + 2);
+  xvt_dwin_draw_rect(v->pane, &outline);
+  const int a = box.left + RenameTextWidth(v, v->renameStart), b = box.left + RenameTextWidth(v, v->renameEnd);
+  t.mode = XVT_DRAW_XOR;
+  t.pen.pattern = XVT_PAT_HOLLOW;
+  t.brush.pattern = XVT_PAT_SOLID;
+  t.brush.color = XVT_COLOR_BLACK;
+  xvt_dwin_set_draw_ctools(v->pane, &t);
+  XvtRect span = Rect(box.top, a, box.bottom, a == b ? a + 1 : b);  // the caret when nothing is selected
+  xvt_dwin_draw_rect(v->pane, &span);
   xvt_dwin_set_draw_ctools(v->pane, &saved);
 }
 

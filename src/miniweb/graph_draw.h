@@ -5,6 +5,7 @@
 // The window (src/shell/miniweb_window.*) owns the pane and calls these.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "miniweb/graph.h"
 #include "miniweb/miniweb.h"
@@ -43,6 +44,10 @@ struct GraphView {
   XvtPoint down{};               // the button-down point (pane pixels)
   XvtPoint moveOutline{};        // where the move outline was drawn (pane pixels, icon top-left)
   bool outlineShown = false;
+  // The in-place rename of `renamed`: the selection in its name (byte
+  // offsets, start not above end), the anchor of a drag, the name it had.
+  int16_t renameStart = 0, renameEnd = 0, renameAnchor = 0;
+  std::string savedName;
   // The window's work: scroll bars follow the extent and positions; the
   // pane is drawn again. Null in tests that only draw.
   void (*setScrollBars)(GraphView* v) = nullptr;
@@ -93,6 +98,11 @@ void GraphDrawSelectionMark(GraphView* v, DocPart* p);
 // The outline of a part being moved, with its icon's top-left at (x, y) in pane pixels.
 void GraphDrawMoveOutline(GraphView* v, DocPart* p, XvtPoint at);
 void GraphDrawLinks(GraphView* v, const XvtRect* graphRect);
+// The rename box around the renamed part's label, its selection (inverted)
+// or its caret; drawn by GraphPaneDraw while a rename is in progress.
+void GraphDrawRenameBox(GraphView* v);
+// The byte offset of the renamed name under a pane x (nearest boundary).
+int GraphRenameOffsetAt(GraphView* v, int x);
 void GraphDrawLine(GraphView* v, DocPart* a, DocPart* b, int style);
 void GraphInvalidateView(GraphView* v);
 // Changed links and parts that need redrawing are drawn (the model's changes).

@@ -9,21 +9,26 @@
 #include <string>
 
 #include "base/mem.h"
+#include "base/encoding.h"
 #include "base/url.h"
+#include "crud/mime.h"
 #include "document/page.h"
 #include "miniweb/graph.h"
 #include "miniweb/links.h"
 #include "miniweb/manifest.h"
 #include "miniweb/miniweb.h"
+#include "platform/sys/xvt_fsys.h"
 #include "platform/toolkit/xvt_app.h"
 #include "platform/toolkit/xvt_ctl.h"
 #include "platform/toolkit/xvt_draw.h"
 #include "platform/toolkit/xvt_font.h"
 #include "platform/toolkit/xvt_image.h"
 #include "platform/toolkit/xvt_menu.h"
+#include "platform/toolkit/xvt_place.h"
 #include "platform/toolkit/xvt_wdef.h"
 #include "platform/toolkit/xvt_win.h"
 #include "resources/res.h"
+#include "shell/alert.h"
 #include "shell/dialog_table.h"
 #include "shell/messages.h"
 #include "shell/pagewin.h"
@@ -311,12 +316,202 @@ void ReturnToDownPlace(MiniWebWin* w, DocPart* p) {
   p->labelRight = static_cast<int16_t>(p->labelLeft + (p->labelRight - p->labelLeft));
 }
 
+
+void Beep() { xvt_scr_beep(); }
+
+// ---- In-place rename of a label ----
+
+void RenameChanged(MiniWebWin* w) {
+  DocPart* p = w->view.renamed;
+  if (p) GraphPartLabel(&w->view.layout, p);
+  GraphInvalidateView(&w->view);
+}
+
+void RenameStart(MiniWebWin* w, DocPart* p, XvtPoint pt) {
+  GraphView* v = &w->view;
+  v->renamed = p;
+  v->selected = nullptr;  // no part is selected while its name is edited
+  v->savedName = p->name ? p->name : "";
+  p->flags |= kPartWholeName;
+  const char* plain = url_unescape(p->name ? p->name : "");
+  if (plain && v->savedName != plain) {
+    myfree(p->name);
+    p->name = mystrdup(plain);
+  }
+  v->renameStart = 0;
+  v->renameEnd = static_cast<int16_t>(std::strlen(p->name));
+  RenameChanged(w);
+  v->renameAnchor = static_cast<int16_t>(GraphRenameOffsetAt(v, pt.h));
+}
+
+void RenameEnd(MiniWebWin* w) {
+  GraphView* v = &w->view;
+  DocPart* p = v->renamed;
+  if (!p) return;
+  v->renamed = nullptr;
+  p->flags &= ~kPartWholeName;
+  v->savedName.clear();
+  GraphPartLabel(&v->layout, p);
+  GraphInvalidateView(v);
+  MiniWebWinSetSelection(w, p);
+}
+
+void RenameCancel(MiniWebWin* w) {
+  GraphView* v = &w->view;
+  if (DocPart* p = v->renamed) {
+    myfree(p->name);
+    p->name = mystrdup(v->savedName.c_str());
+  }
+  RenameEnd(w);
+}
+
+void RenameInsert(MiniWebWin* w, const std::string& text) {
+  GraphView* v = &w->view;
+  DocPart* p = v->renamed;
+  if (!p) return;
+  std::string name = p->name ? p->name : "";
+  const size_t a = std::min<size_t>(v->renameStart, name.size()), b = std::min<size_t>(v->renameEnd, name.size());
+  name = name.substr(0, a) + text + name.substr(b);
+  myfree(p->name);
+  p->name = mystrdup(name.c_str());
+  v->renameStart = v->renameEnd = static_cast<int16_t>(a + text.size());
+  RenameChanged(w);
+}
+
+void RenameCommit(MiniWebWin* w) {
+  GraphView* v = &w->view;
+  DocPart* p = v->renamed;
+  if (!p || (v->flags & kMwwCommitting)) return;
+  v->flags |= kMwwCommitting;
+  struct Clear {
+    GraphView* v;
+    ~Clear() { v->flags &= ~kMwwCommitting; }
+  } clear{v};
+  MiniWebDoc* mw = GraphViewDoc(v);
+  const std::string saved = v->savedName;
+  const std::string name = p->name ? p->name : "";
+  if (name == saved) return RenameCancel(w);
+  if (name.empty()) {
+    MsgError("Please give the page a name");
+    return RenameCancel(w);
+  }
+  DocPart* other = nullptr;
+  for (DocPart* q = mw->firstPart; q && !other; q = q->next)
+    if (q != p && q->name && name == q->name) other = q;
+  if (other) {
+    // Merging the two parts goes with the relinking, which is not here yet.
+    MsgError("This name is already in use, please choose another");
+    return RenameCancel(w);
+  }
+  const bool local = (p->flags & kPartPresent) && !(p->flags & kPartExternal);
+  if (local) {
+    if (mw->root && is_url(mw->root)) {
+      MsgError("Renaming a file on a server is not available in this version");
+      return RenameCancel(w);
+    }
+    const char* oldType = p->mimeType ? p->mimeType : "";
+    const char* newType = mime_type_of(name.c_str());
+    if (newType && strncasecmp(oldType, newType, std::strlen(oldType)) != 0 &&
+        AlertBox("Bad extension", "Abort", "Use Anyway", nullptr, nullptr, nullptr, "%s",
+                 "Changing the extension will change how the server interprets this file") != 2)
+      return RenameCancel(w);
+    const std::string from = path_join(mw->root ? mw->root : "", saved.c_str());
+    const std::string to = path_join(mw->root ? mw->root : "", name.c_str());
+    XvtFileAttr there;
+    if ((xvt_fsys_get_file_attr(to.c_str(), &there) && there.exists) || !xvt_fsys_rename(from.c_str(), to.c_str())) {
+      MsgErrorFormat("Cannot rename %.200s to %.200s", saved.c_str(), name.c_str());
+      return RenameCancel(w);
+    }
+  }
+  DocRehashPart(mw, p, p->name, saved.c_str());
+  DocMarkModified(mw);
+  RenameEnd(w);
+  const std::string note = "Renamed " + saved + " to " + name + "; the links to it were not updated";
+  MiniWebWinSetStatus(w, note.c_str());
+}
+
+// Keys while a name is edited; whether the key was taken.
+bool RenameKey(MiniWebWin* w, int ch) {
+  GraphView* v = &w->view;
+  DocPart* p = v->renamed;
+  if (!p) return false;
+  const int len = static_cast<int>(std::strlen(p->name ? p->name : ""));
+  switch (ch) {
+    case 13: RenameCommit(w); return true;
+    case 27: RenameCancel(w); return true;
+    case 8:
+      if (v->renameStart == v->renameEnd) {
+        if (v->renameStart == 0) return true;
+        --v->renameStart;
+      }
+      RenameInsert(w, "");
+      return true;
+    case 127:
+      if (v->renameStart == v->renameEnd) {
+        if (v->renameEnd >= len) return true;
+        ++v->renameEnd;
+      }
+      RenameInsert(w, "");
+      return true;
+    case K_LEFT:
+      if (v->renameStart != v->renameEnd)
+        v->renameEnd = v->renameStart;
+      else if (v->renameStart > 0)
+        v->renameStart = v->renameEnd = static_cast<int16_t>(v->renameStart - 1);
+      GraphInvalidateView(v);
+      return true;
+    case K_RIGHT:
+      if (v->renameStart != v->renameEnd)
+        v->renameStart = v->renameEnd;
+      else if (v->renameEnd < len)
+        v->renameStart = v->renameEnd = static_cast<int16_t>(v->renameEnd + 1);
+      GraphInvalidateView(v);
+      return true;
+    default: break;
+  }
+  if (ch == '/' && !(p->flags & kPartExternal)) {
+    Beep();  // names of local parts hold no folder separator
+    return true;
+  }
+  if (ch >= 32 && ch <= 126) {
+    RenameInsert(w, std::string(1, static_cast<char>(ch)));
+    return true;
+  }
+  if (ch == 9) return false;
+  Beep();
+  return true;
+}
+
+bool InLabelBox(MiniWebWin* w, DocPart* p, XvtPoint pt) {
+  const XvtRect r = GraphLabelBox(&w->view, p);
+  return pt.h >= r.left && pt.h < r.right && pt.v >= r.top && pt.v < r.bottom;
+}
+
 void PaneMouseDown(MiniWebWin* w, XvtEvent* ev) {
   GraphView* v = &w->view;
   if (v->flags & kMwwMoving) return;
+  if (v->flags & kMwwCommitting) {
+    Beep();
+    return;
+  }
   const XvtPoint pt = ev->v.mouse.where;
   xvt_win_trap_pointer(w->pane);
   SetHover(w, pt);
+  if (v->renamed) {
+    if (InLabelBox(w, v->renamed, pt)) {
+      // A press in the name places the caret; a drag selects from there.
+      v->renameAnchor = static_cast<int16_t>(GraphRenameOffsetAt(v, pt.h));
+      v->renameStart = v->renameEnd = v->renameAnchor;
+      GraphInvalidateView(v);
+      v->flags |= kMwwButtonDown;
+      v->down = pt;
+      v->clickState = 1;
+      v->dragX = v->dragY = -1;
+      return;
+    }
+    RenameCommit(w);
+    if (v->renamed) return;  // the commit asked and the rename goes on
+  }
   MiniWebWinSelectPart(w, v->hovered);
   if (!v->hovered) {
     v->dragX = v->dragY = -1;
@@ -332,6 +527,18 @@ void PaneMouseDown(MiniWebWin* w, XvtEvent* ev) {
   v->clickState = 1;
   v->flags |= kMwwButtonDown;
   v->down = pt;
+  // A click on the selected part's label (at full size, or in a list) edits its name.
+  DocPart* p = v->selected;
+  if (p && InLabelBox(w, p, pt) && (v->zoomDiv == 1 || GraphListMode(Mode(w)))) {
+    const char* t = p->mimeType ? p->mimeType : "";
+    if (strncasecmp(t, "application/x-wenddir", 21) == 0 || strncasecmp(t, "application/x-wenddoc", 21) == 0) {
+      v->flags &= ~(kMwwButtonDown | kMwwMoving);
+      xvt_win_release_pointer();
+      MsgError("You may not rename subwebs");
+      return;
+    }
+    RenameStart(w, p, pt);
+  }
 }
 
 bool InsidePane(MiniWebWin* w, XvtPoint pt) {
@@ -343,6 +550,17 @@ void PaneMouseMove(MiniWebWin* w, XvtEvent* ev) {
   const XvtPoint pt = ev->v.mouse.where;
   if (!(v->flags & kMwwButtonDown)) {
     SetHover(w, pt);
+    return;
+  }
+  if (v->renamed) {
+    const int moved = std::abs(pt.h - v->down.h) + std::abs(pt.v - v->down.v);
+    if (moved > 6 || v->renameStart != 0 ||
+        v->renameEnd != static_cast<int>(std::strlen(v->renamed->name ? v->renamed->name : ""))) {
+      const int at = GraphRenameOffsetAt(v, pt.h);
+      v->renameStart = static_cast<int16_t>(std::min<int>(at, v->renameAnchor));
+      v->renameEnd = static_cast<int16_t>(std::max<int>(at, v->renameAnchor));
+      GraphInvalidateView(v);
+    }
     return;
   }
   DocPart* p = v->selected;
@@ -408,6 +626,10 @@ void PaneMouseUp(MiniWebWin* w, XvtEvent* ev) {
   xvt_win_release_pointer();
   if (!(v->flags & kMwwButtonDown)) return;
   v->flags &= ~kMwwButtonDown;
+  if (v->renamed) {
+    v->clickState = 0;
+    return;
+  }
   const int d = std::abs(pt.h - v->down.h) + std::abs(pt.v - v->down.v);
   DocPart* p = v->selected;
   MiniWebDoc* mw = GraphViewDoc(v);
@@ -460,12 +682,15 @@ void PaneScroll(MiniWebWin* w, XvtEvent* ev, bool vertical) {
     GraphScrollTo(v, v->vScroll, pos);
 }
 
-void Beep() { xvt_scr_beep(); }
-
 void PaneKey(MiniWebWin* w, XvtEvent* ev) {
   const int ch = ev->v.chr.ch;
   const bool ctl = ev->v.chr.control;
   GraphView* v = &w->view;
+  if (!ctl && RenameKey(w, ch)) {
+    MiniWebWinUpdateMenus(w);
+    return;
+  }
+  if (ch == 9 || ch == 17 || ch == 20) RenameCommit(w);
   if (ctl && ch == '+') {
     if (!GraphZoomIn(v)) Beep();
   } else if (ctl && ch == '-') {
@@ -505,6 +730,13 @@ long PaneEvent(XvtWindow win, XvtEvent* ev) {
       w->view.clickState = 2;
       w->view.flags |= kMwwButtonDown;
       w->view.down = ev->v.mouse.where;
+      if (DocPart* p = w->view.renamed; p && InLabelBox(w, p, ev->v.mouse.where)) {
+        // A double click in the name selects all of it.
+        w->view.renameAnchor = static_cast<int16_t>(GraphRenameOffsetAt(&w->view, ev->v.mouse.where.h));
+        w->view.renameStart = 0;
+        w->view.renameEnd = static_cast<int16_t>(std::strlen(p->name ? p->name : ""));
+        GraphInvalidateView(&w->view);
+      }
       break;
     case E_CHAR: PaneKey(w, ev); break;
     case E_VSCROLL: PaneScroll(w, ev, true); break;
@@ -682,7 +914,14 @@ XvtWindow MiniWebWinOpen(MiniWebDoc* mw) {
     return w->win;
   }
   g_opening = mw;
-  XvtWindow win = WinCreateResNear(kMiniWebWindowResource, NULL_WIN, xvt_app_get_task_win(), 0, MiniWebWinEvent, 0);
+  // It shows as the page windows do: maximised in the main window when they are.
+  WinCreateExtra extra;
+  XvtPlacement place;
+  if (PageWindow* pw = PageWindowCurrent();
+      pw && xvt_win_get_placement(pw->win, &place) && place.state == XvtShowState::Maximized)
+    extra.flags |= WSF_MAXIMIZED;
+  XvtWindow win =
+      WinCreateResNear(kMiniWebWindowResource, NULL_WIN, xvt_app_get_task_win(), 0, MiniWebWinEvent, 0, &extra);
   g_opening = nullptr;
   if (!win) MsgError("Can't open window");
   return win;

@@ -458,6 +458,7 @@ void PageWinCreate(XvtWindow win, View* view) {
   BarFieldSetColors(xvt_win_get_ctl(pw->bar, kBarLocationList), false);
   BarFieldSetColors(xvt_win_get_ctl(pw->bar, kBarTitleField), false);
   ToolbarCreateForWindow(pw);
+  MiniWebButtonCreate(pw);
   BusyAnimFitBar(pw);
   BarLayout(pw);
   XvtRect sr{static_cast<short>(r.bottom - kStatusLineHeight), 0, r.bottom, r.right};

@@ -57,6 +57,7 @@
 #include "shell/cmdline.h"
 #include "shell/messages.h"
 #include "shell/miniweb_window.h"
+#include "shell/toolbar.h"
 #include "shell/network_prefs.h"
 #include "shell/dialog_table.h"
 #include "shell/page_attrs.h"
@@ -252,6 +253,7 @@ void InstallShellHooks() {
   ds.mimeTypeOf = mime_type_of;
   ds.autosaveIdle = AutosaveIdle;
   ds.autosaveDelete = AutosaveDelete;
+  ds.viewUpdateMiniWebButton = ViewUpdateMiniWebButton;
   UndoServicesFill(&ds);
   DocServicesInstall(ds);
   // Low memory: allocations purge what can be rebuilt and try again.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <unistd.h>
 
 #include "miniweb/graph_draw.h"
 #include "miniweb/miniweb.h"
@@ -15,6 +16,7 @@
 #include "platform/toolkit/xvt_image.h"
 #include "platform/toolkit/xvt_menu.h"
 #include "shell/miniweb_window.h"
+#include "shell/toolbar.h"
 #include "shell/win_lookup.h"
 #include "shell_harness.h"
 
@@ -30,11 +32,11 @@ class MiniWebWindowRun : public ShellRun {
   static std::string Site(const char* name) { return std::string(BRELVO_FIXTURES) + "/miniweb/site/" + name; }
   // Starts on the site's home page and opens its MiniWeb window as the
   // page window's MiniWeb button does.
-  MiniWebWin* OpenSite() {
-    Start({Site("index.html")});
+  MiniWebWin* OpenSite(const std::string& home = Site("index.html")) {
+    Start({home});
     EXPECT_TRUE(TickUntil([&] { return Shows("Site Home"); }));
-    if (!Window()) return nullptr;
-    MiniWebShowContaining(Window()->view->doc);
+    if (!Window() || !Window()->miniWebButton) return nullptr;
+    xvt_test_click(Window()->miniWebButton, XvtPoint{10, 10});
     xvt_test_step();
     if (MiniWebWindows().size() != 1) return nullptr;
     MiniWebWin* w = MiniWebWindows()[0];
@@ -200,6 +202,168 @@ TEST_F(MiniWebWindowRun, TheRegistryFindsTheWindowAndForgetsItWhenItCloses) {
   EXPECT_TRUE(MiniWebWindows().empty());
   EXPECT_EQ(mw->window, nullptr) << "the MiniWeb no longer points at a window that went";
   EXPECT_EQ(FindMiniWebWindowAtScreenPoint(inside), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MiniWebWindowRun, TheMiniWebButtonShowsThePagesSiteOrSaysThereIsNone) {
+  // A page whose folder holds no MiniWeb.
+  Start({Fixture("first.html")});
+  ASSERT_TRUE(TickUntil([&] { return Shows("First Page"); }));
+  PageWindow* pw = Window();
+  ASSERT_NE(pw->miniWebButton, NULL_WIN);
+  XvtRect r{};
+  xvt_vobj_get_client_rect(pw->miniWebButton, &r);
+  EXPECT_EQ(r.right, 29);
+  EXPECT_EQ(r.bottom, 24);
+  char caption[32] = {};
+  xvt_vobj_get_title(pw->miniWebButton, caption, sizeof caption);
+  EXPECT_STREQ(caption, "Show Folder");
+  xvt_test_reset_boxes();
+  xvt_test_push_answer(1);
+  xvt_test_click(pw->miniWebButton, XvtPoint{10, 10});
+  xvt_test_step();
+  ASSERT_FALSE(xvt_test_boxes_seen().empty());
+  EXPECT_NE(xvt_test_boxes_seen().back().find("Cannot open MiniWeb"), std::string::npos)
+      << xvt_test_boxes_seen().back();
+  EXPECT_TRUE(MiniWebWindows().empty());
+  // The pointer over the button names it in the status line.
+  xvt_test_mouse_move(pw->miniWebButton, XvtPoint{8, 8});
+  EXPECT_STREQ(pw->statusText, "Show Folder");
+  // A page bound to a MiniWeb is captioned for it on the next refresh.
+  MiniWebDoc* mw = DocNew("/elsewhere");
+  pw->view->doc->miniWeb = mw;
+  ViewUpdateMiniWebButton(pw->view);
+  xvt_vobj_get_title(pw->miniWebButton, caption, sizeof caption);
+  EXPECT_STREQ(caption, "Show MiniWeb");
+  pw->view->doc->miniWeb = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// A copy of the fixture site in a temporary folder, for tests that change files.
+struct SiteCopy {
+  std::string dir;
+  SiteCopy() {
+    char tmpl[] = "/tmp/brelvo-mwsite-XXXXXX";
+    dir = mkdtemp(tmpl);
+    std::system(("cp -r '" + std::string(BRELVO_FIXTURES) + "/miniweb/site/.' '" + dir + "'").c_str());
+  }
+  ~SiteCopy() { std::system(("rm -rf '" + dir + "'").c_str()); }
+  bool Has(const char* name) const { return access((dir + "/" + name).c_str(), F_OK) == 0; }
+};
+
+class MiniWebRename : public MiniWebWindowRun {
+ protected:
+  SiteCopy site;
+  MiniWebWin* w = nullptr;
+  DocPart* news = nullptr;
+  void SetUp() override {
+    MiniWebWindowRun::SetUp();
+    w = OpenSite(site.dir + "/index.html");
+    ASSERT_NE(w, nullptr);
+    news = Part(w, "news.html");
+    ASSERT_NE(news, nullptr);
+  }
+  // One click on the part's label: it is selected and its name edited.
+  void ClickLabel(DocPart* p) {
+    const XvtRect r = GraphLabelBox(&w->view, p);
+    xvt_test_click(w->pane, XvtPoint{static_cast<short>((r.top + r.bottom) / 2), static_cast<short>(r.left + 2)});
+    xvt_test_step();
+  }
+  void Type(const char* text) {
+    for (const char* c = text; *c; ++c) xvt_test_char(w->pane, static_cast<unsigned char>(*c));
+    xvt_test_step();
+  }
+};
+
+TEST_F(MiniWebRename, AClickOnALabelEditsTheNameAndEnterRenamesTheFile) {
+  ClickLabel(news);
+  ASSERT_EQ(w->view.renamed, news);
+  EXPECT_EQ(w->view.selected, nullptr) << "nothing is selected while a name is edited";
+  EXPECT_EQ(w->view.renameStart, 0);
+  EXPECT_EQ(w->view.renameEnd, 9) << "the whole name is selected";
+  Type("latest/.html");  // the separator is refused with a beep
+  EXPECT_STREQ(news->name, "latest.html");
+  xvt_test_key(w->pane, XvtTestKey::Enter);
+  xvt_test_step();
+  EXPECT_EQ(w->view.renamed, nullptr);
+  EXPECT_EQ(w->view.selected, news);
+  EXPECT_TRUE(site.Has("latest.html"));
+  EXPECT_FALSE(site.Has("news.html"));
+  MiniWebDoc* mw = GraphViewDoc(&w->view);
+  EXPECT_EQ(DocFindPart(mw, "latest.html"), news);
+  EXPECT_EQ(DocFindPart(mw, "news.html"), nullptr);
+  EXPECT_TRUE(mw->flags & kMwModified);
+  EXPECT_NE(w->statusText.find("links to it were not updated"), std::string::npos) << w->statusText;
+}
+
+TEST_F(MiniWebRename, EscapeAndTheCaretKeysEditWithoutRenaming) {
+  ClickLabel(news);
+  ASSERT_EQ(w->view.renamed, news);
+  // Right collapses the selection to its end; Backspace then takes ".html" off letter by letter.
+  xvt_test_key(w->pane, XvtTestKey::Right);
+  for (int i = 0; i < 5; ++i) xvt_test_key(w->pane, XvtTestKey::Backspace);
+  Type(".htm");
+  EXPECT_STREQ(news->name, "news.htm");
+  xvt_test_key(w->pane, XvtTestKey::Left);
+  xvt_test_key(w->pane, XvtTestKey::Left);
+  xvt_test_key(w->pane, XvtTestKey::Delete);
+  EXPECT_STREQ(news->name, "news.hm");
+  xvt_test_key(w->pane, XvtTestKey::Escape);
+  xvt_test_step();
+  EXPECT_EQ(w->view.renamed, nullptr);
+  EXPECT_STREQ(news->name, "news.html");
+  EXPECT_TRUE(site.Has("news.html"));
+  EXPECT_FALSE(GraphViewDoc(&w->view)->flags & kMwModified);
+}
+
+TEST_F(MiniWebRename, ANameInUseOrEmptyIsRefusedAndNothingChanges) {
+  struct Case {
+    const char* typed;
+    const char* message;
+  } cases[] = {{"about.html", "This name is already in use, please choose another"},
+               {"", "Please give the page a name"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ClickLabel(news);
+    ASSERT_EQ(w->view.renamed, news);
+    xvt_test_key(w->pane, XvtTestKey::Backspace);  // the selected name goes
+    Type(c.typed);
+    xvt_test_reset_boxes();
+    xvt_test_push_answer(1);
+    xvt_test_key(w->pane, XvtTestKey::Enter);
+    xvt_test_step();
+    ASSERT_FALSE(xvt_test_boxes_seen().empty());
+    EXPECT_NE(xvt_test_boxes_seen().back().find(c.message), std::string::npos) << xvt_test_boxes_seen().back();
+    EXPECT_STREQ(news->name, "news.html");
+    EXPECT_TRUE(site.Has("news.html"));
+    EXPECT_TRUE(site.Has("about.html"));
+    EXPECT_EQ(DocFindPart(GraphViewDoc(&w->view), "news.html"), news);
+  }
+}
+
+TEST_F(MiniWebRename, AClickOutsideTheNameCommitsIt) {
+  ClickLabel(news);
+  ASSERT_EQ(w->view.renamed, news);
+  xvt_test_key(w->pane, XvtTestKey::Right);
+  xvt_test_key(w->pane, XvtTestKey::Left);
+  xvt_test_key(w->pane, XvtTestKey::Left);
+  xvt_test_key(w->pane, XvtTestKey::Left);
+  xvt_test_key(w->pane, XvtTestKey::Left);
+  xvt_test_key(w->pane, XvtTestKey::Left);
+  Type("2");
+  EXPECT_STREQ(news->name, "news2.html");
+  DocPart* about = Part(w, "about.html");
+  xvt_test_click(w->pane, IconMiddle(w, about));
+  xvt_test_step();
+  EXPECT_EQ(w->view.renamed, nullptr);
+  EXPECT_EQ(w->view.selected, about);
+  EXPECT_TRUE(site.Has("news2.html"));
 }
 
 }  // namespace
