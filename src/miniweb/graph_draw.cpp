@@ -741,11 +741,57 @@ void GraphDrawLine(GraphView* v, DocPart* a, DocPart* b, int style) {
   y1 = GraphToPaneY(v, y1);
   if (x0 == x1 && y0 == y1) return;
   const XvtColor c = StyleColor(style);
+  // A line is drawn in short pieces, and only the pieces near what is being
+  // drawn: the lines of a large site run far across and outside the pane,
+  // and a piece costs what its own bounding box holds. The pieces' ends
+  // depend only on the line's ends, so scrolled strips join without seams.
+  const XvtRect area = v->drawingSet ? v->drawing : Rect(0, 0, v->paneHeight, v->paneWidth);
+  const XvtRect wide = Rect(area.top - 16, area.left - 16, area.bottom + 16, area.right + 16);
+  if (std::max(x0, x1) < wide.left || std::min(x0, x1) >= wide.right || std::max(y0, y1) < wide.top ||
+      std::min(y0, y1) >= wide.bottom)
+    return;
   SetPen(v->pane, c, style == kLineStyle ? XVT_PEN_DOT : XVT_PEN_SOLID);
-  xvt_dwin_draw_set_pos(v->pane, XvtPoint{S(y0), S(x0)});
-  xvt_dwin_draw_line(v->pane, XvtPoint{S(y1), S(x1)});
-  ArrowHead(v->pane, x0, y0, x1, y1, c);
-  if (style == kLineMutual || style == kLineUpHere) ArrowHead(v->pane, x1, y1, x0, y0, c);
+  const int64_t dx = x1 - x0, dy = y1 - y0;
+  // Steep and shallow lines have thin boxes and take long pieces; diagonal ones short.
+  const int64_t major = std::max(std::abs(dx), std::abs(dy)), minor = std::min(std::abs(dx), std::abs(dy));
+  const double piece =
+      minor == 0 ? 512.0 : std::clamp(16.0 / std::sqrt(static_cast<double>(minor) / static_cast<double>(major)), 16.0, 512.0);
+  const int64_t n = std::max<int64_t>(1, static_cast<int64_t>(std::ceil(static_cast<double>(major) / piece)));
+  auto at = [&](int64_t i, int64_t from, int64_t d) {
+    const int64_t num = d * i;  // from + d * i / n, rounded half away from zero
+    return static_cast<int>(from + (num >= 0 ? (2 * num + n) / (2 * n) : -((-2 * num + n) / (2 * n))));
+  };
+  // The pieces whose stretch of the line can meet the area (Liang-Barsky).
+  double t0 = 0, t1 = 1;
+  const double p4[4] = {-static_cast<double>(dx), static_cast<double>(dx), -static_cast<double>(dy),
+                        static_cast<double>(dy)};
+  const double q4[4] = {static_cast<double>(x0 - wide.left), static_cast<double>(wide.right - x0),
+                        static_cast<double>(y0 - wide.top), static_cast<double>(wide.bottom - y0)};
+  for (int k = 0; k < 4; ++k) {
+    if (p4[k] == 0) {
+      if (q4[k] < 0) return;
+      continue;
+    }
+    const double t = q4[k] / p4[k];
+    if (p4[k] < 0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
+  }
+  if (t0 > t1) return;
+  const int64_t first = std::max<int64_t>(0, static_cast<int64_t>(t0 * static_cast<double>(n)) - 1);
+  const int64_t last = std::min<int64_t>(n, static_cast<int64_t>(t1 * static_cast<double>(n)) + 2);
+  for (int64_t i = first; i < last; ++i) {
+    const int ax = at(i, x0, dx), ay = at(i, y0, dy), bx = at(i + 1, x0, dx), by = at(i + 1, y0, dy);
+    if (std::max(ax, bx) < wide.left || std::min(ax, bx) >= wide.right || std::max(ay, by) < wide.top ||
+        std::min(ay, by) >= wide.bottom)
+      continue;
+    xvt_dwin_draw_set_pos(v->pane, XvtPoint{S(ay), S(ax)});
+    xvt_dwin_draw_line(v->pane, XvtPoint{S(by), S(bx)});
+  }
+  auto near = [&](int x, int y) { return x >= wide.left && x < wide.right && y >= wide.top && y < wide.bottom; };
+  if (near(x1, y1)) ArrowHead(v->pane, x0, y0, x1, y1, c);
+  if ((style == kLineMutual || style == kLineUpHere) && near(x0, y0)) ArrowHead(v->pane, x1, y1, x0, y0, c);
 }
 
 void GraphDrawLinks(GraphView* v, const XvtRect* graphRect) {
@@ -778,6 +824,12 @@ void GraphPaneDraw(GraphView* v, const XvtRect* update) {
   if (!v || !v->pane) return;
   XvtRect R = update ? *update : Rect(0, 0, v->paneHeight, v->paneWidth);
   xvt_dwin_set_clip(v->pane, &R);
+  v->drawing = R;
+  v->drawingSet = true;
+  struct Done {
+    GraphView* v;
+    ~Done() { v->drawingSet = false; }
+  } done{v};
   v->zoomDiv = static_cast<int16_t>(std::clamp<int>(v->zoomDiv, 1, 16));
   v->zoomMul = static_cast<int16_t>(std::max<int>(v->zoomMul, 1));
   SetPaneFont(v->pane, FontSizeFor(v));

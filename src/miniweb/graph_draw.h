@@ -48,6 +48,9 @@ struct GraphView {
   // offsets, start not above end), the anchor of a drag, the name it had.
   int16_t renameStart = 0, renameEnd = 0, renameAnchor = 0;
   std::string savedName;
+  // While drawing: the rectangle being drawn (pane pixels); lines are cut to it.
+  XvtRect drawing{};
+  bool drawingSet = false;
   // The window's work: scroll bars follow the extent and positions; the
   // pane is drawn again. Null in tests that only draw.
   void (*setScrollBars)(GraphView* v) = nullptr;

@@ -32,6 +32,7 @@
 #include "shell/dialog_table.h"
 #include "shell/messages.h"
 #include "shell/pagewin.h"
+#include "shell/pane.h"
 #include "shell/url_drops.h"
 #include "shell/win_lookup.h"
 #include "view/view.h"
@@ -606,16 +607,20 @@ void DropOut(MiniWebWin* w, XvtPoint pt, short button) {
     DocImport(GraphViewDoc(&other->view), url, -1, -1, -1);
   } else if (other == w) {
     // Let go over its own window: nothing.
-  } else if (!view || (button == 0 && !java)) {
+  } else if (!view) {
     PageWinOpenURL(url);
+  } else if (button == XVT_BUTTON_LEFT && !java) {
+    ViewFollowLink(view, url);  // the part shows in that window (or frame)
   } else {
+    // Another button (or a Java class): the part goes into the page there.
     DropItem item;
     item.name = p->name;
     item.title = p->title && *p->title ? p->title : p->name;
     item.mimeType = p->mimeType;
+    PageWindow* pw = PageWindowOfView(view);
     XvtPoint at = screen;
-    xvt_vobj_translate_points(xvt_app_get_screen_win(), view->window, &at, 1);
-    ViewDropItem(view, at.h, at.v, url, item);
+    xvt_vobj_translate_points(xvt_app_get_screen_win(), pw ? pw->pane : view->window, &at, 1);
+    ViewDropItem(view, at.h + view->scrollX, at.v + view->scrollY, url, item);
   }
   myfree(url);
 }

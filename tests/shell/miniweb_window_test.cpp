@@ -15,6 +15,7 @@
 #include "platform/toolkit/xvt_ctl.h"
 #include "platform/toolkit/xvt_image.h"
 #include "platform/toolkit/xvt_menu.h"
+#include "platform/toolkit/xvt_place.h"
 #include "shell/miniweb_window.h"
 #include "shell/toolbar.h"
 #include "shell/win_lookup.h"
@@ -364,6 +365,47 @@ TEST_F(MiniWebRename, AClickOutsideTheNameCommitsIt) {
   EXPECT_EQ(w->view.renamed, nullptr);
   EXPECT_EQ(w->view.selected, about);
   EXPECT_TRUE(site.Has("news2.html"));
+}
+
+}  // namespace
+
+namespace {
+
+// Dragging a part out of the pane and letting go over a page window shows
+// the part's page there; let go over its own window, nothing happens.
+TEST_F(MiniWebWindowRun, APartDraggedOutOntoAPageWindowShowsThere) {
+  MiniWebWin* w = OpenSite();
+  ASSERT_NE(w, nullptr);
+  PageWindow* pw = Window();
+  // Side by side: the MiniWeb window on the left, the page window on the right.
+  XvtPlacement normal;
+  normal.state = XvtShowState::Normal;
+  normal.normal = XvtRect{0, 0, 560, 500};
+  ASSERT_TRUE(xvt_win_set_placement(w->win, &normal));
+  normal.normal = XvtRect{0, 520, 560, 1000};
+  ASSERT_TRUE(xvt_win_set_placement(pw->win, &normal));
+  xvt_test_step();
+  DocPart* about = Part(w, "about.html");
+  GraphScrollPartIntoView(&w->view, about);
+  xvt_dwin_update(w->pane);
+  const XvtPoint at = IconMiddle(w, about);
+  const int left = about->iconLeft, top = about->iconTop;
+  // Over the page window's pane, in the MiniWeb pane's coordinates.
+  XvtPoint target{100, 100};
+  xvt_vobj_translate_points(pw->pane, w->pane, &target, 1);
+  ASSERT_GT(target.h, w->view.paneWidth) << "the page window lies right of the MiniWeb pane";
+  xvt_test_mouse_down(w->pane, at);
+  xvt_test_mouse_move(w->pane, XvtPoint{static_cast<short>(at.v + 10), static_cast<short>(at.h + 10)});
+  xvt_test_mouse_move(w->pane, target);
+  EXPECT_TRUE(w->view.flags & kMwwDraggingOut);
+  EXPECT_EQ(about->iconLeft, left) << "the part went back to its place when it left the pane";
+  EXPECT_EQ(about->iconTop, top);
+  xvt_test_mouse_up(w->pane, target);
+  xvt_test_step();
+  EXPECT_FALSE(w->view.flags & (kMwwDraggingOut | kMwwMoving));
+  EXPECT_FALSE(about->flags & kPartFixed);
+  ASSERT_TRUE(TickUntil([&] { return Shows("About"); }));
+  EXPECT_EQ(PageWindows().size(), 1u) << "shown in that window, not a new one";
 }
 
 }  // namespace
