@@ -13,6 +13,7 @@
 #include "base/url.h"
 #include "crud/mime.h"
 #include "document/page.h"
+#include "miniweb/display_filter.h"
 #include "miniweb/graph.h"
 #include "miniweb/links.h"
 #include "miniweb/manifest.h"
@@ -30,6 +31,8 @@
 #include "resources/res.h"
 #include "shell/alert.h"
 #include "shell/dialog_table.h"
+#include "shell/dlg_controls.h"
+#include "shell/help.h"
 #include "shell/messages.h"
 #include "shell/pagewin.h"
 #include "shell/pane.h"
@@ -836,6 +839,10 @@ void Destroyed(XvtWindow win) {
   if (MiniWebDoc* mw = GraphViewDoc(&w->view)) {
     if (mw->window == &w->view.layout) GraphDetachWindow(mw);
   }
+  if (w->displayDialog && xvt_vobj_is_valid(w->displayDialog)) {
+    xvt_vobj_set_data(w->displayDialog, 0);
+    xvt_vobj_destroy(w->displayDialog);
+  }
   delete w;
 }
 
@@ -872,6 +879,7 @@ bool Command(MiniWebWin* w, long tag) {
       return true;
     }
     case kMwCmdClose: MiniWebWinCloseCommand(w); return true;
+    case kMwCmdDisplayControl: DisplayControlOpen(w); return true;
     default: break;
   }
   return false;
@@ -1225,4 +1233,141 @@ void MiniWebWindowInstall() {
   h.updateLinks = HookUpdateLinks;
   if (!h.open) h.open = OpenFromManifest;
   MiniWebHooksInstall(h);
+}
+
+// ---- Display Control ----
+
+namespace {
+
+constexpr short kDcList = 4, kDcEdit = 5, kDcExternal = 6, kDcGhosts = 7, kDcApply = 1, kDcDone = 2, kDcAdd = 8,
+                kDcRemove = 9, kDcHelp = 10, kDcShowAll = 11;
+
+MiniWebWin* DialogOwner(XvtWindow dlg) {
+  MiniWebWin* w = PointerOf<MiniWebWin>(xvt_vobj_get_data(dlg));
+  return w && std::find(g_windows.begin(), g_windows.end(), w) != g_windows.end() ? w : nullptr;
+}
+
+void DcUpdateButtons(XvtWindow dlg, MiniWebDoc* mw) {
+  const std::string text = CtlText(dlg, kDcEdit, 81);
+  const int row = DisplayFilterFind(mw, text.c_str());
+  const bool userRow = row >= 0 && !(mw->displayFilter->rows[static_cast<size_t>(row)].flags & kFilterBuiltIn);
+  xvt_vobj_set_enabled(xvt_win_get_ctl(dlg, kDcRemove), userRow);
+  xvt_vobj_set_enabled(xvt_win_get_ctl(dlg, kDcAdd), row < 0 && !text.empty());
+}
+
+void DcFill(XvtWindow dlg, MiniWebDoc* mw) {
+  XvtWindow list = xvt_win_get_ctl(dlg, kDcList);
+  xvt_list_clear(list);
+  const auto& rows = DisplayFilterEnsure(mw)->rows;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    xvt_list_add(list, static_cast<int>(i), rows[i].label.c_str());
+    if (rows[i].flags & kFilterHidden) xvt_list_set_sel(list, static_cast<int>(i), true);
+  }
+}
+
+void DcApply(XvtWindow dlg, MiniWebWin* w) {
+  MiniWebDoc* mw = GraphViewDoc(&w->view);
+  mw->flags = CtlChecked(dlg, kDcExternal) ? mw->flags | kMwHideExternal : mw->flags & ~kMwHideExternal;
+  mw->flags = CtlChecked(dlg, kDcGhosts) ? mw->flags | kMwHideGhosts : mw->flags & ~kMwHideGhosts;
+  DisplayFilterApply(mw);
+  if (w->view.selected && (w->view.selected->flags & kPartHidden)) w->view.selected = nullptr;
+  if (w->view.hovered && (w->view.hovered->flags & kPartHidden)) w->view.hovered = nullptr;
+  GraphRelayout(mw);
+}
+
+// The list's selection is the set of hidden rows; separators take none.
+void DcSelectionChanged(XvtWindow dlg, MiniWebDoc* mw) {
+  XvtWindow list = xvt_win_get_ctl(dlg, kDcList);
+  auto& rows = DisplayFilterEnsure(mw)->rows;
+  bool putText = false;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const bool sel = xvt_list_is_sel(list, static_cast<int>(i));
+    if (rows[i].separator()) {
+      if (sel) xvt_list_set_sel(list, static_cast<int>(i), false);
+      continue;
+    }
+    const bool hidden = rows[i].flags & kFilterHidden;
+    if (sel == hidden) continue;
+    rows[i].flags ^= kFilterHidden;
+    if (sel && !putText) {
+      CtlSetText(dlg, kDcEdit, rows[i].pattern);
+      putText = true;
+    }
+  }
+  DcUpdateButtons(dlg, mw);
+}
+
+}  // namespace
+
+void DisplayControlOpen(MiniWebWin* w) {
+  if (!w || !GraphViewDoc(&w->view)) return;
+  OpenModelessDialog(&w->displayDialog, 131, DataOf(w));
+}
+
+long DisplayControlEvent(XvtWindow dlg, XvtEvent* ev) {
+  MiniWebWin* w = DialogOwner(dlg);
+  MiniWebDoc* mw = w ? GraphViewDoc(&w->view) : nullptr;
+  if (ev->type == E_DESTROY) {
+    if (w) w->displayDialog = NULL_WIN;
+    return 0;
+  }
+  if (ev->type == E_CLOSE || (ev->type == E_CONTROL && ev->v.ctl.id == kDcDone)) {
+    WinDestroyKeepPlace(dlg);
+    return 0;
+  }
+  if (!w || !mw) return 0;
+  switch (ev->type) {
+    case E_CREATE:
+      w->displayDialog = dlg;
+      DcFill(dlg, mw);
+      CtlSetChecked(dlg, kDcExternal, mw->flags & kMwHideExternal);
+      CtlSetChecked(dlg, kDcGhosts, mw->flags & kMwHideGhosts);
+      DcUpdateButtons(dlg, mw);
+      xvt_scr_set_focus_vobj(xvt_win_get_ctl(dlg, kDcEdit));
+      break;
+    case E_CLOSE: WinDestroyKeepPlace(dlg); break;
+    case E_CONTROL:
+      switch (ev->v.ctl.id) {
+        case kDcEdit:
+          if (!ev->v.ctl.ci.focus_change) DcUpdateButtons(dlg, mw);
+          break;
+        case kDcList:
+          if (ev->v.ctl.ci.dbl_click)
+            DcApply(dlg, w);
+          else
+            DcSelectionChanged(dlg, mw);
+          break;
+        case kDcExternal:
+        case kDcGhosts: CtlSetChecked(dlg, ev->v.ctl.id, !CtlChecked(dlg, ev->v.ctl.id)); break;
+        case kDcApply: DcApply(dlg, w); break;
+        case kDcDone: WinDestroyKeepPlace(dlg); break;
+        case kDcAdd: {
+          const std::string text = CtlText(dlg, kDcEdit, 81);
+          const int at = DisplayFilterAdd(mw, text.c_str());
+          if (at >= 0) {
+            DcFill(dlg, mw);
+            DcUpdateButtons(dlg, mw);
+          }
+          break;
+        }
+        case kDcRemove: {
+          const std::string text = CtlText(dlg, kDcEdit, 81);
+          if (DisplayFilterRemove(mw, DisplayFilterFind(mw, text.c_str()))) {
+            DcFill(dlg, mw);
+            DcUpdateButtons(dlg, mw);
+          }
+          break;
+        }
+        case kDcShowAll:
+          for (DisplayFilterRow& r : DisplayFilterEnsure(mw)->rows) r.flags &= ~kFilterHidden;
+          DcFill(dlg, mw);
+          DcApply(dlg, w);
+          break;
+        case kDcHelp: HelpButton(dlg); break;
+        default: break;
+      }
+      break;
+    default: break;
+  }
+  return 0;
 }

@@ -45,6 +45,7 @@ struct MiniWebWin {
   XvtPoint downIcon{};  // the selected part's icon position when the button went down (graph coordinates)
   XvtPoint downLabel{};
   int stripButtonDown = -1;
+  XvtWindow displayDialog = NULL_WIN;  // the Display Control dialog, while open
 };
 
 // The window of a MiniWeb: raised when it has one, else made; null for a
@@ -76,6 +77,10 @@ void MiniWebWinCloseCommand(MiniWebWin* w);
 // The page's MiniWeb window, with the page's part selected (the page
 // window's MiniWeb button); "Cannot open MiniWeb" when it has none.
 void MiniWebShowContaining(DocInfo* page);
+
+// Display Control (dialog 131): hides kinds of parts from the window.
+void DisplayControlOpen(MiniWebWin* w);
+long DisplayControlEvent(XvtWindow dlg, XvtEvent* ev);
 
 // The MiniWeb hooks of the window (redraws, page list, modified mark).
 void MiniWebWindowInstall();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "miniweb/display_filter.h"
 #include "miniweb/graph_draw.h"
 #include "mw_fixture.h"
 #include "platform/testing/xvt_test.h"
@@ -279,6 +280,66 @@ TEST_F(GraphDrawTest, UserIconTableComesBeforeTheBuiltInOne) {
   EXPECT_EQ(GraphIconFor(&v_, txt), GraphBuiltinIcon(32));
   GraphSetIconTable(nullptr);
   EXPECT_EQ(GraphIconFor(&v_, img_), GraphBuiltinIcon(3));
+}
+
+}  // namespace
+
+namespace {
+
+// The Display Control table: a hidden row hides the parts of its kinds, a
+// shown kind stays even under the hidden catch-all, and the hide flags
+// take external parts and ghosts away whatever their type.
+TEST_F(GraphDrawTest, DisplayControlRowsHideKindsOfParts) {
+  DisplayFilter* f = DisplayFilterEnsure(mw_);
+  ASSERT_EQ(f->rows.size(), 9u);
+  EXPECT_EQ(f->rows[8].label, "Anything else");
+  auto hidden = [&] {
+    std::string out;
+    for (DocPart* p = mw_->firstPart; p; p = p->next)
+      if (p->flags & kPartHidden) out += std::string(p->name) + " ";
+    return out;
+  };
+  DisplayFilterApply(mw_);
+  EXPECT_EQ(hidden(), "");
+  f->rows[1].flags |= kFilterHidden;  // Image files
+  DisplayFilterApply(mw_);
+  EXPECT_EQ(hidden(), "logo.gif ");
+  f->rows[1].flags &= ~kFilterHidden;
+  f->rows[8].flags |= kFilterHidden;  // Anything else: the style sheet only
+  DisplayFilterApply(mw_);
+  EXPECT_EQ(hidden(), "site.css ");
+  f->rows[8].flags &= ~kFilterHidden;
+  mw_->flags |= kMwHideExternal | kMwHideGhosts;
+  DisplayFilterApply(mw_);
+  EXPECT_EQ(hidden(), "missing.html http://example.com/x.html ");
+  mw_->flags &= ~(kMwHideExternal | kMwHideGhosts);
+  // A row of the user's goes between the separators, hidden; built-in rows stay.
+  const int at = DisplayFilterAdd(mw_, "application/x-wendstyle");
+  EXPECT_EQ(at, 7);
+  EXPECT_EQ(DisplayFilterAdd(mw_, "application/x-wendstyle"), -1) << "already there";
+  EXPECT_EQ(DisplayFilterAdd(mw_, ""), -1);
+  DisplayFilterApply(mw_);
+  EXPECT_EQ(hidden(), "site.css ");
+  EXPECT_EQ(DisplayFilterAdd(mw_, "text/*"), 8) << "after the earlier row of the user's";
+  EXPECT_FALSE(DisplayFilterRemove(mw_, DisplayFilterFind(mw_, "Html files")));
+  EXPECT_TRUE(DisplayFilterRemove(mw_, DisplayFilterFind(mw_, "application/x-wendstyle")));
+  EXPECT_EQ(DisplayFilterFind(mw_, "application/x-wendstyle"), -1);
+  // Hidden parts are neither drawn nor found.
+  f->rows[1].flags |= kFilterHidden;
+  DisplayFilterApply(mw_);
+  GraphLayout(&v_.layout, kGraphWeb);
+  GraphPaneDraw(&v_, nullptr);
+  const XvtRect icon = GraphIconBox(&v_, img_);
+  EXPECT_EQ(GraphPartAt(&v_, XvtPoint{static_cast<short>(icon.top + 3), static_cast<short>(icon.left + 3)}), nullptr);
+  EXPECT_EQ(Count(0x000000FF), 0) << "no line to the hidden picture";
+  // The matcher: "*" any run, "?" one byte, any case.
+  struct M {
+    const char *p, *t;
+    bool ok;
+  } ms[] = {{"image/*", "IMAGE/GIF", true}, {"image/*", "images/gif", false}, {"*/*", "a/b", true},
+            {"application/x-wendd*", "application/x-wenddir", true}, {"?ext/html", "text/html", true},
+            {"text/html", "text/html2", false}, {"*", "", true}};
+  for (const M& m : ms) EXPECT_EQ(DisplayFilterMatch(m.p, m.t), m.ok) << m.p << " ~ " << m.t;
 }
 
 }  // namespace

@@ -409,3 +409,42 @@ TEST_F(MiniWebWindowRun, APartDraggedOutOntoAPageWindowShowsThere) {
 }
 
 }  // namespace
+
+namespace {
+
+// View > Display Control hides the kinds of parts the list selects.
+TEST_F(MiniWebWindowRun, DisplayControlHidesTheSelectedKinds) {
+  MiniWebWin* w = OpenSite();
+  ASSERT_NE(w, nullptr);
+  Command(w, kMwCmdDisplayControl);
+  XvtWindow dlg = w->displayDialog;
+  ASSERT_NE(dlg, NULL_WIN);
+  XvtWindow list = xvt_win_get_ctl(dlg, 4);
+  EXPECT_EQ(xvt_list_count_all(list), 9);
+  auto control = [&](short id) {
+    XvtEvent ev{};
+    ev.type = E_CONTROL;
+    ev.v.ctl.id = id;
+    ev.v.ctl.ci.win = xvt_win_get_ctl(dlg, id);
+    xvt_win_dispatch_event(dlg, &ev);
+    xvt_test_step();
+  };
+  xvt_list_set_sel(list, 1, true);  // Image files
+  xvt_list_set_sel(list, 6, true);  // a separator takes no selection
+  control(4);
+  EXPECT_FALSE(xvt_list_is_sel(list, 6));
+  char text[64] = {};
+  xvt_vobj_get_title(xvt_win_get_ctl(dlg, 5), text, sizeof text);
+  EXPECT_STREQ(text, "image/*");
+  control(7);  // Ghost files
+  control(1);  // Apply
+  EXPECT_TRUE(Part(w, "dot.gif")->flags & kPartHidden);
+  EXPECT_TRUE(Part(w, "gone.html")->flags & kPartHidden);
+  EXPECT_FALSE(Part(w, "about.html")->flags & kPartHidden);
+  control(11);  // Show All (the ghost box stays as it is)
+  EXPECT_FALSE(Part(w, "dot.gif")->flags & kPartHidden);
+  control(2);  // Done
+  EXPECT_EQ(w->displayDialog, NULL_WIN);
+}
+
+}  // namespace
