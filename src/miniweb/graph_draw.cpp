@@ -248,7 +248,7 @@ bool g_userSet = false;
 GraphIconSource g_source;
 
 
-XvtImage ReadIconFile(const char* path) {
+XvtImage ReadIconFileOf(const char* path) {
   const char* type = mime_type_of(path);
   if (type && std::strcmp(type, "image/gif") == 0) return GifReadFile(path);
   if (type && std::strcmp(type, "image/jpeg") == 0) return JpegReadFile(path);
@@ -1128,7 +1128,7 @@ void GraphSetIconTable(const GraphIconRow* table) {
     for (const GraphIconRow* r = table; r->pattern; ++r) {
       g_user.patterns.emplace_back(r->pattern);
       g_user.paths.emplace_back(r->path ? r->path : "");
-      g_user.images.push_back(r->path && *r->path ? ReadIconFile(r->path) : nullptr);
+      g_user.images.push_back(r->path && *r->path ? ReadIconFileOf(r->path) : nullptr);
     }
     for (size_t i = 0; i < g_user.patterns.size(); ++i)
       g_user.rows.push_back({g_user.patterns[i].c_str(), g_user.paths[i].c_str()});
@@ -1141,6 +1141,8 @@ void GraphSetIconTable(const GraphIconRow* table) {
 const GraphIconRow* GraphGetIconTable() { return g_userSet ? g_user.rows.data() : nullptr; }
 
 void GraphSetIconSource(const GraphIconSource& source) { g_source = source; }
+
+XvtImage GraphReadIconFile(const char* path) { return path ? ReadIconFileOf(path) : nullptr; }
 
 void GraphIconArrived(GraphView* v, const char* url, XvtImage image) {
   MiniWebDoc* mw = GraphViewDoc(v);

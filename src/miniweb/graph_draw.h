@@ -146,6 +146,8 @@ struct GraphIconSource {
   XvtImage (*get)(GraphView* v, const char* url) = nullptr;
 };
 void GraphSetIconSource(const GraphIconSource& source);
+// Reads an icon picture by its type (GIF, JPEG, PNG, else a bitmap); null when it cannot.
+XvtImage GraphReadIconFile(const char* path);
 // An image arrived for url: parts that asked for it take it.
 void GraphIconArrived(GraphView* v, const char* url, XvtImage image);
 

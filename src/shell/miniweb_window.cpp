@@ -1224,7 +1224,24 @@ MiniWebDoc* OpenFromManifest(const char* root, void*) {
 
 }  // namespace
 
+namespace {
+// Custom icons of local parts, read once per address and kept while the
+// program runs (parts share them).
+XvtImage CustomIcon(GraphView*, const char* url) {
+  static std::vector<std::pair<std::string, XvtImage>> cache;
+  if (!url || is_url(url)) return nullptr;
+  for (const auto& [u, img] : cache)
+    if (u == url) return img;
+  XvtImage img = GraphReadIconFile(url);
+  if (img) cache.emplace_back(url, img);
+  return img;
+}
+}  // namespace
+
 void MiniWebWindowInstall() {
+  GraphIconSource source;
+  source.get = CustomIcon;
+  GraphSetIconSource(source);
   MiniWebHooks h = MiniWebHooksGet();
   h.windowPagesChanged = HookPagesChanged;
   h.windowForgetPart = HookForgetPart;

@@ -448,3 +448,21 @@ TEST_F(MiniWebWindowRun, DisplayControlHidesTheSelectedKinds) {
 }
 
 }  // namespace
+
+namespace {
+
+// A part with an Icon part shows that picture in place of its type's icon.
+TEST_F(MiniWebWindowRun, APartsIconPartIsItsCustomIcon) {
+  MiniWebWin* w = OpenSite();
+  ASSERT_NE(w, nullptr);
+  DocPart* gone = Part(w, "gone.html");
+  ASSERT_NE(gone->iconPart, nullptr);
+  EXPECT_STREQ(gone->iconPart->name, "dot.gif");
+  XvtImage icon = GraphIconFor(&w->view, gone);
+  ASSERT_NE(icon, nullptr);
+  EXPECT_NE(icon, GraphBuiltinIcon(GraphBuiltinRowFor("text/html", 1))) << "not the ghost page icon";
+  EXPECT_EQ(icon, GraphIconFor(&w->view, gone)) << "read once";
+  EXPECT_EQ(GraphIconFor(&w->view, Part(w, "news.html")), GraphBuiltinIcon(0));
+}
+
+}  // namespace
