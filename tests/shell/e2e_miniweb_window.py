@@ -45,9 +45,12 @@ with tempfile.TemporaryDirectory() as d:
     with Session(sys.argv[1], [os.path.join(site, "index.html")]) as s:
         w = s.wait_window("[Site Home]")
         s.wait_gone("About brelvo", 20)
-        s.click(w, 500, 400)
-        s.settle()
-        rows = bar_field_rows(s.screenshot(w), 300)
+        _, _, width, height = s.geometry(w)
+        s.click(w, 60, height - 120)
+        s.settle(0.5)
+        # The bar is drawn a moment after the page: wait for both fields.
+        rows = s.wait(lambda: (lambda r: r if len(r) >= 2 else None)(bar_field_rows(s.screenshot(w), width // 2)),
+                      20, "the bar's Location and Title fields")
         check(len(rows) >= 2, "the bar shows its Location and Title fields")
         # The MiniWeb button sits at the left of the Title row.
         s.click(w, 19, rows[1])
