@@ -10,6 +10,7 @@
 #include "base/url.h"
 #include "crud/mime.h"
 #include "document/page.h"
+#include "miniweb/display_filter.h"
 #include "miniweb/graph.h"
 #include "miniweb/miniweb.h"
 
@@ -445,6 +446,7 @@ void DocDestroy(MiniWebDoc* mw) {
   GraphDetachWindow(mw);
   myfree(mw->root);
   myfree(mw->templ);
+  DisplayFilterFree(mw);
   delete mw->index;
   mw->kind = 0;
   delete mw;

@@ -27,6 +27,7 @@
 #include "shell/hotlist.h"
 #include "shell/location_chooser.h"
 #include "shell/location_options.h"
+#include "shell/miniweb_window.h"
 #include "shell/messages.h"
 #include "shell/network_prefs.h"
 #include "shell/page_attrs.h"
@@ -59,7 +60,7 @@ const DialogEntry kTable[] = {
     {105, ImageFieldDlgEvent, "imgfield.htm", "Image Field"},
     {109, AuthDlgEvent, "auth.htm", "Authentication"},
     {133, BodyAttrDlgEvent, "bodyattr.htm", "Page Attributes"},
-    {131, nullptr, "hide.htm", "Display Control"},
+    {131, DisplayControlEvent, "hide.htm", "Display Control"},
     {111, FormDlgEvent, "form.htm", "Form"},
     {137, nullptr, "applet.htm", "Applet"},
     {136, nullptr, "refer.htm", "Image Map Save"},

@@ -32,6 +32,7 @@
 #include "shell/alert.h"
 #include "shell/busy.h"
 #include "shell/location_chooser.h"
+#include "shell/miniweb_window.h"
 #include "shell/dialog_table.h"
 #include "shell/cmdline.h"
 #include "shell/dispatch.h"
@@ -458,6 +459,7 @@ void PageWinCreate(XvtWindow win, View* view) {
   BarFieldSetColors(xvt_win_get_ctl(pw->bar, kBarLocationList), false);
   BarFieldSetColors(xvt_win_get_ctl(pw->bar, kBarTitleField), false);
   ToolbarCreateForWindow(pw);
+  MiniWebButtonCreate(pw);
   BusyAnimFitBar(pw);
   BarLayout(pw);
   XvtRect sr{static_cast<short>(r.bottom - kStatusLineHeight), 0, r.bottom, r.right};
@@ -1103,4 +1105,9 @@ void WinRegistryDestroyAll() {
       xvt_vobj_destroy(pw->win);
       xvt_app_process_pending_events();
     }
+  // Then the MiniWeb windows.
+  while (!MiniWebWindows().empty()) {
+    xvt_vobj_destroy(MiniWebWindows().front()->win);
+    xvt_app_process_pending_events();
+  }
 }

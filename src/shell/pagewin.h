@@ -76,6 +76,7 @@ struct PageWindow {
   bool closePending = false;       // a close deferred while the request scheduler ran
   bool filling = false;            // the location list is being refilled
   XvtWindow toolbar = NULL_WIN;    // the tool bar strip (in the bar, or docked)
+  XvtWindow miniWebButton = NULL_WIN;  // the MiniWeb button in the bar's title row
   std::vector<char> toolEnabled;   // per placed button when last drawn: bit 0 enabled, bit 1 ticked (down)
   int toolPressed = -1;            // the placed button held down, -1 none
   XvtWindow focusMemory = NULL_WIN;  // what last held the focus: the pane or a bar field

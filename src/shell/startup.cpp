@@ -57,6 +57,8 @@
 #include "shell/refresh.h"
 #include "shell/cmdline.h"
 #include "shell/messages.h"
+#include "shell/miniweb_window.h"
+#include "shell/toolbar.h"
 #include "shell/network_prefs.h"
 #include "shell/dialog_table.h"
 #include "shell/page_attrs.h"
@@ -254,6 +256,7 @@ void InstallShellHooks() {
   ds.autosaveIdle = AutosaveIdle;
   ds.autosaveDelete = AutosaveDelete;
   ds.openPagesDlgRefill = HistoryRefresh;  // the Global History follows the page list
+  ds.viewUpdateMiniWebButton = ViewUpdateMiniWebButton;
   UndoServicesFill(&ds);
   DocServicesInstall(ds);
   // Low memory: allocations purge what can be rebuilt and try again.
@@ -466,9 +469,15 @@ void ShellSubsystemsInit() {
   fh.gotFocus = [](View* v) { WinGotFocus(PageWindowOfView(v)); };
   fh.mailtoWarning = MailtoReplyWarning;
   FormsHooksInstall(fh);
+  // MiniWeb windows: the built-in icons and the model's window hooks.
+  GraphLoadIcons();
+  MiniWebWindowInstall();
 }
 
-void AppShutdownSubsystems() { BusyAnimFree(); }
+void AppShutdownSubsystems() {
+  BusyAnimFree();
+  GraphFreeIcons();
+}
 
 void AppPreInitUndo() {
   SocketWakeUninstall();

@@ -9,8 +9,11 @@
 #include "platform/toolkit/xvt_menu.h"
 #include "platform/toolkit/xvt_win.h"
 #include "resources/res.h"
+#include "document/page.h"
+#include "view/view.h"
 #include "shell/dock.h"
 #include "shell/glyph_bar.h"
+#include "shell/miniweb_window.h"
 #include "shell/pagewin.h"
 #include "shell/prefs.h"
 #include "shell/state_icon.h"
@@ -512,4 +515,88 @@ bool ToolbarButtonEnabled(PageWindow* pw, int id) {
   for (size_t i = 0; i < places.size() && i < pw->toolEnabled.size(); ++i)
     if (table[places[i].row].id == id) return (pw->toolEnabled[i] & 1) != 0;
   return false;
+}
+
+// ---- The MiniWeb button: the page's MiniWeb, or its folder ----
+
+namespace {
+
+constexpr int kMiniWebButtonId = 200;
+constexpr long kMiniWebButtonImage = 1230;
+
+PageWindow* ButtonWindow(XvtWindow button) {
+  return PointerOf<PageWindow>(xvt_vobj_get_data(button));
+}
+
+const char* ButtonCaption(const View* view) {
+  return view && view->doc && view->doc->miniWeb ? "Show MiniWeb" : "Show Folder";
+}
+
+long MiniWebButtonEvent(XvtWindow win, XvtEvent* ev) {
+  PageWindow* pw = ButtonWindow(win);
+  if (!pw || std::find(PageWindows().begin(), PageWindows().end(), pw) == PageWindows().end()) return 0;
+  switch (ev->type) {
+    case E_UPDATE: {
+      xvt_dwin_clear(win, 0x00C0C0C0);
+      XvtRect r{};
+      xvt_vobj_get_client_rect(win, &r);
+      XvtCPen pen;
+      pen.color = 0x00808080;
+      xvt_dwin_set_cpen(win, &pen);
+      XvtCBrush hollow;
+      hollow.pattern = XVT_PAT_HOLLOW;
+      xvt_dwin_set_cbrush(win, &hollow);
+      xvt_dwin_draw_rect(win, &r);
+      if (XvtImage img = xvt_res_get_image(kMiniWebButtonImage, 0x00C0C0C0)) {
+        short w = 0, h = 0;
+        xvt_image_get_dimensions(img, &w, &h);
+        XvtRect d{static_cast<short>((r.bottom - h) / 2), static_cast<short>((r.right - w) / 2), 0, 0};
+        d.bottom = static_cast<short>(d.top + h);
+        d.right = static_cast<short>(d.left + w);
+        xvt_dwin_draw_image(win, img, &d, nullptr);
+        xvt_image_destroy(img);
+      }
+      break;
+    }
+    case E_MOUSE_MOVE: {
+      char caption[32] = {};
+      xvt_vobj_get_title(win, caption, sizeof caption);
+      StatusLineSetText(pw, caption);
+      break;
+    }
+    case E_MOUSE_UP: MiniWebButtonClick(win); break;
+    case E_CHAR:
+      // Typing goes on in the page.
+      xvt_scr_set_focus_vobj(pw->pane);
+      PageWinEvent(pw->win, ev);
+      break;
+    default: break;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void MiniWebButtonCreate(PageWindow* pw) {
+  const int row = PageBarRowHeight();
+  const short top = static_cast<short>(kBarToolRow + row + (row - 24) / 2);
+  XvtRect r{top, 5, static_cast<short>(top + 24), 5 + 29};
+  XvtWindow b = xvt_win_create(W_NO_BORDER, &r, ButtonCaption(pw->view), 0, pw->bar, WSF_NONE, MiniWebButtonEvent,
+                               DataOf(pw));
+  if (b) xvt_win_set_cursor(b, 3);
+  pw->miniWebButton = b;
+}
+
+void MiniWebButtonClick(XvtWindow button) {
+  PageWindow* pw = ButtonWindow(button);
+  if (!pw || !pw->view || !pw->view->doc) return;
+  MiniWebShowContaining(pw->view->doc);
+}
+
+void ViewUpdateMiniWebButton(View* view) {
+  PageWindow* pw = PageWindowOfView(view);
+  if (!pw || !pw->miniWebButton || pw->view != view) return;
+  char caption[32] = {};
+  xvt_vobj_get_title(pw->miniWebButton, caption, sizeof caption);
+  if (std::strcmp(caption, ButtonCaption(view)) != 0) xvt_vobj_set_title(pw->miniWebButton, ButtonCaption(view));
 }

@@ -10,6 +10,7 @@
 #include "platform/toolkit/xvt_types.h"
 
 struct PageWindow;
+struct View;
 
 struct ToolbarButton {
   const char* name;  // caption, tool tip and the preference file's key
@@ -72,3 +73,11 @@ bool ToolbarButtonEnabled(PageWindow* pw, int id);
 // parts with a dither of the picture's light grey (see the .cpp).
 std::vector<uint32_t> ButtonDisabledPixels(const std::vector<uint32_t>& up, int width, long displayType,
                                            uint32_t transparent, uint32_t face);
+
+// The MiniWeb button in the bar's title row (id 200): "Show MiniWeb" for a
+// page of a MiniWeb, "Show Folder" otherwise; a click shows the page's
+// MiniWeb window with the page's part selected.
+void MiniWebButtonCreate(PageWindow* pw);
+void MiniWebButtonClick(XvtWindow button);
+// Re-captions the button when the page's MiniWeb changed.
+void ViewUpdateMiniWebButton(View* view);

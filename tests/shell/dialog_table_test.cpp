@@ -118,6 +118,7 @@ const DialogCase kCases[] = {
     {125, kPairExtMime, "Pref (Extensions / MIME)", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14}, true, 2},
     {125, kPairSites, "Site Preferences", {1, 2, 3, 4, 5, 6, 7, 14}, true, 2},
     {129, 0, "Table", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15}, true, 2},
+    {131, 0, "Display Control", {1, 2, 4, 5, 6, 7, 8, 9, 10, 11}, false, 2, false},
     {132, 0, "Configure Toolbar", {1, 2, 4, 7, 8}, true, 2},
     {134, 0, "Network Preferences", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, true, 2},
     {135, 0, "General Preferences", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14, 16, 17, 18, 19, 21, 22, 23, 25, 26,

@@ -1,0 +1,69 @@
+"""The MiniWeb window as a user sees it: the page window's MiniWeb button
+opens the site of the page (its manifest beside it) as a graph with icons
+and coloured link lines; a double click on another page's icon opens that
+page in a page window."""
+import os
+import shutil
+import sys
+import tempfile
+
+from xdrive import Session, skip_unless_ready, check, bar_field_rows
+
+skip_unless_ready()
+
+OLIVE = (153, 153, 51)     # a mutual link
+RED = (255, 0, 0)          # Up lines
+PAGE_LINES = (64, 64, 128)  # the text lines of a page icon
+SELECTED_ROOT = (255, 255, 127)  # the root page's navy frame, inverted by the selection
+
+
+def count(img, rgb):
+    return sum(1 for p in img.getdata() if p == rgb)
+
+
+def clusters(img, rgb, cell=40):
+    """Centres of the groups of pixels of one colour (one per icon)."""
+    px = img.load()
+    w, h = img.size
+    groups = {}
+    for y in range(h):
+        for x in range(w):
+            if px[x, y] == rgb:
+                groups.setdefault((x // cell, y // cell), []).append((x, y))
+    out = []
+    for pts in groups.values():
+        if len(pts) >= 10:
+            xs = sorted(p[0] for p in pts)
+            ys = sorted(p[1] for p in pts)
+            out.append((xs[len(xs) // 2], ys[len(ys) // 2]))
+    return out
+
+
+with tempfile.TemporaryDirectory() as d:
+    site = os.path.join(d, "site")
+    shutil.copytree(os.path.join(os.environ["BRELVO_FIXTURES"], "miniweb", "site"), site)
+    with Session(sys.argv[1], [os.path.join(site, "index.html")]) as s:
+        w = s.wait_window("[Site Home]")
+        s.wait_gone("About brelvo", 20)
+        _, _, width, height = s.geometry(w)
+        s.click(w, 60, height - 120)
+        s.settle(0.5)
+        # The bar is drawn a moment after the page: wait for both fields.
+        rows = s.wait(lambda: (lambda r: r if len(r) >= 2 else None)(bar_field_rows(s.screenshot(w), width // 2)),
+                      20, "the bar's Location and Title fields")
+        check(len(rows) >= 2, "the bar shows its Location and Title fields")
+        # The MiniWeb button sits at the left of the Title row.
+        s.click(w, 19, rows[1])
+        mw = s.wait(lambda: s.windows("MiniWeb: "), 20, "the MiniWeb window")[0]
+        shot = s.wait(lambda: (lambda im: im if count(im, OLIVE) > 10 else None)(s.screenshot(w)), 20,
+                      "the graph to be drawn")
+        check(count(shot, OLIVE) > 10, "the mutual link between About and News is drawn olive")
+        check(count(shot, RED) > 10, "the Up lines are drawn red")
+        check(count(shot, SELECTED_ROOT) > 50, "the home page's icon shows, selected")
+        pages = clusters(shot, PAGE_LINES)
+        check(len(pages) >= 2, f"the other pages' icons show ({len(pages)} found)")
+        x, y = pages[0]
+        s.move(w, x, y)
+        s.xdo("click", "--repeat", 2, "--delay", 60, 1)
+        s.wait(lambda: s.windows("[About]") or s.windows("[News]"), 20, "the page opened by the double click")
+        check(True, "a double click on a part opens the page in a page window")

@@ -1,0 +1,468 @@
+// The MiniWeb window through the program's own start-up: opened from a
+// page of a fixture site (its manifest beside it), showing icons and link
+// lines; the pane pointer (a 5 pixel drag undone, 6 fixes the position, a
+// click on a label at 1/2 only selects); a double click opens the page in a
+// page window; view modes and zoom from the menus; the window registry.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <unistd.h>
+
+#include "miniweb/graph_draw.h"
+#include "miniweb/miniweb.h"
+#include "platform/testing/xvt_test_dlg.h"
+#include "platform/toolkit/xvt_app.h"
+#include "platform/toolkit/xvt_ctl.h"
+#include "platform/toolkit/xvt_image.h"
+#include "platform/toolkit/xvt_menu.h"
+#include "platform/toolkit/xvt_place.h"
+#include "shell/miniweb_window.h"
+#include "shell/toolbar.h"
+#include "shell/win_lookup.h"
+#include "shell_harness.h"
+
+namespace {
+
+class MiniWebWindowRun : public ShellRun {
+ protected:
+  void TearDown() override {
+    ShellRun::TearDown();
+    DocDestroyAll();
+    DocRegistriesClear();
+  }
+  static std::string Site(const char* name) { return std::string(BRELVO_FIXTURES) + "/miniweb/site/" + name; }
+  // Starts on the site's home page and opens its MiniWeb window as the
+  // page window's MiniWeb button does.
+  MiniWebWin* OpenSite(const std::string& home = Site("index.html")) {
+    Start({home});
+    EXPECT_TRUE(TickUntil([&] { return Shows("Site Home"); }));
+    if (!Window() || !Window()->miniWebButton) return nullptr;
+    xvt_test_click(Window()->miniWebButton, XvtPoint{10, 10});
+    xvt_test_step();
+    if (MiniWebWindows().size() != 1) return nullptr;
+    MiniWebWin* w = MiniWebWindows()[0];
+    xvt_dwin_update(w->pane);
+    return w;
+  }
+  static DocPart* Part(MiniWebWin* w, const char* name) { return DocFindPart(GraphViewDoc(&w->view), name); }
+  static XvtPoint IconMiddle(MiniWebWin* w, DocPart* p) {
+    XvtRect r = GraphIconBox(&w->view, p);
+    return XvtPoint{static_cast<short>((r.top + r.bottom) / 2), static_cast<short>((r.left + r.right) / 2)};
+  }
+  static int CountColour(XvtWindow win, uint32_t rgb) {
+    XvtTestImage img;
+    EXPECT_TRUE(xvt_test_window_image(win, &img));
+    int n = 0;
+    for (uint32_t p : img.pixels) n += (p & 0xFFFFFF) == rgb;
+    return n;
+  }
+  static void Command(MiniWebWin* w, long tag) {
+    XvtEvent ev{};
+    ev.type = E_COMMAND;
+    ev.v.cmd.tag = tag;
+    xvt_win_dispatch_event(w->win, &ev);
+    xvt_test_step();
+  }
+};
+
+TEST_F(MiniWebWindowRun, OpensFromAPageAndShowsIconsAndLines) {
+  MiniWebWin* w = OpenSite();
+  ASSERT_NE(w, nullptr);
+  MiniWebDoc* mw = GraphViewDoc(&w->view);
+  ASSERT_NE(mw, nullptr);
+  EXPECT_EQ(mw->window, &w->view.layout);
+  EXPECT_EQ(xvt_test_shown_title(w->win), std::string("MiniWeb: ") + mw->root);
+  EXPECT_EQ(DocPartCount(mw), 6u);
+  // The home page is selected: its root picture (navy frame) shows inverted.
+  EXPECT_EQ(w->view.selected, Part(w, "index.html"));
+  EXPECT_GT(CountColour(w->pane, 0x00FFFF7F), 50) << "the root page's icon, selected";
+  EXPECT_GT(CountColour(w->pane, 0x00000000), 200) << "other icons and labels";
+  EXPECT_GT(CountColour(w->pane, 0x00999933), 10) << "the mutual link between About and News";
+  EXPECT_GT(CountColour(w->pane, 0x00FF0000), 10) << "Up lines";
+  // The Home Page list names the site's pages by title.
+  XvtWindow list = xvt_win_get_ctl(w->strip, 1);
+  ASSERT_NE(list, NULL_WIN);
+  char first[64] = {};
+  xvt_list_get_elt(list, 0, first, sizeof first);
+  EXPECT_STREQ(first, "Site Home");
+  EXPECT_EQ(xvt_list_count_all(list), 3);
+  // A second show raises the same window.
+  MiniWebShowContaining(Window()->view->doc);
+  EXPECT_EQ(MiniWebWindows().size(), 1u);
+  EXPECT_EQ(w->view.selected, Part(w, "index.html")) << "the page's part is selected";
+}
+
+TEST_F(MiniWebWindowRun, AFivePixelDragIsUndoneAndSixFixesThePosition) {
+  MiniWebWin* w = OpenSite();
+  ASSERT_NE(w, nullptr);
+  DocPart* about = Part(w, "about.html");
+  ASSERT_NE(about, nullptr);
+  struct Case {
+    int dx, dy;
+    bool fixed;
+  } cases[] = {{5, 0, false}, {2, 3, false}, {6, 0, true}, {3, 3, true}};
+  for (const Case& c : cases) {
+    about->flags &= ~kPartFixed;
+    GraphSetIconPos(about, 100, 100);
+    GraphPartLabel(&w->view.layout, about);
+    const int left = about->iconLeft, top = about->iconTop;
+    const XvtPoint at = IconMiddle(w, about);
+    const XvtPoint to{static_cast<short>(at.v + c.dy), static_cast<short>(at.h + c.dx)};
+    xvt_test_mouse_down(w->pane, at);
+    xvt_test_mouse_move(w->pane, XvtPoint{static_cast<short>(at.v + 1), at.h});
+    xvt_test_mouse_move(w->pane, to);
+    xvt_test_mouse_up(w->pane, to);
+    xvt_test_step();
+    SCOPED_TRACE(testing::Message() << "drag by " << c.dx << "," << c.dy);
+    EXPECT_EQ(w->view.selected, about);
+    EXPECT_EQ((about->flags & kPartFixed) != 0, c.fixed);
+    if (c.fixed) {
+      EXPECT_EQ(about->iconLeft, left + c.dx);
+      EXPECT_EQ(about->iconTop, top + c.dy);
+      EXPECT_TRUE(GraphViewDoc(&w->view)->flags & kMwModified);
+    } else {
+      EXPECT_EQ(about->iconLeft, left);
+      EXPECT_EQ(about->iconTop, top);
+    }
+    EXPECT_FALSE(w->view.flags & (kMwwMoving | kMwwButtonDown));
+  }
+}
+
+TEST_F(MiniWebWindowRun, AClickOnALabelAtHalfSizeOnlySelects) {
+  MiniWebWin* w = OpenSite();
+  ASSERT_NE(w, nullptr);
+  Command(w, kMwCmdZoomOut);
+  ASSERT_EQ(w->view.zoomDiv, 2);
+  DocPart* news = Part(w, "news.html");
+  const int left = news->iconLeft, top = news->iconTop;
+  const std::string name = news->name;
+  XvtRect label = GraphLabelBox(&w->view, news);
+  const XvtPoint at{static_cast<short>((label.top + label.bottom) / 2), static_cast<short>(label.left + 2)};
+  xvt_test_click(w->pane, at);
+  xvt_test_step();
+  EXPECT_EQ(w->view.selected, news);
+  EXPECT_EQ(w->view.renamed, nullptr);
+  EXPECT_EQ(news->name, name);
+  EXPECT_EQ(news->iconLeft, left);
+  EXPECT_EQ(news->iconTop, top);
+  EXPECT_FALSE(news->flags & kPartFixed);
+  // A click on nothing clears the selection.
+  xvt_test_click(w->pane, XvtPoint{static_cast<short>(w->view.paneHeight - 2), static_cast<short>(w->view.paneWidth - 2)});
+  EXPECT_EQ(w->view.selected, nullptr);
+}
+
+TEST_F(MiniWebWindowRun, ADoubleClickOpensThePageInAPageWindow) {
+  MiniWebWin* w = OpenSite();
+  ASSERT_NE(w, nullptr);
+  DocPart* about = Part(w, "about.html");
+  const XvtPoint at = IconMiddle(w, about);
+  xvt_test_double_click(w->pane, at);
+  xvt_test_step();
+  ASSERT_TRUE(TickUntil([&] { return PageWindows().size() == 2 && Shows("About", 1); }));
+  EXPECT_STREQ(Window(1)->view->doc->url, Site("about.html").c_str());
+  EXPECT_FALSE(about->flags & kPartFixed) << "a double click moves nothing";
+}
+
+TEST_F(MiniWebWindowRun, ViewModesAndZoomFollowTheMenus) {
+  MiniWebWin* w = OpenSite();
+  ASSERT_NE(w, nullptr);
+  MiniWebDoc* mw = GraphViewDoc(&w->view);
+  Command(w, kMwCmdName);
+  EXPECT_EQ(mw->graphMode, kGraphName);
+  EXPECT_TRUE(xvt_menu_is_item_checked(w->win, kMwCmdName));
+  EXPECT_FALSE(xvt_menu_is_item_checked(w->win, kMwCmdWeb));
+  EXPECT_FALSE(xvt_menu_is_item_enabled(w->win, kMwCmdNormalSize)) << "no zoom in the list modes";
+  char title[64] = {};
+  xvt_menu_get_item_title(w->win, kMwCmdZoomIn, title, sizeof title);
+  EXPECT_STREQ(title, "List Links To");
+  // Rows in name order: about, dot, gone, http, index, news.
+  EXPECT_LT(Part(w, "about.html")->row, Part(w, "index.html")->row);
+  EXPECT_LT(Part(w, "index.html")->row, Part(w, "news.html")->row);
+  Command(w, kMwCmdTree);
+  EXPECT_EQ(mw->graphMode, kGraphTree);
+  EXPECT_TRUE(xvt_menu_is_item_enabled(w->win, kMwCmdNormalSize));
+  for (int i = 0; i < 20; ++i) Command(w, kMwCmdZoomOut);
+  EXPECT_EQ(w->view.zoomDiv, 16);
+  EXPECT_FALSE(xvt_menu_is_item_enabled(w->win, kMwCmdZoomOut)) << "the bottom of the ladder";
+  Command(w, kMwCmdNormalSize);
+  EXPECT_EQ(w->view.zoomDiv, 1);
+  EXPECT_TRUE(xvt_menu_is_item_enabled(w->win, kMwCmdZoomOut));
+}
+
+TEST_F(MiniWebWindowRun, TheRegistryFindsTheWindowAndForgetsItWhenItCloses) {
+  MiniWebWin* w = OpenSite();
+  ASSERT_NE(w, nullptr);
+  XvtPoint inside{40, 40};
+  xvt_vobj_translate_points(w->pane, xvt_app_get_screen_win(), &inside, 1);
+  xvt_vobj_raise(w->win);
+  xvt_test_step();
+  EXPECT_EQ(FindMiniWebWindowAtScreenPoint(inside), w);
+  EXPECT_EQ(MiniWebWinOfDoc(GraphViewDoc(&w->view)), w);
+  MiniWebDoc* mw = GraphViewDoc(&w->view);
+  Command(w, kMwCmdClose);
+  EXPECT_TRUE(MiniWebWindows().empty());
+  EXPECT_EQ(mw->window, nullptr) << "the MiniWeb no longer points at a window that went";
+  EXPECT_EQ(FindMiniWebWindowAtScreenPoint(inside), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MiniWebWindowRun, TheMiniWebButtonShowsThePagesSiteOrSaysThereIsNone) {
+  // A page whose folder holds no MiniWeb.
+  Start({Fixture("first.html")});
+  ASSERT_TRUE(TickUntil([&] { return Shows("First Page"); }));
+  PageWindow* pw = Window();
+  ASSERT_NE(pw->miniWebButton, NULL_WIN);
+  XvtRect r{};
+  xvt_vobj_get_client_rect(pw->miniWebButton, &r);
+  EXPECT_EQ(r.right, 29);
+  EXPECT_EQ(r.bottom, 24);
+  char caption[32] = {};
+  xvt_vobj_get_title(pw->miniWebButton, caption, sizeof caption);
+  EXPECT_STREQ(caption, "Show Folder");
+  xvt_test_reset_boxes();
+  xvt_test_push_answer(1);
+  xvt_test_click(pw->miniWebButton, XvtPoint{10, 10});
+  xvt_test_step();
+  ASSERT_FALSE(xvt_test_boxes_seen().empty());
+  EXPECT_NE(xvt_test_boxes_seen().back().find("Cannot open MiniWeb"), std::string::npos)
+      << xvt_test_boxes_seen().back();
+  EXPECT_TRUE(MiniWebWindows().empty());
+  // The pointer over the button names it in the status line.
+  xvt_test_mouse_move(pw->miniWebButton, XvtPoint{8, 8});
+  EXPECT_STREQ(pw->statusText, "Show Folder");
+  // A page bound to a MiniWeb is captioned for it on the next refresh.
+  MiniWebDoc* mw = DocNew("/elsewhere");
+  pw->view->doc->miniWeb = mw;
+  ViewUpdateMiniWebButton(pw->view);
+  xvt_vobj_get_title(pw->miniWebButton, caption, sizeof caption);
+  EXPECT_STREQ(caption, "Show MiniWeb");
+  pw->view->doc->miniWeb = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// A copy of the fixture site in a temporary folder, for tests that change files.
+struct SiteCopy {
+  std::string dir;
+  SiteCopy() {
+    char tmpl[] = "/tmp/brelvo-mwsite-XXXXXX";
+    dir = mkdtemp(tmpl);
+    std::system(("cp -r '" + std::string(BRELVO_FIXTURES) + "/miniweb/site/.' '" + dir + "'").c_str());
+  }
+  ~SiteCopy() { std::system(("rm -rf '" + dir + "'").c_str()); }
+  bool Has(const char* name) const { return access((dir + "/" + name).c_str(), F_OK) == 0; }
+};
+
+class MiniWebRename : public MiniWebWindowRun {
+ protected:
+  SiteCopy site;
+  MiniWebWin* w = nullptr;
+  DocPart* news = nullptr;
+  void SetUp() override {
+    MiniWebWindowRun::SetUp();
+    w = OpenSite(site.dir + "/index.html");
+    ASSERT_NE(w, nullptr);
+    news = Part(w, "news.html");
+    ASSERT_NE(news, nullptr);
+  }
+  // One click on the part's label: it is selected and its name edited.
+  void ClickLabel(DocPart* p) {
+    const XvtRect r = GraphLabelBox(&w->view, p);
+    xvt_test_click(w->pane, XvtPoint{static_cast<short>((r.top + r.bottom) / 2), static_cast<short>(r.left + 2)});
+    xvt_test_step();
+  }
+  void Type(const char* text) {
+    for (const char* c = text; *c; ++c) xvt_test_char(w->pane, static_cast<unsigned char>(*c));
+    xvt_test_step();
+  }
+};
+
+TEST_F(MiniWebRename, AClickOnALabelEditsTheNameAndEnterRenamesTheFile) {
+  ClickLabel(news);
+  ASSERT_EQ(w->view.renamed, news);
+  EXPECT_EQ(w->view.selected, nullptr) << "nothing is selected while a name is edited";
+  EXPECT_EQ(w->view.renameStart, 0);
+  EXPECT_EQ(w->view.renameEnd, 9) << "the whole name is selected";
+  Type("latest/.html");  // the separator is refused with a beep
+  EXPECT_STREQ(news->name, "latest.html");
+  xvt_test_key(w->pane, XvtTestKey::Enter);
+  xvt_test_step();
+  EXPECT_EQ(w->view.renamed, nullptr);
+  EXPECT_EQ(w->view.selected, news);
+  EXPECT_TRUE(site.Has("latest.html"));
+  EXPECT_FALSE(site.Has("news.html"));
+  MiniWebDoc* mw = GraphViewDoc(&w->view);
+  EXPECT_EQ(DocFindPart(mw, "latest.html"), news);
+  EXPECT_EQ(DocFindPart(mw, "news.html"), nullptr);
+  EXPECT_TRUE(mw->flags & kMwModified);
+  EXPECT_NE(w->statusText.find("links to it were not updated"), std::string::npos) << w->statusText;
+}
+
+TEST_F(MiniWebRename, EscapeAndTheCaretKeysEditWithoutRenaming) {
+  ClickLabel(news);
+  ASSERT_EQ(w->view.renamed, news);
+  // Right collapses the selection to its end; Backspace then takes ".html" off letter by letter.
+  xvt_test_key(w->pane, XvtTestKey::Right);
+  for (int i = 0; i < 5; ++i) xvt_test_key(w->pane, XvtTestKey::Backspace);
+  Type(".htm");
+  EXPECT_STREQ(news->name, "news.htm");
+  xvt_test_key(w->pane, XvtTestKey::Left);
+  xvt_test_key(w->pane, XvtTestKey::Left);
+  xvt_test_key(w->pane, XvtTestKey::Delete);
+  EXPECT_STREQ(news->name, "news.hm");
+  xvt_test_key(w->pane, XvtTestKey::Escape);
+  xvt_test_step();
+  EXPECT_EQ(w->view.renamed, nullptr);
+  EXPECT_STREQ(news->name, "news.html");
+  EXPECT_TRUE(site.Has("news.html"));
+  EXPECT_FALSE(GraphViewDoc(&w->view)->flags & kMwModified);
+}
+
+TEST_F(MiniWebRename, ANameInUseOrEmptyIsRefusedAndNothingChanges) {
+  struct Case {
+    const char* typed;
+    const char* message;
+  } cases[] = {{"about.html", "This name is already in use, please choose another"},
+               {"", "Please give the page a name"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ClickLabel(news);
+    ASSERT_EQ(w->view.renamed, news);
+    xvt_test_key(w->pane, XvtTestKey::Backspace);  // the selected name goes
+    Type(c.typed);
+    xvt_test_reset_boxes();
+    xvt_test_push_answer(1);
+    xvt_test_key(w->pane, XvtTestKey::Enter);
+    xvt_test_step();
+    ASSERT_FALSE(xvt_test_boxes_seen().empty());
+    EXPECT_NE(xvt_test_boxes_seen().back().find(c.message), std::string::npos) << xvt_test_boxes_seen().back();
+    EXPECT_STREQ(news->name, "news.html");
+    EXPECT_TRUE(site.Has("news.html"));
+    EXPECT_TRUE(site.Has("about.html"));
+    EXPECT_EQ(DocFindPart(GraphViewDoc(&w->view), "news.html"), news);
+  }
+}
+
+TEST_F(MiniWebRename, AClickOutsideTheNameCommitsIt) {
+  ClickLabel(news);
+  ASSERT_EQ(w->view.renamed, news);
+  xvt_test_key(w->pane, XvtTestKey::Right);
+  xvt_test_key(w->pane, XvtTestKey::Left);
+  xvt_test_key(w->pane, XvtTestKey::Left);
+  xvt_test_key(w->pane, XvtTestKey::Left);
+  xvt_test_key(w->pane, XvtTestKey::Left);
+  xvt_test_key(w->pane, XvtTestKey::Left);
+  Type("2");
+  EXPECT_STREQ(news->name, "news2.html");
+  DocPart* about = Part(w, "about.html");
+  xvt_test_click(w->pane, IconMiddle(w, about));
+  xvt_test_step();
+  EXPECT_EQ(w->view.renamed, nullptr);
+  EXPECT_EQ(w->view.selected, about);
+  EXPECT_TRUE(site.Has("news2.html"));
+}
+
+}  // namespace
+
+namespace {
+
+// Dragging a part out of the pane and letting go over a page window shows
+// the part's page there; let go over its own window, nothing happens.
+TEST_F(MiniWebWindowRun, APartDraggedOutOntoAPageWindowShowsThere) {
+  MiniWebWin* w = OpenSite();
+  ASSERT_NE(w, nullptr);
+  PageWindow* pw = Window();
+  // Side by side: the MiniWeb window on the left, the page window on the right.
+  XvtPlacement normal;
+  normal.state = XvtShowState::Normal;
+  normal.normal = XvtRect{0, 0, 560, 500};
+  ASSERT_TRUE(xvt_win_set_placement(w->win, &normal));
+  normal.normal = XvtRect{0, 520, 560, 1000};
+  ASSERT_TRUE(xvt_win_set_placement(pw->win, &normal));
+  xvt_test_step();
+  DocPart* about = Part(w, "about.html");
+  GraphScrollPartIntoView(&w->view, about);
+  xvt_dwin_update(w->pane);
+  const XvtPoint at = IconMiddle(w, about);
+  const int left = about->iconLeft, top = about->iconTop;
+  // Over the page window's pane, in the MiniWeb pane's coordinates.
+  XvtPoint target{100, 100};
+  xvt_vobj_translate_points(pw->pane, w->pane, &target, 1);
+  ASSERT_GT(target.h, w->view.paneWidth) << "the page window lies right of the MiniWeb pane";
+  xvt_test_mouse_down(w->pane, at);
+  xvt_test_mouse_move(w->pane, XvtPoint{static_cast<short>(at.v + 10), static_cast<short>(at.h + 10)});
+  xvt_test_mouse_move(w->pane, target);
+  EXPECT_TRUE(w->view.flags & kMwwDraggingOut);
+  EXPECT_EQ(about->iconLeft, left) << "the part went back to its place when it left the pane";
+  EXPECT_EQ(about->iconTop, top);
+  xvt_test_mouse_up(w->pane, target);
+  xvt_test_step();
+  EXPECT_FALSE(w->view.flags & (kMwwDraggingOut | kMwwMoving));
+  EXPECT_FALSE(about->flags & kPartFixed);
+  ASSERT_TRUE(TickUntil([&] { return Shows("About"); }));
+  EXPECT_EQ(PageWindows().size(), 1u) << "shown in that window, not a new one";
+}
+
+}  // namespace
+
+namespace {
+
+// View > Display Control hides the kinds of parts the list selects.
+TEST_F(MiniWebWindowRun, DisplayControlHidesTheSelectedKinds) {
+  MiniWebWin* w = OpenSite();
+  ASSERT_NE(w, nullptr);
+  Command(w, kMwCmdDisplayControl);
+  XvtWindow dlg = w->displayDialog;
+  ASSERT_NE(dlg, NULL_WIN);
+  XvtWindow list = xvt_win_get_ctl(dlg, 4);
+  EXPECT_EQ(xvt_list_count_all(list), 9);
+  auto control = [&](short id) {
+    XvtEvent ev{};
+    ev.type = E_CONTROL;
+    ev.v.ctl.id = id;
+    ev.v.ctl.ci.win = xvt_win_get_ctl(dlg, id);
+    xvt_win_dispatch_event(dlg, &ev);
+    xvt_test_step();
+  };
+  xvt_list_set_sel(list, 1, true);  // Image files
+  xvt_list_set_sel(list, 6, true);  // a separator takes no selection
+  control(4);
+  EXPECT_FALSE(xvt_list_is_sel(list, 6));
+  char text[64] = {};
+  xvt_vobj_get_title(xvt_win_get_ctl(dlg, 5), text, sizeof text);
+  EXPECT_STREQ(text, "image/*");
+  control(7);  // Ghost files
+  control(1);  // Apply
+  EXPECT_TRUE(Part(w, "dot.gif")->flags & kPartHidden);
+  EXPECT_TRUE(Part(w, "gone.html")->flags & kPartHidden);
+  EXPECT_FALSE(Part(w, "about.html")->flags & kPartHidden);
+  control(11);  // Show All (the ghost box stays as it is)
+  EXPECT_FALSE(Part(w, "dot.gif")->flags & kPartHidden);
+  control(2);  // Done
+  EXPECT_EQ(w->displayDialog, NULL_WIN);
+}
+
+}  // namespace
+
+namespace {
+
+// A part with an Icon part shows that picture in place of its type's icon.
+TEST_F(MiniWebWindowRun, APartsIconPartIsItsCustomIcon) {
+  MiniWebWin* w = OpenSite();
+  ASSERT_NE(w, nullptr);
+  DocPart* gone = Part(w, "gone.html");
+  ASSERT_NE(gone->iconPart, nullptr);
+  EXPECT_STREQ(gone->iconPart->name, "dot.gif");
+  XvtImage icon = GraphIconFor(&w->view, gone);
+  ASSERT_NE(icon, nullptr);
+  EXPECT_NE(icon, GraphBuiltinIcon(GraphBuiltinRowFor("text/html", 1))) << "not the ghost page icon";
+  EXPECT_EQ(icon, GraphIconFor(&w->view, gone)) << "read once";
+  EXPECT_EQ(GraphIconFor(&w->view, Part(w, "news.html")), GraphBuiltinIcon(0));
+}
+
+}  // namespace
