@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "applets/applets.h"
 #include "crud/credential.h"
 #include "crud/queries.h"
 #include "crud/request.h"
@@ -84,7 +85,10 @@ void AppQuit() {
     IdleStepWhileDocsBusy();
     RunTasksUntilDone();
     if (quitting) return;
+    // The Java process is told to end; what the closing windows send after is dropped.
+    AppletHostExit();
     WinRegistryDestroyAll();
+    AppletHostStop();
     crud_flush_url(nullptr);
     PrefsSave();
     AppShutdownSubsystems();
@@ -105,6 +109,8 @@ void AppQuit() {
     // An impatient Exit still keeps the settings.
     PrefsTakePlacement();
     PrefsSave();
+    AppletHostExit();
+    AppletHostStop();
   }
   Finish();
 }

@@ -1,3 +1,4 @@
+#include "shell/applet_hooks.h"
 #include "shell/auth_dialog.h"
 #include "shell/autosave.h"
 #include "shell/edit_hooks.h"
@@ -461,6 +462,8 @@ void ShellSubsystemsInit() {
   fh.gotFocus = [](View* v) { WinGotFocus(PageWindowOfView(v)); };
   fh.mailtoWarning = MailtoReplyWarning;
   FormsHooksInstall(fh);
+  // Applets: the Java process of our own and the placeholders of page views.
+  AppletShellInstall();
 }
 
 void AppShutdownSubsystems() { BusyAnimFree(); }
