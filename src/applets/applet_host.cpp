@@ -5,7 +5,8 @@
 // Any program on this machine could connect to a loopback port, so the
 // process is given a random token in its arguments and must send it back
 // as its first line; a connection that does not is closed, and the host
-// keeps waiting (bounded) for the one it started.
+// keeps waiting (bounded) for the one it started. Messages sent before the
+// connection is made wait for it.
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -29,12 +30,16 @@ AppletHostHooks hooks;
 struct Host {
   int state = 0;         // 0 not started, 1 connected, -1 failed or broken
   bool closed = false;   // "Exit:" went out
-  bool starting = false; // inside the connection wait
+  bool starting = false; // started, not yet connected
   int listener = -1;
   int sock = -1;
   long process = 0;
   std::string queued;    // sent during the connection wait
   std::string partial;   // a reply line a read cut
+  std::string token;     // what the process must send back first
+  uint32_t deadline = 0; // of the connection wait
+  int candidate = -1;    // a connection whose token has not come yet
+  std::string firstLine;
   bool readerAdded = false;
 };
 Host host;
@@ -51,32 +56,6 @@ std::string RandomToken() {
 
 void ProcessOutput(void*, const char* line, bool err) {
   DebugLog("Java %s: %s\n", err ? "stderr" : "stdout", line);
-}
-
-// Reads the first line of a new connection within the deadline.
-bool ReadToken(int s, const std::string& token, uint32_t deadline) {
-  std::string line;
-  while (static_cast<int32_t>(deadline - get_ticks()) > 0) {
-    char c[64];
-    const long n = sock_recv(s, c, sizeof c);
-    if (n > 0) {
-      line.append(c, static_cast<size_t>(n));
-      const size_t nl = line.find('\n');
-      if (nl != std::string::npos) {
-        std::string first = line.substr(0, nl);
-        if (!first.empty() && first.back() == '\r') first.pop_back();
-        // Anything after the token line is a reply already.
-        host.partial = line.substr(nl + 1);
-        return first == "Token: " + token;
-      }
-      if (line.size() > 200) return false;
-      continue;
-    }
-    if (n == 0 || n == -1) return false;
-    if (hooks.processEvents) hooks.processEvents();
-    sock_wait_any(20);
-  }
-  return false;
 }
 
 void StartFailed() {
@@ -122,7 +101,10 @@ std::vector<std::string> AppletCommandLine(const std::string& java, const std::v
   return argv;
 }
 
-// Starts the process and waits for its connection; the state becomes 1 or -1.
+// Starts the process; its connection is taken by the reply reader, and
+// what is sent meanwhile waits for it. The host never waits here: a send
+// comes from inside a layout, which an event pumped meanwhile could start
+// again over the same paragraphs.
 void AppletHostStart() {
   std::vector<std::string> options;
   if (!hooks.javaOptions || !hooks.javaOptions(&options)) {
@@ -136,9 +118,9 @@ void AppletHostStart() {
     host.state = -1;
     return;
   }
-  const std::string token = RandomToken();
+  host.token = RandomToken();
   const std::string java = AppletJavaPath(hooks.javaSetting ? hooks.javaSetting() : nullptr, std::getenv("JAVA_HOME"));
-  const std::vector<std::string> argv = AppletCommandLine(java, options, port, token);
+  const std::vector<std::string> argv = AppletCommandLine(java, options, port, host.token);
   std::vector<const char*> args;
   for (size_t i = 1; i < argv.size(); ++i) args.push_back(argv[i].c_str());
   args.push_back(nullptr);
@@ -149,51 +131,73 @@ void AppletHostStart() {
     return;
   }
   host.starting = true;
-  const uint32_t deadline = get_ticks() + static_cast<uint32_t>(connectTimeoutMs);
-  int s = -1;
-  while (s < 0 && static_cast<int32_t>(deadline - get_ticks()) > 0 && xvt_proc_alive(host.process)) {
-    if (hooks.processEvents) hooks.processEvents();
-    if (sock_readable(host.listener)) {
-      const int c = sock_accept(host.listener, nullptr);
-      if (c >= 0) {
-        if (ReadToken(c, token, deadline)) {
-          s = c;
-        } else {
-          DebugLog("Applets: a connection without our token was closed\n");
-          sock_close(c);
-        }
-      }
-      continue;
-    }
-    sock_wait_any(20);
-  }
-  host.starting = false;
-  if (s < 0 || !sock_writable(s)) {
-    if (s >= 0) sock_close(s);
-    DebugLog("Applets: the Java process did not connect\n");
-    StartFailed();
-    return;
-  }
-  host.sock = s;
-  host.state = 1;
+  host.deadline = get_ticks() + static_cast<uint32_t>(connectTimeoutMs);
   if (!host.readerAdded) {
     IdleTaskAdd(AppletReplyReader, nullptr);
     host.readerAdded = true;
   }
-  std::string queued;
-  queued.swap(host.queued);
-  if (!queued.empty()) WriteRaw(queued);
 }
+
+namespace {
+
+// The connection wait, one step a tick: a new connection must send the
+// token as its first line; then what was queued goes out.
+void ConnectStep() {
+  if (static_cast<int32_t>(host.deadline - get_ticks()) <= 0 || !xvt_proc_alive(host.process)) {
+    DebugLog("Applets: the Java process did not connect\n");
+    if (host.candidate >= 0) sock_close(host.candidate);
+    host.candidate = -1;
+    host.starting = false;
+    StartFailed();
+    return;
+  }
+  if (host.candidate < 0) {
+    if (!sock_readable(host.listener)) return;
+    host.candidate = sock_accept(host.listener, nullptr);
+    host.firstLine.clear();
+    if (host.candidate < 0) return;
+  }
+  char c[256];
+  long n;
+  while ((n = sock_recv(host.candidate, c, sizeof c)) > 0) host.firstLine.append(c, static_cast<size_t>(n));
+  const size_t nl = host.firstLine.find('\n');
+  bool bad = n == 0 || n == -1 || host.firstLine.size() > 200;
+  if (nl != std::string::npos) {
+    std::string first = host.firstLine.substr(0, nl);
+    if (!first.empty() && first.back() == '\r') first.pop_back();
+    bad = first != "Token: " + host.token;
+    if (!bad) {
+      // Anything after the token line is a reply already.
+      host.partial = host.firstLine.substr(nl + 1);
+      host.sock = host.candidate;
+      host.candidate = -1;
+      host.starting = false;
+      host.state = 1;
+      std::string queued;
+      queued.swap(host.queued);
+      if (!queued.empty()) WriteRaw(queued);
+      return;
+    }
+  }
+  if (bad) {
+    DebugLog("Applets: a connection without our token was closed\n");
+    sock_close(host.candidate);
+    host.candidate = -1;
+  }
+}
+
+}  // namespace
 
 void AppletSend(const char* text) {
   if (!text || host.closed || host.state == -1) return;
   if (host.state == 0) {
-    // A send from an event handler during the wait goes out after it.
+    if (!host.starting) AppletHostStart();
+    // Until the process has connected, messages wait for it.
     if (host.starting) {
+      DebugLog("To Java (waiting): %s", text);
       host.queued += text;
       return;
     }
-    AppletHostStart();
     if (host.state != 1) return;
   }
   DebugLog("To Java: %s", text);
@@ -241,6 +245,7 @@ bool ReadInteger(const std::string& word, long* out) {
 bool KeywordIs(const std::string& word, const char* keyword) { return strcasecmp(word.c_str(), keyword) == 0; }
 
 void HandleLine(const std::string& line) {
+  DebugLog("From Java: %s\n", line.c_str());
   size_t p = 0;
   auto skipBlank = [&] {
     while (p < line.size() && std::isspace(static_cast<unsigned char>(line[p]))) ++p;
@@ -290,7 +295,7 @@ void HandleLine(const std::string& line) {
   } else if (KeywordIs(keyword, "Sync:")) {
     return;
   }
-  DebugLog("From Java: %s\n", line.c_str());
+  DebugLog("Not handled: %s\n", line.c_str());
 }
 
 }  // namespace
@@ -311,6 +316,7 @@ void AppletHandleReplies(const char* bytes, size_t length) {
 }
 
 void AppletReplyReader(void*) {
+  if (host.starting && !host.closed) ConnectStep();
   if (host.state != 1 || host.sock < 0) return;
   // Lines already read with the token come first.
   if (!host.partial.empty()) AppletHandleReplies("", 0);
@@ -344,6 +350,9 @@ void AppletHostExit() {
 }
 
 void AppletHostStop() {
+  if (host.candidate >= 0) sock_close(host.candidate);
+  host.candidate = -1;
+  host.starting = false;
   if (host.listener >= 0) sock_close(host.listener);
   host.listener = -1;
   if (host.process) {

@@ -28,8 +28,6 @@ struct AppletHostHooks {
   // The view now shown in the window of `view` (a page request goes there).
   View* (*currentViewOf)(View* view) = nullptr;
   void (*errorBox)(const char* text) = nullptr;
-  // Pumps pending toolkit events while the host waits for the connection.
-  void (*processEvents)() = nullptr;
 };
 void AppletHostHooksInstall(const AppletHostHooks& hooks);
 // Installs the page view's applet hooks (object creation and release).

@@ -1,6 +1,6 @@
 // What the applet host asks of the program: the Java runtime and our own
 // Java side beside the program, the status line, the window's current
-// view, the error box and the event pump of its connection wait.
+// view and the error box.
 #include <string>
 #include <vector>
 
@@ -8,7 +8,6 @@
 
 #include "applets/applets.h"
 #include "platform/sys/xvt_fsys.h"
-#include "platform/toolkit/xvt_app.h"
 #include "platform/toolkit/xvt_dm.h"
 #include "shell/pagewin.h"
 #include "shell/prefs.h"
@@ -41,6 +40,5 @@ void AppletShellInstall() {
     return pw && pw->view ? pw->view : v;
   };
   h.errorBox = [](const char* text) { xvt_dm_post_error("%s", text); };
-  h.processEvents = xvt_app_process_pending_events;
   AppletHostHooksInstall(h);
 }

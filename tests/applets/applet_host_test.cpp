@@ -83,7 +83,6 @@ class AppletHostTest : public ::testing::Test {
     };
     h.setStatus = [](View*, const char* text) { statuses.push_back(text); };
     h.errorBox = [](const char* text) { errors.push_back(text); };
-    h.processEvents = xvt_app_process_pending_events;
     AppletHostHooksInstall(h);
     AppletHostSetConnectTimeout(15000);
     ViewHistoryHooks hh;
