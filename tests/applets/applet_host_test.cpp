@@ -210,6 +210,34 @@ TEST_F(AppletHostTest, InitLinesOfTwoAppletsAndTheirReload) {
   EXPECT_TRUE(errors.empty());
 }
 
+// A re-layout stops a running applet and keeps its window: the new layout
+// takes it back and starts it again without a new Init; a view that goes
+// sends Destroy for the windows it kept.
+TEST_F(AppletHostTest, RelayoutKeepsTheWindowAndTheViewDestroysIt) {
+  View* v = Show("<P><APPLET CODE=A.class WIDTH=30 HEIGHT=20></APPLET>", "http://example.test/a.html");
+  auto objs = Applets(v->vparaRoot);
+  ASSERT_EQ(objs.size(), 1u);
+  XvtWindow win = objs[0]->nativeControl;
+  const std::string start = Pair("Start", v, objs[0]);
+  const std::string first = WaitRecord(start);
+  ASSERT_NE(first.find(start), std::string::npos);
+  const std::string stop = Pair("Stop", v, objs[0]);
+  ViewFreeLayout(v);
+  EXPECT_EQ(AppletSavedCount(v), 1);
+  ViewRelayout(v);
+  auto again = Applets(v->vparaRoot);
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0]->nativeControl, win);
+  EXPECT_EQ(AppletSavedCount(v), 0);
+  EXPECT_EQ(WaitRecord(first + stop + start), first + stop + start);
+  const std::string destroy = "Destroy: " + Hex(AppletViewId(v)) + " " + Hex(AppletWindowHandle(win)) + "\n";
+  XvtWindow pane = v->screenWindow;
+  page_render::FreeView(v, v->topState);
+  views.clear();
+  if (pane) xvt_vobj_destroy(pane);
+  EXPECT_EQ(WaitRecord(first + stop + start + stop + destroy), first + stop + start + stop + destroy);
+}
+
 // A web page sends its base (or its URL) unchanged, and a code base
 // resolved against it; an APPLET without CODE or NAME sends empty quotes.
 TEST_F(AppletHostTest, WebPageSendsItsBaseUnchanged) {
