@@ -3,6 +3,8 @@
 // APPLET element at the selection, written back as one undo step.
 #include "shell/applet_dialog.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <list>
 #include <string>
@@ -12,11 +14,16 @@
 #include "base/mem.h"
 #include "base/url.h"
 #include "crud/mime.h"
+#include "crud/task.h"
+#include "document/page.h"
+#include "document/urls.h"
 #include "edit/inspect.h"
 #include "edit/text_edit.h"
 #include "html/lhtml.h"
 #include "html/para.h"
+#include "platform/sys/xvt_fsys.h"
 #include "platform/toolkit/xvt_ctl.h"
+#include "platform/toolkit/xvt_dlg.h"
 #include "platform/toolkit/xvt_dm.h"
 #include "platform/toolkit/xvt_win.h"
 #include "shell/alert.h"
@@ -172,6 +179,238 @@ void Fill(AppletDlg& d) {
   ViewSelectRange(v, vp->para->id, run.start, vp->para->id, run.end);
 }
 
+// ---- The parameter dialog, built at run time ------------------------------------
+
+struct ParamRun {
+  std::vector<ParamEntry>* entries = nullptr;
+  std::string classBase;
+  int page = 0;
+  bool ok = false, cancel = false, retain = false;
+  bool done = false;  // OK or Cancel
+};
+
+int TextWidth(const std::string& s) { return 7 * static_cast<int>(s.size()) + 4; }
+
+void Collect(XvtWindow dlg, ParamRun& r) {
+  for (int i : AppletParamPage(*r.entries, r.page)) {
+    ParamEntry& e = (*r.entries)[static_cast<size_t>(i)];
+    std::string v;
+    if (e.kind == kParamChoice) {
+      for (size_t k = 0; k < e.choices.size() && k < 10; ++k)
+        if (CtlChecked(dlg, static_cast<short>(3000 + 10 * i + static_cast<int>(k)))) v = e.choices[k];
+    } else if (e.kind == kParamText || e.kind == kParamUrl || e.kind == kParamImageUrl) {
+      v = CtlText(dlg, static_cast<short>(2000 + i), 500);
+    } else {
+      continue;
+    }
+    e.hasValue = !v.empty();
+    e.value = v;
+  }
+}
+
+long ParamDlgEvent(XvtWindow dlg, XvtEvent* ev) {
+  ParamRun* r = reinterpret_cast<ParamRun*>(xvt_vobj_get_data(dlg));
+  if (!r) return 0;
+  switch (ev->type) {
+    case E_CREATE:
+      for (int i : AppletParamPage(*r->entries, r->page))
+        if (XvtWindow c = Ctl(dlg, static_cast<short>(2000 + i))) {
+          xvt_scr_set_focus_vobj(c);
+          break;
+        }
+      break;
+    case E_CONTROL: {
+      const short id = ev->v.ctl.id;
+      if (id >= 1 && id <= 4) {
+        if (id == 2) r->cancel = r->done = true;
+        else Collect(dlg, *r);
+        if (id == 1) r->ok = r->done = true;
+        if (id == 3 && r->page > 0) --r->page;
+        if (id == 4) ++r->page;
+        xvt_vobj_destroy(dlg);
+      } else if (id == 5) {
+        r->retain = !r->retain;
+        CtlSetChecked(dlg, 5, r->retain);
+      } else if (id >= 3000 && id < 4000) {
+        const short group = static_cast<short>(3000 + (id - 3000) / 10 * 10);
+        for (short k = 0; k < 10; ++k) CtlSetChecked(dlg, static_cast<short>(group + k), group + k == id);
+      } else if (id >= 5000 && id < 6000) {
+        const size_t i = static_cast<size_t>(id - 5000);
+        if (i < r->entries->size()) {
+          (*r->entries)[i].flags ^= kParamCopy;
+          CtlSetChecked(dlg, id, ((*r->entries)[i].flags & kParamCopy) != 0);
+        }
+      } else if (id >= 4000 && id < 5000) {
+        xvt_dm_post_error("Browsing for a parameter is not available in this version");
+      }
+      break;
+    }
+    case E_CLOSE:
+      r->cancel = r->done = true;
+      xvt_vobj_destroy(dlg);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+// One page of the run as a dialog definition.
+XvtWinDefs ParamPageDefs(const ParamRun& r) {
+  const std::vector<ParamEntry>& e = *r.entries;
+  const std::vector<int> shown = AppletParamPage(e, r.page);
+  const int pages = AppletParamPageCount(e);
+  const bool marked = AppletParamHasMarked(e);
+  constexpr int kEditH = 22, kButtonH = 24, kCheckW = 18;
+  int label = 0;
+  for (int i : shown)
+    if (e[static_cast<size_t>(i)].kind != kParamTitle && e[static_cast<size_t>(i)].kind != kParamTextLine)
+      label = std::max(label, TextWidth(e[static_cast<size_t>(i)].name));
+  label += 4;
+  XvtWinDefs defs;
+  XvtWinDef d;
+  d.kind = WD_MODAL;
+  d.text = AppletParamPageTitle(e, r.page, r.classBase);
+  defs.push_back(d);
+  auto add = [&](short kind, int x, int y, int w, int h, const std::string& text, int id, uint32_t flags = 0) {
+    XvtWinDef c;
+    c.kind = kind;
+    c.rect = XvtRect{static_cast<short>(y), static_cast<short>(x), static_cast<short>(y + h), static_cast<short>(x + w)};
+    c.text = text;
+    c.id = static_cast<short>(id);
+    c.flags = flags;
+    defs.push_back(c);
+  };
+  int y = 10, right = 0;
+  const int field = label + 15;
+  for (int i : shown) {
+    const ParamEntry& p = e[static_cast<size_t>(i)];
+    if (p.kind == kParamTitle) continue;
+    if (p.kind == kParamTextLine) {
+      add(WC_TEXT, 20, y, TextWidth(p.name), kEditH, p.name, 1000 + i);
+      right = std::max(right, 20 + TextWidth(p.name));
+      y += kEditH + 5;
+      continue;
+    }
+    add(WC_TEXT, 10, y, label, kEditH, p.name, 1000 + i);
+    if (p.kind == kParamChoice) {
+      int x = field;
+      for (size_t k = 0; k < p.choices.size() && k < 10; ++k) {
+        const int w = TextWidth(p.choices[k]) + kCheckW + 5;
+        const bool on = p.hasValue && !mystricmp(p.choices[k].c_str(), p.value.c_str());
+        add(WC_RADIOBUTTON, x, y, w, kEditH, p.choices[k], 3000 + 10 * i + static_cast<int>(k), on ? CTL_FLAG_CHECKED : 0);
+        x += w + 5;
+      }
+      right = std::max(right, x);
+    } else if (p.kind == kParamUrl || p.kind == kParamImageUrl) {
+      add(WC_EDIT, field, y, 300, kEditH, p.value, 2000 + i);
+      const int bw = TextWidth("Browse...") + 10;
+      add(WC_PUSHBUTTON, field + 310, y, bw, kButtonH, "Browse...", 4000 + i);
+      right = std::max(right, field + 310 + bw);
+      if (p.kind == kParamImageUrl) {
+        const int cw = TextWidth("Copy") + 25;
+        add(WC_CHECKBOX, field + 320 + bw, y, cw, kEditH, "Copy", 5000 + i, (p.flags & kParamCopy) ? CTL_FLAG_CHECKED : 0);
+        right = std::max(right, field + 320 + bw + cw);
+      }
+    } else {
+      add(WC_EDIT, field, y, 200, kEditH, p.value, 2000 + i);
+      right = std::max(right, field + 200);
+    }
+    y += kEditH + 5;
+  }
+  const int bx = right + 10;
+  const int bw = std::max({TextWidth("OK"), TextWidth("Cancel"), TextWidth("Retain") + kCheckW}) + 10;
+  add(WC_PUSHBUTTON, bx, 10, bw, kButtonH, "OK", 1, CTL_FLAG_DEFAULT);
+  add(WC_PUSHBUTTON, bx, kButtonH + 17, bw, kButtonH, "Cancel", 2);
+  int by = 2 * kButtonH + 27;
+  if (pages > 1) {
+    add(WC_PUSHBUTTON, bx, by, bw, kButtonH, "Prev", 3, r.page > 0 ? 0 : CTL_FLAG_DISABLED);
+    add(WC_PUSHBUTTON, bx, by + kButtonH + 5, bw, kButtonH, "Next", 4, r.page + 1 < pages ? 0 : CTL_FLAG_DISABLED);
+    by += 2 * kButtonH + 15;
+  }
+  if (marked) add(WC_CHECKBOX, bx, by, bw, kEditH, "Retain", 5, r.retain ? CTL_FLAG_CHECKED : 0);
+  const int width = bx + bw + 10;
+  const int height = std::max(y, by + kButtonH) + 5;
+  defs[0].rect = XvtRect{100, 100, static_cast<short>(100 + height), static_cast<short>(100 + width)};
+  defs.push_back(XvtWinDef{});
+  return defs;
+}
+
+// Runs the parameter dialog page after page until OK or Cancel; after OK
+// the Applet dialog's list is made again from the entries.
+void ParamDialogRun(AppletDlg& d, std::vector<ParamEntry> entries) {
+  if (entries.empty()) return;
+  AppletParamMerge(&entries, d.params, CtlText(d.dlg, kName, 600), CtlText(d.dlg, kWidth, 50),
+                   CtlText(d.dlg, kHeight, 50));
+  ParamRun r;
+  r.entries = &entries;
+  std::string cls = CtlText(d.dlg, kClass, 700);
+  const size_t slash = cls.find_last_of('/');
+  if (slash != std::string::npos) cls = cls.substr(slash + 1);
+  const size_t dot = cls.rfind('.');
+  r.classBase = dot == std::string::npos ? cls : cls.substr(0, dot);
+  const XvtWindow dlg = d.dlg;
+  while (!r.done) {
+    const XvtWinDefs defs = ParamPageDefs(r);
+    if (xvt_dlg_create_def(defs.data(), 0, ParamDlgEvent, reinterpret_cast<XvtData>(&r)) == NULL_WIN) return;
+  }
+  // The Applet dialog may have gone while the run was up.
+  AppletDlg* still = RecordOf(dlg);
+  if (!r.ok || !still) return;
+  still->params = AppletParamWriteBack(entries, r.retain);
+  ShowList(*still);
+  UpdateButtons(*still);
+}
+
+// The description of the class in field 6: its ".param" file, else its
+// ".java" source, read where the class is a local file.
+bool LocalDescription(AppletDlg& d, std::vector<ParamEntry>* out) {
+  View* v = ViewOfDlg(d);
+  const std::string cls = CtlText(d.dlg, kClass, 700);
+  if (!v || cls.empty()) return false;
+  const char* page = v->doc && v->doc->url ? v->doc->url : "";
+  char* full = UrlResolveDup(cls.c_str(), page, v->doc ? v->doc->baseHref : nullptr);
+  std::string url = full ? full : cls;
+  myfree(full);
+  const size_t dot = url.rfind('.');
+  if (dot == std::string::npos || mystricmp(url.c_str() + dot, ".class") != 0) return false;
+  char path[1024] = {};
+  if (url.compare(0, 5, "file:") == 0) {
+    if (!FileUrlToPath(path, url.c_str(), sizeof path)) return false;
+  } else if (!is_url(url.c_str())) {
+    std::snprintf(path, sizeof path, "%s", url.c_str());
+  } else {
+    return false;  // a class on a server: its description is not fetched here
+  }
+  std::string stem(path);
+  stem = stem.substr(0, stem.rfind('.'));
+  std::string text;
+  if (xvt_fsys_read_file((stem + ".param").c_str(), &text)) {
+    *out = AppletParamFileRead(text);
+    return true;
+  }
+  if (xvt_fsys_read_file((stem + ".java").c_str(), &text)) {
+    *out = AppletJavaScan(text);
+    return true;
+  }
+  return false;
+}
+
+// Loading runs once the dialog is up, never inside the event that opened it.
+void LoadLater(void* arg) {
+  IdleTaskRemove(LoadLater, arg);
+  XvtWindow dlg = reinterpret_cast<XvtWindow>(arg);
+  AppletDlg* d = RecordOf(dlg);
+  if (!d) return;
+  std::vector<ParamEntry> entries;
+  if (LocalDescription(*d, &entries)) ParamDialogRun(*d, std::move(entries));
+}
+
+void LoadParams(AppletDlg& d) {
+  IdleTaskRemove(LoadLater, reinterpret_cast<void*>(d.dlg));
+  IdleTaskAdd(LoadLater, reinterpret_cast<void*>(d.dlg));
+}
+
 // A parameter without "=" is asked about; false on Cancel.
 bool CheckParam(const std::string& text) {
   if (text.find('=') != std::string::npos) return true;
@@ -290,6 +529,7 @@ long AppletDlgEvent(XvtWindow dlg, XvtEvent* ev) {
       if (View* v = ViewOfDlg(d); v && v->topState) v->topState->elementDialogs[kDlgApplet] = dlg;
       Fill(d);
       CodeChanged(d);
+      LoadParams(d);
       if (XvtWindow c = Ctl(dlg, kClass)) xvt_scr_set_focus_vobj(c);
       break;
     }
@@ -342,6 +582,7 @@ long AppletDlgEvent(XvtWindow dlg, XvtEvent* ev) {
         if (pw && pw->view && pw->view->topState && pw->view->topState->elementDialogs[kDlgApplet] == dlg)
           pw->view->topState->elementDialogs[kDlgApplet] = NULL_WIN;
       }
+      IdleTaskRemove(LoadLater, reinterpret_cast<void*>(dlg));
       dialogs.remove_if([dlg](const AppletDlg& d) { return d.dlg == dlg; });
       break;
     }

@@ -1,6 +1,8 @@
 // What the applet host asks of the program: the Java runtime and our own
 // Java side beside the program, the status line, the window's current
 // view and the error box.
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,11 @@ namespace {
 // Our own Java side is built into "java" beside the program; without it
 // (no JDK at build time) applets stay as their boxes.
 bool JavaOptions(std::vector<std::string>* options) {
+  // Applet windows go into X11 windows: without an X display (the
+  // off-screen platform, Wayland alone) applets stay as their boxes.
+  const char* display = std::getenv("DISPLAY");
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (!display || !*display || (platform && std::strcmp(platform, "offscreen") == 0)) return false;
   const std::string classes = xvt_fsys_program_dir() + "/java";
   XvtFileAttr attr;
   if (!xvt_fsys_get_file_attr((classes + "/dunmarq/applet/AppletFactory.class").c_str(), &attr)) return false;

@@ -3,12 +3,14 @@
 // an applet at the selection read into the fields and replaced, and the
 // size check that changes nothing.
 #include <fstream>
+#include <vector>
 #include <string>
 
 #include "edit/text_edit.h"
 #include "element_dialog_support.h"
 #include "html/lhtml.h"
 #include "html/para.h"
+#include "platform/toolkit/xvt_dlg.h"
 #include "shell/applet_dialog.h"
 #include "shell_harness.h"
 #include "view/selection_view.h"
@@ -135,6 +137,75 @@ TEST_F(AppletDialogRun, ReadsTheSelectedAppletAndReplacesIt) {
   // The VALUEREF parameter comes back as a VALUE; the content stays.
   EXPECT_EQ(Body(v), "<P>a <APPLET CODE=New.class NAME=n WIDTH=20 HEIGHT=10 ALIGN=Right>\n<PARAM NAME=p VALUE=1>\n"
                      "<PARAM NAME=q VALUE=r.txt>alt</APPLET> b");
+}
+
+}  // namespace
+
+namespace {
+
+struct ParamScript {
+  int pages = 0;
+  std::string titles;
+  bool prevEnabledFirst = true, nextEnabledFirst = false, retainShown = false;
+  std::string speedShown;
+};
+ParamScript script;
+
+XvtWindow Control(XvtWindow dlg, int id) { return xvt_win_get_ctl(dlg, static_cast<short>(id)); }
+
+// The user of the parameter dialog: the first page shows the described
+// values, "message" is typed and Next pressed; on the second "target" is
+// typed, Retain ticked and OK pressed.
+void RunParamPages(XvtWindow dlg) {
+  char title[300] = {};
+  xvt_vobj_get_title(dlg, title, sizeof title);
+  script.titles += std::string(title) + "|";
+  if (script.pages++ == 0) {
+    script.prevEnabledFirst = xvt_vobj_is_enabled(Control(dlg, 3));
+    script.nextEnabledFirst = xvt_vobj_is_enabled(Control(dlg, 4));
+    script.retainShown = Control(dlg, 5) != NULL_WIN;
+    char speed[100] = {};
+    xvt_vobj_get_title(Control(dlg, 2001), speed, sizeof speed);
+    script.speedShown = speed;
+    xvt_vobj_set_title(Control(dlg, 2000), "Hi");
+    xvt_test_ctl_click(Control(dlg, 4));
+  } else {
+    xvt_vobj_set_title(Control(dlg, 2009), "_top");
+    xvt_test_ctl_click(Control(dlg, 5));
+    xvt_test_ctl_click(Control(dlg, 1));
+  }
+}
+
+// The class's Java source beside the page describes nine parameters: the
+// parameter dialog comes up with two pages, shows the page's own value,
+// and its answers (and, with Retain, the undescribed parameter) go into
+// the Applet dialog's list.
+TEST_F(AppletDialogRun, ParameterDialogPagesFromTheJavaSource) {
+  std::ifstream src(std::string(BRELVO_FIXTURES) + "/applets/Ticker.java", std::ios::binary);
+  std::ofstream(userDir + "/Ticker.java", std::ios::binary) << src.rdbuf();
+  PageWindow* pw = OpenPage("<P>a <APPLET CODE=Ticker.class><PARAM NAME=speed VALUE=3>"
+                            "<PARAM NAME=extra VALUE=1></APPLET> b");
+  ASSERT_NE(pw, nullptr);
+  SelectBetween(pw->view, "a ", " b");
+  script = ParamScript();
+  xvt_dlg_set_modal_script(RunParamPages);
+  XvtWindow dlg = Open(pw);
+  ASSERT_NE(dlg, NULL_WIN);
+  EXPECT_TRUE(TickUntil([] { return script.pages >= 2; }));
+  Tick();
+  xvt_dlg_set_modal_script(nullptr);
+  EXPECT_EQ(script.titles, "Parameters for Ticker|Parameters for Ticker|");
+  EXPECT_FALSE(script.prevEnabledFirst);
+  EXPECT_TRUE(script.nextEnabledFirst);
+  EXPECT_TRUE(script.retainShown);
+  EXPECT_EQ(script.speedShown, "3");
+  XvtWindow list = xvt_win_get_ctl(dlg, 22);
+  std::vector<std::string> rows;
+  for (int i = 0; i < xvt_list_count_all(list); ++i) {
+    char row[200];
+    rows.push_back(xvt_list_get_elt(list, i, row, sizeof row));
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"message=Hi", "speed=3", "target=_top", "extra=1"}));
 }
 
 }  // namespace
