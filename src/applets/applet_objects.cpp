@@ -417,6 +417,14 @@ void AppletShowPage(View* view, const char* url) {
       return;
     }
   }
+  // An applet of a page from a server may not have the program open the
+  // user's local files.
+  const char* page = PageUrlOf(view);
+  const bool pageLocal = !page || !is_url(page) || strncasecmp(page, "file:", 5) == 0;
+  if (!pageLocal && !is_url(target.c_str())) {
+    DebugLog("Applets: a page from a server asked to show the local %s; refused\n", target.c_str());
+    return;
+  }
   OpenURL(target.c_str(), view, 0, 0, "Java Applet");
 }
 

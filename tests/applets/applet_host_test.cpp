@@ -16,6 +16,8 @@
 #include "../tools/page_snapshot/page_render.h"
 #include "applets/applets.h"
 #include "base/mem.h"
+#include "crud/queries.h"
+#include "crud/request.h"
 #include "document/page.h"
 #include "forms/forms.h"
 #include "html/lhtml.h"
@@ -304,6 +306,19 @@ TEST_F(AppletHostTest, PageRequestSwitchesToTheHistoryView) {
   EXPECT_EQ(activations[0].second, v);
   v->back = nullptr;
   older->forward = nullptr;
+}
+
+// A page from a server may not have a local file opened; a local page may.
+TEST_F(AppletHostTest, PageRequestForALocalFileNeedsALocalPage) {
+  const std::string local = (folder / "other.html").string();
+  std::ofstream(local) << "<P>other";
+  View* web = Show("<P>web", "http://example.test/a.html");
+  AppletShowPage(web, ("file:" + local).c_str());
+  EXPECT_EQ(crud_busy(), 0);
+  View* mine = Show("<P>mine", (folder / "mine.html").c_str());
+  AppletShowPage(mine, ("file:" + local).c_str());
+  EXPECT_NE(crud_busy(), 0);
+  AbortWindowRequests(mine, 0, nullptr);
 }
 
 // At quit "Exit:" goes out and nothing after it (the Destroy messages of
