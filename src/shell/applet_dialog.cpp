@@ -56,6 +56,8 @@ struct AppletDlg {
   int absRel = 2;
 };
 std::list<AppletDlg> dialogs;
+// The class URL a dropped class file opens the dialog with.
+std::string openingClass;
 
 AppletDlg* RecordOf(XvtWindow dlg) {
   for (AppletDlg& d : dialogs)
@@ -118,13 +120,15 @@ void CodeChanged(AppletDlg& d) {
   UpdateButtons(d);
 }
 
-// The dialog shows the APPLET element at the selection, when there is one.
-void Fill(AppletDlg& d) {
+// The dialog shows the APPLET element at the selection, when there is one
+// and it is asked to.
+void Fill(AppletDlg& d, bool fromSelection) {
   SetData(d.dlg, kClass, -1);
   SetData(d.dlg, kSelectOnly, -1);
   SetData(d.dlg, kOk, -1);
   DlgCheckRadio(d.dlg, 14, kTop, kRight);
   DlgCheckRadio(d.dlg, kNormal, kNormal, kLink);
+  if (!fromSelection) return;
   View* v = ViewOfDlg(d);
   SelRun run;
   vpara* vp = v ? SelFindElement(v, TAG_APPLET, &run) : nullptr;
@@ -527,7 +531,10 @@ long AppletDlgEvent(XvtWindow dlg, XvtEvent* ev) {
       d.win = win != NULL_WIN && PageWindowOf(win) ? win : NULL_WIN;
       DlgSetControlFont(dlg);
       if (View* v = ViewOfDlg(d); v && v->topState) v->topState->elementDialogs[kDlgApplet] = dlg;
-      Fill(d);
+      // With a class URL the dialog makes a new applet; without, it shows
+      // the one at the selection.
+      Fill(d, openingClass.empty());
+      if (!openingClass.empty()) CtlSetText(dlg, kClass, openingClass);
       CodeChanged(d);
       LoadParams(d);
       if (XvtWindow c = Ctl(dlg, kClass)) xvt_scr_set_focus_vobj(c);
@@ -592,12 +599,21 @@ long AppletDlgEvent(XvtWindow dlg, XvtEvent* ev) {
   return 0;
 }
 
-void AppletDlgOpen(PageWindow* pw) {
+void AppletDlgOpen(PageWindow* pw, const char* classUrl) {
   if (!pw || !pw->view) return;
   XvtWindow var = NULL_WIN;
   for (AppletDlg& d : dialogs)
     if (d.win == pw->win) var = d.dlg;
+  const bool wasOpen = var != NULL_WIN;
+  openingClass = classUrl ? classUrl : "";
   OpenModelessDialog(&var, 137, reinterpret_cast<XvtData>(pw->win));
+  openingClass.clear();
+  AppletDlg* d = RecordOf(var);
+  if (wasOpen && d && classUrl) {
+    CtlSetText(d->dlg, kClass, classUrl);
+    CodeChanged(*d);
+    LoadParams(*d);
+  }
 }
 
 XvtWindow AppletDialogOf(PageWindow* pw) {
