@@ -249,9 +249,12 @@ void AppletWindowDestroy(XvtWindow win) {
   xvt_vobj_destroy(win);
 }
 
+void AppletDetachedReset();
+
 void AppletPlaceholdersReset() {
   placeholders.clear();
   nextIndexHandle = 1;
+  AppletDetachedReset();
 }
 
 InlineObject* AppletObjectCreate(View* view, vpara* vp, const char* item, const char* codeUrl) {
@@ -521,6 +524,15 @@ void AppletDetachedClose(XvtWindow win) {
   SendDetached("Stop");
   SendDetached("Destroy");
   AppletWindowDestroy(win);
+}
+
+XvtWindow AppletDetachedWindow() { return current.win; }
+
+void AppletDetachedReset() {
+  if (current.win && xvt_vobj_is_valid(current.win)) xvt_vobj_destroy(current.win);
+  if (current.record) nvlist_free(current.record);
+  current = Detached();
+  nextDetachedId = 1;
 }
 
 void AppletDetachedReply(const std::string& line) {

@@ -90,6 +90,8 @@ int AppletSavedCount(View* view);
 // code base, entries = parameters) and returns when it has been closed.
 void AppletDetachedOpen(NameValueList* record, int x, int y, int width, int height);
 void AppletDetachedClose(XvtWindow win);
+// The one detached applet window open now, or NULL_WIN.
+XvtWindow AppletDetachedWindow();
 
 // ---- Quit -----------------------------------------------------------------------------
 

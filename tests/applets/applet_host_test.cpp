@@ -16,6 +16,7 @@
 #include "../tools/page_snapshot/page_render.h"
 #include "applets/applets.h"
 #include "base/mem.h"
+#include "base/namevalue.h"
 #include "crud/queries.h"
 #include "crud/request.h"
 #include "document/page.h"
@@ -319,6 +320,38 @@ TEST_F(AppletHostTest, PageRequestForALocalFileNeedsALocalPage) {
   AppletShowPage(mine, ("file:" + local).c_str());
   EXPECT_NE(crud_busy(), 0);
   AbortWindowRequests(mine, 0, nullptr);
+}
+
+// A detached applet in a window of its own: its Init names the record by
+// "~" and its id, with the code base as document URL and white as colour;
+// closing the window stops and destroys it, and a "Page:" reply for a
+// detached id closes it too.
+TEST_F(AppletHostTest, DetachedAppletLinesAndClose) {
+  NameValueList* rec = nvlist_new("ImageMap.class", "http://example.test/demo/", 4);
+  rec = nvlist_add(rec, "background", "welcome.gif", 0, 0);
+  rec = nvlist_add(rec, "hotspot0.rect", "390,34,70,64", 0, 0);
+  AppletDetachedOpen(rec, 100, 100, 300, 200);
+  XvtWindow win = AppletDetachedWindow();
+  ASSERT_NE(win, NULL_WIN);
+  XvtRect client;
+  xvt_vobj_get_client_rect(win, &client);
+  const std::string handle = Hex(AppletWindowHandle(win));
+  const std::string init = "Init: ~0x1 " + handle + " \"http://example.test/demo/\" 0xffffff \"ImageMap.class\" "
+                           "\"http://example.test/demo/\" " + std::to_string(client.right) + " " +
+                           std::to_string(client.bottom) + " \"\" \"background\"=\"welcome.gif\" "
+                           "\"hotspot0.rect\"=\"390,34,70,64\" \n";
+  const std::string start = init + "Start: ~0x1 " + handle + "\n";
+  EXPECT_EQ(WaitRecord(start), start);
+  AppletDetachedClose(win);
+  EXPECT_EQ(AppletDetachedWindow(), NULL_WIN);
+  const std::string closed = start + "Stop: ~0x1 " + handle + "\nDestroy: ~0x1 " + handle + "\n";
+  EXPECT_EQ(WaitRecord(closed), closed);
+
+  AppletDetachedOpen(nvlist_new("B.class", "http://example.test/b/", 4), 0, 0, 100, 100);
+  XvtWindow second = AppletDetachedWindow();
+  ASSERT_NE(second, NULL_WIN);
+  Reply("Page: ~0x2 http://example.test/next.html\n");
+  EXPECT_TRUE(ReadUntil([] { return AppletDetachedWindow() == NULL_WIN; }));
 }
 
 // At quit "Exit:" goes out and nothing after it (the Destroy messages of
