@@ -33,6 +33,7 @@
 #include "shell/frame_windows.h"
 #include "shell/help.h"
 #include "shell/pagewin.h"
+#include "transfer/fetch.h"
 #include "view/position.h"
 #include "view/selection_view.h"
 #include "view/top_state.h"
@@ -415,6 +416,22 @@ void LoadParams(AppletDlg& d) {
   IdleTaskAdd(LoadLater, reinterpret_cast<void*>(d.dlg));
 }
 
+// "Display...": the class's Java source in a page window of its own.
+void ShowSource(AppletDlg& d) {
+  View* v = ViewOfDlg(d);
+  const std::string cls = CtlText(d.dlg, kClass, 700);
+  if (!v || cls.empty()) return;
+  const char* page = v->doc && v->doc->url ? v->doc->url : "";
+  char* full = UrlResolveDup(cls.c_str(), page, v->doc ? v->doc->baseHref : nullptr);
+  std::string url = full ? full : cls;
+  myfree(full);
+  const size_t slash = url.find_last_of('/');
+  const size_t dot = url.rfind('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) url.erase(dot);
+  url += ".java";
+  OpenURL(url.c_str(), v, kOpenNewWindow, kFetchBrowse, "Dunmarq: Applet Dlg");
+}
+
 // A parameter without "=" is asked about; false on Cancel.
 bool CheckParam(const std::string& text) {
   if (text.find('=') != std::string::npos) return true;
@@ -568,8 +585,8 @@ long AppletDlgEvent(XvtWindow dlg, XvtEvent* ev) {
                             static_cast<int32_t>(paraId), static_cast<int32_t>(end));
           break;
         }
+        case kDisplay: ShowSource(*d); break;
         case kBrowse:
-        case kDisplay:
           xvt_dm_post_error("This button of the Applet dialog is not available in this version");
           break;
         default:

@@ -6,6 +6,7 @@
 #include <vector>
 #include <string>
 
+#include "document/page.h"
 #include "edit/text_edit.h"
 #include "element_dialog_support.h"
 #include "html/lhtml.h"
@@ -206,6 +207,30 @@ TEST_F(AppletDialogRun, ParameterDialogPagesFromTheJavaSource) {
     rows.push_back(xvt_list_get_elt(list, i, row, sizeof row));
   }
   EXPECT_EQ(rows, (std::vector<std::string>{"message=Hi", "speed=3", "target=_top", "extra=1"}));
+}
+
+}  // namespace
+
+namespace {
+
+// "Display..." opens the class's Java source in a page window of its own.
+TEST_F(AppletDialogRun, DisplayOpensTheJavaSource) {
+  std::ofstream(userDir + "/Ticker.java", std::ios::binary) << "class Ticker {}\n";
+  PageWindow* pw = OpenPage("<P>one two");
+  ASSERT_NE(pw, nullptr);
+  CaretAfter(pw->view, "one ");
+  XvtWindow dlg = Open(pw);
+  ASSERT_NE(dlg, NULL_WIN);
+  DlgSetText(dlg, 6, "Ticker.class");
+  DlgClick(dlg, 3);
+  auto source = [&]() -> PageWindow* {
+    for (PageWindow* p : PageWindows())
+      if (p != pw && p->view && p->view->doc && p->view->doc->url &&
+          std::string(p->view->doc->url).find("Ticker.java") != std::string::npos)
+        return p;
+    return nullptr;
+  };
+  EXPECT_TRUE(TickUntil([&] { return source() != nullptr; }));
 }
 
 }  // namespace
