@@ -15,6 +15,7 @@
 #include "platform/toolkit/xvt_wdef.h"
 #include "resources/res.h"
 #include "shell/alert.h"
+#include "shell/applet_dialog.h"
 #include "shell/auth_dialog.h"
 #include "shell/bulletin_dialog.h"
 #include "shell/element_dialogs.h"
@@ -62,7 +63,7 @@ const DialogEntry kTable[] = {
     {133, BodyAttrDlgEvent, "bodyattr.htm", "Page Attributes"},
     {131, DisplayControlEvent, "hide.htm", "Display Control"},
     {111, FormDlgEvent, "form.htm", "Form"},
-    {137, nullptr, "applet.htm", "Applet"},
+    {137, AppletDlgEvent, "applet.htm", "Applet"},
     {136, nullptr, "refer.htm", "Image Map Save"},
     {141, SafeSurfDlgEvent, "refer.htm", "SafeSurf"},
     {142, FontPrefsDlgEvent, "prefs.htm", "Font Preferences"},

@@ -14,6 +14,7 @@
 #include "shell/print_cmds.h"
 #include "shell/refresh.h"
 #include "shell/clipboard_cmds.h"
+#include "shell/applet_dialog.h"
 #include "shell/attr_cmds.h"
 #include "shell/anim_chooser.h"
 #include "shell/find_dialog.h"
@@ -115,7 +116,7 @@ const std::vector<PageCommand> kTable = {
     {1110, 1110, "CmdImage", RUN(CmdImage(pw)), 0, Y},
     {1111, 1111, "CmdImageMap", NotHere, 0, N},
     {1113, 1113, "CmdUnlink", RUN(CmdUnlink(pw)), 0, Y},
-    {1115, 1115, "AppletDlgOpen", NotHere, 0, N},
+    {1115, 1115, "AppletDlgOpen", RUN(AppletDlgOpen(pw)), 0, Y},
     // Format
     {1117, 1117, "CmdExitFormat", RUN(CmdExitFormat(pw)), 0, Y},
     {1118, 1118, "CmdRemoveFormatEntry", RUN(CmdRemoveFormatEntry(pw)), 0, Y},

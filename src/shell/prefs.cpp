@@ -86,6 +86,7 @@ const Key kKeys[] = {
     {"SpellReplaces: ", Kind::Long, nullptr, nullptr, &Prefs::spellReplaces},
     {"Animation File: ", Kind::TextWhenSet, &Prefs::animationFile},
     {"Home Page: ", Kind::TextWhenSet, &Prefs::homePage},
+    {"Java: ", Kind::TextWhenSet, &Prefs::java},
     {"Menutype: ", Kind::Ignored},
     {"Startup type: ", Kind::Int, nullptr, &Prefs::startupType},
     {"Multiple spaces: ", Kind::Int, nullptr, &Prefs::multipleSpaces},

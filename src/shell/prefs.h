@@ -67,6 +67,7 @@ struct Prefs {
   int noTrans = 0;
   long spellReplaces = 0;
   std::string animationFile;
+  std::string java;  // the Java runtime applets run in (empty: $JAVA_HOME, else PATH)
   std::string homePage = "velm.htm";
   int startupType = 2;
   int multipleSpaces = 1;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "applets/applets.h"
 #include "crud/credential.h"
 #include "crud/queries.h"
 #include "crud/request.h"
@@ -85,7 +86,10 @@ void AppQuit() {
     IdleStepWhileDocsBusy();
     RunTasksUntilDone();
     if (quitting) return;
+    // The Java process is told to end; what the closing windows send after is dropped.
+    AppletHostExit();
     WinRegistryDestroyAll();
+    AppletHostStop();
     crud_flush_url(nullptr);
     PrefsSave();
     HotlistSaveAtQuit();
@@ -108,6 +112,8 @@ void AppQuit() {
     PrefsTakePlacement();
     PrefsSave();
     HotlistSaveAtQuit();
+    AppletHostExit();
+    AppletHostStop();
   }
   Finish();
 }

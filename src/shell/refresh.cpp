@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "applets/applets.h"
 #include "base/mem.h"
 #include "base/namevalue.h"
 #include "crud/store.h"
@@ -186,8 +187,9 @@ void PageWindowReload(View* view) {
     return;
   }
   PageWinUpdateUndoItems(PageWindowOfView(view));
-  // The page's pictures come again with it (a picture changed since shows
-  // as it is now).
+  // The page's applets start afresh in the new layout, and its pictures
+  // come again with it (a picture changed since shows as it is now).
+  AppletStopAll(view);
   ViewRefetchImages(view);
   crud_flush_url(doc->url);
   if (doc->postData) {

@@ -1,3 +1,4 @@
+#include "shell/applet_hooks.h"
 #include "shell/auth_dialog.h"
 #include "shell/autosave.h"
 #include "shell/edit_hooks.h"
@@ -472,6 +473,8 @@ void ShellSubsystemsInit() {
   // MiniWeb windows: the built-in icons and the model's window hooks.
   GraphLoadIcons();
   MiniWebWindowInstall();
+  // Applets: the Java process of our own and the placeholders of page views.
+  AppletShellInstall();
 }
 
 void AppShutdownSubsystems() {

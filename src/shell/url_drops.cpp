@@ -1,3 +1,4 @@
+#include "shell/applet_dialog.h"
 #include "shell/url_drops.h"
 
 #include <cstring>
@@ -36,8 +37,12 @@ bool ViewDropItem(View* view, int32_t x, int32_t y, const char* url, const DropI
   PageWindow* pw = PageWindowOfView(view);
   const char* type = item.mimeType;
   if (TypeIs(type, "application/java") || (item.name && EndsWith(item.name, ".class"))) {
-    if (ViewCaretAtPoint(view, x, y) && pw) CmdNotAvailable(pw->win, 1115);  // the applet dialog
-    return false;
+    // The Applet dialog, with the class in its field.
+    if (!ViewCaretAtPoint(view, x, y) || !pw) return false;
+    char* relative = UrlMakeRelative(url, view->doc->url ? view->doc->url : "", view->doc->baseHref);
+    AppletDlgOpen(pw, relative && *relative ? relative : url);
+    myfree(relative);
+    return false;  // nothing is placed in the page
   }
   if (TypeIs(type, "image")) {
     if (!ViewCaretAtPoint(view, x, y)) return false;

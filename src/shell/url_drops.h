@@ -1,7 +1,7 @@
 // URLs dropped on a page from another program: a picture becomes an IMG at
 // the drop point, anything else a link there (on selected text when it lands
-// inside the selection); Java classes and MiniWebs answer that this version
-// does not have them.
+// inside the selection); a Java class opens the Applet dialog with it, and
+// MiniWebs answer that this version does not have them.
 #pragma once
 #include <cstdint>
 
@@ -10,8 +10,8 @@
 struct View;
 
 // An item dropped on a page (a page or file of a site, by its name, title
-// and type): a Java class puts the caret there and asks for the applet
-// dialog, a picture becomes an IMG there (its URL relative to the page),
+// and type): a Java class puts the caret there and opens the Applet dialog
+// with the class, a picture becomes an IMG there (its URL relative to the page),
 // anything else a link there reading the item's title.
 struct DropItem {
   const char* name = nullptr;

@@ -617,6 +617,7 @@ void VparaReleaseObjects(View* view, vpara* vp) {
   }
   for (int i = 0; i < vp->objectCount; ++i) {
     InlineObject& o = vp->objects[i];
+    if (o.kind == kObjApplet && o.nativeControl && hooks.appletRelease) hooks.appletRelease(view, &o);
     if (o.nativeControl && hooks.formControlDestroy) hooks.formControlDestroy(o.nativeControl, o.kind);
     myfree(o.name);
     myfree(o.value);
@@ -644,6 +645,7 @@ void InlineObjectDrop(View* view, vpara* vp, int index) {
     unlinkOne(&view->animatedImages, &InlineObject::nextAnimated);
     unlinkOne(&view->liveObjects, &InlineObject::nextLive);
   }
+  if (o->kind == kObjApplet && o->nativeControl && hooks.appletRelease) hooks.appletRelease(view, o);
   if (o->nativeControl && hooks.formControlDestroy) hooks.formControlDestroy(o->nativeControl, o->kind);
   myfree(o->name);
   myfree(o->value);

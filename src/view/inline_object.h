@@ -193,6 +193,12 @@ struct InlineObjectHooks {
   void (*formControlDestroy)(XvtWindow control, InlineObjectKind kind) = nullptr;
   InlineObject* (*appletObjectCreate)(View* view, vpara* vp, const char* item,
                                       const char* codeUrl) = nullptr;
+  // Releases an applet object's window (a running applet is stopped and
+  // its window kept for the next layout), and the view's kept windows when
+  // the view itself goes. Unset, an applet's window is destroyed like a
+  // control's.
+  void (*appletRelease)(View* view, InlineObject* obj) = nullptr;
+  void (*appletViewGone)(View* view) = nullptr;
   // Image cache: the entry of a resolved URL (made when missing; loading
   // started unless noLoad), its flags and size, and drawing one frame.
   ImageEntry* (*imageEntryFor)(View* view, const char* url, bool noLoad) = nullptr;

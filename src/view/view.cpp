@@ -71,6 +71,8 @@ void ViewFree(View* view) {
     }
   }
   ViewFreeLayout(view);
+  // Applet windows the layout kept go with the view.
+  if (InlineObjectHooksGet().appletViewGone) InlineObjectHooksGet().appletViewGone(view);
   ViewLineStateForgetView(view);
   ViewFreeTables(view);
   // The frame fields the frame tree fills.

@@ -114,6 +114,8 @@ const DialogCase kCases[] = {
     {121, 0, "Selection List", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, false, 2},
     {113, 0, "Image", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14, 15, 16, 17, 18, 25, 26, 29}, false, 2, false},
     {115, 0, "Link", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, false, 2, false},
+    {137, 0, "Applet", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 18, 19, 20, 21, 22, 23, 24, 25}, false, 2,
+     false},
     {124, 0, "Find / Replace", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 14}, false, 2, false},
     {125, kPairExtMime, "Pref (Extensions / MIME)", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14}, true, 2},
     {125, kPairSites, "Site Preferences", {1, 2, 3, 4, 5, 6, 7, 14}, true, 2},

@@ -11,6 +11,8 @@
 #include "platform/sys/xvt_fsys.h"
 #include "platform/toolkit/xvt_win.h"
 #include "element_dialog_support.h"
+#include "shell/applet_dialog.h"
+#include "shell/dialog_table.h"
 #include "shell/image_place.h"
 #include "location_script.h"
 #include "shell_harness.h"
@@ -281,14 +283,18 @@ TEST_F(ImageRun, DroppedUrlsBecomeLinksAndPictures) {
   const std::string before = PageHtml(v);
   xvt_test_reset_boxes();
   xvt_test_push_answer(1);
-  xvt_test_push_answer(1);
   EXPECT_TRUE(xvt_test_drop_urls(pw->pane, CharPoint(v, vp, 1), {"http://example.org/Clock.class"}));
   EXPECT_TRUE(xvt_test_drop_urls(pw->pane, CharPoint(v, vp, 1), {"http://example.org/site.wdd"}));
   EXPECT_FALSE(xvt_test_drop_text(pw->pane, CharPoint(v, vp, 1), "just some words"));
-  ASSERT_EQ(xvt_test_boxes_seen().size(), 2u);
-  EXPECT_NE(xvt_test_boxes_seen()[0].find("Java Applet is not available in this version"), std::string::npos)
-      << xvt_test_boxes_seen()[0];
-  EXPECT_NE(xvt_test_boxes_seen()[1].find("MiniWebs are not available in this version"), std::string::npos);
+  // The class opens the Applet dialog with it in its class field.
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+  EXPECT_NE(xvt_test_boxes_seen()[0].find("MiniWebs are not available in this version"), std::string::npos);
+  XvtWindow applet = AppletDialogOf(pw);
+  ASSERT_NE(applet, NULL_WIN);
+  char cls[200] = {};
+  xvt_vobj_get_title(xvt_win_get_ctl(applet, 6), cls, sizeof cls);
+  EXPECT_STREQ(cls, "http://example.org/Clock.class");
+  WinDestroyKeepPlace(applet);
   EXPECT_EQ(PageHtml(v), before);
   const std::string out = Flat(before);
   EXPECT_NE(out.find("<P><AHREF=\"http://example.org/b.html\">Hello</A>world"

@@ -4,6 +4,8 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <map>
+#include <memory>
 #include <string>
 
 #include "platform/toolkit/xvt_proc.h"
@@ -98,4 +100,77 @@ bool xvt_sound_play(const char* path) {
   const char* pulse[] = {path, nullptr};
   if (xvt_proc_find("paplay")) return xvt_proc_start("paplay", pulse);
   return false;
+}
+
+namespace {
+
+struct Spawned {
+  std::unique_ptr<QProcess> proc;
+  XvtProcOutput out = nullptr;
+  void* user = nullptr;
+  QByteArray pending[2];  // an unfinished line of each stream
+};
+
+std::map<long, Spawned> spawned;
+long nextHandle = 0;
+
+void deliver(long handle, bool err, bool all) {
+  auto it = spawned.find(handle);
+  if (it == spawned.end()) return;
+  Spawned& s = it->second;
+  QByteArray& buf = s.pending[err ? 1 : 0];
+  s.proc->setReadChannel(err ? QProcess::StandardError : QProcess::StandardOutput);
+  buf += s.proc->readAll();
+  qsizetype nl;
+  while ((nl = buf.indexOf('\n')) >= 0) {
+    QByteArray line = buf.left(nl);
+    buf.remove(0, nl + 1);
+    if (line.endsWith('\r')) line.chop(1);
+    if (s.out) s.out(s.user, line.constData(), err);
+  }
+  if (all && !buf.isEmpty()) {
+    if (s.out) s.out(s.user, buf.constData(), err);
+    buf.clear();
+  }
+}
+
+}  // namespace
+
+long xvt_proc_spawn(const char* program, const char* const* args, XvtProcOutput out, void* user) {
+  const QString path = programPath(program);
+  if (path.isEmpty()) return 0;
+  const long handle = ++nextHandle;
+  Spawned& s = spawned[handle];
+  s.proc = std::make_unique<QProcess>();
+  s.out = out;
+  s.user = user;
+  QProcess* p = s.proc.get();
+  p->setStandardInputFile(QProcess::nullDevice());
+  QObject::connect(p, &QProcess::readyReadStandardOutput, [handle] { deliver(handle, false, false); });
+  QObject::connect(p, &QProcess::readyReadStandardError, [handle] { deliver(handle, true, false); });
+  p->start(path, argList(args));
+  if (!p->waitForStarted(5000)) {
+    spawned.erase(handle);
+    return 0;
+  }
+  return handle;
+}
+
+bool xvt_proc_alive(long handle) {
+  auto it = spawned.find(handle);
+  return it != spawned.end() && it->second.proc->state() != QProcess::NotRunning;
+}
+
+void xvt_proc_finish(long handle, int wait_ms) {
+  auto it = spawned.find(handle);
+  if (it == spawned.end()) return;
+  QProcess* p = it->second.proc.get();
+  if (p->state() != QProcess::NotRunning && !p->waitForFinished(wait_ms)) {
+    p->kill();
+    p->waitForFinished(1000);
+  }
+  deliver(handle, false, true);
+  deliver(handle, true, true);
+  p->disconnect();
+  spawned.erase(handle);
 }

@@ -27,3 +27,15 @@ bool xvt_proc_open_document(const char* path);
 bool xvt_sound_play(const char* path);
 // The player program (the system's default when null): tests set one.
 void xvt_sound_set_player(const char* program);
+
+// A program started with its output kept: each line it writes to its
+// standard output or standard error (without the line end) goes to `out`
+// on the event loop; `err` tells which stream. Its standard input is empty.
+// Returns a handle (0 when it could not be started).
+using XvtProcOutput = void (*)(void* user, const char* line, bool err);
+long xvt_proc_spawn(const char* program, const char* const* args, XvtProcOutput out, void* user);
+// Whether the program of a handle is still running.
+bool xvt_proc_alive(long handle);
+// Waits at most `wait_ms` for it to end by itself, then stops it; the handle
+// is forgotten. Its last output is delivered first.
+void xvt_proc_finish(long handle, int wait_ms);

@@ -324,3 +324,11 @@ void xvt_vobj_set_attr(XvtWindow win, long attr, long value);
 using XvtEventHook = long (*)(XvtWindow win, XvtEvent* ev);
 // The toolkit's error messages: id, severity (3 and up fatal), text.
 using XvtErrorHandler = long (*)(long msg_id, int severity, const char* text);
+
+// Native windows for other programs. The display's own id of a window (an
+// X11 window id), made a native window first if it was not one; 0 where
+// the display gives no ids. Another program may put its window inside it.
+uint32_t xvt_vobj_get_native_id(XvtWindow win);
+// Takes the windows of other programs out of `win` before it goes: each is
+// hidden and put back under the screen's root, so it outlives `win`.
+void xvt_win_detach_native_children(XvtWindow win);

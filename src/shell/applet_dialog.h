@@ -1,0 +1,14 @@
+// The Applet dialog (resource 137): inserting an APPLET with its PARAM
+// items, or editing the one at the selection.
+#pragma once
+#include "platform/toolkit/xvt_win.h"
+
+struct PageWindow;
+
+long AppletDlgEvent(XvtWindow dlg, XvtEvent* ev);
+// Opens the window's Applet dialog, or brings the open one to the front;
+// with a class URL (a dropped class file), that goes into its class field
+// and the class's parameters are looked for.
+void AppletDlgOpen(PageWindow* pw, const char* classUrl = nullptr);
+// The window's open Applet dialog, or NULL_WIN.
+XvtWindow AppletDialogOf(PageWindow* pw);

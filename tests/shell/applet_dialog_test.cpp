@@ -1,0 +1,236 @@
+// The Applet dialog of a page window (Element > Java Applet): an APPLET
+// with its PARAM list written at the caret and undone to the page it was,
+// an applet at the selection read into the fields and replaced, and the
+// size check that changes nothing.
+#include <fstream>
+#include <vector>
+#include <string>
+
+#include "document/page.h"
+#include "edit/text_edit.h"
+#include "element_dialog_support.h"
+#include "html/lhtml.h"
+#include "html/para.h"
+#include "platform/toolkit/xvt_dlg.h"
+#include "shell/applet_dialog.h"
+#include "shell_harness.h"
+#include "view/selection_view.h"
+#include "view/vpara.h"
+
+namespace {
+
+// The page's leaves as HTML, items with their attribute texts as held.
+std::string Body(View* v) {
+  std::string out;
+  for (vpara* vp = VparaFirstLeaf(v->vparaRoot); vp; vp = VparaNextLeaf(vp)) {
+    if (!vp->para || !vp->para->text) continue;
+    const std::string t(vp->para->text, static_cast<size_t>(vp->para->length));
+    out += "<P>";
+    for (size_t i = 0; i < t.size(); i += static_cast<size_t>(edit_text::UnitLen(t, i))) {
+      int code = 0;
+      if (edit_text::IsEnd(t, i, &code)) out += std::string("</") + html_tag_name(code) + ">";
+      else if (edit_text::IsItem(t, i))
+        out += std::string("<") + html_tag_name(html_item_code(t.c_str() + i)) +
+               std::string(t.c_str() + i + 4, static_cast<size_t>(html_item_attr_len(t.c_str() + i))) + ">";
+      else out += t[i];
+    }
+  }
+  return out;
+}
+
+void CaretAfter(View* v, const std::string& word, bool selectWord = false) {
+  for (vpara* vp = VparaFirstLeaf(v->vparaRoot); vp; vp = VparaNextLeaf(vp)) {
+    if (!vp->para || !vp->para->text) continue;
+    const std::string t(vp->para->text, static_cast<size_t>(vp->para->length));
+    const size_t at = t.find(word);
+    if (at == std::string::npos) continue;
+    const int32_t end = static_cast<int32_t>(at + word.size());
+    ViewSelectRange(v, vp->para->id, selectWord ? static_cast<int32_t>(at) : end, vp->para->id, end);
+    return;
+  }
+  ADD_FAILURE() << "no " << word;
+}
+
+// Selects from behind the first `from` to the last `to` of the first leaf.
+void SelectBetween(View* v, const std::string& from, const std::string& to) {
+  vpara* vp = VparaFirstLeaf(v->vparaRoot);
+  while (vp && !(vp->para && vp->para->text)) vp = VparaNextLeaf(vp);
+  ASSERT_NE(vp, nullptr);
+  const std::string t(vp->para->text, static_cast<size_t>(vp->para->length));
+  const int32_t a = static_cast<int32_t>(t.find(from) + from.size());
+  const int32_t b = static_cast<int32_t>(t.rfind(to));
+  ViewSelectRange(v, vp->para->id, a, vp->para->id, b);
+}
+
+class AppletDialogRun : public ShellRun {
+ protected:
+  PageWindow* OpenPage(const std::string& body) {
+    const std::string page = userDir + "/page.html";
+    std::ofstream(page, std::ios::binary) << "<HTML><HEAD><TITLE>E</TITLE></HEAD><BODY>" << body << "</BODY></HTML>";
+    Start({page});
+    EXPECT_TRUE(TickUntil([&] { return Shows("E"); }));
+    return Window();
+  }
+  XvtWindow Open(PageWindow* pw) {
+    MenuCommand(pw, 1115);
+    return AppletDialogOf(pw);
+  }
+  void AddParam(XvtWindow dlg, const std::string& text) {
+    DlgSetText(dlg, 18, text);
+    DlgClick(dlg, 23);
+  }
+};
+
+TEST_F(AppletDialogRun, WritesTheAppletAtTheCaretAsOneStep) {
+  PageWindow* pw = OpenPage("<P>one two");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  const std::string before = Body(v);
+  CaretAfter(v, "one ");
+  XvtWindow dlg = Open(pw);
+  ASSERT_NE(dlg, NULL_WIN);
+  EXPECT_FALSE(DlgEnabled(dlg, 1)) << "OK needs a class";
+  DlgSetText(dlg, 6, "lib/Clock.class");
+  EXPECT_TRUE(DlgEnabled(dlg, 1));
+  DlgSetText(dlg, 10, "0");
+  AddParam(dlg, "color=blue");
+  AddParam(dlg, "speed=3");
+  xvt_test_reset_boxes();
+  xvt_test_push_answer(1);
+  DlgClick(dlg, 1);
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+  EXPECT_NE(xvt_test_boxes_seen()[0].find("Bad width"), std::string::npos) << xvt_test_boxes_seen()[0];
+  EXPECT_EQ(Body(v), before);
+  ASSERT_TRUE(xvt_vobj_is_valid(dlg));
+  DlgSetText(dlg, 10, "150");
+  DlgSetText(dlg, 11, "90px");
+  DlgClick(dlg, 13);  // Middle
+  DlgClick(dlg, 1);
+  Tick();
+  EXPECT_FALSE(xvt_vobj_is_valid(dlg));
+  EXPECT_EQ(Body(v), "<P>one <APPLET CODE=Clock.class CODEBASE=\"lib/\" WIDTH=150 HEIGHT=90px ALIGN=Middle>\n"
+                     "<PARAM NAME=color VALUE=blue>\n<PARAM NAME=speed VALUE=3></APPLET>two");
+  MenuCommand(pw, 32026);  // Undo
+  Tick();
+  EXPECT_EQ(Body(v), before);
+}
+
+TEST_F(AppletDialogRun, ReadsTheSelectedAppletAndReplacesIt) {
+  PageWindow* pw = OpenPage("<P>a <APPLET CODE=Old.class CODEBASE=\"c/\" NAME=n WIDTH=20 HEIGHT=10 ALIGN=right>"
+                            "<PARAM NAME=p VALUE=1> <PARAM NAME=q VALUEREF=r.txt>alt</APPLET> b");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  SelectBetween(v, "a ", " b");
+  XvtWindow dlg = Open(pw);
+  ASSERT_NE(dlg, NULL_WIN);
+  EXPECT_EQ(DlgText(dlg, 6), "c/Old.class");
+  EXPECT_EQ(DlgText(dlg, 9), "n");
+  EXPECT_EQ(DlgText(dlg, 10), "20");
+  EXPECT_EQ(DlgText(dlg, 11), "10");
+  EXPECT_TRUE(DlgChecked(dlg, 16));
+  XvtWindow list = xvt_win_get_ctl(dlg, 22);
+  ASSERT_EQ(xvt_list_count_all(list), 2);
+  char row[100];
+  EXPECT_STREQ(xvt_list_get_elt(list, 1, row, sizeof row), "q=r.txt");
+  DlgSetText(dlg, 6, "New.class");
+  DlgClick(dlg, 1);
+  Tick();
+  // The VALUEREF parameter comes back as a VALUE; the content stays.
+  EXPECT_EQ(Body(v), "<P>a <APPLET CODE=New.class NAME=n WIDTH=20 HEIGHT=10 ALIGN=Right>\n<PARAM NAME=p VALUE=1>\n"
+                     "<PARAM NAME=q VALUE=r.txt>alt</APPLET> b");
+}
+
+}  // namespace
+
+namespace {
+
+struct ParamScript {
+  int pages = 0;
+  std::string titles;
+  bool prevEnabledFirst = true, nextEnabledFirst = false, retainShown = false;
+  std::string speedShown;
+};
+ParamScript script;
+
+XvtWindow Control(XvtWindow dlg, int id) { return xvt_win_get_ctl(dlg, static_cast<short>(id)); }
+
+// The user of the parameter dialog: the first page shows the described
+// values, "message" is typed and Next pressed; on the second "target" is
+// typed, Retain ticked and OK pressed.
+void RunParamPages(XvtWindow dlg) {
+  char title[300] = {};
+  xvt_vobj_get_title(dlg, title, sizeof title);
+  script.titles += std::string(title) + "|";
+  if (script.pages++ == 0) {
+    script.prevEnabledFirst = xvt_vobj_is_enabled(Control(dlg, 3));
+    script.nextEnabledFirst = xvt_vobj_is_enabled(Control(dlg, 4));
+    script.retainShown = Control(dlg, 5) != NULL_WIN;
+    char speed[100] = {};
+    xvt_vobj_get_title(Control(dlg, 2001), speed, sizeof speed);
+    script.speedShown = speed;
+    xvt_vobj_set_title(Control(dlg, 2000), "Hi");
+    xvt_test_ctl_click(Control(dlg, 4));
+  } else {
+    xvt_vobj_set_title(Control(dlg, 2009), "_top");
+    xvt_test_ctl_click(Control(dlg, 5));
+    xvt_test_ctl_click(Control(dlg, 1));
+  }
+}
+
+// The class's Java source beside the page describes nine parameters: the
+// parameter dialog comes up with two pages, shows the page's own value,
+// and its answers (and, with Retain, the undescribed parameter) go into
+// the Applet dialog's list.
+TEST_F(AppletDialogRun, ParameterDialogPagesFromTheJavaSource) {
+  std::ifstream src(std::string(BRELVO_FIXTURES) + "/applets/Ticker.java", std::ios::binary);
+  std::ofstream(userDir + "/Ticker.java", std::ios::binary) << src.rdbuf();
+  PageWindow* pw = OpenPage("<P>a <APPLET CODE=Ticker.class><PARAM NAME=speed VALUE=3>"
+                            "<PARAM NAME=extra VALUE=1></APPLET> b");
+  ASSERT_NE(pw, nullptr);
+  SelectBetween(pw->view, "a ", " b");
+  script = ParamScript();
+  xvt_dlg_set_modal_script(RunParamPages);
+  XvtWindow dlg = Open(pw);
+  ASSERT_NE(dlg, NULL_WIN);
+  EXPECT_TRUE(TickUntil([] { return script.pages >= 2; }));
+  Tick();
+  xvt_dlg_set_modal_script(nullptr);
+  EXPECT_EQ(script.titles, "Parameters for Ticker|Parameters for Ticker|");
+  EXPECT_FALSE(script.prevEnabledFirst);
+  EXPECT_TRUE(script.nextEnabledFirst);
+  EXPECT_TRUE(script.retainShown);
+  EXPECT_EQ(script.speedShown, "3");
+  XvtWindow list = xvt_win_get_ctl(dlg, 22);
+  std::vector<std::string> rows;
+  for (int i = 0; i < xvt_list_count_all(list); ++i) {
+    char row[200];
+    rows.push_back(xvt_list_get_elt(list, i, row, sizeof row));
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"message=Hi", "speed=3", "target=_top", "extra=1"}));
+}
+
+}  // namespace
+
+namespace {
+
+// "Display..." opens the class's Java source in a page window of its own.
+TEST_F(AppletDialogRun, DisplayOpensTheJavaSource) {
+  std::ofstream(userDir + "/Ticker.java", std::ios::binary) << "class Ticker {}\n";
+  PageWindow* pw = OpenPage("<P>one two");
+  ASSERT_NE(pw, nullptr);
+  CaretAfter(pw->view, "one ");
+  XvtWindow dlg = Open(pw);
+  ASSERT_NE(dlg, NULL_WIN);
+  DlgSetText(dlg, 6, "Ticker.class");
+  DlgClick(dlg, 3);
+  auto source = [&]() -> PageWindow* {
+    for (PageWindow* p : PageWindows())
+      if (p != pw && p->view && p->view->doc && p->view->doc->url &&
+          std::string(p->view->doc->url).find("Ticker.java") != std::string::npos)
+        return p;
+    return nullptr;
+  };
+  EXPECT_TRUE(TickUntil([&] { return source() != nullptr; }));
+}
+
+}  // namespace
