@@ -23,6 +23,7 @@
 #include "shell/form_dialogs.h"
 #include "shell/frame_dialogs.h"
 #include "shell/general_prefs.h"
+#include "shell/map_editor.h"
 #include "shell/location_chooser.h"
 #include "shell/messages.h"
 #include "shell/network_prefs.h"
@@ -59,7 +60,7 @@ const DialogEntry kTable[] = {
     {131, nullptr, "hide.htm", "Display Control"},
     {111, FormDlgEvent, "form.htm", "Form"},
     {137, nullptr, "applet.htm", "Applet"},
-    {136, nullptr, "refer.htm", "Image Map Save"},
+    {136, MapSaveDlgEvent, "refer.htm", "Image Map Save"},
     {141, SafeSurfDlgEvent, "refer.htm", "SafeSurf"},
     {142, FontPrefsDlgEvent, "prefs.htm", "Font Preferences"},
     {145, FrameSizeDlgEvent, "frames.htm", "Frame Size"},

@@ -130,6 +130,7 @@ const DialogCase kCases[] = {
     {145, 0, "Frame Size", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, false, 2, false},
     {147, 0, "Bulletin", {1, 2, 4}, true, 2},
     {107, 0, "Open", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, false, 4, false},
+    {136, 0, "Image Map Save", {1, 2, 3, 4, 5, 6, 7}, true, 2},
 };
 
 TEST_F(DialogRun, EveryBuiltRowOpensThroughTheTableWhereItBelongs) {

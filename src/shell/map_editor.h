@@ -1,0 +1,26 @@
+// The image-map editor's window: the page's picture with the map's shapes
+// drawn over it, a tool column, the URL, fragment and target fields of the
+// selected shape, and saving the map into the page as a client-side MAP
+// (and beside it as a map file).
+#pragma once
+#include "platform/toolkit/xvt_win.h"
+
+struct PageWindow;
+struct MapEditor;
+
+// Element > Image Map: opens the editor on the picture at the selection.
+void CmdImageMap(PageWindow* pw);
+// The editor window open on the page window, or NULL_WIN.
+XvtWindow MapEditorWindowOf(const PageWindow* pw);
+// The model of an editor window and its drawing pane.
+MapEditor* MapEditorOf(XvtWindow win);
+XvtWindow MapEditorPaneOf(XvtWindow win);
+// Save Map: the save-options dialog, then the page and the file.
+void MapEditorCmdSaveMap(XvtWindow win);
+// Closes the editor, asking to save a changed map; false when it stays.
+bool MapEditorClose(XvtWindow win);
+
+long MapEditorWinEvent(XvtWindow win, XvtEvent* ev);
+long MapPaneEvent(XvtWindow pane, XvtEvent* ev);
+// Dialog 136 "Image Map Save".
+long MapSaveDlgEvent(XvtWindow dlg, XvtEvent* ev);

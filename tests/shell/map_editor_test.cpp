@@ -1,0 +1,167 @@
+// The image-map editor opened on a page's picture: drawing a shape and
+// saving writes the MAP into the page and points the picture at it in one
+// undo step; a map the page already has is opened and replaced in place.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+#include "mapedit/map_model.h"
+#include "platform/testing/xvt_test_dlg.h"
+#include "platform/toolkit/xvt_ctl.h"
+#include "platform/toolkit/xvt_dlg.h"
+#include "shell/dlg_controls.h"
+#include "shell/map_editor.h"
+#include "shell_harness.h"
+#include "view/image_map.h"
+#include "view/position.h"
+#include "view/selection_view.h"
+#include "view/vpara.h"
+
+namespace {
+
+std::function<void(XvtWindow)> script;
+void RunScript(XvtWindow dlg) {
+  if (script) script(dlg);
+}
+
+class MapEditorRun : public ShellRun {
+ protected:
+  void SetUp() override {
+    ShellRun::SetUp();
+    xvt_dlg_set_modal_script(RunScript);
+    xvt_test_reset_boxes();
+  }
+  void TearDown() override {
+    xvt_dlg_set_modal_script(nullptr);
+    script = nullptr;
+    ShellRun::TearDown();
+  }
+  PageWindow* OpenPage(const std::string& body) {
+    std::ofstream(userDir + "/rose.gif", std::ios::binary)
+        << FileBytes(std::string(BRELVO_FIXTURES) + "/images/page/rose.gif");  // 48 x 32
+    const std::string page = userDir + "/page.html";
+    std::ofstream(page, std::ios::binary) << "<HTML><HEAD><TITLE>M</TITLE></HEAD><BODY>" << body << "</BODY></HTML>";
+    Start({page});
+    EXPECT_TRUE(TickUntil([&] { return Shows("M"); }));
+    return Window();
+  }
+  // Selects the first picture of the page.
+  void SelectPicture(View* v) {
+    for (vpara* vp = VparaFirstLeaf(v->vparaRoot); vp; vp = VparaNextLeaf(vp)) {
+      const std::string text(vp->para->text, vp->para->length);
+      const size_t src = text.find("rose.gif");
+      if (src == std::string::npos) continue;
+      const int32_t img = static_cast<int32_t>(text.rfind('\x7F', src));
+      ViewSelectRange(v, vp->para->id, img, vp->para->id, img + html_item_len(vp->para->text + img));
+      return;
+    }
+    ADD_FAILURE() << "no picture";
+  }
+  // Draws a rectangle in the pane from one pane point to another.
+  void Drag(XvtWindow pane, XvtPoint from, XvtPoint to) {
+    xvt_test_mouse_down(pane, from);
+    xvt_test_mouse_move(pane, XvtPoint{static_cast<short>((from.v + to.v) / 2), static_cast<short>((from.h + to.h) / 2)});
+    xvt_test_mouse_move(pane, to);
+    xvt_test_mouse_up(pane, to);
+    xvt_test_step();
+  }
+  // Save Map with the dialog answered by its Save button.
+  void SaveMap(XvtWindow win, const char* name = nullptr) {
+    bool ran = false;
+    script = [&](XvtWindow dlg) {
+      ran = true;
+      EXPECT_FALSE(xvt_vobj_is_visible(xvt_win_get_ctl(dlg, 7))) << "Save Map offers no Don't Save";
+      if (name) CtlSetText(dlg, 6, name);
+      xvt_test_ctl_click(xvt_win_get_ctl(dlg, 1));
+    };
+    xvt_test_char(MapEditorPaneOf(win), 's', XVT_TEST_CONTROL);
+    xvt_test_step();
+    script = nullptr;
+    EXPECT_TRUE(ran) << "the save dialog";
+  }
+};
+
+TEST_F(MapEditorRun, ARectangleDrawnAndSavedBecomesTheMapOfThePicture) {
+  PageWindow* pw = OpenPage("<P>A <IMG SRC=\"rose.gif\" WIDTH=48 HEIGHT=32> rose");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  const std::string before = PageHtml(v);
+  SelectPicture(v);
+  MenuCommand(pw, 1111);
+  XvtWindow win = MapEditorWindowOf(pw);
+  ASSERT_NE(win, NULL_WIN) << "Element > Image Map opens the editor";
+  MapEditor* ed = MapEditorOf(win);
+  ASSERT_NE(ed, nullptr);
+  EXPECT_EQ(ed->mapWidth, 48);
+  EXPECT_EQ(ed->mapHeight, 32);
+  EXPECT_TRUE(ed->shapes.empty());
+  // The rectangle tool from the tool column, then a drag over the picture.
+  xvt_test_click(win, XvtPoint{static_cast<short>(60 + 39), 13});
+  EXPECT_EQ(ed->tool, MapToolRect);
+  XvtWindow pane = MapEditorPaneOf(win);
+  Drag(pane, XvtPoint{4, 5}, XvtPoint{20, 30});
+  ASSERT_EQ(ed->shapes.size(), 1u);
+  EXPECT_EQ(ed->shapes[0].left, 5);
+  EXPECT_EQ(ed->shapes[0].top, 4);
+  EXPECT_EQ(ed->shapes[0].right, 30);
+  EXPECT_EQ(ed->shapes[0].bottom, 20);
+  CtlSetText(win, 2, "petal.html");
+  SaveMap(win);
+  const std::string after = PageHtml(v);
+  EXPECT_NE(after.find("USEMAP=\"#rose\""), std::string::npos) << after;
+  EXPECT_NE(after.find("ISMAP"), std::string::npos) << after;
+  EXPECT_NE(after.find("<MAP NAME=rose>"), std::string::npos) << after;
+  EXPECT_NE(after.find("<AREA SHAPE=RECT HREF=\"petal.html\" COORDS=\"5,4,30,20\">"), std::string::npos) << after;
+  EXPECT_FALSE(ed->flags & kMapFlagModified);
+  // The page's view finds the new map under the picture.
+  EXPECT_NE(ImageMapFind(v, "#rose"), nullptr);
+  // One Undo takes the whole save back.
+  MenuCommand(pw, 32026);
+  EXPECT_EQ(PageHtml(v), before);
+}
+
+// A map the page already gives the picture opens in the editor, and a save
+// under the same name replaces it where it stands.
+TEST_F(MapEditorRun, TheExistingMapIsOpenedAndReplacedInPlace) {
+  PageWindow* pw = OpenPage(
+      "<P><IMG SRC=\"rose.gif\" USEMAP=\"#m\" WIDTH=48 HEIGHT=32> rose</P>"
+      "<P>between</P>"
+      "<MAP NAME=\"m\"><AREA SHAPE=CIRCLE COORDS=\"10,10,5\" HREF=\"c.html\" TARGET=\"main\">"
+      "<AREA SHAPE=RECT COORDS=\"20,0,40,20\" HREF=\"r.html\"></MAP>");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  SelectPicture(v);
+  MenuCommand(pw, 1111);
+  XvtWindow win = MapEditorWindowOf(pw);
+  ASSERT_NE(win, NULL_WIN);
+  MapEditor* ed = MapEditorOf(win);
+  ASSERT_EQ(ed->shapes.size(), 2u);
+  EXPECT_EQ(ed->shapes[0].kind, MapShapeCircle);
+  EXPECT_EQ(ed->shapes[0].target, "main");
+  EXPECT_EQ(ed->clientName, "m");
+  // The rectangle goes; the map is saved under its old name.
+  MapEditorSelectShape(ed, 1);
+  xvt_test_key(MapEditorPaneOf(win), XvtTestKey::Delete);
+  ASSERT_EQ(ed->shapes.size(), 1u);
+  SaveMap(win);
+  const std::string after = PageHtml(v);
+  EXPECT_EQ(after.find("r.html"), std::string::npos) << after;
+  const size_t map = after.find("<MAP NAME=m>");
+  ASSERT_NE(map, std::string::npos) << after;
+  EXPECT_EQ(after.find("<MAP", map + 1), std::string::npos) << "one MAP: " << after;
+  EXPECT_LT(after.find("between"), map) << "where it stood: " << after;
+  EXPECT_NE(after.find("COORDS=\"10,10,5\""), std::string::npos) << after;
+}
+
+TEST_F(MapEditorRun, WithoutAPictureNothingOpens) {
+  PageWindow* pw = OpenPage("<P>no picture here");
+  ASSERT_NE(pw, nullptr);
+  xvt_test_push_answer(1);
+  MenuCommand(pw, 1111);
+  EXPECT_EQ(MapEditorWindowOf(pw), NULL_WIN);
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+  EXPECT_NE(xvt_test_boxes_seen()[0].find("No image selected"), std::string::npos) << xvt_test_boxes_seen()[0];
+}
+
+}  // namespace
