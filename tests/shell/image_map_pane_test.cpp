@@ -13,13 +13,14 @@ namespace {
 
 class ImageMapPane : public ShellRun {
  protected:
-  PageWindow* OpenMapPage() {
+  PageWindow* OpenMapPage(const char* imgExtra = "") {
     for (const char* name : {"left", "right"})
       std::ofstream(userDir + "/" + name + ".html")
           << "<HTML><HEAD><TITLE>" << name << " page</TITLE></HEAD><BODY><P>" << name << "</P></BODY></HTML>";
     const std::string page = userDir + "/map.html";
     std::ofstream(page) << "<HTML><HEAD><TITLE>Map</TITLE></HEAD><BODY>\n"
-                           "<P><IMG SRC=\"none.gif\" WIDTH=300 HEIGHT=100 BORDER=0 USEMAP=\"#two\"></P>\n"
+                           "<P><IMG SRC=\"none.gif\" WIDTH=300 HEIGHT=100 BORDER=0 USEMAP=\"#two\""
+                        << imgExtra << "></P>\n"
                            "<MAP NAME=\"two\">\n"
                            "<AREA SHAPE=RECT COORDS=\"0,0,99,99\" HREF=\"left.html\">\n"
                            "<AREA SHAPE=CIRCLE COORDS=\"250,50,40\" HREF=\"right.html\">\n"
@@ -79,6 +80,19 @@ TEST_F(ImageMapPane, AClickOnAnAreaFollowsItsLink) {
     TearDown();
     SetUp();
   }
+}
+
+// ISMAP beside USEMAP (as a saved map writes it): the area's own link is
+// followed, with no point put after it as a query.
+TEST_F(ImageMapPane, AClientMapWinsOverIsmap) {
+  PageWindow* pw = OpenMapPage(" ISMAP");
+  const XvtPoint at = ImagePoint(pw->view, 250, 60);
+  xvt_test_mouse_move(pw->pane, at);
+  xvt_test_click(pw->pane, at);
+  ASSERT_TRUE(TickUntil([&] { return Shows("right page"); }));
+  const std::string url = pw->view->doc->url;
+  EXPECT_EQ(url.find('?'), std::string::npos) << url;
+  EXPECT_EQ(url.substr(url.size() - 10), "right.html") << url;
 }
 
 TEST_F(ImageMapPane, AClickBetweenTheAreasFollowsNothing) {
