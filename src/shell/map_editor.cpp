@@ -288,6 +288,11 @@ void ColumnClick(MapWin* m, XvtPoint at) {
   if (at.h >= kColumnWidth || at.v < kPaneTop) return;
   for (const ToolButton& b : kTools) {
     if (at.v < kPaneTop + b.y || at.v >= kPaneTop + b.y + b.height) continue;
+    // A picture alone is only looked at: it has no map to draw.
+    if (!m->view && b.action < kToolZoomIn) {
+      xvt_scr_beep();
+      return;
+    }
     switch (b.action) {
       case kToolPointer: SetTool(m, MapToolPointer); break;
       case kToolRect: SetTool(m, MapToolRect); break;
@@ -319,6 +324,10 @@ void SelectStep(MapWin* m, int step) {
 
 void Key(MapWin* m, const XvtEvent* ev) {
   const int ch = ev->v.chr.ch;
+  if (!m->view && ch != 5 && ch != 18 && ch != 17) {
+    xvt_scr_beep();
+    return;
+  }
   MapEditor* ed = &m->ed;
   switch (ch) {
     case 5: Zoom(m, 1); return;    // Ctrl+E
@@ -354,6 +363,7 @@ void Key(MapWin* m, const XvtEvent* ev) {
 
 void PaneMouseDown(MapWin* m, const XvtEvent* ev, bool dbl) {
   MapEditor* ed = &m->ed;
+  if (!m->view) return;
   xvt_scr_set_focus_vobj(m->pane);
   const int zx = ev->v.mouse.where.h + MapZoom(ed, ed->originX), zy = ev->v.mouse.where.v + MapZoom(ed, ed->originY);
   ed->downX = static_cast<int16_t>(zx), ed->downY = static_cast<int16_t>(zy);
@@ -574,6 +584,45 @@ void CmdImageMap(PageWindow* pw) {
     std::erase_if(g_maps, [rec](const auto& p) { return p.get() == rec; });
 }
 
+void MapEditorOpenImage(View* view, const char* url, bool dialog) {
+  (void)dialog;
+  ImageEntry* entry = url ? ImageGetSync(nullptr, url, nullptr, view) : nullptr;
+  if (!entry || (entry->flags & kEntryBroken) || !(entry->flags & kEntryLoaded)) {
+    XvtModalBox box;
+    box.kind = XvtBoxKind::Note;
+    box.title = "Bad image";
+    box.text = "This image did not load";
+    box.buttons[0] = "OK";
+    box.nbuttons = 1;
+    xvt_dm_run_box(box);
+    return;
+  }
+  auto m = std::make_unique<MapWin>();
+  m->ed.owner = m.get();
+  m->ed.ui.invalidate = Invalidate;
+  m->ed.ui.fieldsChanged = FieldsChanged;
+  m->ed.ui.orderChanged = OrderChanged;
+  m->entry = entry;
+  m->src = url;
+  short w = 0, h = 0;
+  ImageGetSize(entry->image, &w, &h);
+  m->ed.mapWidth = w, m->ed.mapHeight = h;
+  MapWin* rec = m.get();
+  g_maps.push_back(std::move(m));
+  const std::string title = rec->src.substr(rec->src.find_last_of('/') == std::string::npos ? 0 : rec->src.find_last_of('/') + 1);
+  WinCreateExtra extra;
+  extra.title = title.c_str();
+  if (WinCreateResNear(138, NULL_WIN, xvt_app_get_task_win(), 0, MapEditorWinEvent, DataOf(rec), &extra) == NULL_WIN)
+    std::erase_if(g_maps, [rec](const auto& p) { return p.get() == rec; });
+}
+
+std::vector<XvtWindow> MapEditorWindows() {
+  std::vector<XvtWindow> out;
+  for (const auto& m : g_maps)
+    if (m->win) out.push_back(m->win);
+  return out;
+}
+
 XvtWindow MapEditorWindowOf(const PageWindow* pw) {
   for (const auto& m : g_maps)
     if (m->pw == pw && m->win) return m->win;
@@ -621,6 +670,13 @@ long MapEditorWinEvent(XvtWindow win, XvtEvent* ev) {
       SetTool(m, MapToolPointer);
       MapEditorSelectShape(&m->ed, -1);
       OrderChanged(&m->ed);
+      if (!m->view) {
+        // The picture alone: nothing of a map can be edited or saved.
+        for (short id = 1; id <= 7; ++id)
+          if (XvtWindow c = xvt_win_get_ctl(win, id)) xvt_vobj_set_enabled(c, false);
+        for (long item : {1436L, 1438L, 1439L, 1440L, 1432L, 1433L, 1073L}) xvt_menu_set_item_enabled(win, item, false);
+        xvt_menu_update(win);
+      }
       return 0;
     }
     case E_SIZE: {
@@ -713,6 +769,10 @@ bool MapEditorClose(XvtWindow win) {
 void MapEditorCmdSaveMap(XvtWindow win) {
   MapWin* m = OfWindow(win);
   if (!m) return;
+  if (!m->view) {
+    xvt_scr_beep();
+    return;
+  }
   CommitFields(m);
   m->saveMapCommand = true;
   m->ed.flags &= ~kMapFlagOptionsCancelled;

@@ -3,13 +3,21 @@
 // selected shape, and saving the map into the page as a client-side MAP
 // (and beside it as a map file).
 #pragma once
+#include <vector>
+
 #include "platform/toolkit/xvt_win.h"
 
 struct PageWindow;
+struct View;
 struct MapEditor;
 
 // Element > Image Map: opens the editor on the picture at the selection.
 void CmdImageMap(PageWindow* pw);
+// A picture asked for as a page: the editor opens on the picture alone, to
+// look at it (no page, no map to save). `dialog`: the image dialog asked.
+void MapEditorOpenImage(View* view, const char* url, bool dialog);
+// The editor windows open, oldest first.
+std::vector<XvtWindow> MapEditorWindows();
 // The editor window open on the page window, or NULL_WIN.
 XvtWindow MapEditorWindowOf(const PageWindow* pw);
 // The model of an editor window and its drawing pane.

@@ -10,9 +10,11 @@
 #include "platform/testing/xvt_test_dlg.h"
 #include "platform/toolkit/xvt_ctl.h"
 #include "platform/toolkit/xvt_dlg.h"
+#include "platform/toolkit/xvt_menu.h"
 #include "shell/dlg_controls.h"
 #include "shell/map_editor.h"
 #include "shell_harness.h"
+#include "transfer/fetch.h"
 #include "view/image_map.h"
 #include "view/position.h"
 #include "view/selection_view.h"
@@ -152,6 +154,32 @@ TEST_F(MapEditorRun, TheExistingMapIsOpenedAndReplacedInPlace) {
   EXPECT_EQ(after.find("<MAP", map + 1), std::string::npos) << "one MAP: " << after;
   EXPECT_LT(after.find("between"), map) << "where it stood: " << after;
   EXPECT_NE(after.find("COORDS=\"10,10,5\""), std::string::npos) << after;
+}
+
+// A picture asked for as a page opens in the editor to be looked at: no
+// page holds it, so no map is drawn or saved.
+TEST_F(MapEditorRun, APictureAskedAsAPageOpensAlone) {
+  PageWindow* pw = OpenPage("<P>x");
+  ASSERT_NE(pw, nullptr);
+  FollowURL((userDir + "/rose.gif").c_str(), pw->view, nullptr);
+  ASSERT_TRUE(TickUntil([&] { return !MapEditorWindows().empty(); }, 400));
+  XvtWindow win = MapEditorWindows()[0];
+  MapEditor* ed = MapEditorOf(win);
+  EXPECT_EQ(ed->mapWidth, 48);
+  EXPECT_EQ(ed->mapHeight, 32);
+  EXPECT_TRUE(Shows("M")) << "the page window keeps its page";
+  EXPECT_FALSE(xvt_vobj_is_enabled(xvt_win_get_ctl(win, 2)));
+  EXPECT_FALSE(xvt_menu_is_item_enabled(win, 1073));
+  ed->tool = MapToolRect;
+  Drag(MapEditorPaneOf(win), XvtPoint{2, 2}, XvtPoint{20, 30});
+  EXPECT_TRUE(ed->shapes.empty()) << "nothing to draw on";
+  // A picture that does not load says so, and no editor opens.
+  std::ofstream(userDir + "/bad.gif") << "GIF89a not really";
+  xvt_test_push_answer(1);
+  MapEditorOpenImage(pw->view, (userDir + "/bad.gif").c_str(), false);
+  EXPECT_EQ(MapEditorWindows().size(), 1u);
+  ASSERT_FALSE(xvt_test_boxes_seen().empty());
+  EXPECT_EQ(xvt_test_boxes_seen().back(), "Bad image: This image did not load");
 }
 
 TEST_F(MapEditorRun, WithoutAPictureNothingOpens) {
