@@ -66,6 +66,7 @@ struct MapWin {
   XvtWindow win = NULL_WIN, pane = NULL_WIN;
   PageWindow* pw = nullptr;
   View* view = nullptr;
+  DocInfo* doc = nullptr;  // the page the view showed when the editor opened
   // The IMG item in the page: its paragraph and offsets.
   int32_t imgPara = -1, imgStart = 0, imgEnd = 0;
   ImageEntry* entry = nullptr;
@@ -496,8 +497,18 @@ bool FindItem(Para* p, const char* item, int32_t* id, int32_t* offset) {
   return false;
 }
 
+// Whether the page the editor opened on is still shown where it was: the
+// page window may have closed, or gone on to another page.
+bool PageLive(const MapWin* m) {
+  if (!m->view || !m->pw) return false;
+  const auto& all = PageWindows();
+  if (std::find(all.begin(), all.end(), m->pw) == all.end()) return false;
+  if (m->view != m->pw->view && m->view != FramesCommandView(m->pw) && !ViewIsLive(m->view)) return false;
+  return m->view->doc == m->doc;
+}
+
 const char* ImgItem(MapWin* m, Para** para) {
-  if (!m->view || !m->view->doc) return nullptr;
+  if (!PageLive(m) || !m->view->doc) return nullptr;
   Para* p = DocFindPara(m->view->doc, m->imgPara);
   if (!p || !p->text || m->imgStart >= p->length) return nullptr;
   const char* item = p->text + m->imgStart;
@@ -549,6 +560,7 @@ void CmdImageMap(PageWindow* pw) {
   m->ed.ui.orderChanged = OrderChanged;
   m->pw = pw;
   m->view = view;
+  m->doc = view->doc;
   m->entry = entry;
   m->src = src;
   m->imgPara = vp->para->id;
@@ -792,7 +804,7 @@ std::string SuggestedName(MapWin* m) {
     if (std::isalnum(static_cast<unsigned char>(c)) || c == '-') name += c;
   if (name.empty()) name = "auto";
   std::string tried = name;
-  while (m->view && ImageMapFindInView(m->view, tried.c_str())) tried = name + std::to_string(counter++);
+  while (PageLive(m) && ImageMapFindInView(m->view, tried.c_str())) tried = name + std::to_string(counter++);
   return tried;
 }
 
@@ -831,11 +843,11 @@ std::string NewImgItem(const char* item, const MapWin* m, const std::string& use
 
 // The page takes the map: the IMG rewritten and the MAP put after it, or
 // in place of the page's MAP of the same name; one undo step.
-bool ApplyToPage(MapWin* m, const std::string& name, bool client) {
-  View* view = m->view;
+bool ApplyToPage(MapWin* m, const std::string& name, bool client, const std::string& serverFile) {
   Para* para = nullptr;
   const char* item = ImgItem(m, &para);
-  if (!view || !item) {
+  View* view = m->view;
+  if (!item) {
     MsgError("The image is no longer in the page");
     return false;
   }
@@ -853,8 +865,30 @@ bool ApplyToPage(MapWin* m, const std::string& name, bool client) {
       mapPara = -1;
     }
   }
-  std::string img = NewImgItem(item, m, client ? "#" + name : "");
-  if (img.empty()) return false;
+  const std::string imgItem = NewImgItem(item, m, client ? "#" + name : "");
+  if (imgItem.empty()) return false;
+  std::string img = imgItem;
+  size_t linkStart = 0;
+  // With a map file the picture becomes a link to it, unless a link holds
+  // it already.
+  if (!serverFile.empty() && !html_nesting_has(para, m->imgStart, TAG_A)) {
+    NameValueList* a = html_attr_list_new(TAG_A);
+    a = nvlist_add(a, "HREF", serverFile.c_str(), 0, 1);
+    char* attrs = html_attr_list_text(a);
+    nvlist_free(a);
+    std::string start(4, '\0');
+    const size_t n = attrs ? std::strlen(attrs) : 0;
+    start[0] = static_cast<char>(kTagByte);
+    start[1] = static_cast<char>((n >> 8) & 0xFF);
+    start[2] = static_cast<char>(n & 0xFF);
+    start[3] = static_cast<char>(TAG_A);
+    if (attrs) start.append(attrs, n);
+    myfree(attrs);
+    char end[8];
+    html_make_end_tag(end, TAG_A);
+    img = start + img + std::string(end, 5);
+    linkStart = start.size();
+  }
   if (client && mapPara < 0) img += mapText;
   UndoRecord* since = doc->undoList;
   const bool mapFirst = mapPara >= 0 && (mapPara > m->imgPara || (mapPara == m->imgPara && mapStart > m->imgStart));
@@ -869,17 +903,17 @@ bool ApplyToPage(MapWin* m, const std::string& name, bool client) {
   if (mapPara >= 0 && !mapFirst) replaceMap();
   if (doc->undoList != since) UndoGroupSince(doc, false, since);
   // The picture is where the editor finds it next time, and selected.
-  const int32_t newLength = static_cast<int32_t>(img.size() - (client && mapPara < 0 ? mapText.size() : 0));
   if (mapPara == m->imgPara && mapStart < m->imgStart)
     m->imgStart += static_cast<int32_t>(mapText.size()) - (mapEnd - mapStart);
-  m->imgEnd = m->imgStart + newLength;
+  m->imgStart += static_cast<int32_t>(linkStart);
+  m->imgEnd = m->imgStart + static_cast<int32_t>(imgItem.size());
   ViewSelectRange(view, m->imgPara, m->imgStart, m->imgPara, m->imgEnd);
   return true;
 }
 
 bool SaveServerFile(MapWin* m, const std::string& file) {
-  const char* pageUrl = m->view && m->view->doc ? m->view->doc->url : nullptr;
-  if (!pageUrl || std::strncmp(pageUrl, "file:", 5) != 0) {
+  const char* pageUrl = PageLive(m) && m->view->doc ? m->view->doc->url : nullptr;
+  if (!pageUrl || (pageUrl[0] != '/' && std::strncmp(pageUrl, "file:", 5) != 0)) {
     MsgError("Saving a map file beside a page on a server is not available in this version");
     return false;
   }
@@ -890,7 +924,11 @@ bool SaveServerFile(MapWin* m, const std::string& file) {
   else if (path.rfind("file:", 0) == 0) path = path.substr(5);
   short w = 0, h = 0;
   if (m->entry) ImageGetSize(m->entry->image, &w, &h);
+  // The file names the picture as the page does: both sit in its folder.
+  const std::string keep = m->ed.imageUrl;
+  if (m->ed.imageUrl.empty()) m->ed.imageUrl = m->src;
   const std::string text = MapFileWrite(&m->ed, m->entry ? w : -1, h);
+  m->ed.imageUrl = keep;
   if (!xvt_fsys_write_file_atomic(path.c_str(), text.data(), text.size())) {
     MsgError("Save Failed! You can only edit maps where you can save pages");
     return false;
@@ -920,7 +958,7 @@ bool SaveOk(XvtWindow dlg, MapWin* m) {
       xvt_scr_set_focus_vobj(xvt_win_get_ctl(dlg, kNameField));
       return false;
     }
-    if (strcasecmp(name.c_str(), m->ed.clientName.c_str()) != 0 && ImageMapFindInView(m->view, name.c_str())) {
+    if (strcasecmp(name.c_str(), m->ed.clientName.c_str()) != 0 && PageLive(m) && ImageMapFindInView(m->view, name.c_str())) {
       MsgErrorFormat("There is already something with the name \"%.100s\" in the page", name.c_str());
       xvt_scr_set_focus_vobj(xvt_win_get_ctl(dlg, kNameField));
       return false;
@@ -936,7 +974,7 @@ bool SaveOk(XvtWindow dlg, MapWin* m) {
     }
     if (!SaveServerFile(m, file)) return false;
   }
-  if (!ApplyToPage(m, name, client)) return false;
+  if (!ApplyToPage(m, name, client, file)) return false;
   m->ed.clientName = client ? name : m->ed.clientName;
   m->ed.flags = (m->ed.flags & ~(kMapFlagClientWanted | kMapFlagServerWanted | kMapFlagClientInPage | kMapFlagModified)) |
                 (client ? kMapFlagClientWanted | kMapFlagClientInPage : 0) | (server ? kMapFlagServerWanted : 0);

@@ -23,6 +23,19 @@
 namespace {
 
 std::function<void(XvtWindow)> script;
+
+// The page's HTML on one line (the writer breaks long lines at blanks).
+std::string Flat(std::string html) {
+  for (char& c : html)
+    if (c == '\n') c = ' ';
+  return html;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
 void RunScript(XvtWindow dlg) {
   if (script) script(dlg);
 }
@@ -110,7 +123,7 @@ TEST_F(MapEditorRun, ARectangleDrawnAndSavedBecomesTheMapOfThePicture) {
   EXPECT_EQ(ed->shapes[0].bottom, 20);
   CtlSetText(win, 2, "petal.html");
   SaveMap(win);
-  const std::string after = PageHtml(v);
+  const std::string after = Flat(PageHtml(v));
   EXPECT_NE(after.find("USEMAP=\"#rose\""), std::string::npos) << after;
   EXPECT_NE(after.find("ISMAP"), std::string::npos) << after;
   EXPECT_NE(after.find("<MAP NAME=rose>"), std::string::npos) << after;
@@ -121,6 +134,40 @@ TEST_F(MapEditorRun, ARectangleDrawnAndSavedBecomesTheMapOfThePicture) {
   // One Undo takes the whole save back.
   MenuCommand(pw, 32026);
   EXPECT_EQ(PageHtml(v), before);
+}
+
+// With Server Map File ticked the map is also written as a map file beside
+// the page, and the picture becomes a link to it.
+TEST_F(MapEditorRun, AMapFileIsWrittenBesideThePageAndLinked) {
+  PageWindow* pw = OpenPage("<P><IMG SRC=\"rose.gif\" WIDTH=48 HEIGHT=32> rose");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  SelectPicture(v);
+  MenuCommand(pw, 1111);
+  XvtWindow win = MapEditorWindowOf(pw);
+  ASSERT_NE(win, NULL_WIN);
+  MapEditorOf(win)->tool = MapToolRect;
+  Drag(MapEditorPaneOf(win), XvtPoint{4, 5}, XvtPoint{20, 30});
+  CtlSetText(win, 2, "petal.html");
+  script = [&](XvtWindow dlg) {
+    EXPECT_EQ(CtlText(dlg, 5, 200), "rose.wdm");
+    xvt_test_ctl_click(xvt_win_get_ctl(dlg, 3));
+    xvt_test_ctl_click(xvt_win_get_ctl(dlg, 1));
+  };
+  MapEditorCmdSaveMap(win);
+  script = nullptr;
+  EXPECT_EQ(FileBytes(userDir + "/rose.wdm"), ";Image=rose.gif\nrect petal.html 5,4 30,20\n");
+  const std::string after = Flat(PageHtml(v));
+  EXPECT_NE(after.find("<A HREF=\"rose.wdm\"><IMG"), std::string::npos) << after;
+  EXPECT_NE(after.find("<MAP NAME=rose>"), std::string::npos) << after;
+  // Saved again: the link is not doubled.
+  MapEditorOf(win)->flags |= kMapFlagModified;
+  script = [&](XvtWindow dlg) { xvt_test_ctl_click(xvt_win_get_ctl(dlg, 1)); };
+  MapEditorCmdSaveMap(win);
+  script = nullptr;
+  const std::string again = Flat(PageHtml(v));
+  EXPECT_EQ(Count(again, "<A HREF"), 1u) << again;
+  EXPECT_EQ(Count(again, "<MAP"), 1u) << again;
 }
 
 // A map the page already gives the picture opens in the editor, and a save
@@ -147,11 +194,11 @@ TEST_F(MapEditorRun, TheExistingMapIsOpenedAndReplacedInPlace) {
   xvt_test_key(MapEditorPaneOf(win), XvtTestKey::Delete);
   ASSERT_EQ(ed->shapes.size(), 1u);
   SaveMap(win);
-  const std::string after = PageHtml(v);
+  const std::string after = Flat(PageHtml(v));
   EXPECT_EQ(after.find("r.html"), std::string::npos) << after;
   const size_t map = after.find("<MAP NAME=m>");
   ASSERT_NE(map, std::string::npos) << after;
-  EXPECT_EQ(after.find("<MAP", map + 1), std::string::npos) << "one MAP: " << after;
+  EXPECT_EQ(Count(after, "<MAP"), 1u) << "one MAP: " << after;
   EXPECT_LT(after.find("between"), map) << "where it stood: " << after;
   EXPECT_NE(after.find("COORDS=\"10,10,5\""), std::string::npos) << after;
 }
@@ -180,6 +227,40 @@ TEST_F(MapEditorRun, APictureAskedAsAPageOpensAlone) {
   EXPECT_EQ(MapEditorWindows().size(), 1u);
   ASSERT_FALSE(xvt_test_boxes_seen().empty());
   EXPECT_EQ(xvt_test_boxes_seen().back(), "Bad image: This image did not load");
+}
+
+// The page window went on to another page while the editor was open: the
+// save says so and changes nothing, and the dialog stays for Cancel.
+TEST_F(MapEditorRun, SavingAfterThePageWentAwaySaysSo) {
+  PageWindow* pw = OpenPage("<P><IMG SRC=\"rose.gif\" WIDTH=48 HEIGHT=32>");
+  ASSERT_NE(pw, nullptr);
+  SelectPicture(pw->view);
+  MenuCommand(pw, 1111);
+  XvtWindow win = MapEditorWindowOf(pw);
+  ASSERT_NE(win, NULL_WIN);
+  MapEditor* ed = MapEditorOf(win);
+  ed->tool = MapToolRect;
+  Drag(MapEditorPaneOf(win), XvtPoint{2, 2}, XvtPoint{20, 30});
+  ASSERT_EQ(ed->shapes.size(), 1u);
+  std::ofstream(userDir + "/other.html") << "<HTML><HEAD><TITLE>Other</TITLE></HEAD><BODY><P>o</BODY></HTML>";
+  FollowURL((userDir + "/other.html").c_str(), pw->view, nullptr);
+  ASSERT_TRUE(TickUntil([&] { return Shows("Other"); }));
+  bool stayed = false;
+  script = [&](XvtWindow dlg) {
+    xvt_test_push_answer(1);
+    xvt_test_ctl_click(xvt_win_get_ctl(dlg, 1));
+    xvt_test_step();
+    stayed = xvt_vobj_is_valid(dlg);
+    xvt_test_ctl_click(xvt_win_get_ctl(dlg, 2));
+  };
+  MapEditorCmdSaveMap(win);
+  script = nullptr;
+  EXPECT_TRUE(stayed) << "the dialog stays after the refusal";
+  ASSERT_FALSE(xvt_test_boxes_seen().empty());
+  EXPECT_NE(xvt_test_boxes_seen().back().find("The image is no longer in the page"), std::string::npos)
+      << xvt_test_boxes_seen().back();
+  EXPECT_TRUE(ed->flags & kMapFlagModified) << "nothing was saved";
+  EXPECT_EQ(PageHtml(pw->view).find("<MAP"), std::string::npos);
 }
 
 TEST_F(MapEditorRun, WithoutAPictureNothingOpens) {
