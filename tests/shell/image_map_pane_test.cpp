@@ -13,7 +13,7 @@ namespace {
 
 class ImageMapPane : public ShellRun {
  protected:
-  PageWindow* OpenMapPage(const char* imgExtra = "") {
+  PageWindow* OpenMapPage(const char* imgExtra = "", const char* rightExtra = "") {
     for (const char* name : {"left", "right"})
       std::ofstream(userDir + "/" + name + ".html")
           << "<HTML><HEAD><TITLE>" << name << " page</TITLE></HEAD><BODY><P>" << name << "</P></BODY></HTML>";
@@ -23,7 +23,8 @@ class ImageMapPane : public ShellRun {
                         << imgExtra << "></P>\n"
                            "<MAP NAME=\"two\">\n"
                            "<AREA SHAPE=RECT COORDS=\"0,0,99,99\" HREF=\"left.html\">\n"
-                           "<AREA SHAPE=CIRCLE COORDS=\"250,50,40\" HREF=\"right.html\">\n"
+                           "<AREA SHAPE=CIRCLE COORDS=\"250,50,40\" HREF=\"right.html\""
+                        << rightExtra << ">\n"
                            "</MAP></BODY></HTML>";
     Start({page});
     EXPECT_TRUE(TickUntil([&] { return Shows("Map"); }));
@@ -93,6 +94,25 @@ TEST_F(ImageMapPane, AClientMapWinsOverIsmap) {
   const std::string url = pw->view->doc->url;
   EXPECT_EQ(url.find('?'), std::string::npos) << url;
   EXPECT_EQ(url.substr(url.size() - 10), "right.html") << url;
+}
+
+// An area's TARGET decides where its page opens, as a link's does.
+TEST_F(ImageMapPane, AnAreaOpensWhereItsTargetSays) {
+  PageWindow* pw = OpenMapPage("", " TARGET=\"_blank\"");
+  for (const int x : {20, 250}) {
+    const XvtPoint at = ImagePoint(pw->view, x, 50);
+    xvt_test_mouse_move(pw->pane, at);
+    xvt_test_click(pw->pane, at);
+    if (x == 20) {
+      ASSERT_TRUE(TickUntil([&] { return Shows("left page"); })) << "no TARGET: the same window";
+      ASSERT_EQ(PageWindows().size(), 1u);
+      MenuCommand(pw, 1254);  // Back
+      ASSERT_TRUE(TickUntil([&] { return Shows("Map"); }));
+    } else {
+      ASSERT_TRUE(TickUntil([&] { return PageWindows().size() == 2 && Shows("right page", 1); }));
+      EXPECT_TRUE(Shows("Map", 0)) << "the map's page stays in its window";
+    }
+  }
 }
 
 TEST_F(ImageMapPane, AClickBetweenTheAreasFollowsNothing) {
