@@ -16,13 +16,16 @@
 #include "html/para.h"
 #include "images/cache.h"
 #include "images/image.h"
+#include "images/writers.h"
 #include "mapedit/map_file.h"
+#include "mapedit/map_image.h"
 #include "mapedit/map_model.h"
 #include "platform/sys/xvt_fsys.h"
 #include "document/para_edit.h"
 #include "platform/toolkit/xvt_app.h"
 #include "platform/toolkit/xvt_ctl.h"
 #include "platform/toolkit/xvt_dm.h"
+#include "platform/toolkit/xvt_dm_choose.h"
 #include "platform/toolkit/xvt_dlg.h"
 #include "platform/toolkit/xvt_draw.h"
 #include "platform/toolkit/xvt_menu.h"
@@ -70,6 +73,7 @@ struct MapWin {
   // The IMG item in the page: its paragraph and offsets.
   int32_t imgPara = -1, imgStart = 0, imgEnd = 0;
   ImageEntry* entry = nullptr;
+  MapImage picture;      // the picture and its frames, copied on the first change
   std::string src;       // the IMG's SRC as written
   bool saveMapCommand = false;
   bool loadingFields = false;
@@ -225,7 +229,10 @@ void DrawPane(MapWin* m) {
   MapEditor* ed = &m->ed;
   xvt_dwin_clear(m->pane, XVT_COLOR_LTGRAY);
   const XvtRect image = PaneBox(ed, 0, 0, ed->mapWidth - 1, ed->mapHeight - 1);
-  if (m->entry && m->entry->image) ImageDraw(m->pane, m->entry->image, &image, nullptr);
+  if (m->picture.image) {
+    if (m->picture.image->frames) ImageDrawFrame(m->pane, m->picture.image, m->picture.frame, &image, nullptr);
+    else ImageDraw(m->pane, m->picture.image, &image, nullptr);
+  }
   for (size_t i = ed->shapes.size(); i-- > 0;)
     DrawShape(m->pane, ed, ed->shapes[i], static_cast<int>(i) == ed->selected ? 0xFF0000 : 0x0000FF);
   if (ed->selected >= 0 && ed->selected < static_cast<int>(ed->shapes.size()))
@@ -309,6 +316,61 @@ void ColumnClick(MapWin* m, XvtPoint at) {
   }
 }
 
+// ---- The picture's frames
+
+void FrameChanged(MapWin* m) {
+  xvt_dwin_invalidate_rect(m->pane, nullptr);
+  const XvtRect column{static_cast<short>(kPaneTop), 0, 32000, static_cast<short>(kColumnWidth)};
+  xvt_dwin_invalidate_rect(m->win, &column);
+}
+
+void StepFrame(MapWin* m, int step) {
+  const int n = MapImageFrameCount(&m->picture);
+  if (n < 2) {
+    xvt_scr_beep();
+    return;
+  }
+  MapImageShowFrame(&m->picture, (m->picture.frame + step + n) % n);
+  FrameChanged(m);
+}
+
+void AskFrameDelay(MapWin* m) {
+  if (MapImageFrameCount(&m->picture) < 2) {
+    xvt_scr_beep();
+    return;
+  }
+  char text[16];
+  std::snprintf(text, sizeof text, "%d", MapImageDelay(&m->picture, m->picture.frame));
+  XvtModalBox box;
+  box.kind = XvtBoxKind::Ask;
+  box.title = "Frame Delay";
+  box.text = "Delay of this frame, in hundredths of a second:";
+  box.buttons[0] = "OK";
+  box.buttons[1] = "Cancel";
+  box.nbuttons = 2;
+  box.edit_text = text;
+  box.edit_size = sizeof text;
+  if (xvt_dm_run_box(box) != 1) return;
+  char* end = nullptr;
+  const long delay = std::strtol(text, &end, 10);
+  if (end == text || *end || !MapImageSetDelay(&m->picture, m->picture.frame, static_cast<int>(delay)))
+    MsgError("The delay must be a number of hundredths of a second from 0 to 32767");
+}
+
+// Save Image As: the picture with every frame, in the format chosen.
+void SaveImageAs(MapWin* m) {
+  static const char* const kFormats[] = {"GIF (*.gif)", "JPEG (*.jpg *.jpeg)", "PNG (*.png)", "BMP (*.bmp)"};
+  static const int kSaveFormats[] = {kSaveGif, kSaveJpeg, kSavePng, kSaveBmp};
+  int format = 0;
+  char path[1024] = "";
+  std::string name = m->src.substr(m->src.find_last_of('/') == std::string::npos ? 0 : m->src.find_last_of('/') + 1);
+  if (xvt_dm_post_file_save_format("Save Image As", nullptr, name.c_str(), kFormats, 4, &format, path, sizeof path) !=
+      XVT_FL_OK)
+    return;
+  if (format < 0 || format > 3) format = 0;
+  if (!MapImageSave(&m->picture, path, kSaveFormats[format])) MsgErrorFormat("The image could not be saved as %.200s", path);
+}
+
 // ---- Keys
 
 void SelectStep(MapWin* m, int step) {
@@ -325,7 +387,7 @@ void SelectStep(MapWin* m, int step) {
 
 void Key(MapWin* m, const XvtEvent* ev) {
   const int ch = ev->v.chr.ch;
-  if (!m->view && ch != 5 && ch != 18 && ch != 17) {
+  if (!m->view && ch != 5 && ch != 18 && ch != 17 && ch != 26) {
     xvt_scr_beep();
     return;
   }
@@ -335,7 +397,8 @@ void Key(MapWin* m, const XvtEvent* ev) {
     case 18: Zoom(m, -1); return;  // Ctrl+R
     case 17: MapEditorClose(m->win); return;  // Ctrl+Q
     case 19: MapEditorCmdSaveMap(m->win); return;  // Ctrl+S
-    case 26:  // Ctrl+Z: the last change of the shapes taken back
+    case 26: SaveImageAs(m); return;  // Ctrl+Z
+    case K_UNDO:  // the keyboard's Undo: the last change of the shapes taken back
       if (!MapEditorUndo(ed)) xvt_scr_beep();
       OrderChanged(ed);
       return;
@@ -562,6 +625,7 @@ void CmdImageMap(PageWindow* pw) {
   m->view = view;
   m->doc = view->doc;
   m->entry = entry;
+  MapImageOpen(&m->picture, entry->image);
   m->src = src;
   m->imgPara = vp->para->id;
   m->imgStart = run.start;
@@ -615,6 +679,7 @@ void MapEditorOpenImage(View* view, const char* url, bool dialog) {
   m->ed.ui.fieldsChanged = FieldsChanged;
   m->ed.ui.orderChanged = OrderChanged;
   m->entry = entry;
+  MapImageOpen(&m->picture, entry->image);
   m->src = url;
   short w = 0, h = 0;
   ImageGetSize(entry->image, &w, &h);
@@ -745,9 +810,25 @@ long MapEditorWinEvent(XvtWindow win, XvtEvent* ev) {
         case 1433: MapEditorDeleteAllShapes(ed); break;
         case 1073: MapEditorCmdSaveMap(win); break;
         case 1071: MapEditorClose(win); break;
-        case 32026: case 1521: case 1255: case 1391: case 1254: case 1509: case 1088: case 1514: case 1081:
-        case 1117: case 1518:
-          MsgError("Editing the picture and its frames is not available in this version");
+        case 32026: SaveImageAs(m); break;
+        case 1514: StepFrame(m, 1); break;
+        case 1081: StepFrame(m, -1); break;
+        case 1391:
+          if (!MapImageRemoveFrame(&m->picture, m->picture.frame)) xvt_scr_beep();
+          FrameChanged(m);
+          break;
+        case 1509:
+          if (!MapImageMoveFrame(&m->picture, m->picture.frame, m->picture.frame - 1)) xvt_scr_beep();
+          FrameChanged(m);
+          break;
+        case 1088:
+          if (!MapImageMoveFrame(&m->picture, m->picture.frame, m->picture.frame + 1)) xvt_scr_beep();
+          FrameChanged(m);
+          break;
+        case 1254: AskFrameDelay(m); break;
+        case 1521: case 1255: case 1117: case 1518:
+          MsgError("Adding frames, playing, saving one frame and the transparent colour are not available in this "
+                   "version");
           break;
         default: xvt_win_dispatch_event(xvt_app_get_task_win(), ev); break;
       }
@@ -756,6 +837,7 @@ long MapEditorWinEvent(XvtWindow win, XvtEvent* ev) {
     }
     case E_CLOSE: MapEditorClose(win); return 0;
     case E_DESTROY: {
+      if (MapWin* m = OfWindow(win)) MapImageClose(&m->picture);
       std::erase_if(g_maps, [win](const auto& p) { return p->win == win; });
       return 0;
     }

@@ -6,8 +6,15 @@
 #include <fstream>
 #include <functional>
 
+#include "base/mem.h"
+#include "images/cache.h"
+#include "images/image.h"
+#include "images/readers.h"
+#include "images/writers.h"
 #include "mapedit/map_model.h"
+#include "platform/testing/xvt_test.h"
 #include "platform/testing/xvt_test_dlg.h"
+#include "platform/toolkit/xvt_dm_choose.h"
 #include "platform/toolkit/xvt_ctl.h"
 #include "platform/toolkit/xvt_dlg.h"
 #include "platform/toolkit/xvt_menu.h"
@@ -261,6 +268,54 @@ TEST_F(MapEditorRun, SavingAfterThePageWentAwaySaysSo) {
       << xvt_test_boxes_seen().back();
   EXPECT_TRUE(ed->flags & kMapFlagModified) << "nothing was saved";
   EXPECT_EQ(PageHtml(pw->view).find("<MAP"), std::string::npos);
+}
+
+// The frames of an animation opened alone: stepped through, one removed,
+// and saved with Save Image As; the cache's picture keeps both frames.
+TEST_F(MapEditorRun, AnAnimationsFramesAreEditedAndSaved) {
+  PageWindow* pw = OpenPage("<P>x");
+  ASSERT_NE(pw, nullptr);
+  auto* frames = static_cast<XvtImage*>(myalloc(3 * sizeof(XvtImage)));
+  auto* delays = static_cast<int16_t*>(myalloc(3 * sizeof(int16_t)));
+  const XvtColor colours[] = {0xFF0000, 0x0000FF};
+  for (int i = 0; i < 2; ++i) {
+    frames[i] = xvt_image_create(XVT_IMAGE_RGB, 6, 4, 0);
+    for (short y = 0; y < 4; ++y)
+      for (short x = 0; x < 6; ++x) xvt_image_set_pixel(frames[i], x, y, colours[i]);
+    delays[i] = static_cast<int16_t>(20 + i);
+  }
+  frames[2] = nullptr;
+  ImageObject* made = ImageNew(&ImageOpsXvt);
+  ImageSetFrames(made, frames, delays);
+  const std::string anim = userDir + "/anim.gif";
+  ASSERT_TRUE(GifWriteFile(made, anim.c_str(), false, false, made->delays));
+  ImageRelease(made);
+  FollowURL(anim.c_str(), pw->view, nullptr);
+  ASSERT_TRUE(TickUntil([&] { return !MapEditorWindows().empty(); }, 400));
+  XvtWindow win = MapEditorWindows()[0];
+  auto command = [&](long tag) {
+    XvtEvent ev;
+    ev.type = E_COMMAND;
+    ev.v.cmd.tag = tag;
+    xvt_win_dispatch_event(win, &ev);
+  };
+  const ImageEntry* entry = ImageCacheLookup(nullptr, anim.c_str(), nullptr);
+  ASSERT_NE(entry, nullptr);
+  ASSERT_EQ(entry->image->frameCount, 2);
+  command(1514);  // Next Frame: the blue one
+  command(1081);  // Previous Frame: the red one again
+  command(1391);  // Remove Frame: the red one goes
+  EXPECT_EQ(entry->image->frameCount, 2) << "the cached picture is not the one edited";
+  const std::string saved = userDir + "/red.gif";
+  xvt_test_push_chooser(("0\t" + saved).c_str());
+  xvt_test_push_answer(1);  // a frame read as true colour: GIF goes on
+  command(32026);  // Save Image As
+  XvtImage back = GifReadFile(saved.c_str());
+  ASSERT_NE(back, nullptr) << "the picture was saved";
+  EXPECT_EQ(xvt_image_get_pixel(back, 2, 2) & 0xFFFFFF, 0x0000FFu) << "the blue frame is what is left";
+  xvt_image_destroy(back);
+  command(1391);  // the only frame left is not removed
+  EXPECT_GE(xvt_test_beep_count(), 1);
 }
 
 TEST_F(MapEditorRun, WithoutAPictureNothingOpens) {
