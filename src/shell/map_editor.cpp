@@ -10,6 +10,7 @@
 #include "base/mem.h"
 #include "base/namevalue.h"
 #include "document/page.h"
+#include "document/urls.h"
 #include "document/undo.h"
 #include "edit/inspect.h"
 #include "html/lhtml.h"
@@ -33,6 +34,7 @@
 #include "shell/dialog_table.h"
 #include "shell/dlg_controls.h"
 #include "shell/frame_windows.h"
+#include "shell/alert.h"
 #include "shell/messages.h"
 #include "shell/pagewin.h"
 #include "view/edit.h"
@@ -76,6 +78,7 @@ struct MapWin {
   MapImage picture;      // the picture and its frames, copied on the first change
   std::string src;       // the IMG's SRC as written
   bool saveMapCommand = false;
+  std::string mapPath;   // opened on a map file: the local file it is saved to
   bool loadingFields = false;
   // The pointer's last image point in a drag, and whether a drawing tool
   // drags a rubber band.
@@ -98,6 +101,9 @@ MapWin* OfWindow(XvtWindow win) {
 }
 
 MapWin* OfEditor(MapEditor* ed) { return Live(ed->owner); }
+
+// A page's picture or a map file: there is a map to draw and save.
+bool HasMap(const MapWin* m) { return m->view || !m->mapPath.empty(); }
 
 // The pane's rectangle for a window client size.
 XvtRect PaneRect(XvtWindow win) {
@@ -297,7 +303,7 @@ void ColumnClick(MapWin* m, XvtPoint at) {
   for (const ToolButton& b : kTools) {
     if (at.v < kPaneTop + b.y || at.v >= kPaneTop + b.y + b.height) continue;
     // A picture alone is only looked at: it has no map to draw.
-    if (!m->view && b.action < kToolZoomIn) {
+    if (!HasMap(m) && b.action < kToolZoomIn) {
       xvt_scr_beep();
       return;
     }
@@ -387,7 +393,7 @@ void SelectStep(MapWin* m, int step) {
 
 void Key(MapWin* m, const XvtEvent* ev) {
   const int ch = ev->v.chr.ch;
-  if (!m->view && ch != 5 && ch != 18 && ch != 17 && ch != 26) {
+  if (!HasMap(m) && ch != 5 && ch != 18 && ch != 17 && ch != 26) {
     xvt_scr_beep();
     return;
   }
@@ -427,7 +433,7 @@ void Key(MapWin* m, const XvtEvent* ev) {
 
 void PaneMouseDown(MapWin* m, const XvtEvent* ev, bool dbl) {
   MapEditor* ed = &m->ed;
-  if (!m->view) return;
+  if (!HasMap(m)) return;
   xvt_scr_set_focus_vobj(m->pane);
   const int zx = ev->v.mouse.where.h + MapZoom(ed, ed->originX), zy = ev->v.mouse.where.v + MapZoom(ed, ed->originY);
   ed->downX = static_cast<int16_t>(zx), ed->downY = static_cast<int16_t>(zy);
@@ -693,6 +699,56 @@ void MapEditorOpenImage(View* view, const char* url, bool dialog) {
     std::erase_if(g_maps, [rec](const auto& p) { return p.get() == rec; });
 }
 
+void MapEditorOpenMapFile(View* view, const char* url, const char* bytes, size_t size) {
+  if (!url) return;
+  auto m = std::make_unique<MapWin>();
+  m->ed.owner = m.get();
+  m->ed.ui.invalidate = Invalidate;
+  m->ed.ui.fieldsChanged = FieldsChanged;
+  m->ed.ui.orderChanged = OrderChanged;
+  MapFileReport report;
+  const bool read = MapFileParse(&m->ed, std::string_view(bytes ? bytes : "", bytes ? size : 0), false, &report);
+  for (size_t i = 0; i < report.refused.size() && i < 3; ++i) MsgError(report.refused[i].c_str());
+  if (read && (m->ed.flags & kMapFlagFileIgnored))
+    MsgError(MapFileIgnoredMessage(url, AppName()).c_str());
+  char notImage[128];
+  xvt_res_get_str(447, notImage, sizeof notImage);
+  if (!read || m->ed.imageUrl.empty()) {
+    MsgError(notImage);
+    return;
+  }
+  std::string frag;
+  const std::string image = UrlResolveString(m->ed.imageUrl.c_str(), url, nullptr, &frag);
+  ImageEntry* entry = ImageGetSync(nullptr, image.c_str(), nullptr, view);
+  if (!entry || (entry->flags & kEntryBroken) || !(entry->flags & kEntryLoaded)) {
+    MsgError(notImage);
+    return;
+  }
+  std::string path = url;
+  if (path.rfind("file://", 0) == 0) path = path.substr(7);
+  else if (path.rfind("file:", 0) == 0) path = path.substr(5);
+  if (path.empty() || path[0] != '/') {
+    MsgError("Editing a map file on a server is not available in this version");
+    return;
+  }
+  m->mapPath = path;
+  m->entry = entry;
+  MapImageOpen(&m->picture, entry->image);
+  m->src = m->ed.imageUrl;
+  m->ed.mapUrl = path.substr(path.find_last_of('/') + 1);
+  m->ed.flags |= kMapFlagServerWanted;
+  short w = 0, h = 0;
+  ImageGetSize(entry->image, &w, &h);
+  if (m->ed.mapWidth <= 0) m->ed.mapWidth = w;
+  if (m->ed.mapHeight <= 0) m->ed.mapHeight = h;
+  MapWin* rec = m.get();
+  g_maps.push_back(std::move(m));
+  WinCreateExtra extra;
+  extra.title = rec->ed.mapUrl.c_str();
+  if (WinCreateResNear(138, NULL_WIN, xvt_app_get_task_win(), 0, MapEditorWinEvent, DataOf(rec), &extra) == NULL_WIN)
+    std::erase_if(g_maps, [rec](const auto& p) { return p.get() == rec; });
+}
+
 std::vector<XvtWindow> MapEditorWindows() {
   std::vector<XvtWindow> out;
   for (const auto& m : g_maps)
@@ -747,7 +803,7 @@ long MapEditorWinEvent(XvtWindow win, XvtEvent* ev) {
       SetTool(m, MapToolPointer);
       MapEditorSelectShape(&m->ed, -1);
       OrderChanged(&m->ed);
-      if (!m->view) {
+      if (!HasMap(m)) {
         // The picture alone: nothing of a map can be edited or saved.
         for (short id = 1; id <= 7; ++id)
           if (XvtWindow c = xvt_win_get_ctl(win, id)) xvt_vobj_set_enabled(c, false);
@@ -863,7 +919,7 @@ bool MapEditorClose(XvtWindow win) {
 void MapEditorCmdSaveMap(XvtWindow win) {
   MapWin* m = OfWindow(win);
   if (!m) return;
-  if (!m->view) {
+  if (!HasMap(m)) {
     xvt_scr_beep();
     return;
   }
@@ -1020,7 +1076,21 @@ bool SaveServerFile(MapWin* m, const std::string& file) {
   return true;
 }
 
+// An editor opened on a map file writes the file back.
+bool SaveMapFile(MapWin* m) {
+  short w = 0, h = 0;
+  if (m->entry) ImageGetSize(m->entry->image, &w, &h);
+  const std::string text = MapFileWrite(&m->ed, m->entry ? w : -1, h);
+  if (!xvt_fsys_write_file_atomic(m->mapPath.c_str(), text.data(), text.size())) {
+    MsgError("Save Failed! You can only edit maps where you can save pages");
+    return false;
+  }
+  m->ed.flags &= ~kMapFlagModified;
+  return true;
+}
+
 bool SaveOk(XvtWindow dlg, MapWin* m) {
+  if (!m->view) return SaveMapFile(m);
   const bool server = CtlChecked(dlg, kServerCheck), client = CtlChecked(dlg, kClientCheck);
   std::string name;
   if (client) {
@@ -1080,6 +1150,13 @@ long MapSaveDlgEvent(XvtWindow dlg, XvtEvent* ev) {
         CtlSetText(dlg, kFileField, m->ed.mapUrl.empty() ? MapFileName(m) : m->ed.mapUrl);
         CtlSetText(dlg, kNameField, m->ed.clientName.empty() ? SuggestedName(m) : m->ed.clientName);
         if (m->saveMapCommand) xvt_vobj_set_visible(xvt_win_get_ctl(dlg, kDontSave), false);
+        if (!m->view) {
+          // A map file alone: no page to hold a client map; the file keeps its name.
+          CtlSetChecked(dlg, kServerCheck, true);
+          CtlSetChecked(dlg, kClientCheck, false);
+          for (short id : {kServerCheck, kClientCheck, kFileField, kNameField})
+            xvt_vobj_set_enabled(xvt_win_get_ctl(dlg, id), false);
+        }
       }
       UpdateOk(dlg);
       return 0;

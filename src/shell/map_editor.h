@@ -3,6 +3,7 @@
 // selected shape, and saving the map into the page as a client-side MAP
 // (and beside it as a map file).
 #pragma once
+#include <cstddef>
 #include <vector>
 
 #include "platform/toolkit/xvt_win.h"
@@ -16,6 +17,9 @@ void CmdImageMap(PageWindow* pw);
 // A picture asked for as a page: the editor opens on the picture alone, to
 // look at it (no page, no map to save). `dialog`: the image dialog asked.
 void MapEditorOpenImage(View* view, const char* url, bool dialog);
+// A map file (its URL and bytes) opens in the editor with the picture its
+// ";Image=" line names; Save Map writes the file back.
+void MapEditorOpenMapFile(View* view, const char* url, const char* bytes, size_t size);
 // The editor windows open, oldest first.
 std::vector<XvtWindow> MapEditorWindows();
 // The editor window open on the page window, or NULL_WIN.

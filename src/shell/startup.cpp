@@ -304,6 +304,7 @@ void InstallShellHooks() {
   th.prefetchPages = [] { return PrefsGet().prefetch != 0; };
   // A picture asked for as a page opens in the image-map editor.
   th.openImage = MapEditorOpenImage;
+  th.openMapFile = MapEditorOpenMapFile;
   TransferHooksInstall(th);
 
   CrudQueryHooks* qh = CrudQueryHooksGet();

@@ -318,6 +318,35 @@ TEST_F(MapEditorRun, AnAnimationsFramesAreEditedAndSaved) {
   EXPECT_GE(xvt_test_beep_count(), 1);
 }
 
+// A map file asked for as a page opens in the editor on the picture it
+// names; a line it cannot read is refused by name and the rest is kept;
+// Save Map writes the file back.
+TEST_F(MapEditorRun, AMapFileOpensAndIsSavedBack) {
+  PageWindow* pw = OpenPage("<P>x");
+  ASSERT_NE(pw, nullptr);
+  const std::string file = userDir + "/areas.wdm";
+  std::ofstream(file) << ";Image=rose.gif\nrect a.html 1,1 10,10\nrect b.html 1,1\n";
+  xvt_test_push_answer(1);  // the refused line
+  xvt_test_push_answer(1);  // features ignored
+  FollowURL(file.c_str(), pw->view, nullptr);
+  ASSERT_TRUE(TickUntil([&] { return !MapEditorWindows().empty(); }, 400));
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 2u);
+  EXPECT_NE(xvt_test_boxes_seen()[0].find("Line 3 of the map file was not read"), std::string::npos)
+      << xvt_test_boxes_seen()[0];
+  EXPECT_NE(xvt_test_boxes_seen()[1].find("features, not supported by"), std::string::npos) << xvt_test_boxes_seen()[1];
+  XvtWindow win = MapEditorWindows()[0];
+  MapEditor* ed = MapEditorOf(win);
+  ASSERT_EQ(ed->shapes.size(), 1u);
+  EXPECT_EQ(ed->mapWidth, 48) << "the picture's size";
+  ed->tool = MapToolRect;
+  Drag(MapEditorPaneOf(win), XvtPoint{20, 20}, XvtPoint{30, 40});
+  ASSERT_EQ(ed->shapes.size(), 2u);
+  CtlSetText(win, 2, "c.html");
+  SaveMap(win);
+  EXPECT_EQ(FileBytes(file), ";Image=rose.gif\nrect c.html 20,20 40,30\nrect a.html 1,1 10,10\n");
+  EXPECT_TRUE(Shows("M")) << "the page window keeps its page";
+}
+
 TEST_F(MapEditorRun, WithoutAPictureNothingOpens) {
   PageWindow* pw = OpenPage("<P>no picture here");
   ASSERT_NE(pw, nullptr);
