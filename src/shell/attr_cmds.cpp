@@ -16,6 +16,7 @@
 #include "shell/element_dialogs.h"
 #include "shell/frame_dialogs.h"
 #include "shell/frame_windows.h"
+#include "shell/map_editor.h"
 #include "shell/page_attrs.h"
 #include "shell/pagewin.h"
 #include "view/edit.h"
@@ -61,11 +62,10 @@ bool IsMapFile(const std::string& href) {
   return type && strncasecmp(type, kMap, sizeof kMap - 1) == 0;
 }
 
-// The map editor is not in this version: the picture is selected and the
-// Image Map command gives its answer.
+// The picture is selected and the map editor opens on it.
 void EditImageMap(PageWindow* pw, const SelRun& image) {
   SelSelectRun(FramesCommandView(pw), image);
-  CmdNotAvailable(pw->win, 1111);
+  CmdImageMap(pw);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "shell/general_prefs.h"
 #include "shell/history_list.h"
 #include "shell/hotlist.h"
+#include "shell/map_editor.h"
 #include "shell/location_chooser.h"
 #include "shell/location_options.h"
 #include "shell/miniweb_window.h"
@@ -64,7 +65,7 @@ const DialogEntry kTable[] = {
     {131, DisplayControlEvent, "hide.htm", "Display Control"},
     {111, FormDlgEvent, "form.htm", "Form"},
     {137, AppletDlgEvent, "applet.htm", "Applet"},
-    {136, nullptr, "refer.htm", "Image Map Save"},
+    {136, MapSaveDlgEvent, "refer.htm", "Image Map Save"},
     {141, SafeSurfDlgEvent, "refer.htm", "SafeSurf"},
     {142, FontPrefsDlgEvent, "prefs.htm", "Font Preferences"},
     {145, FrameSizeDlgEvent, "frames.htm", "Frame Size"},

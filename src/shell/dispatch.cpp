@@ -33,6 +33,7 @@
 #include "shell/toolbar_prefs.h"
 #include "shell/import_cmds.h"
 #include "shell/load_images.h"
+#include "shell/map_editor.h"
 #include "shell/save_cmds.h"
 #include "shell/spell_dialog.h"
 #include "shell/splash.h"
@@ -114,7 +115,7 @@ const std::vector<PageCommand> kTable = {
     {1108, 1108, "CmdAnchor", RUN(CmdAnchor(pw)), 0, Y},
     {1484, 1484, "CmdEmailLink", RUN(CmdEmailLink(pw)), 0, Y},
     {1110, 1110, "CmdImage", RUN(CmdImage(pw)), 0, Y},
-    {1111, 1111, "CmdImageMap", NotHere, 0, N},
+    {1111, 1111, "CmdImageMap", RUN(CmdImageMap(pw)), 0, Y},
     {1113, 1113, "CmdUnlink", RUN(CmdUnlink(pw)), 0, Y},
     {1115, 1115, "AppletDlgOpen", RUN(AppletDlgOpen(pw)), 0, Y},
     // Format

@@ -34,6 +34,7 @@
 #include "shell/frame_windows.h"
 #include "shell/help.h"
 #include "shell/image_place.h"
+#include "shell/map_editor.h"
 #include "shell/menu_state.h"
 #include "shell/pagewin.h"
 #include "transfer/fetch.h"
@@ -650,7 +651,7 @@ long ImageDlgEvent(XvtWindow dlg, XvtEvent* ev) {
         case kImgSelectOnly: ElemDlgSelectElement(d, kImgSelectOnly); break;
         case kImgPreview: ImageDlgPreview(d); break;
         case kImgMapButton:
-          if (PageWindow* pw = WindowOf(d)) CmdNotAvailable(pw->win, 1111);
+          if (PageWindow* pw = WindowOf(d)) CmdImageMap(pw);
           break;
         case kImgImport:
           CtlSetChecked(dlg, kImgImport, !CtlChecked(dlg, kImgImport));

@@ -441,10 +441,13 @@ long PagePaneEvent(XvtWindow win, XvtEvent* ev) {
         xvt_vobj_translate_points(win, xvt_app_get_screen_win(), &screen, 1);
         if (ev->v.mouse.button == XVT_BUTTON_LEFT && FramesDropLink(view, screen, url)) {
           // Let go over another frame: the frame now shows the link.
-        } else if (ViewLinkAt(view, x, y) >= 0) {
+        } else if (const int at = ViewLinkAt(view, x, y); at >= 0) {
           std::string go = url;
           int32_t mx = 0, my = 0;
-          if (ViewIsmapImageAt(view, view->mouseDownX, view->mouseDownY, &mx, &my)) {
+          // A picture with a client-side map follows its area's link as
+          // written, even with ISMAP beside USEMAP.
+          if (!(view->linkAreas[at].flags & kLinkAreaUsemap) &&
+              ViewIsmapImageAt(view, view->mouseDownX, view->mouseDownY, &mx, &my)) {
             // A server-side map is asked with the point pressed, as the
             // query of a GET ("?x,y"), in place of any query of the link.
             go.resize(go.find_first_of("?#") == std::string::npos ? go.size() : go.find_first_of("?#"));

@@ -6,6 +6,7 @@
 #include "shell/edit_permission.h"
 #include "shell/focus.h"
 #include "shell/save_cmds.h"
+#include "shell/map_editor.h"
 #include "shell/memory_hooks.h"
 #include "shell/win_lookup.h"
 #include "shell/save_links.h"
@@ -308,6 +309,9 @@ void InstallShellHooks() {
   th.metaRefresh = MetaRefreshSet;
   th.reloadWindow = PageWindowReload;
   th.prefetchPages = [] { return PrefsGet().prefetch != 0; };
+  // A picture asked for as a page opens in the image-map editor.
+  th.openImage = MapEditorOpenImage;
+  th.openMapFile = MapEditorOpenMapFile;
   TransferHooksInstall(th);
 
   CrudQueryHooks* qh = CrudQueryHooksGet();

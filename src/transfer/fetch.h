@@ -96,6 +96,9 @@ struct TransferHooks {
   // A picture fetched as a page opens in the image editor (dialog: the
   // image dialog asked for it).
   void (*openImage)(View* view, const char* url, bool dialog) = nullptr;
+  // An image-map file (".wdm") asked for as a page opens in the map editor
+  // with its bytes.
+  void (*openMapFile)(View* view, const char* url, const char* bytes, size_t size) = nullptr;
   // Whether the pages a loaded page links to are fetched ahead.
   bool (*prefetchPages)() = nullptr;
   // A message box with one OK button.

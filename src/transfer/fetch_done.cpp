@@ -274,6 +274,17 @@ void PageFetchDone(void* user, int32_t key) {
     end();
     return;
   }
+  // A map file asked for as a page opens in the image-map editor.
+  if (job->kind == kFetchBrowse && skip_prefix("application/x-wendmap", type) && status >= 200 && status <= 299 &&
+      !(job->flags & kFetchBackground) && h.openMapFile) {
+    crud_rewind(stream);
+    std::string bytes;
+    char chunk[4096];
+    for (int32_t n; (n = crud_read(stream, chunk, sizeof chunk)) > 0;) bytes.append(chunk, static_cast<size_t>(n));
+    h.openMapFile(job->window, fetched, bytes.data(), bytes.size());
+    end();
+    return;
+  }
   const bool pageKind = job->kind == kFetchAsHtml || job->kind == kFetchAsText;
   const bool textType = skip_prefix("text/", type) != nullptr;
   if (pageKind || ((job->kind == kFetchBrowse || FetchKindIsCommand(job->kind)) && textType)) {

@@ -139,6 +139,7 @@ const DialogCase kCases[] = {
     {130, 0, "Webize Options", {1, 2, 3, 4}, true, 2},
     {110, 0, "Options", {1, 2, 3, 4, 5, 6, 7, 8, 11, 12}, true, 2},
     {151, 0, "Image Options", {1, 2, 3, 4, 6, 7, 8, 9}, true, 2},
+    {136, 0, "Image Map Save", {1, 2, 3, 4, 5, 6, 7}, true, 2},
 };
 
 TEST_F(DialogRun, EveryBuiltRowOpensThroughTheTableWhereItBelongs) {

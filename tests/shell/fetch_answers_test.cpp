@@ -20,6 +20,8 @@
 #include "shell/busy.h"
 #include "shell/external_viewer.h"
 #include "shell/prefs.h"
+#include "mapedit/map_model.h"
+#include "shell/map_editor.h"
 #include "shell_harness.h"
 #include "transfer/fetch.h"
 #include "view/embed.h"
@@ -84,7 +86,9 @@ TEST_F(FetchAnswers, AnswersThisVersionCannotUseSaySo) {
                              35));
   FollowURL(gif.c_str(), pw->view, nullptr);
   ASSERT_TRUE(TickUntil([&] { return !crud_busy(); }, 200));
-  EXPECT_STREQ(pw->statusText, "The image editor is not available in this version");
+  // The picture opens in the image-map editor; the window keeps its page.
+  ASSERT_EQ(MapEditorWindows().size(), 1u);
+  EXPECT_EQ(MapEditorOf(MapEditorWindows()[0])->mapWidth, 1);
   EXPECT_EQ(pw->view, shown);
 
   const std::string manifest = WriteFile("site.wdoc", "not read here\n");

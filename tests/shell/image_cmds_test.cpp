@@ -77,7 +77,8 @@ TEST_F(ImageRun, GetAttributeOnAPictureWithAMap) {
     MenuCommand(pw, 1102);
     if (c.map) {
       ASSERT_FALSE(xvt_test_boxes_seen().empty());
-      EXPECT_NE(xvt_test_boxes_seen().back().find("Image Map is not available in this version"), std::string::npos)
+      // The map editor's answer: the picture of this page is no file.
+      EXPECT_NE(xvt_test_boxes_seen().back().find("This is not a valid image file."), std::string::npos)
           << xvt_test_boxes_seen().back();
       // The picture is what is selected now.
       ViewPosition a, b;

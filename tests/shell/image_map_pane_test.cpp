@@ -13,16 +13,18 @@ namespace {
 
 class ImageMapPane : public ShellRun {
  protected:
-  PageWindow* OpenMapPage() {
+  PageWindow* OpenMapPage(const char* imgExtra = "", const char* rightExtra = "") {
     for (const char* name : {"left", "right"})
       std::ofstream(userDir + "/" + name + ".html")
           << "<HTML><HEAD><TITLE>" << name << " page</TITLE></HEAD><BODY><P>" << name << "</P></BODY></HTML>";
     const std::string page = userDir + "/map.html";
     std::ofstream(page) << "<HTML><HEAD><TITLE>Map</TITLE></HEAD><BODY>\n"
-                           "<P><IMG SRC=\"none.gif\" WIDTH=300 HEIGHT=100 BORDER=0 USEMAP=\"#two\"></P>\n"
+                           "<P><IMG SRC=\"none.gif\" WIDTH=300 HEIGHT=100 BORDER=0 USEMAP=\"#two\""
+                        << imgExtra << "></P>\n"
                            "<MAP NAME=\"two\">\n"
                            "<AREA SHAPE=RECT COORDS=\"0,0,99,99\" HREF=\"left.html\">\n"
-                           "<AREA SHAPE=CIRCLE COORDS=\"250,50,40\" HREF=\"right.html\">\n"
+                           "<AREA SHAPE=CIRCLE COORDS=\"250,50,40\" HREF=\"right.html\""
+                        << rightExtra << ">\n"
                            "</MAP></BODY></HTML>";
     Start({page});
     EXPECT_TRUE(TickUntil([&] { return Shows("Map"); }));
@@ -78,6 +80,38 @@ TEST_F(ImageMapPane, AClickOnAnAreaFollowsItsLink) {
     EXPECT_TRUE(TickUntil([&] { return Shows(c.title); }));
     TearDown();
     SetUp();
+  }
+}
+
+// ISMAP beside USEMAP (as a saved map writes it): the area's own link is
+// followed, with no point put after it as a query.
+TEST_F(ImageMapPane, AClientMapWinsOverIsmap) {
+  PageWindow* pw = OpenMapPage(" ISMAP");
+  const XvtPoint at = ImagePoint(pw->view, 250, 60);
+  xvt_test_mouse_move(pw->pane, at);
+  xvt_test_click(pw->pane, at);
+  ASSERT_TRUE(TickUntil([&] { return Shows("right page"); }));
+  const std::string url = pw->view->doc->url;
+  EXPECT_EQ(url.find('?'), std::string::npos) << url;
+  EXPECT_EQ(url.substr(url.size() - 10), "right.html") << url;
+}
+
+// An area's TARGET decides where its page opens, as a link's does.
+TEST_F(ImageMapPane, AnAreaOpensWhereItsTargetSays) {
+  PageWindow* pw = OpenMapPage("", " TARGET=\"_blank\"");
+  for (const int x : {20, 250}) {
+    const XvtPoint at = ImagePoint(pw->view, x, 50);
+    xvt_test_mouse_move(pw->pane, at);
+    xvt_test_click(pw->pane, at);
+    if (x == 20) {
+      ASSERT_TRUE(TickUntil([&] { return Shows("left page"); })) << "no TARGET: the same window";
+      ASSERT_EQ(PageWindows().size(), 1u);
+      MenuCommand(pw, 1254);  // Back
+      ASSERT_TRUE(TickUntil([&] { return Shows("Map"); }));
+    } else {
+      ASSERT_TRUE(TickUntil([&] { return PageWindows().size() == 2 && Shows("right page", 1); }));
+      EXPECT_TRUE(Shows("Map", 0)) << "the map's page stays in its window";
+    }
   }
 }
 

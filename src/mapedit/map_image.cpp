@@ -1,0 +1,139 @@
+// The map editor's picture and its frames, copied from the cache on the
+// first change.
+#include "mapedit/map_image.h"
+
+#include <vector>
+
+#include "base/mem.h"
+#include "images/convert.h"
+#include "images/image.h"
+#include "images/writers.h"
+
+namespace {
+
+// The frames of the shown picture: its frame list, or the picture itself.
+std::vector<XvtImage> FramesOf(const ImageObject* im) {
+  std::vector<XvtImage> out;
+  if (!im) return out;
+  if (im->frames)
+    for (int i = 0; im->frames[i]; ++i) out.push_back(im->frames[i]);
+  else if (im->image)
+    out.push_back(im->image);
+  return out;
+}
+
+// Replaces the copy's frames by `frames` and `delays` (taken over).
+void SetFrames(MapImage* mi, const std::vector<XvtImage>& frames, const std::vector<int16_t>& delays) {
+  ImageObject* im = mi->image;
+  auto* list = static_cast<XvtImage*>(myalloc((frames.size() + 1) * sizeof(XvtImage)));
+  auto* d = static_cast<int16_t*>(myalloc((frames.size() + 1) * sizeof(int16_t)));
+  for (size_t i = 0; i < frames.size(); ++i) list[i] = frames[i], d[i] = delays[i];
+  list[frames.size()] = nullptr;
+  myfree(im->frames);
+  myfree(im->delays);
+  im->frames = nullptr;
+  im->delays = nullptr;
+  im->image = nullptr;
+  ImageSetFrames(im, list, d);
+}
+
+// The first change: the picture becomes the editor's own copy.
+bool MakeOwn(MapImage* mi) {
+  if (mi->own) return true;
+  const std::vector<XvtImage> from = FramesOf(mi->cached);
+  if (from.empty()) return false;
+  std::vector<XvtImage> copies;
+  std::vector<int16_t> delays;
+  for (size_t i = 0; i < from.size(); ++i) {
+    XvtImage c = ImageDuplicate(from[i]);
+    if (!c) {
+      for (XvtImage done : copies) xvt_image_destroy(done);
+      return false;
+    }
+    copies.push_back(c);
+    delays.push_back(mi->cached->delays ? mi->cached->delays[i] : 10);
+  }
+  mi->image = ImageNew(&ImageOpsXvt);
+  mi->image->flags = mi->cached->flags & kImageTransparent;
+  mi->own = true;
+  SetFrames(mi, copies, delays);
+  return true;
+}
+
+std::vector<int16_t> DelaysOf(const ImageObject* im, size_t n) {
+  std::vector<int16_t> d(n, 10);
+  for (size_t i = 0; im && im->delays && i < n; ++i) d[i] = im->delays[i];
+  return d;
+}
+
+}  // namespace
+
+void MapImageOpen(MapImage* mi, ImageObject* cached) {
+  *mi = MapImage{};
+  mi->cached = cached;
+  mi->image = cached;
+}
+
+void MapImageClose(MapImage* mi) {
+  if (mi->own && mi->image) ImageRelease(mi->image);
+  *mi = MapImage{};
+}
+
+int MapImageFrameCount(const MapImage* mi) { return static_cast<int>(FramesOf(mi->image).size()); }
+
+int MapImageDelay(const MapImage* mi, int frame) {
+  if (!mi->image || !mi->image->frames || frame < 0 || frame >= MapImageFrameCount(mi)) return 0;
+  return mi->image->delays ? mi->image->delays[frame] : 10;
+}
+
+bool MapImageShowFrame(MapImage* mi, int frame) {
+  if (frame < 0 || frame >= MapImageFrameCount(mi)) return false;
+  mi->frame = frame;
+  return true;
+}
+
+bool MapImageRemoveFrame(MapImage* mi, int frame) {
+  const int n = MapImageFrameCount(mi);
+  if (n < 2 || frame < 0 || frame >= n || !MakeOwn(mi)) return false;
+  std::vector<XvtImage> frames = FramesOf(mi->image);
+  std::vector<int16_t> delays = DelaysOf(mi->image, frames.size());
+  xvt_image_destroy(frames[frame]);
+  frames.erase(frames.begin() + frame);
+  delays.erase(delays.begin() + frame);
+  SetFrames(mi, frames, delays);
+  if (mi->frame >= static_cast<int>(frames.size())) mi->frame = static_cast<int>(frames.size()) - 1;
+  mi->modified = true;
+  return true;
+}
+
+bool MapImageMoveFrame(MapImage* mi, int from, int to) {
+  const int n = MapImageFrameCount(mi);
+  if (from < 0 || from >= n || to < 0 || to >= n || from == to || !MakeOwn(mi)) return false;
+  std::vector<XvtImage> frames = FramesOf(mi->image);
+  std::vector<int16_t> delays = DelaysOf(mi->image, frames.size());
+  const XvtImage f = frames[from];
+  const int16_t d = delays[from];
+  frames.erase(frames.begin() + from);
+  delays.erase(delays.begin() + from);
+  frames.insert(frames.begin() + to, f);
+  delays.insert(delays.begin() + to, d);
+  SetFrames(mi, frames, delays);
+  mi->frame = to;
+  mi->modified = true;
+  return true;
+}
+
+bool MapImageSetDelay(MapImage* mi, int frame, int hundredths) {
+  const int n = MapImageFrameCount(mi);
+  if (n < 2 || frame < 0 || frame >= n || hundredths < 0 || hundredths > 65535 / 2 || !MakeOwn(mi)) return false;
+  mi->image->delays[frame] = static_cast<int16_t>(hundredths);
+  mi->modified = true;
+  return true;
+}
+
+bool MapImageSave(MapImage* mi, const char* path, int format) {
+  if (!mi->image || !path) return false;
+  if (!ImageSaveAs(mi->image, path, format, false, 75, false)) return false;
+  mi->modified = false;
+  return true;
+}

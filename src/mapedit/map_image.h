@@ -1,0 +1,34 @@
+// The picture the map editor edits: its frames shown one at a time,
+// removed, moved and given delays, and saved in one of the writers'
+// formats. Until the first change it is the image cache's own picture;
+// the first change makes a private copy, so pages showing the picture are
+// not affected until it is saved.
+#pragma once
+#include <cstdint>
+
+#include "platform/toolkit/xvt_types.h"
+
+struct ImageObject;
+
+struct MapImage {
+  ImageObject* cached = nullptr;  // the cache entry's picture (not owned)
+  ImageObject* image = nullptr;   // what is shown: the cached one or the copy
+  bool own = false;               // image is the editor's copy
+  bool modified = false;
+  int frame = 0;                  // the frame shown
+};
+
+void MapImageOpen(MapImage* mi, ImageObject* cached);
+void MapImageClose(MapImage* mi);
+// Frames of an animation; a still picture is one frame.
+int MapImageFrameCount(const MapImage* mi);
+// Delay of a frame in hundredths of a second (0 for a still picture).
+int MapImageDelay(const MapImage* mi, int frame);
+bool MapImageShowFrame(MapImage* mi, int frame);
+// The edits; false (nothing changed) when they cannot apply: a frame out
+// of range, the only frame removed, a negative or too long delay.
+bool MapImageRemoveFrame(MapImage* mi, int frame);
+bool MapImageMoveFrame(MapImage* mi, int from, int to);
+bool MapImageSetDelay(MapImage* mi, int frame, int hundredths);
+// Writes the picture (every frame) to a local path in an ImageSaveFormat.
+bool MapImageSave(MapImage* mi, const char* path, int format);

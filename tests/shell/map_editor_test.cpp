@@ -1,0 +1,360 @@
+// The image-map editor opened on a page's picture: drawing a shape and
+// saving writes the MAP into the page and points the picture at it in one
+// undo step; a map the page already has is opened and replaced in place.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+#include "base/mem.h"
+#include "images/cache.h"
+#include "images/image.h"
+#include "images/readers.h"
+#include "images/writers.h"
+#include "mapedit/map_model.h"
+#include "platform/testing/xvt_test.h"
+#include "platform/testing/xvt_test_dlg.h"
+#include "platform/toolkit/xvt_dm_choose.h"
+#include "platform/toolkit/xvt_ctl.h"
+#include "platform/toolkit/xvt_dlg.h"
+#include "platform/toolkit/xvt_menu.h"
+#include "shell/dlg_controls.h"
+#include "shell/map_editor.h"
+#include "shell_harness.h"
+#include "transfer/fetch.h"
+#include "view/image_map.h"
+#include "view/position.h"
+#include "view/selection_view.h"
+#include "view/vpara.h"
+
+namespace {
+
+std::function<void(XvtWindow)> script;
+
+// The page's HTML on one line (the writer breaks long lines at blanks).
+std::string Flat(std::string html) {
+  for (char& c : html)
+    if (c == '\n') c = ' ';
+  return html;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+void RunScript(XvtWindow dlg) {
+  if (script) script(dlg);
+}
+
+class MapEditorRun : public ShellRun {
+ protected:
+  void SetUp() override {
+    ShellRun::SetUp();
+    xvt_dlg_set_modal_script(RunScript);
+    xvt_test_reset_boxes();
+  }
+  void TearDown() override {
+    xvt_dlg_set_modal_script(nullptr);
+    script = nullptr;
+    ShellRun::TearDown();
+  }
+  PageWindow* OpenPage(const std::string& body) {
+    std::ofstream(userDir + "/rose.gif", std::ios::binary)
+        << FileBytes(std::string(BRELVO_FIXTURES) + "/images/page/rose.gif");  // 48 x 32
+    const std::string page = userDir + "/page.html";
+    std::ofstream(page, std::ios::binary) << "<HTML><HEAD><TITLE>M</TITLE></HEAD><BODY>" << body << "</BODY></HTML>";
+    Start({page});
+    EXPECT_TRUE(TickUntil([&] { return Shows("M"); }));
+    return Window();
+  }
+  // Selects the first picture of the page.
+  void SelectPicture(View* v) {
+    for (vpara* vp = VparaFirstLeaf(v->vparaRoot); vp; vp = VparaNextLeaf(vp)) {
+      const std::string text(vp->para->text, vp->para->length);
+      const size_t src = text.find("rose.gif");
+      if (src == std::string::npos) continue;
+      const int32_t img = static_cast<int32_t>(text.rfind('\x7F', src));
+      ViewSelectRange(v, vp->para->id, img, vp->para->id, img + html_item_len(vp->para->text + img));
+      return;
+    }
+    ADD_FAILURE() << "no picture";
+  }
+  // Draws a rectangle in the pane from one pane point to another.
+  void Drag(XvtWindow pane, XvtPoint from, XvtPoint to) {
+    xvt_test_mouse_down(pane, from);
+    xvt_test_mouse_move(pane, XvtPoint{static_cast<short>((from.v + to.v) / 2), static_cast<short>((from.h + to.h) / 2)});
+    xvt_test_mouse_move(pane, to);
+    xvt_test_mouse_up(pane, to);
+    xvt_test_step();
+  }
+  // Save Map with the dialog answered by its Save button.
+  void SaveMap(XvtWindow win, const char* name = nullptr) {
+    bool ran = false;
+    script = [&](XvtWindow dlg) {
+      ran = true;
+      EXPECT_FALSE(xvt_vobj_is_visible(xvt_win_get_ctl(dlg, 7))) << "Save Map offers no Don't Save";
+      if (name) CtlSetText(dlg, 6, name);
+      xvt_test_ctl_click(xvt_win_get_ctl(dlg, 1));
+    };
+    xvt_test_char(MapEditorPaneOf(win), 's', XVT_TEST_CONTROL);
+    xvt_test_step();
+    script = nullptr;
+    EXPECT_TRUE(ran) << "the save dialog";
+  }
+};
+
+TEST_F(MapEditorRun, ARectangleDrawnAndSavedBecomesTheMapOfThePicture) {
+  PageWindow* pw = OpenPage("<P>A <IMG SRC=\"rose.gif\" WIDTH=48 HEIGHT=32> rose");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  const std::string before = PageHtml(v);
+  SelectPicture(v);
+  MenuCommand(pw, 1111);
+  XvtWindow win = MapEditorWindowOf(pw);
+  ASSERT_NE(win, NULL_WIN) << "Element > Image Map opens the editor";
+  MapEditor* ed = MapEditorOf(win);
+  ASSERT_NE(ed, nullptr);
+  EXPECT_EQ(ed->mapWidth, 48);
+  EXPECT_EQ(ed->mapHeight, 32);
+  EXPECT_TRUE(ed->shapes.empty());
+  // The rectangle tool from the tool column, then a drag over the picture.
+  xvt_test_click(win, XvtPoint{static_cast<short>(60 + 39), 13});
+  EXPECT_EQ(ed->tool, MapToolRect);
+  XvtWindow pane = MapEditorPaneOf(win);
+  Drag(pane, XvtPoint{4, 5}, XvtPoint{20, 30});
+  ASSERT_EQ(ed->shapes.size(), 1u);
+  EXPECT_EQ(ed->shapes[0].left, 5);
+  EXPECT_EQ(ed->shapes[0].top, 4);
+  EXPECT_EQ(ed->shapes[0].right, 30);
+  EXPECT_EQ(ed->shapes[0].bottom, 20);
+  CtlSetText(win, 2, "petal.html");
+  SaveMap(win);
+  const std::string after = Flat(PageHtml(v));
+  EXPECT_NE(after.find("USEMAP=\"#rose\""), std::string::npos) << after;
+  EXPECT_NE(after.find("ISMAP"), std::string::npos) << after;
+  EXPECT_NE(after.find("<MAP NAME=rose>"), std::string::npos) << after;
+  EXPECT_NE(after.find("<AREA SHAPE=RECT HREF=\"petal.html\" COORDS=\"5,4,30,20\">"), std::string::npos) << after;
+  EXPECT_FALSE(ed->flags & kMapFlagModified);
+  // The page's view finds the new map under the picture.
+  EXPECT_NE(ImageMapFind(v, "#rose"), nullptr);
+  // One Undo takes the whole save back.
+  MenuCommand(pw, 32026);
+  EXPECT_EQ(PageHtml(v), before);
+}
+
+// With Server Map File ticked the map is also written as a map file beside
+// the page, and the picture becomes a link to it.
+TEST_F(MapEditorRun, AMapFileIsWrittenBesideThePageAndLinked) {
+  PageWindow* pw = OpenPage("<P><IMG SRC=\"rose.gif\" WIDTH=48 HEIGHT=32> rose");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  SelectPicture(v);
+  MenuCommand(pw, 1111);
+  XvtWindow win = MapEditorWindowOf(pw);
+  ASSERT_NE(win, NULL_WIN);
+  MapEditorOf(win)->tool = MapToolRect;
+  Drag(MapEditorPaneOf(win), XvtPoint{4, 5}, XvtPoint{20, 30});
+  CtlSetText(win, 2, "petal.html");
+  script = [&](XvtWindow dlg) {
+    EXPECT_EQ(CtlText(dlg, 5, 200), "rose.wdm");
+    xvt_test_ctl_click(xvt_win_get_ctl(dlg, 3));
+    xvt_test_ctl_click(xvt_win_get_ctl(dlg, 1));
+  };
+  MapEditorCmdSaveMap(win);
+  script = nullptr;
+  EXPECT_EQ(FileBytes(userDir + "/rose.wdm"), ";Image=rose.gif\nrect petal.html 5,4 30,20\n");
+  const std::string after = Flat(PageHtml(v));
+  EXPECT_NE(after.find("<A HREF=\"rose.wdm\"><IMG"), std::string::npos) << after;
+  EXPECT_NE(after.find("<MAP NAME=rose>"), std::string::npos) << after;
+  // Saved again: the link is not doubled.
+  MapEditorOf(win)->flags |= kMapFlagModified;
+  script = [&](XvtWindow dlg) { xvt_test_ctl_click(xvt_win_get_ctl(dlg, 1)); };
+  MapEditorCmdSaveMap(win);
+  script = nullptr;
+  const std::string again = Flat(PageHtml(v));
+  EXPECT_EQ(Count(again, "<A HREF"), 1u) << again;
+  EXPECT_EQ(Count(again, "<MAP"), 1u) << again;
+}
+
+// A map the page already gives the picture opens in the editor, and a save
+// under the same name replaces it where it stands.
+TEST_F(MapEditorRun, TheExistingMapIsOpenedAndReplacedInPlace) {
+  PageWindow* pw = OpenPage(
+      "<P><IMG SRC=\"rose.gif\" USEMAP=\"#m\" WIDTH=48 HEIGHT=32> rose</P>"
+      "<P>between</P>"
+      "<MAP NAME=\"m\"><AREA SHAPE=CIRCLE COORDS=\"10,10,5\" HREF=\"c.html\" TARGET=\"main\">"
+      "<AREA SHAPE=RECT COORDS=\"20,0,40,20\" HREF=\"r.html\"></MAP>");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  SelectPicture(v);
+  MenuCommand(pw, 1111);
+  XvtWindow win = MapEditorWindowOf(pw);
+  ASSERT_NE(win, NULL_WIN);
+  MapEditor* ed = MapEditorOf(win);
+  ASSERT_EQ(ed->shapes.size(), 2u);
+  EXPECT_EQ(ed->shapes[0].kind, MapShapeCircle);
+  EXPECT_EQ(ed->shapes[0].target, "main");
+  EXPECT_EQ(ed->clientName, "m");
+  // The rectangle goes; the map is saved under its old name.
+  MapEditorSelectShape(ed, 1);
+  xvt_test_key(MapEditorPaneOf(win), XvtTestKey::Delete);
+  ASSERT_EQ(ed->shapes.size(), 1u);
+  SaveMap(win);
+  const std::string after = Flat(PageHtml(v));
+  EXPECT_EQ(after.find("r.html"), std::string::npos) << after;
+  const size_t map = after.find("<MAP NAME=m>");
+  ASSERT_NE(map, std::string::npos) << after;
+  EXPECT_EQ(Count(after, "<MAP"), 1u) << "one MAP: " << after;
+  EXPECT_LT(after.find("between"), map) << "where it stood: " << after;
+  EXPECT_NE(after.find("COORDS=\"10,10,5\""), std::string::npos) << after;
+}
+
+// A picture asked for as a page opens in the editor to be looked at: no
+// page holds it, so no map is drawn or saved.
+TEST_F(MapEditorRun, APictureAskedAsAPageOpensAlone) {
+  PageWindow* pw = OpenPage("<P>x");
+  ASSERT_NE(pw, nullptr);
+  FollowURL((userDir + "/rose.gif").c_str(), pw->view, nullptr);
+  ASSERT_TRUE(TickUntil([&] { return !MapEditorWindows().empty(); }, 400));
+  XvtWindow win = MapEditorWindows()[0];
+  MapEditor* ed = MapEditorOf(win);
+  EXPECT_EQ(ed->mapWidth, 48);
+  EXPECT_EQ(ed->mapHeight, 32);
+  EXPECT_TRUE(Shows("M")) << "the page window keeps its page";
+  EXPECT_FALSE(xvt_vobj_is_enabled(xvt_win_get_ctl(win, 2)));
+  EXPECT_FALSE(xvt_menu_is_item_enabled(win, 1073));
+  ed->tool = MapToolRect;
+  Drag(MapEditorPaneOf(win), XvtPoint{2, 2}, XvtPoint{20, 30});
+  EXPECT_TRUE(ed->shapes.empty()) << "nothing to draw on";
+  // A picture that does not load says so, and no editor opens.
+  std::ofstream(userDir + "/bad.gif") << "GIF89a not really";
+  xvt_test_push_answer(1);
+  MapEditorOpenImage(pw->view, (userDir + "/bad.gif").c_str(), false);
+  EXPECT_EQ(MapEditorWindows().size(), 1u);
+  ASSERT_FALSE(xvt_test_boxes_seen().empty());
+  EXPECT_EQ(xvt_test_boxes_seen().back(), "Bad image: This image did not load");
+}
+
+// The page window went on to another page while the editor was open: the
+// save says so and changes nothing, and the dialog stays for Cancel.
+TEST_F(MapEditorRun, SavingAfterThePageWentAwaySaysSo) {
+  PageWindow* pw = OpenPage("<P><IMG SRC=\"rose.gif\" WIDTH=48 HEIGHT=32>");
+  ASSERT_NE(pw, nullptr);
+  SelectPicture(pw->view);
+  MenuCommand(pw, 1111);
+  XvtWindow win = MapEditorWindowOf(pw);
+  ASSERT_NE(win, NULL_WIN);
+  MapEditor* ed = MapEditorOf(win);
+  ed->tool = MapToolRect;
+  Drag(MapEditorPaneOf(win), XvtPoint{2, 2}, XvtPoint{20, 30});
+  ASSERT_EQ(ed->shapes.size(), 1u);
+  std::ofstream(userDir + "/other.html") << "<HTML><HEAD><TITLE>Other</TITLE></HEAD><BODY><P>o</BODY></HTML>";
+  FollowURL((userDir + "/other.html").c_str(), pw->view, nullptr);
+  ASSERT_TRUE(TickUntil([&] { return Shows("Other"); }));
+  bool stayed = false;
+  script = [&](XvtWindow dlg) {
+    xvt_test_push_answer(1);
+    xvt_test_ctl_click(xvt_win_get_ctl(dlg, 1));
+    xvt_test_step();
+    stayed = xvt_vobj_is_valid(dlg);
+    xvt_test_ctl_click(xvt_win_get_ctl(dlg, 2));
+  };
+  MapEditorCmdSaveMap(win);
+  script = nullptr;
+  EXPECT_TRUE(stayed) << "the dialog stays after the refusal";
+  ASSERT_FALSE(xvt_test_boxes_seen().empty());
+  EXPECT_NE(xvt_test_boxes_seen().back().find("The image is no longer in the page"), std::string::npos)
+      << xvt_test_boxes_seen().back();
+  EXPECT_TRUE(ed->flags & kMapFlagModified) << "nothing was saved";
+  EXPECT_EQ(PageHtml(pw->view).find("<MAP"), std::string::npos);
+}
+
+// The frames of an animation opened alone: stepped through, one removed,
+// and saved with Save Image As; the cache's picture keeps both frames.
+TEST_F(MapEditorRun, AnAnimationsFramesAreEditedAndSaved) {
+  PageWindow* pw = OpenPage("<P>x");
+  ASSERT_NE(pw, nullptr);
+  auto* frames = static_cast<XvtImage*>(myalloc(3 * sizeof(XvtImage)));
+  auto* delays = static_cast<int16_t*>(myalloc(3 * sizeof(int16_t)));
+  const XvtColor colours[] = {0xFF0000, 0x0000FF};
+  for (int i = 0; i < 2; ++i) {
+    frames[i] = xvt_image_create(XVT_IMAGE_RGB, 6, 4, 0);
+    for (short y = 0; y < 4; ++y)
+      for (short x = 0; x < 6; ++x) xvt_image_set_pixel(frames[i], x, y, colours[i]);
+    delays[i] = static_cast<int16_t>(20 + i);
+  }
+  frames[2] = nullptr;
+  ImageObject* made = ImageNew(&ImageOpsXvt);
+  ImageSetFrames(made, frames, delays);
+  const std::string anim = userDir + "/anim.gif";
+  ASSERT_TRUE(GifWriteFile(made, anim.c_str(), false, false, made->delays));
+  ImageRelease(made);
+  FollowURL(anim.c_str(), pw->view, nullptr);
+  ASSERT_TRUE(TickUntil([&] { return !MapEditorWindows().empty(); }, 400));
+  XvtWindow win = MapEditorWindows()[0];
+  auto command = [&](long tag) {
+    XvtEvent ev;
+    ev.type = E_COMMAND;
+    ev.v.cmd.tag = tag;
+    xvt_win_dispatch_event(win, &ev);
+  };
+  const ImageEntry* entry = ImageCacheLookup(nullptr, anim.c_str(), nullptr);
+  ASSERT_NE(entry, nullptr);
+  ASSERT_EQ(entry->image->frameCount, 2);
+  command(1514);  // Next Frame: the blue one
+  command(1081);  // Previous Frame: the red one again
+  command(1391);  // Remove Frame: the red one goes
+  EXPECT_EQ(entry->image->frameCount, 2) << "the cached picture is not the one edited";
+  const std::string saved = userDir + "/red.gif";
+  xvt_test_push_chooser(("0\t" + saved).c_str());
+  xvt_test_push_answer(1);  // a frame read as true colour: GIF goes on
+  command(32026);  // Save Image As
+  XvtImage back = GifReadFile(saved.c_str());
+  ASSERT_NE(back, nullptr) << "the picture was saved";
+  EXPECT_EQ(xvt_image_get_pixel(back, 2, 2) & 0xFFFFFF, 0x0000FFu) << "the blue frame is what is left";
+  xvt_image_destroy(back);
+  command(1391);  // the only frame left is not removed
+  EXPECT_GE(xvt_test_beep_count(), 1);
+}
+
+// A map file asked for as a page opens in the editor on the picture it
+// names; a line it cannot read is refused by name and the rest is kept;
+// Save Map writes the file back.
+TEST_F(MapEditorRun, AMapFileOpensAndIsSavedBack) {
+  PageWindow* pw = OpenPage("<P>x");
+  ASSERT_NE(pw, nullptr);
+  const std::string file = userDir + "/areas.wdm";
+  std::ofstream(file) << ";Image=rose.gif\nrect a.html 1,1 10,10\nrect b.html 1,1\n";
+  xvt_test_push_answer(1);  // the refused line
+  xvt_test_push_answer(1);  // features ignored
+  FollowURL(file.c_str(), pw->view, nullptr);
+  ASSERT_TRUE(TickUntil([&] { return !MapEditorWindows().empty(); }, 400));
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 2u);
+  EXPECT_NE(xvt_test_boxes_seen()[0].find("Line 3 of the map file was not read"), std::string::npos)
+      << xvt_test_boxes_seen()[0];
+  EXPECT_NE(xvt_test_boxes_seen()[1].find("features, not supported by"), std::string::npos) << xvt_test_boxes_seen()[1];
+  XvtWindow win = MapEditorWindows()[0];
+  MapEditor* ed = MapEditorOf(win);
+  ASSERT_EQ(ed->shapes.size(), 1u);
+  EXPECT_EQ(ed->mapWidth, 48) << "the picture's size";
+  ed->tool = MapToolRect;
+  Drag(MapEditorPaneOf(win), XvtPoint{20, 20}, XvtPoint{30, 40});
+  ASSERT_EQ(ed->shapes.size(), 2u);
+  CtlSetText(win, 2, "c.html");
+  SaveMap(win);
+  EXPECT_EQ(FileBytes(file), ";Image=rose.gif\nrect c.html 20,20 40,30\nrect a.html 1,1 10,10\n");
+  EXPECT_TRUE(Shows("M")) << "the page window keeps its page";
+}
+
+TEST_F(MapEditorRun, WithoutAPictureNothingOpens) {
+  PageWindow* pw = OpenPage("<P>no picture here");
+  ASSERT_NE(pw, nullptr);
+  xvt_test_push_answer(1);
+  MenuCommand(pw, 1111);
+  EXPECT_EQ(MapEditorWindowOf(pw), NULL_WIN);
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+  EXPECT_NE(xvt_test_boxes_seen()[0].find("No image selected"), std::string::npos) << xvt_test_boxes_seen()[0];
+}
+
+}  // namespace
