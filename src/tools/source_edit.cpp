@@ -549,6 +549,7 @@ void SrcEditText(SourceEditor* ed, std::string_view text, bool typing, bool redo
   SourceLine* first = SrcLineAt(list, s.line);
   SourceLine* last = s.line == e.line ? first : SrcLineAt(list, e.line);
   SrcPos caret;
+  SourceLine* caretLine = first;
   bool ok = true;
   if (pieces.size() == 1) {
     if (first == last) {
@@ -573,13 +574,14 @@ void SrcEditText(SourceEditor* ed, std::string_view text, bool typing, bool redo
     std::string lastPiece(pieces.back());
     const int col = static_cast<int>(lastPiece.size());
     lastPiece += tail;
-    SrcInsertLineAfter(list, at, lastPiece);
+    caretLine = SrcInsertLineAfter(list, at, lastPiece);
     caret = {s.line + static_cast<int>(pieces.size()) - 1, col};
   }
   if (!ok) ed->host->SrcInternalError("Line length wrong in edit operation");
-  // Keep the line just edited at hand: the next keystroke looks it up again.
-  list->cached = nullptr;
-  SrcLineAt(list, caret.line);
+  // Keep the line just edited at hand: the next keystroke looks it up
+  // again, and a walk from either end would cost the document's length.
+  list->cached = caretLine;
+  list->cachedIndex = caret.line;
   bool spilled = false;
   ed->lastRecoloured = Recolour(ed, s.line, caret.line, &spilled);
   if (spilled) ed->flags |= kSrcSpilled; else ed->flags &= ~kSrcSpilled;
