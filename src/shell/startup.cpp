@@ -42,6 +42,7 @@
 #include "platform/toolkit/xvt_win.h"
 #include "resources/res.h"
 #include "shell/socket_wake.h"
+#include "shell/source_window.h"
 #include "shell/alert.h"
 #include "shell/busy.h"
 #include "shell/task_window.h"
@@ -110,6 +111,8 @@ int CrudLogHook(const char* text) {
 // the debug log (shown only while debugging).
 void HtmlLogLine(const char* line) {
   if (debugFlag) DebugLog("%s\n", line);
+  // ... and in the HTML source window whose text is being parsed.
+  SrcWinLogLine(line);
 }
 
 int LibErrorHook(const char* text) {
@@ -212,6 +215,8 @@ void InstallShellHooks() {
   crud_set_log_hook(CrudLogHook);
   crud_set_report_hook(LibErrorHook);
   htmlLogHook = HtmlLogLine;
+  // The HTML source window: the page undo of a rebuild from source.
+  SourceWindowHooksInstall();
   // Stacked choosers cascade, and one running modal makes the others so.
   DialogPlaceHooks places;
   places.locationDialogsOpen = LocationDlgCount;
