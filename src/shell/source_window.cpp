@@ -14,6 +14,7 @@
 #include "document/page.h"
 #include "document/undo.h"
 #include "html/lhtml.h"
+#include "platform/sys/xvt_fsys.h"
 #include "platform/toolkit/xvt_app.h"
 #include "platform/toolkit/xvt_cb.h"
 #include "platform/toolkit/xvt_dlg.h"
@@ -506,6 +507,23 @@ void Command(SourceWindow* sw, long tag) {
   }
 }
 
+// The text of a local page's file in place of the written one (its line
+// numbers are the file's); false for a page from a server or no file.
+bool ReadOriginal(SourceWindow* sw) {
+  const char* url = sw->view->doc->url;
+  if (!url) return false;
+  const char* path = std::strncmp(url, "file://", 7) == 0 ? url + 7 : url;
+  if (path[0] != '/') return false;
+  std::string bytes;
+  if (!xvt_fsys_read_file(path, &bytes)) return false;
+  const SrcPos keep = sw->ed.selStart;
+  SrcSetText(&sw->ed, bytes);
+  const int line = std::min(keep.line, sw->ed.lines.count);
+  SrcSetSelection(&sw->ed, line, 0, line, 0);
+  sw->SrcUndoMenus(false, false);
+  return true;
+}
+
 void Setup(SourceWindow* sw) {
   xvt_win_set_cursor(sw->win, CURSOR_IBEAM);
   sw->background = static_cast<XvtColor>(xvt_vobj_get_attr(NULL_WIN, ATTR_BACK_COLOR));
@@ -625,7 +643,10 @@ void SrcWinOpen(View* view, int mode) {
     xvt_vobj_set_visible(win, true);
   }
   if (mode & kSrcModeCheck) {
-    // The check parses the text for its problems and never rebuilds the page.
+    // The check parses the text for its problems and never rebuilds the
+    // page. The problems are those of the file the page came from: a local
+    // page's file is read again (the written text is already mended).
+    if (!(sw->ed.flags & kSrcChanged) && !(sw->view->doc->flags & kDocModified)) ReadOriginal(sw);
     sw->flags |= kSwCheck;
     Apply(sw);
     sw->flags &= ~kSwCheck;

@@ -1,0 +1,157 @@
+// The HTML source window through the program's own start-up: Tools > HTML
+// Source opens it on the page's HTML, Parse rebuilds the page as one undo
+// step, the close question, parse errors, and "View Problems" of the edit
+// gate showing the page file's problems.
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "document/undo.h"
+#include "shell/commands.h"
+#include "shell/edit_permission.h"
+#include "shell/source_window.h"
+#include "shell_harness.h"
+#include "tools/source_edit.h"
+#include "view/edit.h"
+
+namespace {
+
+class SourceWin : public ShellRun {
+ protected:
+  PageWindow* Open(const char* html) {
+    const std::string path = userDir + "/page.html";
+    std::ofstream(path, std::ios::binary) << html;
+    Start({path});
+    EXPECT_TRUE(TickUntil([&] { return Shows("Src"); }));
+    return Window();
+  }
+  // Puts text before the source line holding `marker`.
+  static void InsertBefore(SourceEditor* ed, const char* marker, const char* text) {
+    int line = 0;
+    for (SourceLine* l = ed->lines.first; l; l = l->next, ++line)
+      if (std::string(l->text, l->length).find(marker) != std::string::npos) break;
+    ASSERT_LT(line, ed->lines.count);
+    SrcSetSelection(ed, line, 0, line, 0);
+    for (const char* c = text; *c; ++c) SrcWinKey(ed, *c == '\n' ? 13 : static_cast<unsigned char>(*c), false, false);
+  }
+};
+
+constexpr const char* kPage =
+    "<HTML><HEAD><TITLE>Src</TITLE></HEAD><BODY><P>First</P><P>Last words</P></BODY></HTML>";
+
+TEST_F(SourceWin, ParseRebuildsThePageAsOneUndoStep) {
+  PageWindow* pw = Open(kPage);
+  ASSERT_NE(pw, nullptr);
+  const std::string before = PageHtml(pw->view);
+  MenuCommand(pw, 1226);
+  XvtWindow win = SrcWinOf(pw);
+  ASSERT_NE(win, NULL_WIN);
+  SourceEditor* ed = SrcWinEditor(win);
+  ASSERT_NE(ed, nullptr);
+  EXPECT_NE(SrcGetText(ed).find("Last words"), std::string::npos);
+  InsertBefore(ed, "</BODY>", "<P>Added here</P>\n");
+  EXPECT_TRUE(ed->flags & kSrcChanged);
+  xvt_test_reset_boxes();
+  ASSERT_TRUE(SrcApplyWindow(win));
+  EXPECT_TRUE(xvt_test_boxes_seen().empty());
+  const std::string after = PageHtml(pw->view);
+  EXPECT_NE(after.find("Added here"), std::string::npos) << after;
+  EXPECT_LT(after.find("Last words"), after.find("Added here"));
+  EXPECT_TRUE(pw->view->doc->flags & kDocModified);
+  EXPECT_FALSE(ed->flags & kSrcChanged);
+  // One Undo of the page takes the whole rebuild back, Redo puts it again.
+  ASSERT_NE(pw->view->doc->undoList, nullptr);
+  EXPECT_EQ(pw->view->doc->undoList->kind, kUndoSourceApply);
+  CmdUndo(pw);
+  EXPECT_EQ(PageHtml(pw->view), before);
+  ViewUndoRedo(pw->view, false);
+  EXPECT_EQ(PageHtml(pw->view), after);
+}
+
+TEST_F(SourceWin, TheCloseQuestionAppliesCancelsOrIgnores) {
+  const struct {
+    int answer;        // "Apply", "Cancel", "Ignore"
+    bool stillOpen;
+    bool pageChanged;
+  } kCases[] = {{2, true, false}, {3, false, false}, {1, false, true}};
+  PageWindow* pw = Open(kPage);
+  ASSERT_NE(pw, nullptr);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.answer);
+    const std::string before = PageHtml(pw->view);
+    if (!SrcWinOf(pw)) MenuCommand(pw, 1226);
+    XvtWindow win = SrcWinOf(pw);
+    ASSERT_NE(win, NULL_WIN);
+    InsertBefore(SrcWinEditor(win), "</BODY>", "<P>Maybe</P>\n");
+    xvt_test_reset_boxes();
+    xvt_test_push_answer(c.answer);
+    SrcAskApplyWindow(win);
+    ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+    EXPECT_EQ(xvt_test_boxes_seen()[0], "Apply Changes: Apply changes in HTML window to page.html?");
+    EXPECT_EQ(SrcWinOf(pw) != NULL_WIN, c.stillOpen);
+    EXPECT_EQ(PageHtml(pw->view) != before, c.pageChanged);
+    if (SrcWinOf(pw)) {
+      // Nothing left to apply once the text is given back: no question.
+      xvt_test_push_answer(3);
+      SrcAskApplyWindow(SrcWinOf(pw));
+    }
+  }
+  // An unchanged window closes without asking.
+  MenuCommand(pw, 1226);
+  xvt_test_reset_boxes();
+  SrcAskApplyWindow(SrcWinOf(pw));
+  EXPECT_EQ(SrcWinOf(pw), NULL_WIN);
+  EXPECT_TRUE(xvt_test_boxes_seen().empty());
+}
+
+TEST_F(SourceWin, AbortOnAParseErrorKeepsThePageAndTheText) {
+  PageWindow* pw = Open(kPage);
+  ASSERT_NE(pw, nullptr);
+  const std::string before = PageHtml(pw->view);
+  MenuCommand(pw, 1226);
+  XvtWindow win = SrcWinOf(pw);
+  SourceEditor* ed = SrcWinEditor(win);
+  InsertBefore(ed, "</BODY>", "<P>bad</B>\n");
+  const std::string typed = SrcGetText(ed);
+  xvt_test_reset_boxes();
+  xvt_test_push_answer(2);  // Abort
+  EXPECT_FALSE(SrcApplyWindow(win));
+  ASSERT_FALSE(xvt_test_boxes_seen().empty());
+  EXPECT_EQ(xvt_test_boxes_seen()[0].rfind("Error: ", 0), 0u) << xvt_test_boxes_seen()[0];
+  // The offending text is selected, the user's text kept as typed.
+  EXPECT_FALSE(ed->flags & kSrcCaretOnly);
+  EXPECT_EQ(SrcGetText(ed), typed);
+  EXPECT_TRUE(ed->flags & kSrcChanged);
+  EXPECT_EQ(PageHtml(pw->view), before);
+  // Ignore All applies it, mended, without further questions.
+  xvt_test_reset_boxes();
+  xvt_test_push_answer(3);
+  EXPECT_TRUE(SrcApplyWindow(win));
+  EXPECT_EQ(xvt_test_boxes_seen().size(), 1u);
+  EXPECT_NE(PageHtml(pw->view).find("bad"), std::string::npos);
+}
+
+TEST_F(SourceWin, ViewProblemsShowsTheFilesProblemsWithoutRebuilding) {
+  // A second BODY in the body is dropped by the parser.
+  PageWindow* pw = Open("<HTML><HEAD><TITLE>Src</TITLE></HEAD><BODY><P>text</P><BODY></BODY></HTML>");
+  ASSERT_NE(pw, nullptr);
+  DocInfo* doc = pw->view->doc;
+  ASSERT_TRUE(doc->flags & kDocHadProblems);
+  const std::string before = PageHtml(pw->view);
+  xvt_test_reset_boxes();
+  xvt_test_push_answer(2);  // View Problems
+  xvt_test_push_answer(3);  // Ignore All on the first problem
+  EXPECT_TRUE(DocEditRefused(doc, pw->view));
+  ASSERT_GE(xvt_test_boxes_seen().size(), 2u);
+  EXPECT_EQ(xvt_test_boxes_seen()[1], "Error: HEAD, BODY, or HTML tag found inside BODY");
+  XvtWindow win = SrcWinOf(pw);
+  ASSERT_NE(win, NULL_WIN);
+  // The window holds the file's own text, the problem's tag selected.
+  SourceEditor* ed = SrcWinEditor(win);
+  EXPECT_NE(SrcGetText(ed).find("<BODY></BODY>"), std::string::npos);
+  EXPECT_EQ(SrcGetRange(ed, ed->selStart, ed->selEnd).substr(0, 5), "<BODY");
+  EXPECT_EQ(PageHtml(pw->view), before);
+  EXPECT_FALSE(doc->flags & kDocModified);
+}
+
+}  // namespace
