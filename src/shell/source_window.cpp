@@ -13,6 +13,7 @@
 #include "base/mem.h"
 #include "document/page.h"
 #include "document/undo.h"
+#include "edit/find.h"
 #include "html/lhtml.h"
 #include "platform/sys/xvt_fsys.h"
 #include "platform/toolkit/xvt_app.h"
@@ -76,8 +77,13 @@ struct SourceWindow final : SourceEditHost {
   SrcPos shownStart, shownEnd;
   bool parsing = false;
   std::vector<std::string> problems;
+  FindWindow fw;  // its find state; the settings are everyone's
 
-  SourceWindow() { ed.host = this; }
+  SourceWindow() {
+    ed.host = this;
+    fw.kind = FindWindowKind::kSource;
+    fw.owner = this;
+  }
 
   // ---- what the editor asks of its window
   XvtRect LinesRect(int first, int last) const {
@@ -500,8 +506,8 @@ void Command(SourceWindow* sw, long tag) {
     case 32029: SrcPaste(ed); break;
     case 1401: SrcClear(ed); break;
     case 1094: SrcSelectAll(ed); break;
-    case 1099:
-    case 1100: NotYet(sw, "Find in the HTML source window"); break;
+    case 1099: NotYet(sw, "The Find / Replace dialog of the HTML source window"); break;
+    case 1100: FindNextInWindow(&sw->fw); break;
     case 1492: GotoLine(sw); break;
     default: break;
   }
@@ -522,6 +528,105 @@ bool ReadOriginal(SourceWindow* sw) {
   SrcSetSelection(&sw->ed, line, 0, line, 0);
   sw->SrcUndoMenus(false, false);
   return true;
+}
+
+// ---- Find and replace in the source's lines --------------------------------
+
+SourceWindow* FindOwner(FindWindow* fw) {
+  auto* sw = static_cast<SourceWindow*>(fw ? fw->owner : nullptr);
+  return sw && std::find(windows.begin(), windows.end(), sw) != windows.end() ? sw : nullptr;
+}
+
+bool SourceFindNext(FindWindow* fw) {
+  SourceWindow* sw = FindOwner(fw);
+  const FindState& f = FindSettings();
+  if (!sw || f.pattern.empty()) {
+    xvt_scr_beep();
+    return false;
+  }
+  SourceEditor* ed = &sw->ed;
+  const bool ws = SearchWordStartFlag(f.pattern), we = SearchWordEndFlag(f.pattern);
+  const int n = static_cast<int>(f.pattern.size());
+  auto select = [&](int line, int col) {
+    SrcSetSelection(ed, line, col, line, col + n);
+    SrcShowPos(ed, ed->selEnd);
+    SrcWinShowCaret(ed);
+    fw->found = true;
+    fw->wrap = false;
+    FindSetState(fw, 2);
+    return true;
+  };
+  if (f.forward) {
+    SrcPos from = fw->wrap ? SrcPos{0, 0} : ed->selEnd;
+    SourceLine* l = SrcLineAt(&ed->lines, from.line);
+    for (int line = from.line; l; l = l->next, ++line) {
+      const int col = SourceFindInLine(l->text, static_cast<int>(l->length), line == from.line ? from.col : 0,
+                                       f.pattern, f.ignoreCase, ws, we);
+      if (col >= 0) return select(line, col);
+    }
+    SrcSetSelection(ed, ed->selEnd.line, ed->selEnd.col, ed->selEnd.line, ed->selEnd.col);
+  } else {
+    SrcPos from = ed->selStart;
+    if (fw->wrap || from.line >= ed->lines.count) {
+      const int last = ed->lines.count - 1;
+      from = {last, last >= 0 ? static_cast<int>(SrcLineAt(&ed->lines, last)->length) : 0};
+    }
+    SourceLine* l = SrcLineAt(&ed->lines, from.line);
+    for (int line = from.line; l; l = l->prev, --line) {
+      // The last match that ends by the limit on this line.
+      const int limit = line == from.line ? from.col : static_cast<int>(l->length);
+      int best = -1;
+      for (int at = 0;;) {
+        const int col = SourceFindInLine(l->text, static_cast<int>(l->length), at, f.pattern, f.ignoreCase, ws, we);
+        if (col < 0 || col + n > limit) break;
+        best = col;
+        at = col + 1;
+      }
+      if (best >= 0) return select(line, best);
+    }
+    SrcSetSelection(ed, ed->selStart.line, ed->selStart.col, ed->selStart.line, ed->selStart.col);
+  }
+  xvt_scr_beep();
+  fw->found = false;
+  fw->wrap = true;
+  FindSetState(fw, 1);
+  return false;
+}
+
+void SourceReplace(FindWindow* fw) {
+  SourceWindow* sw = FindOwner(fw);
+  if (!sw) return;
+  if (!(sw->ed.flags & kSrcCaretOnly)) {
+    if (sw->SrcEditRefused()) return;
+    SrcReplaceSelection(&sw->ed, FindSettings().replacement);
+  }
+  SourceFindNext(fw);
+}
+
+int ReplaceAllInSource(FindWindow* fw) {
+  SourceWindow* sw = FindOwner(fw);
+  if (!sw) return 0;
+  if (sw->SrcEditRefused()) return -1;
+  SourceEditor* ed = &sw->ed;
+  const SrcPos s = ed->selStart, e = ed->selEnd;
+  FindState& f = FindSettings();
+  const bool forward = f.forward;
+  f.forward = true;
+  UndoRecord* noted = ed->undo;
+  SrcSetSelection(ed, 0, 0, 0, 0);
+  fw->wrap = false;
+  int count = 0;
+  while (SourceFindNext(fw)) {
+    SrcReplaceSelection(ed, f.replacement);
+    ++count;
+  }
+  // One step to undo them all.
+  if (count > 1) SrcUndoGroupSince(ed, false, noted);
+  if (count == 0) SrcSetSelection(ed, s.line, s.col, e.line, e.col);
+  f.forward = forward;
+  fw->wrap = false;
+  FindSetState(fw, 0);
+  return count;
 }
 
 void Setup(SourceWindow* sw) {
@@ -692,4 +797,16 @@ unsigned SrcCategoryColor(int category) {
   return category >= 0 && category < kSrcCategoryCount ? xvt_color_get_rgb(looks[category].color) : 0;
 }
 
-void SourceWindowHooksInstall() { UndoSetSourceHook(ReplaySourceApply); }
+FindWindow* SrcWinFindWindow(XvtWindow win) {
+  SourceWindow* sw = Of(win);
+  return sw ? &sw->fw : nullptr;
+}
+
+void SourceWindowHooksInstall() {
+  UndoSetSourceHook(ReplaySourceApply);
+  FindModeHooks find;
+  find.findNext = SourceFindNext;
+  find.replace = SourceReplace;
+  find.replaceAll = ReplaceAllInSource;
+  FindSetModeHooks(FindWindowKind::kSource, find);
+}

@@ -11,6 +11,7 @@ struct View;
 struct DocInfo;
 struct PageWindow;
 struct SourceEditor;
+struct FindWindow;
 
 // Modes of SrcWinOpen (the lowest bit given counts).
 constexpr int kSrcModeNormal = 0;
@@ -34,8 +35,12 @@ long SourceWinEvent(XvtWindow win, XvtEvent* ev);
 // parser's repairs), newest last.
 const std::vector<std::string>* SrcWinProblems(XvtWindow win);
 
+// The window's find state, for Find Next, Replace and Replace All.
+FindWindow* SrcWinFindWindow(XvtWindow win);
+
 // Installed at start-up: the HTML library's log lines also go to the source
-// window being parsed, the page undo of a rebuild from source.
+// window being parsed, the page undo of a rebuild from source, the find
+// and replace steps of source windows.
 void SourceWindowHooksInstall();
 void SrcWinLogLine(const char* line);
 // Colours of the categories (RGB with the toolkit's colour number on top).

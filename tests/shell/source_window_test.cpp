@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/undo.h"
+#include "edit/find.h"
 #include "shell/commands.h"
 #include "shell/edit_permission.h"
 #include "shell/source_window.h"
@@ -152,6 +153,48 @@ TEST_F(SourceWin, ViewProblemsShowsTheFilesProblemsWithoutRebuilding) {
   EXPECT_EQ(SrcGetRange(ed, ed->selStart, ed->selEnd).substr(0, 5), "<BODY");
   EXPECT_EQ(PageHtml(pw->view), before);
   EXPECT_FALSE(doc->flags & kDocModified);
+}
+
+TEST_F(SourceWin, FindNextAndReplaceAllWorkOnTheLines) {
+  PageWindow* pw = Open("<HTML><HEAD><TITLE>Src</TITLE></HEAD><BODY><P>one word</P><P>two words, Word</P></BODY></HTML>");
+  ASSERT_NE(pw, nullptr);
+  MenuCommand(pw, 1226);
+  XvtWindow win = SrcWinOf(pw);
+  SourceEditor* ed = SrcWinEditor(win);
+  FindWindow* fw = SrcWinFindWindow(win);
+  ASSERT_NE(fw, nullptr);
+  FindSettingsReset();
+  FindSettings().pattern = "word";
+  FindSettings().wordStart = FindSettings().wordEnd = true;
+  SrcSetSelection(ed, 0, 0, 0, 0);
+  // Whole words, any case: "word" and "Word", not "words".
+  std::vector<std::string> found;
+  XvtEvent ev{};
+  ev.type = E_COMMAND;
+  ev.v.cmd.tag = 1100;  // Find Next
+  for (int i = 0; i < 3; ++i) {
+    xvt_win_dispatch_event(win, &ev);
+    if (ed->flags & kSrcCaretOnly) break;
+    found.push_back(SrcGetRange(ed, ed->selStart, ed->selEnd));
+  }
+  EXPECT_EQ(found, (std::vector<std::string>{"word", "Word"}));
+  EXPECT_EQ(fw->state, 1);  // the third found nothing
+  // Backward from the end finds the last one first.
+  FindSettings().forward = false;
+  SrcSetSelection(ed, ed->lines.count, 0, ed->lines.count, 0);
+  EXPECT_TRUE(FindNextInWindow(fw));
+  EXPECT_EQ(SrcGetRange(ed, ed->selStart, ed->selEnd), "Word");
+  FindSettings().forward = true;
+  // Replace All: every match, one undo step of the source.
+  const std::string before = SrcGetText(ed);
+  FindSettings().replacement = "term";
+  EXPECT_EQ(ReplaceAllInWindow(fw), 2);
+  const std::string text = SrcGetText(ed);
+  EXPECT_NE(text.find("one term"), std::string::npos) << text;
+  EXPECT_NE(text.find("two words, term"), std::string::npos) << text;
+  SrcUndoCmd(ed);
+  EXPECT_EQ(SrcGetText(ed), before);
+  FindSettingsReset();
 }
 
 }  // namespace
