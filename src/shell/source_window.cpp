@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -629,8 +630,37 @@ int ReplaceAllInSource(FindWindow* fw) {
   return count;
 }
 
+// A colour of the preference file in the toolkit's form: the eleven
+// standard colours carry their standard-colour number in the top byte.
+XvtColor NormalisedColor(uint32_t rgb) {
+  static const struct {
+    uint32_t rgb;
+    uint32_t number;
+  } kStandard[] = {{0x000000, 7}, {0xFF0000, 1}, {0x00FF00, 2}, {0x0000FF, 3}, {0x00FFFF, 4}, {0xFF00FF, 5},
+                   {0xFFFF00, 6}, {0x404040, 8}, {0x808080, 9}, {0xC0C0C0, 10}, {0xFFFFFF, 11}};
+  rgb &= 0xFFFFFF;
+  for (const auto& c : kStandard)
+    if (c.rgb == rgb) return (c.number << 24) | rgb;
+  return rgb;
+}
+
+// The colours and styles of the preference file's "Source:" lines; black
+// everywhere on a display without colour.
+void ApplyColourPrefs() {
+  for (const SourceStyle& st : PrefsGet().source) {
+    for (int i = 0; i < kSrcCategoryCount; ++i) {
+      if (strcasecmp(st.name.c_str(), SrcCategoryName(i)) != 0) continue;
+      const uint32_t rgb = (static_cast<uint32_t>(st.red & 255) << 16) | ((st.green & 255) << 8) | (st.blue & 255);
+      looks[i] = {NormalisedColor(rgb), st.style};
+    }
+  }
+  if (xvt_vobj_get_attr(NULL_WIN, ATTR_DISPLAY_TYPE) == 0)
+    for (CategoryLook& l : looks) l.color = kBlack;
+}
+
 void Setup(SourceWindow* sw) {
   xvt_win_set_cursor(sw->win, CURSOR_IBEAM);
+  ApplyColourPrefs();
   sw->background = static_cast<XvtColor>(xvt_vobj_get_attr(NULL_WIN, ATTR_BACK_COLOR));
   if (!sw->background) sw->background = XVT_COLOR_WHITE;
   const Prefs& prefs = PrefsGet();
@@ -794,7 +824,7 @@ void SrcWinLogLine(const char* line) {
 }
 
 unsigned SrcCategoryColor(int category) {
-  return category >= 0 && category < kSrcCategoryCount ? xvt_color_get_rgb(looks[category].color) : 0;
+  return category >= 0 && category < kSrcCategoryCount ? looks[category].color : 0;
 }
 
 FindWindow* SrcWinFindWindow(XvtWindow win) {

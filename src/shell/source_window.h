@@ -43,5 +43,6 @@ FindWindow* SrcWinFindWindow(XvtWindow win);
 // and replace steps of source windows.
 void SourceWindowHooksInstall();
 void SrcWinLogLine(const char* line);
-// Colours of the categories (RGB with the toolkit's colour number on top).
+// Colour of a category: RGB, with the toolkit's standard-colour number in
+// the top byte for the eleven standard colours.
 unsigned SrcCategoryColor(int category);

@@ -155,6 +155,20 @@ TEST_F(SourceWin, ViewProblemsShowsTheFilesProblemsWithoutRebuilding) {
   EXPECT_FALSE(doc->flags & kDocModified);
 }
 
+// The preference file's "Source:" lines colour the categories; the
+// eleven standard colours are kept as the toolkit's standard ones.
+TEST_F(SourceWin, SourceColourLinesOfThePreferencesColourTheText) {
+  std::ofstream(userDir + "/" + kPrefsFileName, std::ios::binary)
+      << "Menutype: 3\r\nSource: Tag: 255 0 0 Bold\r\nSource: Comment: #123456 Italic Underline\r\n";
+  PageWindow* pw = Open(kPage);
+  ASSERT_NE(pw, nullptr);
+  MenuCommand(pw, 1226);
+  ASSERT_NE(SrcWinOf(pw), NULL_WIN);
+  EXPECT_EQ(SrcCategoryColor(kSrcTag), 0x01FF0000u);      // red, standard colour 1
+  EXPECT_EQ(SrcCategoryColor(kSrcComment), 0x00123456u);  // a plain colour
+  EXPECT_EQ(SrcCategoryColor(kSrcAttribute), 0x00C00060u);  // untouched default
+}
+
 TEST_F(SourceWin, FindNextAndReplaceAllWorkOnTheLines) {
   PageWindow* pw = Open("<HTML><HEAD><TITLE>Src</TITLE></HEAD><BODY><P>one word</P><P>two words, Word</P></BODY></HTML>");
   ASSERT_NE(pw, nullptr);
