@@ -1,4 +1,5 @@
 #include "shell/pagewin.h"
+#include "shell/source_window.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -510,6 +511,7 @@ void PageWinDestroyed(XvtWindow win) {
   ElemDialogsForget(pw);   // and its Image and Link dialogs
   PageAttrDialogsForget(pw);
   FindWindowForget(pw);    // and its Find / Replace dialog
+  SrcWinForget(pw);        // and its HTML source window
   BarsForget(pw->toolbar);
   xvt_vobj_destroy(pw->toolbar);  // a docked one is not the window's child
   BarsDockActive();
@@ -968,6 +970,11 @@ bool PageWinClose(PageWindow* pw) {
   pw->closing = true;
   // A title still in the field goes into the page before it is asked about.
   if (pw->view) ViewCommitTitle(pw->view);
+  // Changes in its HTML source window are applied or given up first.
+  if (!SrcWinPageClosing(pw)) {
+    pw->closing = false;
+    return false;
+  }
   // Pages of this window that no other window shows are asked about.
   View* v = pw->view;
   while (v && v->back) v = v->back;

@@ -130,7 +130,7 @@ struct SourceWindow final : SourceEditHost {
                     "Warning: This operation cannot be undone.  Proceed anyway?") == 1;
   }
   bool SrcEditRefused() override {
-    if (!view || !view->doc) return true;
+    if (!view || !ViewIsLive(view) || !view->doc) return true;
     // The page's parse-error question is held back: the problems are
     // looked at here.
     DocInfo* doc = view->doc;
@@ -431,9 +431,12 @@ void ReplaySourceApply(DocInfo* doc, UndoRecord* r, bool redo) {
 }
 
 bool Apply(SourceWindow* sw) {
-  View* view = sw->view;
+  View* view = sw->view && ViewIsLive(sw->view) ? sw->view : nullptr;
   DocInfo* doc = view ? view->doc : nullptr;
-  if (!doc) return false;
+  if (!doc) {
+    MsgError("The page of this HTML source window is no longer shown");
+    return false;
+  }
   sw->problems.clear();
   parsingWindow = sw;
   SrcParseResult r = SrcParseText(&sw->ed, AskParseError, sw);
@@ -462,7 +465,8 @@ void CloseWindow(SourceWindow* sw) { xvt_vobj_destroy(sw->win); }
 bool AskApply(SourceWindow* sw) {
   if (sw->ed.flags & kSrcChanged) {
     xvt_vobj_raise(sw->win);
-    const char* name = BaseName(sw->view && sw->view->doc ? sw->view->doc->url : nullptr);
+    const bool live = sw->view && ViewIsLive(sw->view) && sw->view->doc;
+    const char* name = BaseName(live ? sw->view->doc->url : nullptr);
     const int answer = AlertBox("Apply Changes", "Apply", "Cancel", "Ignore", nullptr, nullptr,
                                 "Apply changes in HTML window to %s?", name);
     if (answer == 2) return false;
@@ -802,6 +806,19 @@ bool SrcApplyWindow(XvtWindow win) {
 bool SrcAskApplyWindow(XvtWindow win) {
   SourceWindow* sw = Of(win);
   return sw && AskApply(sw);
+}
+
+bool SrcWinPageClosing(PageWindow* pw) {
+  SourceWindow* sw = OfPage(pw);
+  return !sw || AskApply(sw);
+}
+
+void SrcWinForget(PageWindow* pw) {
+  if (SourceWindow* sw = OfPage(pw)) {
+    sw->view = nullptr;
+    sw->pw = nullptr;
+    xvt_vobj_destroy(sw->win);
+  }
 }
 
 XvtWindow SrcWinOf(PageWindow* pw) {

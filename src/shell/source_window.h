@@ -26,6 +26,11 @@ void SrcWinOpenCmd(PageWindow* pw);
 bool SrcApplyWindow(XvtWindow win);
 // The close question; true when the window closed.
 bool SrcAskApplyWindow(XvtWindow win);
+// Before a page window closes: a changed source window asks whether to
+// apply ("Apply", "Cancel", "Ignore"); false when the close is cancelled.
+bool SrcWinPageClosing(PageWindow* pw);
+// The page window goes: its source window goes with it, unasked.
+void SrcWinForget(PageWindow* pw);
 // The open source window of a page window, NULL_WIN when none.
 XvtWindow SrcWinOf(PageWindow* pw);
 // Its editor (tests), null for none.

@@ -105,6 +105,29 @@ TEST_F(SourceWin, TheCloseQuestionAppliesCancelsOrIgnores) {
   EXPECT_TRUE(xvt_test_boxes_seen().empty());
 }
 
+// Closing the page window asks about a changed source window first:
+// "Cancel" keeps both open, "Apply" gives the text to the page.
+TEST_F(SourceWin, ClosingThePageWindowAsksAboutTheSource) {
+  PageWindow* pw = Open(kPage);
+  ASSERT_NE(pw, nullptr);
+  MenuCommand(pw, 1226);
+  XvtWindow win = SrcWinOf(pw);
+  InsertBefore(SrcWinEditor(win), "</BODY>", "<P>Kept</P>\n");
+  xvt_test_reset_boxes();
+  xvt_test_push_answer(2);  // Cancel
+  EXPECT_FALSE(PageWinClose(pw));
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+  EXPECT_EQ(xvt_test_boxes_seen()[0], "Apply Changes: Apply changes in HTML window to page.html?");
+  EXPECT_EQ(SrcWinOf(pw), win);
+  EXPECT_EQ(PageHtml(pw->view).find("Kept"), std::string::npos);
+  xvt_test_reset_boxes();
+  xvt_test_push_answer(1);  // Apply
+  xvt_test_push_answer(2);  // the page, now modified, is asked about: don't save
+  PageWinClose(pw);
+  ASSERT_GE(xvt_test_boxes_seen().size(), 1u);
+  EXPECT_FALSE(xvt_vobj_is_valid(win));
+}
+
 TEST_F(SourceWin, AbortOnAParseErrorKeepsThePageAndTheText) {
   PageWindow* pw = Open(kPage);
   ASSERT_NE(pw, nullptr);
