@@ -29,6 +29,7 @@
 #include "shell/page_attrs.h"
 #include "shell/pagewin.h"
 #include "shell/pair_prefs.h"
+#include "shell/source_window.h"
 #include "shell/table_dialogs.h"
 #include "shell/toolbar_prefs.h"
 
@@ -80,6 +81,7 @@ struct SlotBinding {
   XvtEventHandler handler;
 };
 const SlotBinding kSlotHandlers[] = {
+    {2, SourceWinEvent},
     {5, AuthDlgEvent},
     // The form authoring windows.
     {6, FormDlgEvent}, {9, ImageFieldDlgEvent}, {10, RadioDlgEvent}, {14, TextFieldDlgEvent},

@@ -26,6 +26,7 @@
 #include "platform/toolkit/xvt_menu.h"
 #include "resources/res.h"
 #include "shell/alert.h"
+#include "shell/dialog_table.h"
 #include "shell/edit_permission.h"
 #include "shell/messages.h"
 #include "shell/pagewin.h"
@@ -51,6 +52,7 @@ constexpr int kSourceKind = 6661;
 constexpr uint32_t kSwBoldWider = 0x100;
 constexpr uint32_t kSwItalicWider = 0x200;
 constexpr uint32_t kSwCheck = 0x20000;
+constexpr uint32_t kSwFileLines = 0x800000;  // the lines are the file's (no mismatch warning)
 
 struct CategoryLook {
   XvtColor color;
@@ -460,7 +462,7 @@ bool Apply(SourceWindow* sw) {
   return true;
 }
 
-void CloseWindow(SourceWindow* sw) { xvt_vobj_destroy(sw->win); }
+void CloseWindow(SourceWindow* sw) { WinDestroyKeepPlace(sw->win); }
 
 bool AskApply(SourceWindow* sw) {
   if (sw->ed.flags & kSrcChanged) {
@@ -476,7 +478,23 @@ bool AskApply(SourceWindow* sw) {
   return true;
 }
 
+bool ReadOriginal(SourceWindow* sw);
+
 void GotoLine(SourceWindow* sw) {
+  if (!(sw->flags & kSwFileLines) && !(sw->ed.flags & kSrcChanged)) {
+    switch (AlertBox("Line Number Mismatch", "OK", "Reload", "Cancel", nullptr, nullptr, "%s",
+                     "This file has been pretty-printed and the line numbers shown here may not match those in "
+                     "the original file.\nYou may reload the file to see the original lines.")) {
+      case 1: sw->flags |= kSwFileLines; break;
+      case 2:
+        if (!ReadOriginal(sw)) {
+          MsgError("Reloading the file of this page is not available in this version");
+          return;
+        }
+        break;
+      default: return;
+    }
+  }
   char buf[41];
   std::snprintf(buf, sizeof buf, "%ld", static_cast<long>(sw->ed.selStart.line) + 1);
   if (!PromptBox("Goto Line", "Line Number?", buf, sizeof buf)) return;
@@ -503,7 +521,7 @@ void Command(SourceWindow* sw, long tag) {
     case 1391:
       if (Apply(sw)) xvt_dm_post_note("Done");
       break;
-    case 1393: AppQuit(); break;
+    case 1393: CmdQuit(); break;
     case 32026: SrcUndoCmd(ed); break;
     case 1088: SrcRedoCmd(ed); break;
     case 32027: SrcCut(ed); break;
@@ -514,7 +532,14 @@ void Command(SourceWindow* sw, long tag) {
     case 1099: NotYet(sw, "The Find / Replace dialog of the HTML source window"); break;
     case 1100: FindNextInWindow(&sw->fw); break;
     case 1492: GotoLine(sw); break;
-    default: break;
+    default: {
+      // The commands every window shares are the task window's.
+      XvtEvent ev{};
+      ev.type = E_COMMAND;
+      ev.v.cmd.tag = tag;
+      xvt_win_dispatch_event(xvt_app_get_task_win(), &ev);
+      break;
+    }
   }
 }
 
@@ -532,6 +557,7 @@ bool ReadOriginal(SourceWindow* sw) {
   const int line = std::min(keep.line, sw->ed.lines.count);
   SrcSetSelection(&sw->ed, line, 0, line, 0);
   sw->SrcUndoMenus(false, false);
+  sw->flags |= kSwFileLines;
   return true;
 }
 
@@ -690,6 +716,8 @@ void Setup(SourceWindow* sw) {
   sw->ed.height = client.bottom - client.top;
   xvt_vobj_set_title(sw->win, BaseName(sw->view->doc ? sw->view->doc->url : nullptr));
   FillFromPage(sw);
+  // A modified or new page has no file lines to mismatch.
+  if (!sw->view->doc->url || (sw->view->doc->flags & kDocModified)) sw->flags |= kSwFileLines;
 }
 
 }  // namespace
@@ -759,27 +787,21 @@ void SrcWinOpen(View* view, int mode) {
   }
   SourceWindow* sw = OfPage(pw);
   if (!sw) {
-    XvtWinDef* defs = xvt_res_get_win_def(kSourceWindowRes);
-    if (!defs) {
-      MsgError("Can't open window");
-      return;
-    }
     sw = new SourceWindow();
     sw->pw = pw;
     sw->view = pw->view ? pw->view : view;
     if (mode & kSrcModeCheck) sw->flags |= kSwCheck;
     windows.push_back(sw);
-    XvtWindow win = xvt_win_create_def(defs, xvt_app_get_task_win(), 0, SourceWinEvent,
-                                       reinterpret_cast<XvtData>(sw));
-    xvt_res_free_win_def(defs);
+    // Placed where the last one was closed, else cascaded; shown as the
+    // resource asks ("Can't open window" when it cannot be made).
+    XvtWindow win = WinCreateRes(kSourceWindowRes, xvt_app_get_task_win(), 0, SourceWinEvent,
+                                 reinterpret_cast<XvtData>(sw));
     if (!win || !Of(win)) {
       windows.erase(std::remove(windows.begin(), windows.end(), sw), windows.end());
       if (!win) delete sw;
-      MsgError("Can't open window");
       return;
     }
     Setup(sw);
-    xvt_vobj_set_visible(win, true);
   }
   if (mode & kSrcModeCheck) {
     // The check parses the text for its problems and never rebuilds the

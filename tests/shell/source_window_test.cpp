@@ -128,6 +128,41 @@ TEST_F(SourceWin, ClosingThePageWindowAsksAboutTheSource) {
   EXPECT_FALSE(xvt_vobj_is_valid(win));
 }
 
+// Goto Line warns once that the lines are the writer's; "Reload" puts the
+// file's own lines in; the answer is read as a number and limited.
+TEST_F(SourceWin, GotoLineWarnsAboutPrettyPrintedLines) {
+  PageWindow* pw = Open("<HTML><HEAD><TITLE>Src</TITLE></HEAD><BODY>\n<P>a\n<P>b\n</BODY></HTML>\n");
+  ASSERT_NE(pw, nullptr);
+  MenuCommand(pw, 1226);
+  XvtWindow win = SrcWinOf(pw);
+  SourceEditor* ed = SrcWinEditor(win);
+  XvtEvent ev{};
+  ev.type = E_COMMAND;
+  ev.v.cmd.tag = 1492;
+  xvt_test_reset_boxes();
+  xvt_test_push_answer(2);  // Reload: the file's lines
+  xvt_test_push_prompt_text("3");
+  xvt_test_push_answer(1);
+  xvt_win_dispatch_event(win, &ev);
+  ASSERT_GE(xvt_test_boxes_seen().size(), 1u);
+  EXPECT_EQ(xvt_test_boxes_seen()[0].rfind("Line Number Mismatch: ", 0), 0u);
+  EXPECT_EQ(SrcGetText(ed), "<HTML><HEAD><TITLE>Src</TITLE></HEAD><BODY>\n<P>a\n<P>b\n</BODY></HTML>");
+  EXPECT_EQ(ed->selStart, (SrcPos{2, 0}));
+  // No second warning; numbers beyond the text go to the place after it.
+  const struct {
+    const char* answer;
+    SrcPos to;
+  } kLines[] = {{"1", {0, 0}}, {"  -7", {0, 0}}, {"99", {4, 0}}, {"2x", {1, 0}}, {"none", {0, 0}}};
+  for (const auto& c : kLines) {
+    xvt_test_reset_boxes();
+    xvt_test_push_prompt_text(c.answer);
+    xvt_test_push_answer(1);
+    xvt_win_dispatch_event(win, &ev);
+    EXPECT_EQ(xvt_test_boxes_seen().size(), 1u) << c.answer;
+    EXPECT_EQ(ed->selStart, c.to) << c.answer;
+  }
+}
+
 TEST_F(SourceWin, AbortOnAParseErrorKeepsThePageAndTheText) {
   PageWindow* pw = Open(kPage);
   ASSERT_NE(pw, nullptr);
