@@ -34,6 +34,8 @@
 #include "shell/quit.h"
 #include "tools/source_edit.h"
 #include "tools/source_page.h"
+#include "crud/store.h"
+#include "transfer/fetch.h"
 #include "transfer/page_load.h"
 #include "view/cursor_keys.h"
 #include "view/draw.h"
@@ -504,6 +506,55 @@ void GotoLine(SourceWindow* sw) {
   SrcWinShowCaret(&sw->ed);
 }
 
+// Reloads the page's file into the window (its lines then are the file's):
+// a page without a file gets the skeleton of an empty page.
+void Reload(SourceWindow* sw, bool withoutSsi) {
+  (void)withoutSsi;  // the server's includes are its business: both fetch the file as served
+  View* view = sw->view && ViewIsLive(sw->view) ? sw->view : nullptr;
+  DocInfo* doc = view ? view->doc : nullptr;
+  if (!doc) return;
+  if (((doc->flags & kDocModified) || (sw->ed.flags & kSrcChanged)) &&
+      AlertBox("Lose changes", "Reload", "Cancel", nullptr, nullptr, nullptr, "%s",
+               "Reloading will lose your changes.  Reload anyway?") != 1)
+    return;
+  if (!doc->url || !*doc->url) {
+    SrcSelectAll(&sw->ed);
+    std::string text = "<HTML>";
+    if (doc->title && *doc->title) text += std::string("\n<HEAD>\n  <TITLE>") + doc->title + "</TITLE>\n</HEAD>";
+    text += "\n<BODY>\n<P>\n</BODY>\n</HTML>";
+    SrcReplaceSelection(&sw->ed, text);
+    return;
+  }
+  crud_flush_url(doc->url);
+  xvt_scr_set_busy_cursor();
+  SubmitURL(doc->url, view, 0, kFetchSource, nullptr);
+}
+
+// The fetched text replaces the window's, the selection kept inside it.
+void FillFromStream(View* view, DocStream* stream) {
+  SourceWindow* sw = nullptr;
+  for (SourceWindow* w : windows)
+    if (w->view == view) sw = w;
+  if (!sw || !stream) return;
+  std::string bytes;
+  char buf[4096];
+  for (int32_t n; (n = crud_read(stream, buf, sizeof buf)) > 0;) bytes.append(buf, static_cast<size_t>(n));
+  SourceEditor* ed = &sw->ed;
+  const SrcPos s = ed->selStart, e = ed->selEnd;
+  SrcSetText(ed, bytes);
+  auto keep = [&](SrcPos p) {
+    if (p.line >= ed->lines.count) return SrcPos{ed->lines.count, 0};
+    return SrcPos{p.line, std::min(p.col, static_cast<int>(SrcLineAt(&ed->lines, p.line)->length))};
+  };
+  const SrcPos ks = keep(s), ke = keep(e);
+  SrcSetSelection(ed, ks.line, ks.col, ke.line, ke.col);
+  ed->anchor = ks;
+  sw->SrcUndoMenus(false, false);
+  if (view->doc && (view->doc->flags & kDocModified)) ed->flags |= kSrcChanged;
+  sw->flags |= kSwFileLines;
+  if (sw->win) xvt_dwin_invalidate_rect(sw->win, nullptr);
+}
+
 void NotYet(SourceWindow* sw, const char* what) {
   (void)sw;
   MsgErrorFormat("%s is not available in this version", what);
@@ -512,8 +563,8 @@ void NotYet(SourceWindow* sw, const char* what) {
 void Command(SourceWindow* sw, long tag) {
   SourceEditor* ed = &sw->ed;
   switch (tag) {
-    case 1383: NotYet(sw, "Reload without SSI"); break;
-    case 1490: NotYet(sw, "Reload with SSI"); break;
+    case 1383: Reload(sw, true); break;
+    case 1490: Reload(sw, false); break;
     case 1073: NotYet(sw, "Saving the raw HTML"); break;
     case 1388: NotYet(sw, "Print Setup of the HTML source"); break;
     case 1081: NotYet(sw, "Printing the HTML source"); break;
@@ -873,6 +924,9 @@ FindWindow* SrcWinFindWindow(XvtWindow win) {
 
 void SourceWindowHooksInstall() {
   UndoSetSourceHook(ReplaySourceApply);
+  TransferHooks th = TransferHooksGet();
+  th.sourceFetched = FillFromStream;
+  TransferHooksInstall(th);
   FindModeHooks find;
   find.findNext = SourceFindNext;
   find.replace = SourceReplace;

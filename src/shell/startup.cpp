@@ -215,8 +215,6 @@ void InstallShellHooks() {
   crud_set_log_hook(CrudLogHook);
   crud_set_report_hook(LibErrorHook);
   htmlLogHook = HtmlLogLine;
-  // The HTML source window: the page undo of a rebuild from source.
-  SourceWindowHooksInstall();
   // Stacked choosers cascade, and one running modal makes the others so.
   DialogPlaceHooks places;
   places.locationDialogsOpen = LocationDlgCount;
@@ -448,6 +446,9 @@ void ShellSubsystemsInit() {
   eh.busy = EmbedBusy;
   EmbedHooksInstall(eh);
   FetchAnswersInstall();
+  // The HTML source window: the page undo of a rebuild from source, its
+  // find steps and its reload's fetch answer.
+  SourceWindowHooksInstall();
   ExternalViewerInstall();
   // Style sheets: fetching the ones pages name, and the views they lay out.
   StyleViewsInstall();

@@ -163,6 +163,35 @@ TEST_F(SourceWin, GotoLineWarnsAboutPrettyPrintedLines) {
   }
 }
 
+// Reload puts the file's own lines in the window (after asking, when
+// there are changes to lose), through the source fetch of the file.
+TEST_F(SourceWin, ReloadFetchesTheFilesLines) {
+  const char* file = "<HTML><HEAD><TITLE>Src</TITLE></HEAD><BODY>\n<P>one\n<P>two\n</BODY></HTML>\n";
+  PageWindow* pw = Open(file);
+  ASSERT_NE(pw, nullptr);
+  MenuCommand(pw, 1226);
+  XvtWindow win = SrcWinOf(pw);
+  SourceEditor* ed = SrcWinEditor(win);
+  InsertBefore(ed, "</BODY>", "<P>mine\n");
+  const std::string changed = SrcGetText(ed);
+  XvtEvent ev{};
+  ev.type = E_COMMAND;
+  ev.v.cmd.tag = 1490;  // Reload with SSI
+  xvt_test_reset_boxes();
+  xvt_test_push_answer(2);  // Cancel: the changes stay
+  xvt_win_dispatch_event(win, &ev);
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+  EXPECT_EQ(xvt_test_boxes_seen()[0], "Lose changes: Reloading will lose your changes.  Reload anyway?");
+  Tick(5);
+  EXPECT_EQ(SrcGetText(ed), changed);
+  xvt_test_push_answer(1);  // Reload
+  xvt_win_dispatch_event(win, &ev);
+  EXPECT_TRUE(TickUntil([&] { return SrcGetText(ed).find("mine") == std::string::npos; }));
+  EXPECT_EQ(SrcGetText(ed), std::string(file, std::strlen(file) - 1));
+  EXPECT_FALSE(ed->flags & kSrcChanged);
+  EXPECT_EQ(ed->undo, nullptr);
+}
+
 TEST_F(SourceWin, AbortOnAParseErrorKeepsThePageAndTheText) {
   PageWindow* pw = Open(kPage);
   ASSERT_NE(pw, nullptr);
