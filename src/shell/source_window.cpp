@@ -140,7 +140,7 @@ struct SourceWindow final : SourceEditHost {
     DocInfo* doc = view->doc;
     const uint32_t reported = doc->flags2 & kDoc2ProblemsReported;
     doc->flags2 |= kDoc2ProblemsReported;
-    const bool refused = DocEditRefused(doc, nullptr);
+    const bool refused = DocEditRefused(doc, view);
     if (!reported) doc->flags2 &= ~kDoc2ProblemsReported;
     return refused;
   }
