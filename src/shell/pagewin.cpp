@@ -727,6 +727,9 @@ View* PageWindowShowDoc(View* view, DocInfo* doc, bool final) {
   PageWindow* pw = PageWindowOfView(view);
   if (!pw) return nullptr;
   View* cur = pw->view;
+  // The source window showed the page the window leaves: its changes are
+  // applied or given up, and it closes.
+  SrcWinPageChanging(pw);
   View* added = ViewNew(doc);
   if (!added) return cur;
   added->needsFormat = true;

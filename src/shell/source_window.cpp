@@ -886,6 +886,18 @@ bool SrcWinPageClosing(PageWindow* pw) {
   return !sw || AskApply(sw);
 }
 
+void SrcWinPageChanging(PageWindow* pw) {
+  SourceWindow* sw = OfPage(pw);
+  if (!sw) return;
+  if (sw->ed.flags & kSrcChanged) {
+    const bool live = sw->view && ViewIsLive(sw->view) && sw->view->doc;
+    if (AlertBox("Apply Changes", "Apply", "Ignore", nullptr, nullptr, nullptr, "Apply changes in HTML window to %s?",
+                 BaseName(live ? sw->view->doc->url : nullptr)) == 1)
+      Apply(sw);
+  }
+  CloseWindow(sw);
+}
+
 void SrcWinForget(PageWindow* pw) {
   if (SourceWindow* sw = OfPage(pw)) {
     sw->view = nullptr;

@@ -29,6 +29,9 @@ bool SrcAskApplyWindow(XvtWindow win);
 // Before a page window closes: a changed source window asks whether to
 // apply ("Apply", "Cancel", "Ignore"); false when the close is cancelled.
 bool SrcWinPageClosing(PageWindow* pw);
+// The page window shows another page: a changed source window asks
+// ("Apply", "Ignore") and closes in any case.
+void SrcWinPageChanging(PageWindow* pw);
 // The page window goes: its source window goes with it, unasked.
 void SrcWinForget(PageWindow* pw);
 // The open source window of a page window, NULL_WIN when none.

@@ -13,6 +13,7 @@
 #include "shell/source_window.h"
 #include "shell_harness.h"
 #include "tools/source_edit.h"
+#include "transfer/fetch.h"
 #include "view/edit.h"
 
 namespace {
@@ -190,6 +191,42 @@ TEST_F(SourceWin, ReloadFetchesTheFilesLines) {
   EXPECT_EQ(SrcGetText(ed), std::string(file, std::strlen(file) - 1));
   EXPECT_FALSE(ed->flags & kSrcChanged);
   EXPECT_EQ(ed->undo, nullptr);
+}
+
+// When the page window goes to another page, a changed source window asks
+// once ("Apply" or "Ignore") and closes either way.
+TEST_F(SourceWin, GoingToAnotherPageAsksAndClosesTheSource) {
+  const struct {
+    int answer;
+    bool applied;
+  } kCases[] = {{2, false}, {1, true}};
+  const std::string other = userDir + "/other.html";
+  std::ofstream(other, std::ios::binary) << "<HTML><HEAD><TITLE>Other</TITLE></HEAD><BODY><P>o</P></BODY></HTML>";
+  PageWindow* pw = Open(kPage);
+  ASSERT_NE(pw, nullptr);
+  DocInfo* first = pw->view->doc;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.answer);
+    if (pw->view->doc != first) {
+      SubmitURL((userDir + "/page.html").c_str(), pw->view, 0, kFetchBrowse, nullptr);
+      ASSERT_TRUE(TickUntil([&] { return Shows("Src"); }));
+    }
+    MenuCommand(pw, 1226);
+    XvtWindow win = SrcWinOf(pw);
+    ASSERT_NE(win, NULL_WIN);
+    InsertBefore(SrcWinEditor(win), "</BODY>", "<P>Carried</P>\n");
+    xvt_test_reset_boxes();
+    xvt_test_push_answer(c.answer);
+    SubmitURL(other.c_str(), pw->view, 0, kFetchBrowse, nullptr);
+    ASSERT_TRUE(TickUntil([&] { return Shows("Other"); }));
+    ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+    EXPECT_EQ(xvt_test_boxes_seen()[0], "Apply Changes: Apply changes in HTML window to page.html?");
+    EXPECT_FALSE(xvt_vobj_is_valid(win));
+    EXPECT_EQ(SrcWinOf(pw), NULL_WIN);
+    std::string html;
+    PageWriteHtml(first, 0, 0, 0, [](void* d, int ch) { static_cast<std::string*>(d)->push_back(static_cast<char>(ch)); return 0; }, &html);
+    EXPECT_EQ(html.find("Carried") != std::string::npos, c.applied) << html;
+  }
 }
 
 TEST_F(SourceWin, AbortOnAParseErrorKeepsThePageAndTheText) {
