@@ -56,6 +56,12 @@ UndoFramesetHook framesetHook = nullptr;
 void UndoSetFramesetHook(UndoFramesetHook hook) { framesetHook = hook; }
 UndoFramesetHook UndoFramesetHookGet() { return framesetHook; }
 
+namespace {
+UndoSourceHook sourceHook = nullptr;
+}  // namespace
+void UndoSetSourceHook(UndoSourceHook hook) { sourceHook = hook; }
+UndoSourceHook UndoSourceHookGet() { return sourceHook; }
+
 UndoRecord* UndoPush(DocInfo* doc, bool redo, int32_t kind, int32_t startId, int32_t startOffset, int32_t endId,
                      int32_t endOffset, char* saved, UndoRecord* group) {
   if (!doc) {

@@ -28,6 +28,7 @@ enum UndoKind : int32_t {
   kUndoFramesetText = 25,
   kUndoFrameInsertNodes = 26,  // startOffset insert position, endOffset new position, startId count
   kUndoFrameDeleteNodes = 27,  // startOffset delete position, endOffset delete serial, startId count
+  kUndoSourceApply = 30,       // the page rebuilt from its HTML source; saved = the page's HTML before
 };
 
 struct UndoRecord {
@@ -85,6 +86,10 @@ void UndoServicesFill(DocServices* services);
 using UndoFramesetHook = void (*)(DocInfo* doc, UndoRecord* record, bool redo);
 void UndoSetFramesetHook(UndoFramesetHook hook);
 UndoFramesetHook UndoFramesetHookGet();
+// Replays a page rebuilt from its source (the source window installs it).
+using UndoSourceHook = void (*)(DocInfo* doc, UndoRecord* record, bool redo);
+void UndoSetSourceHook(UndoSourceHook hook);
+UndoSourceHook UndoSourceHookGet();
 
 using UndoShiftHook = void (*)(DocInfo* doc, int32_t paraId, int32_t start, int32_t end, const char* removed);
 void UndoSetShiftHook(UndoShiftHook hook);

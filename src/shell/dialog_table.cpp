@@ -35,6 +35,7 @@
 #include "shell/page_attrs.h"
 #include "shell/pagewin.h"
 #include "shell/pair_prefs.h"
+#include "shell/source_window.h"
 #include "shell/table_dialogs.h"
 #include "shell/toolbar_prefs.h"
 
@@ -87,6 +88,7 @@ struct SlotBinding {
 };
 const SlotBinding kSlotHandlers[] = {
     {0, HistoryDlgEvent}, {1, HotlistWinEvent},
+    {2, SourceWinEvent},
     {5, AuthDlgEvent},
     // The form authoring windows.
     {6, FormDlgEvent}, {9, ImageFieldDlgEvent}, {10, RadioDlgEvent}, {14, TextFieldDlgEvent},

@@ -36,6 +36,7 @@
 #include "shell/map_editor.h"
 #include "shell/save_cmds.h"
 #include "shell/spell_dialog.h"
+#include "shell/source_window.h"
 #include "shell/splash.h"
 #include "shell/table_dialogs.h"
 #include "transfer/fetch.h"
@@ -179,7 +180,7 @@ const std::vector<PageCommand> kTable = {
     {1217, 1220, "CmdVAlignRow", RUN(CmdVAlignRow(pw, static_cast<int>(arg))), 0, Y},
     {1222, 1224, "CmdVAlignCell", RUN(CmdVAlignCell(pw, static_cast<int>(arg))), 0, Y},
     // Tools
-    {1226, 1226, "SrcWinOpenCmd", NotHere, 0, N},
+    {1226, 1226, "SrcWinOpenCmd", RUN(SrcWinOpenCmd(pw)), 0, Y},
     {1228, 1228, "SpellCheckCmd", RUN(SpellCheckCmd(pw)), 0, Y},
     {1230, 1230, "WebizeCommand", NotHere, 0, N},
     {1231, 1231, "LinkCheckCommand", NotHere, 0, N},

@@ -10,6 +10,7 @@
 #include "shell/menu_state.h"
 #include "shell/messages.h"
 #include "shell/pagewin.h"
+#include "shell/source_window.h"
 #include "view/draw.h"
 #include "view/edit.h"
 #include "view/view.h"
@@ -94,9 +95,14 @@ bool DocEditRefused(DocInfo* doc, View* view) {
   if (view && (doc->flags & kDocHadProblems) && !(doc->flags2 & kDoc2ProblemsReported)) {
     doc->flags2 |= kDoc2ProblemsReported;
     LetGoOfPointer();
-    // Its "View Problems" refuses the edit (there is no source window to
-    // show them in).
-    if (MsgBadHtmlFixed(false) != 1) return Refuse(view);
+    // Its "View Problems" refuses the edit and shows the problems in the
+    // page's HTML source window, each with its text selected.
+    const int answer = MsgBadHtmlFixed(false);
+    if (answer != 1) {
+      const bool refused = Refuse(view);
+      if (answer == 2) SrcWinOpen(view, kSrcModeCheck);
+      return refused;
+    }
   }
   return keep.Allow();
 }

@@ -1,4 +1,5 @@
 #include "shell/pagewin.h"
+#include "shell/source_window.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -514,6 +515,7 @@ void PageWinDestroyed(XvtWindow win) {
   PageAttrDialogsForget(pw);
   FindWindowForget(pw);    // and its Find / Replace dialog
   SpellDialogForget(pw);   // and its Spell Check dialog
+  SrcWinForget(pw);        // and its HTML source window
   BarsForget(pw->toolbar);
   xvt_vobj_destroy(pw->toolbar);  // a docked one is not the window's child
   BarsDockActive();
@@ -729,6 +731,9 @@ View* PageWindowShowDoc(View* view, DocInfo* doc, bool final) {
   PageWindow* pw = PageWindowOfView(view);
   if (!pw) return nullptr;
   View* cur = pw->view;
+  // The source window showed the page the window leaves: its changes are
+  // applied or given up, and it closes.
+  SrcWinPageChanging(pw);
   View* added = ViewNew(doc);
   if (!added) return cur;
   added->needsFormat = true;
@@ -972,6 +977,11 @@ bool PageWinClose(PageWindow* pw) {
   pw->closing = true;
   // A title still in the field goes into the page before it is asked about.
   if (pw->view) ViewCommitTitle(pw->view);
+  // Changes in its HTML source window are applied or given up first.
+  if (!SrcWinPageClosing(pw)) {
+    pw->closing = false;
+    return false;
+  }
   // Pages of this window that no other window shows are asked about.
   View* v = pw->view;
   while (v && v->back) v = v->back;

@@ -44,6 +44,7 @@
 #include "platform/toolkit/xvt_win.h"
 #include "resources/res.h"
 #include "shell/socket_wake.h"
+#include "shell/source_window.h"
 #include "shell/alert.h"
 #include "shell/busy.h"
 #include "shell/task_window.h"
@@ -116,6 +117,8 @@ int CrudLogHook(const char* text) {
 // the debug log (shown only while debugging).
 void HtmlLogLine(const char* line) {
   if (debugFlag) DebugLog("%s\n", line);
+  // ... and in the HTML source window whose text is being parsed.
+  SrcWinLogLine(line);
 }
 
 int LibErrorHook(const char* text) {
@@ -456,6 +459,9 @@ void ShellSubsystemsInit() {
   eh.busy = EmbedBusy;
   EmbedHooksInstall(eh);
   FetchAnswersInstall();
+  // The HTML source window: the page undo of a rebuild from source, its
+  // find steps and its reload's fetch answer.
+  SourceWindowHooksInstall();
   ExternalViewerInstall();
   // Style sheets: fetching the ones pages name, and the views they lay out.
   StyleViewsInstall();

@@ -108,6 +108,9 @@ struct TransferHooks {
   int (*viewerOrSave)(const char* mime, const char* file, const char* url, int kind) = nullptr;
   // Whether a viewer program is configured for the type.
   bool (*hasViewer)(const char* mime) = nullptr;
+  // A page's text fetched for its HTML source window (kind kFetchSource):
+  // the window's text becomes the stream's lines.
+  void (*sourceFetched)(View* view, DocStream* stream) = nullptr;
 };
 void TransferHooksInstall(const TransferHooks& hooks);
 const TransferHooks& TransferHooksGet();

@@ -250,6 +250,14 @@ void PageFetchDone(void* user, int32_t key) {
     end();
     return;
   }
+  // The source window's reload of its page's file.
+  if (job->kind == kFetchSource) {
+    crud_rewind(stream);
+    if (h.sourceFetched) h.sourceFetched(job->window, stream);
+    else say("The HTML source window is not available in this version");
+    end();
+    return;
+  }
   const bool manifestType = skip_prefix("application/x-wenddoc", type) != nullptr;
   if (job->kind == kFetchToFile && manifestType) {
     say("Please use Save As to copy miniwebs");

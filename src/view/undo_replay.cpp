@@ -196,6 +196,14 @@ vpara* UndoIt(View* view, UndoRecord* r, bool redo) {
         ReportInternalError("The frameset editor is not available in this version");
       }
       break;
+    case kUndoSourceApply:
+      if (UndoSourceHook replay = UndoSourceHookGet()) {
+        r->next = nullptr;
+        replay(doc, r, redo);
+      } else {
+        ReportInternalError("The HTML source window is not available in this version");
+      }
+      break;
     case kUndoTableAddCell:
     case kUndoTableRemoveCell:
     case kUndoTableInsertRow:

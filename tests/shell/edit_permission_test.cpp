@@ -274,7 +274,7 @@ TEST_F(EditGate, EditOnAPageApprovesItsMiniWebsOtherPages) {
 }
 
 // A page the parser had to mend says so before its first edit, once:
-// "OK" goes on with the edit, "View Problems" stops it.
+// "OK" goes on with the edit, "View Problems" stops it and shows them.
 TEST_F(EditGate, AMendedPageSaysSoOnceBeforeItsFirstEdit) {
   const struct {
     int answer;
@@ -296,8 +296,12 @@ TEST_F(EditGate, AMendedPageSaysSoOnceBeforeItsFirstEdit) {
     const size_t typed = Typed(PageHtml(pw->view));
     xvt_test_reset_boxes();
     xvt_test_push_answer(a.answer);
+    // "View Problems" opens the source window on them: "Ignore All" there.
+    if (!a.changed) xvt_test_push_answer(3);
     EditOnce(pw);
-    EXPECT_EQ(xvt_test_boxes_seen(), std::vector<std::string>{note});
+    std::vector<std::string> boxes{note};
+    if (!a.changed) boxes.push_back("Error: HEAD, BODY, or HTML tag found inside BODY");
+    EXPECT_EQ(xvt_test_boxes_seen(), boxes);
     EXPECT_EQ(Typed(PageHtml(pw->view)), typed + (a.changed ? 1 : 0));
     // Told once: the next edit goes through without the note.
     xvt_test_reset_boxes();
