@@ -28,10 +28,15 @@ std::string gWorkingFolder;
 struct Waiter {
   MiniWebAnswer answer;
   bool done = false;
+  bool abandoned = false;  // the wait ended first: the callback frees it
 };
 
 void WaitDone(void* user, int32_t key) {
   auto* w = static_cast<Waiter*>(user);
+  if (w->abandoned) {
+    delete w;
+    return;
+  }
   w->done = true;
   CrudDocInfo info{};
   DocStream* s = crud_open(key, &info);
@@ -43,7 +48,11 @@ void WaitDone(void* user, int32_t key) {
   crud_close(s);
 }
 
-void WaitCleanup(void* user) { static_cast<Waiter*>(user)->done = true; }
+void WaitCleanup(void* user) {
+  auto* w = static_cast<Waiter*>(user);
+  if (w->abandoned) delete w;
+  else w->done = true;
+}
 
 // One modal question with a title and up to three buttons: 1, 2 or 3.
 int Ask(const char* title, const char* b1, const char* b2, const char* b3, const std::string& text) {
@@ -84,12 +93,19 @@ std::string ManifestUrl(const char* root) {
 
 struct OpenJob {
   MiniWebDoc* mw;
+  bool waited = false;  // a waiter frees it; else the callback does
   bool done = false;
 };
 
 void OpenDone(void* user, int32_t key) {
   auto* job = static_cast<OpenJob*>(user);
   job->done = true;
+  struct Free {
+    OpenJob* job;
+    ~Free() {
+      if (!job->waited) delete job;
+    }
+  } free_after{job};
   MiniWebDoc* mw = MiniWebFromData(job->mw);
   CrudDocInfo info{};
   DocStream* s = crud_open(key, &info);
@@ -103,6 +119,7 @@ void OpenDone(void* user, int32_t key) {
 void OpenCleanup(void* user) {
   auto* job = static_cast<OpenJob*>(user);
   job->done = true;
+  if (!job->waited) delete job;
 }
 
 // Whether a part's file lies inside the root: a bare name or a relative
@@ -147,7 +164,8 @@ MiniWebAnswer MiniWebRequestWait(CrudRequest* r, void* owner) {
   r = crud_submit(r, WaitDone, WaitCleanup, w, owner);
   if (r) SyncLoop(r);
   MiniWebAnswer out = w->done ? w->answer : MiniWebAnswer();
-  if (w->done) delete w;  // else the request still holds it; it ends with the run
+  if (w->done) delete w;
+  else w->abandoned = true;
   return out;
 }
 
@@ -204,10 +222,12 @@ MiniWebDoc* DocOpenEx(const char* root, void* window, bool wait) {
   }
   auto* job = new OpenJob{mw};
   if (wait && InRunTasks()) wait = false;  // no nested waits in a task step
+  job->waited = wait;
   r = crud_submit(r, OpenDone, OpenCleanup, job, window);
-  if (!wait) return mw;  // the job is freed with the run (a few bytes)
+  if (!wait) return mw;
   if (r) SyncLoop(r);
   if (job->done) delete job;
+  else job->waited = false;
   if (!MiniWebFromData(mw)) return nullptr;
   if (!(mw->flags & kMwLoaded)) {
     DocDiscard(mw);

@@ -30,6 +30,7 @@
 #include "shell/toolbar_prefs.h"
 #include "shell/import_cmds.h"
 #include "shell/load_images.h"
+#include "shell/miniweb_cmds.h"
 #include "shell/save_cmds.h"
 #include "shell/splash.h"
 #include "shell/table_dialogs.h"
@@ -77,7 +78,7 @@ constexpr bool N = false;
 const std::vector<PageCommand> kTable = {
     // File
     {1308, 1308, "NewPageCmd", RUN(CmdNewPage(pw)), 0, Y},
-    {1307, 1307, "NewMiniWebCommand", NotHere, 0, N},
+    {1307, 1307, "NewMiniWebCommand", RUN(NewMiniWebCommand(pw)), 0, Y},
     {1056, 1056, "NewFrameSetCmd", RUN(CmdNewFrameSet(pw)), 0, Y},
     {1004, 1004, "OpenCommand", RUN(CmdOpenFile()), 0, Y},
     {1059, 1070, "CmdOpenRecent", OpenRecent, 0, Y},
@@ -176,7 +177,7 @@ const std::vector<PageCommand> kTable = {
     // Tools
     {1226, 1226, "SrcWinOpenCmd", NotHere, 0, N},
     {1228, 1228, "SpellCheckCmd", NotHere, 0, N},
-    {1230, 1230, "WebizeCommand", NotHere, 0, N},
+    {1230, 1230, "WebizeCommand", RUN(WebizeCommand(pw)), 0, Y},
     {1231, 1231, "LinkCheckCommand", NotHere, 0, N},
     {1233, 1233, "ServerSearchCommand", NotHere, 0, N},
     {1235, 1235, "ServerAdminCommand", NotHere, 0, N},

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/encoding.h"
 #include "base/mem.h"
 #include "base/url.h"
 #include "crud/store.h"
@@ -13,6 +14,7 @@
 #include "miniweb/links.h"
 #include "miniweb/miniweb.h"
 #include "miniweb/webize.h"
+#include "platform/toolkit/xvt_dm.h"
 #include "shell/location_chooser.h"
 #include "shell/messages.h"
 #include "shell/pagewin.h"
@@ -82,8 +84,22 @@ void MiniWebManifestFetched(FetchJob* job, DocStream* stream, const CrudDocInfo*
     const std::string root = mw->root ? mw->root : url;
     if (!wasOpen) DocDiscard(mw);
     if (manifestType && !(job->flags & kFetchBackground)) {
-      std::string shown = root.size() > 100 ? root.substr(root.size() - 100) : root;
-      MsgErrorFormat("The MiniWeb at %.100s is corrupt.", shown.c_str());
+      const char* unescaped = url_unescape(url);
+      std::string shown = unescaped ? unescaped : url;
+      if (shown.size() > 100) shown = shown.substr(shown.size() - 100);
+      char text[256];
+      std::snprintf(text, sizeof text, "The MiniWeb at %.100s is corrupt.  Do you want to regenerate it?", shown.c_str());
+      XvtModalBox box;
+      box.kind = XvtBoxKind::Ask;
+      box.title = "Bad MiniWeb";
+      box.text = text;
+      box.buttons[0] = "OK";
+      box.buttons[1] = "Cancel";
+      box.nbuttons = 2;
+      xvt_dm_before_ask();
+      if (xvt_dm_run_box(box) == 1) {
+        WebizeStart(root.c_str(), kBrowseTopLevel);
+      }
     }
     return;
   }
@@ -101,22 +117,14 @@ void MiniWebPageLoaded(DocInfo* doc, View* view, const CrudDocInfo* info) {
       return;
     }
     if (!DocIsNotMiniWeb(doc->miniWebRoot))
-      OpenURL(doc->miniWebRoot, view, kOpenBackground, kFetchMiniWeb, doc->url);
+      OpenURL(doc->miniWebRoot, view, kOpenBackground, kFetchMiniWeb, nullptr);
     return;
   }
   if ((info && (info->flags & 2u)) || !is_url(doc->url)) return;
   if (MiniWebDoc* mw = DocFindContaining(doc->url)) {
-    char* dir = DocRootOfUrl(doc->url);
     doc->miniWebRoot = mystrdup(mw->root);
-    myfree(dir);
     DocAdoptOpen(mw);
-    return;
   }
-  // The folder's manifest is probed once.
-  char* dir = DocRootOfUrl(doc->url);
-  if (dir && !DocIsNotMiniWeb(dir)) {
-    std::string manifest = std::string(dir) + "document.wdd";
-    OpenURL(manifest.c_str(), view, kOpenBackground, kFetchMiniWeb, doc->url);
-  }
-  myfree(dir);
+  // A server page that names no MiniWeb is not probed for a manifest of its
+  // folder: every page of the web would cost its server a second request.
 }

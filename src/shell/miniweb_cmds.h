@@ -18,6 +18,6 @@ void WebizeCommand(PageWindow* pw);
 // A manifest arrived (kind 4, or a manifest's type for kind 0): its
 // MiniWeb opens and the open pages of its folder are bound to it.
 void MiniWebManifestFetched(FetchJob* job, DocStream* stream, const CrudDocInfo* info);
-// A page was loaded and shown: it is bound to its open MiniWeb, or its
-// folder's manifest is fetched in the background.
+// A page was loaded and shown: it is bound to its open MiniWeb, or the
+// manifest its answer names is fetched in the background.
 void MiniWebPageLoaded(DocInfo* doc, View* view, const CrudDocInfo* info);

@@ -56,6 +56,7 @@
 #include "shell/refresh.h"
 #include "shell/cmdline.h"
 #include "shell/messages.h"
+#include "shell/miniweb_cmds.h"
 #include "shell/network_prefs.h"
 #include "shell/dialog_table.h"
 #include "shell/page_attrs.h"
@@ -443,6 +444,9 @@ void ShellSubsystemsInit() {
   eh.busy = EmbedBusy;
   EmbedHooksInstall(eh);
   FetchAnswersInstall();
+  // MiniWebs: the document services' MiniWeb entries and the life-cycle hooks
+  // (the MiniWeb window installs its own).
+  MiniWebShellInstall();
   ExternalViewerInstall();
   // Style sheets: fetching the ones pages name, and the views they lay out.
   StyleViewsInstall();

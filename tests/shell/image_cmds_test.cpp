@@ -279,14 +279,13 @@ TEST_F(ImageRun, DroppedUrlsBecomeLinksAndPictures) {
   const std::string before = PageHtml(v);
   xvt_test_reset_boxes();
   xvt_test_push_answer(1);
-  xvt_test_push_answer(1);
   EXPECT_TRUE(xvt_test_drop_urls(pw->pane, CharPoint(v, vp, 1), {"http://example.org/Clock.class"}));
-  EXPECT_TRUE(xvt_test_drop_urls(pw->pane, CharPoint(v, vp, 1), {"http://example.org/site.wdd"}));
+  // A manifest opens its MiniWeb (here none answers) and changes no page.
+  EXPECT_TRUE(xvt_test_drop_urls(pw->pane, CharPoint(v, vp, 1), {"http://127.0.0.1:1/site.wdd"}));
   EXPECT_FALSE(xvt_test_drop_text(pw->pane, CharPoint(v, vp, 1), "just some words"));
-  ASSERT_EQ(xvt_test_boxes_seen().size(), 2u);
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
   EXPECT_NE(xvt_test_boxes_seen()[0].find("Java Applet is not available in this version"), std::string::npos)
       << xvt_test_boxes_seen()[0];
-  EXPECT_NE(xvt_test_boxes_seen()[1].find("MiniWebs are not available in this version"), std::string::npos);
   EXPECT_EQ(PageHtml(v), before);
   const std::string out = Flat(before);
   EXPECT_NE(out.find("<P><AHREF=\"http://example.org/b.html\">Hello</A>world"
