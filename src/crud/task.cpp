@@ -130,6 +130,10 @@ int Task::Run() {
       for (Task* c = first_child; c; c = c->next_sibling)
         if (!(c->flags & kTaskDone)) all_done = false;
       if (all_done) ReapChildren();
+      // The root lets go of finished tasks in a quiet pass too: a request
+      // answered at once (a local file) never progresses, and would stay in
+      // the tree, walked on every pass, for the rest of the run.
+      else if (!parent) Task::Step();
       return 0;
     }
   }
