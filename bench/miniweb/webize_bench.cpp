@@ -12,6 +12,7 @@
 #include <string>
 
 #include "crud/request.h"
+#include "crud/store.h"
 #include "crud/task.h"
 #include "document/services.h"
 #include "html/lhtml.h"
@@ -30,6 +31,7 @@ bool gMissed = false;
 size_t WebizeOnce() {
   DocDestroyAll();
   DocRegistriesClear();
+  crud_flush_url(nullptr);  // each run reads the pages afresh
   WebizeStart(gSite.c_str(), kBrowseTopLevel | kBrowseHidden);
   const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(kDeadline);
   while (WebizeJobsRunning()) {
