@@ -188,3 +188,23 @@ TEST_F(MiniWebRun, AServerFolderIsWebizedWithTheOraclesLinks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MiniWebRun, QuittingAsksAboutAChangedMiniWebAndCancelKeepsRunning) {
+  const std::string root = Site({"a.html"});
+  Start({Fixture("first.html")});
+  ASSERT_TRUE(TickUntil([&] { return Shows("First Page"); }));
+  MiniWebDoc* mw = DocOpen(root.c_str(), nullptr);
+  ASSERT_NE(mw, nullptr);
+  DocAddPart(mw, "b.html", "text/html", nullptr);
+  DocMarkModified(mw);
+  xvt_test_push_answer(2);  // Cancel
+  AppQuit();
+  EXPECT_TRUE(SawBox("Save " + root + " and all changed pages in it?"));
+  EXPECT_EQ(exitStatus, -1);
+  EXPECT_FALSE(AppQuitting());
+  EXPECT_EQ(DocFindOpen(root.c_str()), mw);
+}
+
+}  // namespace
