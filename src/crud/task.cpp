@@ -130,6 +130,20 @@ int Task::Run() {
       for (Task* c = first_child; c; c = c->next_sibling)
         if (!(c->flags & kTaskDone)) all_done = false;
       if (all_done) ReapChildren();
+      // The root lets go of finished tasks in quiet passes too: a request
+      // answered at once (a local file) never progresses, and would stay in
+      // the tree, walked on every pass, for the rest of the run. A task is
+      // freed in the quiet pass after the one that found it finished.
+      else if (!parent) {
+        for (Task* c = first_child; c;) {
+          Task* next = c->next_sibling;
+          if ((c->flags & kTaskDone) && !(c->flags & kTaskHeld)) {
+            if (c->flags & kTaskSeenDone) c->Destroy(1);
+            else c->flags |= kTaskSeenDone;
+          }
+          c = next;
+        }
+      }
       return 0;
     }
   }

@@ -12,6 +12,9 @@ constexpr uint32_t kTaskDone = 1u << 2;
 // A protocol task that a request holds: its request task destroys it, the
 // root never does.
 constexpr uint32_t kTaskHeld = 1u << 3;
+// Found finished by a quiet pass of the root: the next such pass frees it
+// (whoever made it has had a pass to look at its result).
+constexpr uint32_t kTaskSeenDone = 1u << 4;
 
 class Task {
  public:

@@ -217,6 +217,16 @@ struct MiniWebHooks {
   // Redraws one part, and the changed links of the MiniWeb.
   void (*redrawPart)(MiniWebDoc* mw, DocPart* part) = nullptr;
   void (*updateLinks)(MiniWebDoc* mw) = nullptr;
+  // Opens or raises the MiniWeb's window (null: the window is not built).
+  void (*showWindow)(MiniWebDoc* mw) = nullptr;
+  // Destroys the MiniWeb's window when it still exists.
+  void (*closeWindow)(MiniWebDoc* mw) = nullptr;
+  // The window's status line.
+  void (*windowStatus)(MiniWebDoc* mw, const char* text) = nullptr;
+  // A folder that cannot be listed is opened as a page instead.
+  void (*openPage)(const char* url) = nullptr;
+  // A closed MiniWeb goes to the top of the recent items.
+  void (*recentItem)(const char* root) = nullptr;
 };
 MiniWebHooks& MiniWebHooksGet();
 void MiniWebHooksInstall(const MiniWebHooks& hooks);

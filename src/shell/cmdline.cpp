@@ -12,6 +12,7 @@
 #include "shell/commands.h"
 #include "shell/help.h"
 #include "shell/messages.h"
+#include "shell/miniweb_cmds.h"
 #include "shell/pagewin.h"
 #include "shell/prefs.h"
 #include "shell/startup.h"
@@ -190,7 +191,7 @@ void AppCommandLineArgs(const std::vector<std::string>& args) {
       CmdNewFrameSet(nullptr);
       break;
     case 1:
-      MsgError("New MiniWeb is not available in this version");
+      NewMiniWebCommand(nullptr);
       break;
     default:
       CmdNewPage(nullptr);

@@ -34,6 +34,7 @@
 #include "shell/import_cmds.h"
 #include "shell/load_images.h"
 #include "shell/map_editor.h"
+#include "shell/miniweb_cmds.h"
 #include "shell/save_cmds.h"
 #include "shell/spell_dialog.h"
 #include "shell/source_window.h"
@@ -83,7 +84,7 @@ constexpr bool N = false;
 const std::vector<PageCommand> kTable = {
     // File
     {1308, 1308, "NewPageCmd", RUN(CmdNewPage(pw)), 0, Y},
-    {1307, 1307, "NewMiniWebCommand", NotHere, 0, N},
+    {1307, 1307, "NewMiniWebCommand", RUN(NewMiniWebCommand(pw)), 0, Y},
     {1056, 1056, "NewFrameSetCmd", RUN(CmdNewFrameSet(pw)), 0, Y},
     {1004, 1004, "OpenCommand", RUN(CmdOpenFile()), 0, Y},
     {1059, 1070, "CmdOpenRecent", OpenRecent, 0, Y},
@@ -182,7 +183,7 @@ const std::vector<PageCommand> kTable = {
     // Tools
     {1226, 1226, "SrcWinOpenCmd", RUN(SrcWinOpenCmd(pw)), 0, Y},
     {1228, 1228, "SpellCheckCmd", RUN(SpellCheckCmd(pw)), 0, Y},
-    {1230, 1230, "WebizeCommand", NotHere, 0, N},
+    {1230, 1230, "WebizeCommand", RUN(WebizeCommand(pw)), 0, Y},
     {1231, 1231, "LinkCheckCommand", NotHere, 0, N},
     {1233, 1233, "ServerSearchCommand", NotHere, 0, N},
     {1235, 1235, "ServerAdminCommand", NotHere, 0, N},

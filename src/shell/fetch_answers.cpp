@@ -12,6 +12,7 @@
 #include "platform/toolkit/xvt_image.h"
 #include "shell/busy.h"
 #include "shell/messages.h"
+#include "shell/miniweb_cmds.h"
 #include "shell/prefs.h"
 #include "transfer/copy_jobs.h"
 #include "transfer/fetch.h"
@@ -27,10 +28,6 @@ const char* Tail(const char* text, size_t n) {
 }
 
 void Message(const char* text) { MsgError(text); }
-
-void MiniWebNotAvailable(FetchJob* job, DocStream*, const CrudDocInfo*) {
-  if (!(job->flags & kFetchBackground)) MsgError("MiniWebs are not available in this version");
-}
 
 bool EmbedLocalFile(const char* url, char* path, size_t size) {
   const int32_t key = url ? crud_cached_key(url, nullptr, 0) : 0;
@@ -86,7 +83,8 @@ void FetchAnswersInstall() {
   TransferHooks th = TransferHooksGet();
   th.prefsFileFetched = PrefsFileFetched;
   th.copyDone = CopyFetchDone;
-  th.miniWebFetched = MiniWebNotAvailable;
+  th.miniWebFetched = MiniWebManifestFetched;
+  th.pageLoaded = MiniWebPageLoaded;
   th.message = Message;
   TransferHooksInstall(th);
   EmbedHooks eh = EmbedHooksGet();

@@ -15,6 +15,7 @@
 #include "document/page.h"
 #include "miniweb/display_filter.h"
 #include "miniweb/graph.h"
+#include "miniweb/lifecycle.h"
 #include "miniweb/links.h"
 #include "miniweb/manifest.h"
 #include "miniweb/miniweb.h"
@@ -1151,10 +1152,10 @@ void MiniWebWinCloseCommand(MiniWebWin* w) {
     MsgError("Please wait.  MiniWeb will close when I/O is finished.");
     return;
   }
-  // Closing the MiniWeb itself (saving, asking) is the life cycle's; the
-  // window goes and the MiniWeb stays open without one.
-  w->view.flags |= kMwwClosing;
-  xvt_vobj_destroy(w->win);
+  // Closing the MiniWeb (saving, asking) is the life cycle's; it drops the
+  // window through its hook, and a cancelled close keeps both.
+  if (MiniWebDoc* mw = GraphViewDoc(&w->view)) DocClose(mw);
+  else xvt_vobj_destroy(w->win);
 }
 
 void MiniWebShowContaining(DocInfo* page) {
@@ -1204,22 +1205,17 @@ void HookUpdateLinks(MiniWebDoc* mw) {
   if (MiniWebWin* w = MiniWebWinOfDoc(mw)) GraphUpdateLinksView(&w->view);
 }
 
-// Opening a MiniWeb that is not open yet, from its manifest in the folder:
-// the life cycle's own opener takes over where it is installed.
-MiniWebDoc* OpenFromManifest(const char* root, void*) {
-  std::string dir = root ? root : "";
-  if (dir.empty() || is_url(dir.c_str())) return nullptr;
-  const std::string path = path_join(dir.c_str(), kManifestFileName);
-  int result = 0;
-  MiniWebDoc* mw = DocReadManifest(nullptr, path.c_str(), &result);
-  if (!mw) return nullptr;
-  if (result != kManifestRead) {
-    DocDestroy(mw);
-    return nullptr;
+// The life cycle's window hooks: it shows and drops the window and writes
+// into its status line.
+void HookCloseWindow(MiniWebDoc* mw) {
+  if (MiniWebWin* w = MiniWebWinOfDoc(mw)) {
+    w->view.flags |= kMwwClosing;
+    xvt_vobj_destroy(w->win);
   }
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  DocSetRoot(mw, dir.c_str());
-  return mw;
+}
+
+void HookWindowStatus(MiniWebDoc* mw, const char* text) {
+  if (MiniWebWin* w = MiniWebWinOfDoc(mw)) MiniWebWinSetStatus(w, text);
 }
 
 }  // namespace
@@ -1248,7 +1244,9 @@ void MiniWebWindowInstall() {
   h.windowModifiedMark = HookModifiedMark;
   h.redrawPart = HookRedrawPart;
   h.updateLinks = HookUpdateLinks;
-  if (!h.open) h.open = OpenFromManifest;
+  h.showWindow = MiniWebWindowOpen;
+  h.closeWindow = HookCloseWindow;
+  h.windowStatus = HookWindowStatus;
   MiniWebHooksInstall(h);
 }
 

@@ -20,6 +20,7 @@
 #include "document/urls.h"
 #include "document/undo.h"
 #include "frames/frames.h"
+#include "miniweb/page_parts.h"
 #include "platform/sys/xvt_fsys.h"
 #include "platform/toolkit/xvt_app.h"
 #include "platform/toolkit/xvt_ctl.h"
@@ -821,6 +822,7 @@ void ViewCommitTitle(View* view) {
     return;
   }
   DocSetTitle(doc, view, typed.c_str());
+  PageTitleChanged(doc);
 }
 
 void PagePaneRefresh(PageWindow* pw) {

@@ -9,6 +9,7 @@
 #include "crud/request.h"
 #include "crud/store.h"
 #include "crud/task.h"
+#include "miniweb/lifecycle.h"
 #include "platform/toolkit/xvt_app.h"
 #include "platform/toolkit/xvt_dm.h"
 #include "shell/alert.h"
@@ -78,6 +79,12 @@ void AppQuit() {
     if (quitting) return;
     PrefsTakePlacement();
     if (!WinRegistryCloseAll()) {
+      quitCount = 0;
+      return;
+    }
+    // Then the MiniWebs, each with its own questions; one kept open keeps
+    // the program running.
+    if (!DocCloseAllForExit()) {
       quitCount = 0;
       return;
     }

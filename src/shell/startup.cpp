@@ -62,6 +62,7 @@
 #include "shell/messages.h"
 #include "shell/miniweb_window.h"
 #include "shell/toolbar.h"
+#include "shell/miniweb_cmds.h"
 #include "shell/network_prefs.h"
 #include "shell/dialog_table.h"
 #include "shell/page_attrs.h"
@@ -462,6 +463,9 @@ void ShellSubsystemsInit() {
   // The HTML source window: the page undo of a rebuild from source, its
   // find steps and its reload's fetch answer.
   SourceWindowHooksInstall();
+  // MiniWebs: the document services' MiniWeb entries and the life-cycle hooks
+  // (the MiniWeb window installs its own).
+  MiniWebShellInstall();
   ExternalViewerInstall();
   // Style sheets: fetching the ones pages name, and the views they lay out.
   StyleViewsInstall();

@@ -6,6 +6,7 @@
 #include "platform/toolkit/xvt_wdef.h"
 #include "resources/res.h"
 #include "shell/messages.h"
+#include "shell/miniweb_cmds.h"
 #include "platform/toolkit/xvt_win.h"
 #include "shell/commands.h"
 #include "shell/anim_chooser.h"
@@ -76,7 +77,7 @@ constexpr bool N = false;
 const std::vector<TaskCommand> kTable = {
     // File
     {1308, 1308, "NewPageCmd", RUN(CmdNewPage(nullptr)), 0, Y},
-    {1307, 1307, "NewMiniWebCommand", NotHere, 0, N},
+    {1307, 1307, "NewMiniWebCommand", RUN(NewMiniWebCommand(nullptr)), 0, Y},
     {1309, 1309, "NewFrameSetCmd", RUN(CmdNewFrameSet(nullptr)), 0, Y},
     {1004, 1004, "OpenCommand", RUN(CmdOpenFile()), 0, Y},
     // The second entry is item 1415, not 1007.

@@ -16,6 +16,7 @@
 #include "shell/menu_state.h"
 #include "shell/messages.h"
 #include "shell/pagewin.h"
+#include "transfer/fetch.h"
 #include "view/edit.h"
 #include "view/view.h"
 
@@ -58,7 +59,8 @@ bool ViewDropUrl(View* view, int32_t x, int32_t y, const char* url) {
   if (!view || !view->doc || !url || !*url) return false;
   const char* type = mime_type_of(url);
   if (TypeIs(type, "application/x-wenddoc")) {
-    MsgError("MiniWebs are not available in this version");
+    // A dropped manifest opens its MiniWeb when its answer comes.
+    OpenURL(url, view, 0, kFetchMiniWeb, nullptr);
     return false;
   }
   // A URL from another program is an item with no title of its own.

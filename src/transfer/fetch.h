@@ -93,6 +93,9 @@ struct TransferHooks {
   void (*copyDone)(FetchJob* job, DocStream* stream, const CrudDocInfo* info) = nullptr;
   // A MiniWeb manifest arrived (kind 4, or a manifest's type for kind 0).
   void (*miniWebFetched)(FetchJob* job, DocStream* stream, const CrudDocInfo* info) = nullptr;
+  // A page was loaded from a fetch: it is bound to its MiniWeb (the window
+  // it shows in, or null for a background fetch).
+  void (*pageLoaded)(DocInfo* doc, View* view, const CrudDocInfo* info) = nullptr;
   // A picture fetched as a page opens in the image editor (dialog: the
   // image dialog asked for it).
   void (*openImage)(View* view, const char* url, bool dialog) = nullptr;

@@ -319,6 +319,7 @@ void PageFetchDone(void* user, int32_t key) {
         SetStatus(shown, (std::string(done) + (doc->url ? doc->url : "")).c_str());
       }
     }
+    if (doc && h.pageLoaded) h.pageLoaded(doc, job->window, &info);
     end();
     return;
   }

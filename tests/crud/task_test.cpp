@@ -193,4 +193,19 @@ TEST_F(TaskTreeTest, SyncLoopWaitsForALocalRequest) {
   EXPECT_EQ(o.status, 500);
 }
 
+// Requests answered at once (local ones) leave no finished task behind: the
+// tree a pass walks stays the size of the live work.
+TEST_F(TaskTreeTest, FinishedRequestTasksLeaveTheTree) {
+  for (int i = 0; i < 20; ++i) {
+    Outcome o;
+    CrudRequest* r = crud_get("internal://resource/", nullptr);
+    Submit(r, &o);
+    EXPECT_EQ(SyncLoop(r), 1);
+  }
+  for (int i = 0; i < 3; ++i) IdleStep();
+  int children = 0;
+  for (Task* c = TaskRoot()->first_child; c; c = c->next_sibling) ++children;
+  EXPECT_LE(children, 1);  // the scheduler at most
+}
+
 }  // namespace

@@ -186,26 +186,6 @@ TEST_F(LinksTest, MapLinksReplaceTheMapPartsLinks) {
 
 // ---- The independent check ----
 
-using LinkSets = std::map<std::string, std::map<std::string, int>>;
-
-LinkSets Oracle(const std::vector<std::string>& files) {
-  std::string cmd = "python3 " BRELVO_MINIWEB_TESTS "/link_oracle.py";
-  for (const std::string& f : files) cmd += " '" + f + "'";
-  LinkSets sets;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return sets;
-  char line[4096];
-  while (std::fgets(line, sizeof line, p)) {
-    std::string s(line);
-    if (!s.empty() && s.back() == '\n') s.pop_back();
-    size_t a = s.find('\t'), b = s.rfind('\t');
-    if (a == std::string::npos || a == b) continue;
-    sets[s.substr(0, a)][s.substr(a + 1, b - a - 1)] = std::stoi(s.substr(b + 1));
-  }
-  EXPECT_EQ(pclose(p), 0) << cmd;
-  return sets;
-}
-
 class OracleTest : public MiniWebTest {
  protected:
   // Binds every file as a page of a MiniWeb rooted at dir and compares each
@@ -219,7 +199,7 @@ class OracleTest : public MiniWebTest {
       page->miniWebRoot = mystrdup(dir.c_str());
       DocBindPage(mw, page->url, page);
     }
-    LinkSets want = Oracle(files);
+    mwtest::LinkSets want = mwtest::Oracle(files);
     EXPECT_FALSE(want.empty());
     size_t compared = 0;
     for (const std::string& n : names) {

@@ -4,7 +4,10 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "base/mem.h"
 #include "document/page.h"
@@ -67,6 +70,27 @@ inline std::string Links(const PartLink* l, bool flags = true) {
     if (flags) s += "/" + std::to_string(l->flags & 0x28f);
   }
   return s;
+}
+
+// The independent extractor's links of each file: page name -> target -> flags.
+using LinkSets = std::map<std::string, std::map<std::string, int>>;
+
+inline LinkSets Oracle(const std::vector<std::string>& files) {
+  std::string cmd = "python3 " BRELVO_MINIWEB_TESTS "/link_oracle.py";
+  for (const std::string& f : files) cmd += " '" + f + "'";
+  LinkSets sets;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return sets;
+  char line[4096];
+  while (std::fgets(line, sizeof line, p)) {
+    std::string s(line);
+    if (!s.empty() && s.back() == '\n') s.pop_back();
+    size_t a = s.find('\t'), b = s.rfind('\t');
+    if (a == std::string::npos || a == b) continue;
+    sets[s.substr(0, a)][s.substr(a + 1, b - a - 1)] = std::stoi(s.substr(b + 1));
+  }
+  EXPECT_EQ(pclose(p), 0) << cmd;
+  return sets;
 }
 
 }  // namespace mwtest

@@ -1,6 +1,6 @@
 // What a fetch's answer becomes besides a page: a ".prf" file is offered to
-// the preferences (read, declined, or shown), MiniWeb manifests, copies and
-// pictures asked for as pages say that this version cannot use them yet,
+// the preferences (read, declined, or shown), pictures asked for as pages
+// say that this version cannot show them yet, a manifest that is none opens nothing,
 // a fetch carrying a copy destination is copied there,
 // and an EMBED object's data is fetched in the background.
 #include <gtest/gtest.h>
@@ -91,11 +91,13 @@ TEST_F(FetchAnswers, AnswersThisVersionCannotUseSaySo) {
   EXPECT_EQ(MapEditorOf(MapEditorWindows()[0])->mapWidth, 1);
   EXPECT_EQ(pw->view, shown);
 
+  // A manifest that is none is no MiniWeb, and shows nothing.
   const std::string manifest = WriteFile("site.wdoc", "not read here\n");
-  xvt_test_push_answer(1);
+  const size_t before = xvt_test_boxes_seen().size();
   OpenURL(manifest.c_str(), pw->view, 0, kFetchMiniWeb, nullptr);
   ASSERT_TRUE(TickUntil([&] { return !crud_busy(); }, 200));
-  EXPECT_TRUE(SawBox("MiniWebs are not available in this version"));
+  EXPECT_EQ(xvt_test_boxes_seen().size(), before);
+  EXPECT_EQ(pw->view, shown);
 
   // A fetch that carries a copy destination is a copy: the answer is put
   // there, and the window goes on showing its page.

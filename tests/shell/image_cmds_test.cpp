@@ -283,13 +283,13 @@ TEST_F(ImageRun, DroppedUrlsBecomeLinksAndPictures) {
   EXPECT_TRUE(xvt_test_drop_urls(pw->pane, CharPoint(v, vp, vp->para->length), {"http://127.0.0.1:1/p.gif"}));
   const std::string before = PageHtml(v);
   xvt_test_reset_boxes();
-  xvt_test_push_answer(1);
   EXPECT_TRUE(xvt_test_drop_urls(pw->pane, CharPoint(v, vp, 1), {"http://example.org/Clock.class"}));
-  EXPECT_TRUE(xvt_test_drop_urls(pw->pane, CharPoint(v, vp, 1), {"http://example.org/site.wdd"}));
+  // A manifest opens its MiniWeb (here none answers) and changes no page.
+  EXPECT_TRUE(xvt_test_drop_urls(pw->pane, CharPoint(v, vp, 1), {"http://127.0.0.1:1/site.wdd"}));
   EXPECT_FALSE(xvt_test_drop_text(pw->pane, CharPoint(v, vp, 1), "just some words"));
-  // The class opens the Applet dialog with it in its class field.
-  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
-  EXPECT_NE(xvt_test_boxes_seen()[0].find("MiniWebs are not available in this version"), std::string::npos);
+  // The class opens the Applet dialog with it in its class field; the
+  // manifest's MiniWeb opens in the background without a box.
+  EXPECT_TRUE(xvt_test_boxes_seen().empty());
   XvtWindow applet = AppletDialogOf(pw);
   ASSERT_NE(applet, NULL_WIN);
   char cls[200] = {};

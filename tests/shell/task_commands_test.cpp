@@ -80,7 +80,7 @@ TEST_F(TaskCommands, EveryMainMenuItemReachesItsEntry) {
     EXPECT_EQ(calls[0].arg, w.arg) << w.tag;
   }
   // The rows whose parts this version lacks, in menu order.
-  const std::vector<long> expected = {1307, 1019, 1020, 1026, 1028};
+  const std::vector<long> expected = {1019, 1020, 1026, 1028};
   EXPECT_EQ(notAvailable, expected);
   std::printf("main window commands answering \"not available\": %zu of %zu\n", notAvailable.size(), tags.size());
 }

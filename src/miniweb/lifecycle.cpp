@@ -1,0 +1,591 @@
+// The MiniWeb life cycle: new, open, save, close, delete and move.
+#include "miniweb/lifecycle.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/mem.h"
+#include "base/url.h"
+#include "crud/request.h"
+#include "crud/store.h"
+#include "crud/task.h"
+#include "document/page.h"
+#include "document/services.h"
+#include "miniweb/graph.h"
+#include "miniweb/links.h"
+#include "miniweb/manifest.h"
+#include "miniweb/webize.h"
+#include "platform/sys/xvt_fsys.h"
+#include "platform/toolkit/xvt_dm.h"
+
+namespace {
+
+std::string gWorkingFolder;
+
+struct Waiter {
+  MiniWebAnswer answer;
+  bool done = false;
+  bool abandoned = false;  // the wait ended first: the callback frees it
+};
+
+void WaitDone(void* user, int32_t key) {
+  auto* w = static_cast<Waiter*>(user);
+  if (w->abandoned) {
+    delete w;
+    return;
+  }
+  w->done = true;
+  CrudDocInfo info{};
+  DocStream* s = crud_open(key, &info);
+  if (!s) return;
+  w->answer.status = info.status;
+  w->answer.type = info.mime_type ? info.mime_type : "";
+  char buf[8192];
+  for (int32_t n; (n = crud_read(s, buf, sizeof buf)) > 0;) w->answer.body.append(buf, static_cast<size_t>(n));
+  crud_close(s);
+}
+
+void WaitCleanup(void* user) {
+  auto* w = static_cast<Waiter*>(user);
+  if (w->abandoned) delete w;
+  else w->done = true;
+}
+
+// One modal question with a title and up to three buttons: 1, 2 or 3.
+int Ask(const char* title, const char* b1, const char* b2, const char* b3, const std::string& text) {
+  XvtModalBox box;
+  box.kind = XvtBoxKind::Ask;
+  box.title = title;
+  box.text = text.c_str();
+  box.buttons[0] = b1;
+  box.buttons[1] = b2;
+  box.buttons[2] = b3;
+  box.nbuttons = b3 ? 3 : (b2 ? 2 : 1);
+  xvt_dm_before_ask();
+  return xvt_dm_run_box(box);
+}
+
+std::string Fmt(const char* fmt, const char* arg) {
+  char buf[1024];
+  std::snprintf(buf, sizeof buf, fmt, arg ? arg : "");
+  return buf;
+}
+
+bool IsPage(const DocPart* p) {
+  return p->bound && *static_cast<const int32_t*>(p->bound) == kDocInfoKind;
+}
+bool IsMiniWeb(const DocPart* p) {
+  return p->bound && *static_cast<const int32_t*>(p->bound) == kMiniWebKind;
+}
+
+// The manifest's address for a root.
+std::string ManifestUrl(const char* root) {
+  if (is_url(root)) {
+    std::string s = root;
+    if (s.empty() || s.back() != '/') s += '/';
+    return s + kManifestFileName;
+  }
+  return path_join(root, kManifestFileName);
+}
+
+struct OpenJob {
+  MiniWebDoc* mw;
+  bool waited = false;  // a waiter frees it; else the callback does
+  bool done = false;
+};
+
+void OpenDone(void* user, int32_t key) {
+  auto* job = static_cast<OpenJob*>(user);
+  job->done = true;
+  struct Free {
+    OpenJob* job;
+    ~Free() {
+      if (!job->waited) delete job;
+    }
+  } free_after{job};
+  MiniWebDoc* mw = MiniWebFromData(job->mw);
+  CrudDocInfo info{};
+  DocStream* s = crud_open(key, &info);
+  if (mw) {
+    DocLoadDone(mw, s, s ? &info : nullptr);
+    if (mw->flags & kMwLoaded) DocAdoptOpen(mw);
+  }
+  if (s) crud_close(s);
+}
+
+void OpenCleanup(void* user) {
+  auto* job = static_cast<OpenJob*>(user);
+  job->done = true;
+  if (!job->waited) delete job;
+}
+
+// Whether a part's file lies inside the root: a bare name or a relative
+// path that never climbs out of it. Only these are the MiniWeb's own.
+bool OwnedName(const char* name) {
+  if (!name || !*name || name[0] == '/' || is_url(name)) return false;
+  std::string s = name;
+  size_t start = 0;
+  while (start <= s.size()) {
+    size_t end = s.find('/', start);
+    std::string comp = s.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (comp == ".." || comp.empty() || comp == ".") return false;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return true;
+}
+
+std::string JoinRoot(const MiniWebDoc* mw, const char* name) {
+  if (is_url(mw->root)) {
+    std::string s = mw->root;
+    if (s.empty() || s.back() != '/') s += '/';
+    return s + name;
+  }
+  return path_join(mw->root, name);
+}
+
+int32_t DeleteUrl(const std::string& url, void* window) {
+  return MiniWebRequestWait(crud_delete(url.c_str()), window).status;
+}
+
+}  // namespace
+
+MiniWebAnswer MiniWebRequestWait(CrudRequest* r, void* owner) {
+  if (!r) return MiniWebAnswer();
+  if (InRunTasks()) {
+    // No waits inside a task step: the caller defers instead.
+    crud_free_request(r);
+    return MiniWebAnswer();
+  }
+  auto* w = new Waiter;
+  r = crud_submit(r, WaitDone, WaitCleanup, w, owner);
+  if (r) SyncLoop(r);
+  MiniWebAnswer out = w->done ? w->answer : MiniWebAnswer();
+  if (w->done) delete w;
+  else w->abandoned = true;
+  return out;
+}
+
+void MiniWebSetWorkingFolder(const char* folder) { gWorkingFolder = folder ? folder : ""; }
+
+void MiniWebShowWindow(MiniWebDoc* mw) {
+  if (!mw) return;
+  if (MiniWebHooksGet().showWindow) MiniWebHooksGet().showWindow(mw);
+  else MiniWebNote("The MiniWeb window is not available in this version");
+}
+
+// ---- Opening ----
+
+int DocLoadDone(MiniWebDoc* mw, DocStream* stream, const CrudDocInfo* info) {
+  if (!mw) return 0;
+  const int32_t status = info ? info->status : 1401;
+  const bool manifestType = info && info->mime_type && skip_prefix(kManifestMimeType, info->mime_type);
+  if (status == 200 && manifestType && stream) {
+    std::string bytes;
+    char buf[8192];
+    crud_rewind(stream);
+    for (int32_t n; (n = crud_read(stream, buf, sizeof buf)) > 0;) bytes.append(buf, static_cast<size_t>(n));
+    int result = 0;
+    DocReadManifestBytes(mw, bytes.data(), bytes.size(), mw->root, &result);
+    if (result == kManifestRead) {
+      if (info->flags & 1u) mw->flags |= kMwServerFlag;
+      else mw->flags &= ~kMwServerFlag;
+      GraphPlaceFixedParts(mw);
+      GraphRelayout(mw);
+      mw->flags |= kMwLoaded;
+    } else {
+      mw->flags |= kMwBadManifest;
+    }
+  }
+  mw->flags &= ~kMwModified;
+  DocUpdateModifiedMark(mw);
+  // Only a missing manifest, or an answer that is none, says the folder is
+  // no MiniWeb: a refusal or a server's fault may pass.
+  if (!(mw->flags & kMwLoaded) && mw->root && (status == 404 || (status == 200 && !manifestType)))
+    DocAddNotMiniWeb(mw->root);
+  return 1;
+}
+
+MiniWebDoc* DocOpenEx(const char* root, void* window, bool wait) {
+  if (!root || !*root) return nullptr;
+  if (MiniWebDoc* open = DocFindOpen(root)) return open;
+  if (DocIsNotMiniWeb(root)) return nullptr;
+  MiniWebDoc* mw = DocNew(root);
+  const std::string url = ManifestUrl(mw->root);
+  CrudRequest* r = crud_get(url.c_str(), nullptr);
+  if (!r) {
+    DocDiscard(mw);
+    return nullptr;
+  }
+  auto* job = new OpenJob{mw};
+  if (wait && InRunTasks()) wait = false;  // no nested waits in a task step
+  job->waited = wait;
+  r = crud_submit(r, OpenDone, OpenCleanup, job, window);
+  if (!wait) return mw;
+  if (r) SyncLoop(r);
+  if (job->done) delete job;
+  else job->waited = false;
+  if (!MiniWebFromData(mw)) return nullptr;
+  if (!(mw->flags & kMwLoaded)) {
+    DocDiscard(mw);
+    return nullptr;
+  }
+  return mw;
+}
+
+MiniWebDoc* DocOpen(const char* root, void* window) { return DocOpenEx(root, window, true); }
+
+void DocAdoptOpen(MiniWebDoc* mw) {
+  if (!mw || !mw->root) return;
+  for (DocInfo* d = PageListHead(); d; d = d->next) {
+    if (d->miniWeb || !d->url || (d->flags & kDocLoadFailed)) continue;
+    if (!d->miniWebRoot && !path_is_child(d->url, mw->root)) continue;
+    if (d->miniWebRoot && DocFindOpen(d->miniWebRoot) != mw) continue;
+    if (!path_is_child(d->url, mw->root)) continue;
+    const char* last = path_lastname(d->url);
+    DocPart* part = DocFindPart(mw, last);
+    if (!part) part = DocAddPart(mw, last, d->mimeType, d);
+    part->bound = d;
+    d->miniWeb = mw;
+    if (!d->miniWebRoot) d->miniWebRoot = mystrdup(mw->root);
+    // The case of the name follows the MiniWeb.
+    if (std::strcmp(last, part->name) != 0 && !std::strchr(part->name, '/')) {
+      std::string renamed = JoinRoot(mw, part->name);
+      myfree(d->url);
+      d->url = mystrdup(renamed.c_str());
+    }
+    DocBindLinks(d, part, mw);
+    part->flags |= kPartPresent;
+    if (DocServicesGet().docRetitleViews) DocServicesGet().docRetitleViews(d);
+  }
+  for (MiniWebDoc* m = DocFirst(); m; m = m->nextOpen) {
+    if (m == mw || m->parent || !m->root || !path_is_child(m->root, mw->root)) continue;
+    const char* last = path_lastname(m->root);
+    DocPart* part = DocFindPart(mw, last);
+    if (!part) part = DocAddPart(mw, last, "application/x-wenddoc", m);
+    part->bound = m;
+    m->parent = mw;
+  }
+  DocUpdateModifiedMark(mw);
+}
+
+// ---- New MiniWebs ----
+
+std::string NewMiniWebRoot(MiniWebDoc* parent, const char* folder) {
+  const bool upper = parent ? parent->nameType != 0 : false;  // no upper-case file names here
+  const std::string base = parent ? std::string(parent->root ? parent->root : "") : std::string(folder ? folder : "");
+  for (int n = 1; n < 100000; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, upper ? "MW%d" : "mw%d", n);
+    std::string root = is_url(base.c_str()) ? (base.back() == '/' ? base : base + "/") + name : path_join(base.c_str(), name);
+    if (parent) {
+      if (DocFindPart(parent, name)) continue;
+      if (!is_url(root.c_str()) && xvt_fsys_get_file_attr(root.c_str(), nullptr)) continue;
+    } else {
+      if (xvt_fsys_get_file_attr(root.c_str(), nullptr) || DocFindOpen(root.c_str())) continue;
+    }
+    return root;
+  }
+  return std::string();
+}
+
+MiniWebDoc* NewMiniWeb(MiniWebDoc* parent, bool firstPage, const char* name) {
+  if (MemoryLow(150000)) {
+    xvt_dm_post_error("Memory Low: Can't make new MiniWeb.  Close windows to free memory.");
+    return nullptr;
+  }
+  std::string root;
+  if (name && *name && parent && parent->root) root = JoinRoot(parent, name);
+  else {
+    std::string folder = gWorkingFolder.empty() ? xvt_fsys_get_dir() : gWorkingFolder;
+    root = NewMiniWebRoot(parent, folder.c_str());
+  }
+  if (root.empty()) return nullptr;
+  MiniWebDoc* mw = DocNew(root.c_str());
+  mw->flags |= kMwServerFlag;
+  mw->nameType = parent ? parent->nameType : 2;
+  MiniWebShowWindow(mw);
+  if (parent) {
+    DocPart* part = DocFindPart(parent, path_lastname(mw->root));
+    if (!part) part = DocAddPart(parent, path_lastname(mw->root), "application/x-wenddoc", mw);
+    part->bound = mw;
+    mw->parent = parent;
+    DocMarkModified(parent);
+  } else if (MiniWebDoc* holder = DocFindContaining(mw->root)) {
+    DocAdoptOpen(holder);
+  }
+  // The empty MiniWeb goes to its root at once: its folder and manifest.
+  bool written;
+  if (is_url(mw->root)) {
+    MiniWebRequestWait(crud_mkdir(mw->root), nullptr);
+    written = MiniWebSaveManifest(mw);
+  } else {
+    written = xvt_fsys_mkdir_all(mw->root) && DocSaveManifestLocal(mw);
+  }
+  if (!written) {
+    xvt_dm_post_error("%s", Fmt("Can't make the MiniWeb %.200s", mw->root).c_str());
+    DocDiscard(mw);
+    return nullptr;
+  }
+  (void)firstPage;  // the first page is made by the page window's New Page
+  if (!name) mw->flags |= kMwNeverSaved;
+  return mw;
+}
+
+// ---- Saving ----
+
+bool MiniWebSaveManifest(MiniWebDoc* mw) {
+  if (!mw || !mw->root || (mw->flags & kMwPlainFolder)) return false;
+  bool ok;
+  if (!is_url(mw->root)) {
+    ok = DocSaveManifestLocal(mw);
+  } else {
+    std::string text = DocManifestText(mw);
+    DocWriter* w = crud_new_doc(200, kManifestMimeType);
+    ok = w && crud_write(w, text.data(), static_cast<int32_t>(text.size())) >= 0;
+    if (!ok) {
+      if (w) crud_discard(w);
+    } else {
+      const int32_t key = crud_finish(w);
+      DocStream* held = crud_open(key, nullptr);
+      const int32_t status = MiniWebRequestWait(crud_put(ManifestUrl(mw->root).c_str(), nullptr, nullptr, key), nullptr).status;
+      if (held) crud_close(held);
+      ok = status >= 200 && status <= 299;
+    }
+  }
+  if (ok) DocSaveDone(mw);
+  return ok;
+}
+
+void DocSaveDone(MiniWebDoc* mw) {
+  mw->flags &= ~(kMwModified | kMwMapLinksAdded);
+  mw->flags |= kMwSaveCompleted;
+  if (mw->flags & kMwSaveAsStarted) mw->flags &= ~kMwNeverSaved;
+  DocUpdateModifiedMark(mw);
+}
+
+bool DocSaveAll(MiniWebDoc* mw) {
+  if (!mw) return false;
+  mw->flags &= ~kMwSaveCompleted;
+  bool ok = true;
+  DocServices& ds = DocServicesGet();
+  for (DocPart* p = mw->firstPart; p; p = p->next) {
+    if (IsPage(p)) {
+      auto* page = static_cast<DocInfo*>(p->bound);
+      if (!(page->flags & (kDocModified | kDocNewPage))) continue;
+      const std::string url = JoinRoot(mw, p->name);
+      if (!ds.pageSaveToUrl || !ds.pageSaveToUrl(page, url.c_str(), 1, nullptr, 0) || (page->flags & kDocModified))
+        ok = false;
+    } else if (IsMiniWeb(p)) {
+      auto* sub = static_cast<MiniWebDoc*>(p->bound);
+      if (sub->flags & (kMwNeverSaved | kMwModifiedMark)) ok = DocSaveAll(sub) && ok;
+    }
+  }
+  if (!(mw->flags & kMwPlainFolder)) ok = MiniWebSaveManifest(mw) && ok;
+  if (!ok) mw->flags &= ~kMwSaveCompleted;
+  DocUpdateModifiedMark(mw);
+  return ok;
+}
+
+void DocForgetChanges(MiniWebDoc* mw) {
+  if (mw) mw->flags &= ~(kMwModified | kMwNeverSaved);
+  DocUpdateModifiedMark(mw);
+}
+
+// ---- Closing ----
+
+namespace {
+
+void CloseLater(void* arg) {
+  IdleTaskRemove(CloseLater, arg);
+  if (MiniWebDoc* mw = MiniWebFromData(arg)) DocClose(mw);
+}
+
+void DropWindow(MiniWebDoc* mw) {
+  if (mw->window && MiniWebHooksGet().closeWindow) MiniWebHooksGet().closeWindow(mw);
+}
+
+bool PageHasWindow(const MiniWebDoc* mw) {
+  for (DocPart* p = mw->firstPart; p; p = p->next)
+    if (IsPage(p) && static_cast<DocInfo*>(p->bound)->views) return true;
+  return false;
+}
+
+int DeleteWhileClosing(MiniWebDoc* mw) {
+  mw->flags |= kMwDeleting;
+  DocDeleteFiles(mw, nullptr);
+  DropWindow(mw);
+  for (DocInfo* d = PageListHead(); d; d = d->next)
+    if (d->miniWeb == mw) DocUnbindPage(d);
+  DocDiscard(mw);
+  return 1;
+}
+
+// After a save: whether the MiniWeb may close.
+int AfterSave(MiniWebDoc* mw, bool saved) {
+  DocUpdateModifiedMark(mw);
+  if (!saved || (mw->flags & kMwModifiedMark)) {
+    MiniWebShowWindow(mw);
+    if (Ask("Save Failed!", "Don't Close", "Close", nullptr, "Save Failed! Close MiniWeb anyway?") != 2) return 0;
+    mw->flags &= ~(kMwModifiedMark | kMwModified);
+  }
+  return -1;
+}
+
+}  // namespace
+
+int DocClose(MiniWebDoc* mw) {
+  if (!mw || !MiniWebFromData(mw)) return 1;
+  if (InRunTasks()) {
+    mw->flags |= kMwCloseRequested;
+    IdleTaskAdd(CloseLater, mw);
+    return 0;
+  }
+  mw->flags &= ~kMwCloseRequested;
+  mw->flags |= kMwSaveCompleted;
+  IdleStepWhileDocsBusy();
+  DocUpdateModifiedMark(mw);
+  const std::string root = mw->root ? mw->root : "";
+  bool saved = true;
+  bool didSave = false;
+  if (!mw->firstPart) {
+    if (mw->flags & kMwPlainFolder) {
+      // closes without a question
+    } else if (mw->flags & kMwNeverSaved) {
+      return DeleteWhileClosing(mw);
+    } else if (mw->flags & kMwModifiedMark) {
+      switch (Ask("Delete", "Delete", "Cancel", "Save", Fmt("The MiniWeb %.130s is empty. Delete it?", root.c_str()))) {
+        case 1: return DeleteWhileClosing(mw);
+        case 3: saved = DocSaveAll(mw); didSave = true; break;
+        default: return 0;
+      }
+    }
+  } else if (mw->flags & kMwNeverSaved) {
+    switch (Ask("Save", "Save", "Cancel", "Delete", Fmt("%.100s has been modified, save it?", root.c_str()))) {
+      case 1:
+        // The Save As chooser belongs to the MiniWeb window; kept where it is,
+        // the MiniWeb is saved in place.
+        saved = DocSaveAll(mw);
+        if (saved) mw->flags &= ~kMwNeverSaved;
+        didSave = true;
+        break;
+      case 3: {
+        const int r = DeleteWhileClosing(mw);
+        DeleteQueueStart();
+        return r;
+      }
+      default: return 0;
+    }
+  } else if ((mw->flags & kMwModifiedMark) && !(mw->flags & kMwMapLinksAdded)) {
+    switch (Ask("Save", "Save", "Cancel", "Don't Save", Fmt("Save %.100s and all changed pages in it?", root.c_str()))) {
+      case 1: saved = DocSaveAll(mw); didSave = true; break;
+      case 3:
+        DocForgetChanges(mw);
+        DropWindow(mw);
+        if (!PageHasWindow(mw)) DocDiscard(mw);
+        return 1;
+      default: return 0;
+    }
+  } else if (mw->flags & kMwModifiedMark) {
+    bool pageModified = false;
+    for (DocPart* p = mw->firstPart; p; p = p->next)
+      if (IsPage(p) && (static_cast<DocInfo*>(p->bound)->flags & kDocModified)) pageModified = true;
+    if (pageModified &&
+        Ask("Save", "Save", "Cancel", nullptr, Fmt("Save %.100s and all changed pages in it?", root.c_str())) != 1)
+      return 0;
+    saved = DocSaveAll(mw);
+    didSave = true;
+  }
+  if (didSave && AfterSave(mw, saved) == 0) return 0;
+  DocForgetChanges(mw);
+  if (MiniWebHooksGet().recentItem && mw->window && (mw->flags & kMwSaveCompleted))
+    MiniWebHooksGet().recentItem(mw->root);
+  DropWindow(mw);
+  // The record stays open without a window, so bound pages keep it.
+  return 1;
+}
+
+int DocCloseAllForExit() {
+  IdleStepWhileDocsBusy();
+  for (MiniWebDoc* m = DocFirst(); m;) {
+    MiniWebDoc* next = m->nextOpen;
+    if (!DocClose(m)) return 0;
+    m = next;
+  }
+  return 1;
+}
+
+// ---- Deleting ----
+
+void DocDeleteFiles(MiniWebDoc* mw, void* window) {
+  if (!mw || !mw->root) return;
+  bool queued = false;
+  std::vector<std::string> names;
+  for (DocPart* p = mw->firstPart; p; p = p->next)
+    if ((p->flags & kPartPresent) && !(p->flags & kPartExternal) && OwnedName(p->name)) names.push_back(p->name);
+  for (const std::string& n : names) {
+    DocPart* p = DocFindPart(mw, n.c_str());
+    if (!p) continue;
+    const std::string url = JoinRoot(mw, n.c_str());
+    if (p->mimeType && skip_prefix("application/x-wendd", p->mimeType)) {
+      if (!queued) {
+        DeleteQueueAdd(mw->root);
+        queued = true;
+      }
+      MiniWebDoc* sub = IsMiniWeb(p) ? static_cast<MiniWebDoc*>(p->bound) : nullptr;
+      bool opened = false;
+      if (!sub && std::strcmp(p->mimeType, "application/x-wenddoc") == 0) sub = DocOpen(url.c_str(), window), opened = sub;
+      else if (!sub) sub = DocOpenFolderSync(url.c_str(), window), opened = sub;
+      if (sub) {
+        DocDeleteFiles(sub, window);
+        if (opened) DocDiscard(sub);
+      } else {
+        DeleteUrl(url, window);
+      }
+      continue;
+    }
+    DeleteUrl(url, window);
+  }
+  // The manifest goes with the folder.
+  if (!(mw->flags & kMwPlainFolder)) DeleteUrl(ManifestUrl(mw->root), window);
+  DeleteUrl(mw->root, window);
+}
+
+// ---- Moving ----
+
+void DocRelocate(MiniWebDoc* mw, const char* newRoot, bool absoluteRefs, bool dottedOnly) {
+  if (!mw || !newRoot) return;
+  (void)dottedOnly;
+  if (mw->parent) {
+    for (DocPart* p = mw->parent->firstPart; p; p = p->next)
+      if (p->bound == mw) p->bound = nullptr;
+    mw->parent = nullptr;
+  }
+  (void)absoluteRefs;
+  const std::string oldRoot = mw->root ? mw->root : "";
+  DocSetRoot(mw, newRoot);
+  for (DocPart* p = mw->firstPart; p; p = p->next) {
+    if (!IsPage(p)) continue;
+    auto* page = static_cast<DocInfo*>(p->bound);
+    myfree(page->url);
+    page->url = mystrdup(JoinRoot(mw, p->name).c_str());
+    myfree(page->miniWebRoot);
+    page->miniWebRoot = mystrdup(mw->root);
+    if (DocServicesGet().docRetitleViews) DocServicesGet().docRetitleViews(page);
+  }
+  if (MiniWebDoc* holder = DocFindContaining(mw->root)) {
+    const char* last = path_lastname(mw->root);
+    DocPart* part = DocFindPart(holder, last);
+    if (!part) part = DocAddPart(holder, last, "application/x-wenddoc", mw);
+    myfree(part->mimeType);
+    part->mimeType = mystrdup("application/x-wenddoc");
+    part->bound = mw;
+    part->flags |= kPartPresent | kPartNeedsRedraw;
+    mw->parent = holder;
+    DocMarkModified(holder);
+  }
+  (void)oldRoot;
+}
