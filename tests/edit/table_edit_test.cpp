@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "document/table_tree.h"
+#include "edit/format.h"
 #include "edit/text_edit.h"
 #include "edit_page_test.h"
 #include "platform/toolkit/xvt_dm.h"
@@ -154,6 +155,11 @@ TEST_F(TableEditTest, OperationsUndoAndRedo) {
        [](View* v) { CmdCenterTable(v); }, "<P>x<TABLE><TR><TD>a</TD></TR></TABLE><P>y"},
       {"dissolve", "<P>x<TABLE><CAPTION>cap</CAPTION><TR><TD>a<TD><P>b<P>c</TABLE><P>y", 2,
        [](View* v) { ViewRemoveTable(v); }, "<P>x<P>cap<P>a<P>b<P>c<P>y"},
+      // The Format menu's "Remove Table Format" in a cell.
+      {"remove format in a cell", "<P>x<TABLE><TR><TD><P ALIGN=right>a<TD>b</TABLE><P>y", 1,
+       [](View* v) { CmdRemoveFormat(v); }, "<P>x<P ALIGN=right>a<P>b<P>y"},
+      {"remove format in a caption", "<TABLE><CAPTION>cap</CAPTION><TR><TD>a</TABLE><P>y", 0,
+       [](View* v) { CmdRemoveFormat(v); }, "<P>cap<P>a<P>y"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
