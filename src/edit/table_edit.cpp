@@ -615,8 +615,14 @@ namespace {
 // Dissolves the table parts under p, then p itself, keeping the
 // paragraphs they hold in order; captions and COLs become P.
 void TableUnwrap(DocInfo* doc, Para* p) {
-  for (Para* c = p->child; c;) {
-    Para* next = c->next;
+  // From the last child to the first: each unwrap numbers only what it
+  // moved, the ids before it stay right, and the page is numbered once
+  // when the command ends (each unwrap numbered the whole page before,
+  // which made a table of thousands of cells take seconds).
+  std::vector<Para*> children;
+  for (Para* c = p->child; c; c = c->next) children.push_back(c);
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    Para* c = *it;
     switch (c->code) {
       case TAG_TH:
       case TAG_TD:
@@ -639,14 +645,14 @@ void TableUnwrap(DocInfo* doc, Para* p) {
       }
       default: break;
     }
-    c = next;
   }
   if (!p->child) {
     // An empty part leaves an empty paragraph in its place.
-    TableTreeInsertFirst(doc, false, p, ParaNew(TAG_P, nullptr));
-    TableTreeRenumber(doc);
+    Para* empty = ParaNew(TAG_P, nullptr);
+    TableTreeInsertFirst(doc, false, p, empty);
+    empty->id = p->id + 1;
   }
-  ParaUnwrapAllRecorded(doc, p, false);
+  ParaUnwrapAllRecordedLocal(doc, p, false);
 }
 
 }  // namespace

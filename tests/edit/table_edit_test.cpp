@@ -155,6 +155,12 @@ TEST_F(TableEditTest, OperationsUndoAndRedo) {
        [](View* v) { CmdCenterTable(v); }, "<P>x<TABLE><TR><TD>a</TD></TR></TABLE><P>y"},
       {"dissolve", "<P>x<TABLE><CAPTION>cap</CAPTION><TR><TD>a<TD><P>b<P>c</TABLE><P>y", 2,
        [](View* v) { ViewRemoveTable(v); }, "<P>x<P>cap<P>a<P>b<P>c<P>y"},
+      {"dissolve row groups, columns and empty cells",
+       "<P>x<TABLE><COLGROUP><COL WIDTH=9><COL></COLGROUP><THEAD><TR><TH>h<TH></THEAD><TBODY><TR><TD><P>a<P>b<TD>"
+       "<H2>c</H2><TR><TD><TD>d</TBODY></TABLE><P>y",
+       3, [](View* v) { ViewRemoveTable(v); }, "<P>x<P WIDTH=9><P><P>h<P><P>a<P>b<H2>c</H2><P><P>d<P>y"},
+      {"dissolve around a nested table", "<TABLE><TR><TD>a<TD><TABLE><TR><TD>n<TD>m</TABLE><TR><TD>b</TABLE><P>y", 0,
+       [](View* v) { ViewRemoveTable(v); }, "<P>a<TABLE><TR><TD>n</TD><TD>m</TD></TR></TABLE><P>b<P>y"},
       // The Format menu's "Remove Table Format" in a cell.
       {"remove format in a cell", "<P>x<TABLE><TR><TD><P ALIGN=right>a<TD>b</TABLE><P>y", 1,
        [](View* v) { CmdRemoveFormat(v); }, "<P>x<P ALIGN=right>a<P>b<P>y"},
@@ -480,6 +486,11 @@ TEST_F(TableEditTest, HugeSpansAndWidthsStayBounded) {
   ViewUndo(v);
   ViewRedo(v);
   EXPECT_EQ(edit_check::Written(v->doc), edited);
+
+  // Dissolved, its 10000 cells give their paragraphs back, numbered once.
+  ViewRemoveTable(v);
+  EXPECT_EQ(Body(v).find("<TABLE"), std::string::npos);
+  EXPECT_EQ(ParaTreeCheck(v->doc->root), "");
 
   View* t = Page("<TABLE><TR><TD ROWSPAN=65535>a<TD>b<TR><TD>c</TABLE>");
   const std::string before = edit_check::Written(t->doc);
