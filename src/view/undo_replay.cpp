@@ -56,6 +56,12 @@ bool tableReplayed = false;
 
 void ReplayGroup(View* view, UndoRecord* g, bool redo) {
   DocInfo* doc = view->doc;
+  // A group reads and sets the selection: the views are brought up to
+  // date first after records that changed the tree alone.
+  if (tableReplayed) {
+    tableReplayed = false;
+    DocFormatPendingViews(doc);
+  }
   UndoRecord* since = redo ? doc->redoList : doc->undoList;
   const bool savedSwitch = nestingReportsOff;
   int32_t sId, sOff, eId, eOff;
@@ -109,7 +115,13 @@ void ReplayGroup(View* view, UndoRecord* g, bool redo) {
     ChunkyLeave(doc);
     DocFormatPendingViews(doc);
   }
-  if (g->startOffset != -1) ViewSelectRange(view, g->startId, g->startOffset, g->endId, g->endOffset);
+  if (g->startOffset != -1) {
+    if (tableReplayed) {
+      tableReplayed = false;
+      DocFormatPendingViews(doc);
+    }
+    ViewSelectRange(view, g->startId, g->startOffset, g->endId, g->endOffset);
+  }
 }
 
 FramesetEditRefusedHook framesetRefused = nullptr;
