@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/mem.h"
+#include "document/deferred_ids.h"
 #include "document/page.h"
 #include "document/para_edit.h"
 #include "document/paras.h"
@@ -96,7 +97,21 @@ Para* ParaUnwrapRecorded(DocInfo* doc, Para* container, bool redo) {
   return ParaUnwrapAllRecorded(doc, container, redo);
 }
 
+namespace {
+Para* UnwrapAll(DocInfo* doc, Para* container, bool redo, bool local);
+}  // namespace
+
 Para* ParaUnwrapAllRecorded(DocInfo* doc, Para* container, bool redo) {
+  return UnwrapAll(doc, container, redo, false);
+}
+
+Para* ParaUnwrapAllRecordedLocal(DocInfo* doc, Para* container, bool redo) {
+  return UnwrapAll(doc, container, redo, true);
+}
+
+namespace {
+
+Para* UnwrapAll(DocInfo* doc, Para* container, bool redo, bool local) {
   if (!doc || !container || !container->child) return nullptr;
   Para** at = LinkTo(doc, container);
   if (!at) return nullptr;
@@ -112,13 +127,36 @@ Para* ParaUnwrapAllRecorded(DocInfo* doc, Para* container, bool redo) {
   container->next = nullptr;
   const int code = container->code;
   std::string attrs = container->Attrs() ? container->Attrs() : "";
+  const int32_t id = container->id;
   ParaFreeLater(container);
-  PageRenumberParas(doc);
+  if (local) {
+    // The children's subtrees take the ids from the container's on; the
+    // nodes after them wait for one numbering of the page.
+    int32_t next = id;
+    for (Para* top = child;; top = top->next) {
+      for (Para* p = top; p;) {
+        p->id = next++;
+        if (p->child) {
+          p = p->child;
+          continue;
+        }
+        while (p != top && !p->next) p = p->parent;
+        if (p == top) break;
+        p = p->next;
+      }
+      if (top == last) break;
+    }
+    DocDeferRenumber(doc);
+  } else {
+    PageRenumberParas(doc);
+  }
   // The last child's id rides in the end id, so the replay wraps the same run.
   char* saved = LevelSaved('W', code, attrs.c_str());
   UndoPush(doc, redo, kUndoParaLevel, child->id, 0, last->id, 0, saved, nullptr);
   return child;
 }
+
+}  // namespace
 
 void ParaLevelReplay(DocInfo* doc, int paraId, const char* saved, bool redo, int lastId) {
   if (!doc || !saved || !*saved) return;

@@ -23,6 +23,12 @@ Para* ParaUnwrapRecorded(DocInfo* doc, Para* container, bool redo);
 // container with any number of children (the first child returned).
 Para* ParaWrapRunRecorded(DocInfo* doc, Para* first, Para* last, int code, const char* attrs, bool redo);
 Para* ParaUnwrapAllRecorded(DocInfo* doc, Para* container, bool redo);
+// The same, numbering only the children's subtrees and leaving the rest of
+// the page's ids waiting (DocRenumberDeferred): for taking many containers
+// away, from the last in document order to the first, with the page
+// numbered once at the end. The container's own subtree need not be
+// numbered right; the ids before it must be.
+Para* ParaUnwrapAllRecordedLocal(DocInfo* doc, Para* container, bool redo);
 // Replays a record of either (kind kUndoParaLevel); lastId is the record's
 // end id (the last child of an unwrapped run), -1 for the first alone.
 void ParaLevelReplay(DocInfo* doc, int paraId, const char* saved, bool redo, int lastId = -1);

@@ -336,6 +336,31 @@ void TableTreeRenumber(DocInfo* doc) { DocRenumberDeferred(doc); }
 
 bool TableTreeIdsStale(const DocInfo* doc) { return DocIdsDeferred(doc); }
 
+void TableTreeNumberNew(DocInfo* doc, Para* node) {
+  if (!doc || !node) return;
+  // The node before it: the last of its previous sibling's subtree, else its parent.
+  Para* before = node->parent;
+  for (Para* s = node->parent ? node->parent->child : doc->root; s && s != node; s = s->next) before = s;
+  if (before && before != node->parent)
+    while (before->child) {
+      Para* c = before->child;
+      while (c->next) c = c->next;
+      before = c;
+    }
+  int32_t id = before ? before->id + 1 : 0;
+  for (Para* p = node; p;) {
+    p->id = id++;
+    if (p->child) {
+      p = p->child;
+      continue;
+    }
+    while (p && p != node && !p->next) p = p->parent;
+    if (!p || p == node) break;
+    p = p->next;
+  }
+  DocDeferRenumber(doc);
+}
+
 bool TableTreeReplay(DocInfo* doc, const UndoRecord* r, bool redo) {
   if (!doc || !r) return false;
   Para* at = FindById(doc, r->startId);

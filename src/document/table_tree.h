@@ -53,6 +53,10 @@ bool TableTreeRemoveFirst(DocInfo* doc, bool redo, Para* container);
 // Numbers the page again after such changes (nothing when none waits).
 void TableTreeRenumber(DocInfo* doc);
 bool TableTreeIdsStale(const DocInfo* doc);
+// Numbers node's subtree on from the node before it in document order and
+// leaves the rest of the page's ids waiting (a row put in alone: the page
+// is numbered when an id past it is next needed, not by the command).
+void TableTreeNumberNew(DocInfo* doc, Para* node);
 
 // Replays one record of a table kind; the inverse goes on the other list.
 // False when the record's place is not in the tree (nothing changed).

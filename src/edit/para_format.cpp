@@ -11,6 +11,7 @@
 #include "document/para_code.h"
 #include "document/undo.h"
 #include "edit/format.h"
+#include "edit/table_edit.h"
 #include "edit/para_step.h"
 #include "edit/text_edit.h"
 #include "html/lhtml.h"
@@ -143,6 +144,13 @@ void CmdRemoveFormat(View* view) {
   if (!view || !view->doc || ViewEditRefused(view)) return;
   std::vector<Para*> paras = SelectedParas(view);
   if (paras.empty()) return;
+  // In a table's cell (or straight in the table) the menu offers "Remove
+  // Table Format": the table goes, its paragraphs stay.
+  if (const Para* up = paras.front()->parent;
+      up && (up->code == TAG_TD || up->code == TAG_TH || up->code == TAG_TABLE)) {
+    ViewRemoveTable(view);
+    return;
+  }
   Step s = Begin(view);
   Para* first = paras.front();
   Para* last = paras.back();

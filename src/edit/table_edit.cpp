@@ -27,6 +27,7 @@
 #include "html/para.h"
 #include "platform/toolkit/xvt_dm.h"
 #include "platform/toolkit/xvt_win.h"
+#include "view/caret.h"
 #include "view/edit.h"
 #include "view/lazy_layout.h"
 #include "view/position.h"
@@ -169,6 +170,18 @@ std::vector<vpara*> RowVparas(vpara* table) {
   return rows;
 }
 
+// The TR vpara after tr in the table (in its row group or a later one), or null.
+vpara* NextRowVpara(vpara* tr) {
+  for (vpara* n = tr->next; n; n = n->next)
+    if (n->para && n->para->code == TAG_TR) return n;
+  for (vpara* g = tr->parent ? tr->parent->next : nullptr; g; g = g->next) {
+    if (!g->para || !IsGroupCode(g->para->code)) continue;
+    for (vpara* n = g->firstChild; n; n = n->next)
+      if (n->para && n->para->code == TAG_TR) return n;
+  }
+  return nullptr;
+}
+
 // The last cell of the row (a TR vpara) whose column lies below `column`
 // and that is not one of `skip`, or null.
 Para* LastCellBefore(const Where& w, vpara* tr, int32_t column, const std::unordered_set<const Para*>* skip = nullptr) {
@@ -274,14 +287,51 @@ void CaretInto(View* view, Para* cell) {
   if (leaf && leaf->para) ViewSelectRange(view, leaf->para->id, 0, leaf->para->id, 0);
 }
 
+// The selection again on the vparas it stands on, when a change kept
+// them: no lookup by id, which would number the page first.
+void ReselectInPlace(View* view) {
+  ViewSelection s = view->selection;
+  const bool caret = SelectionIsCaret(s);
+  ViewPosition a = caret ? view->caretPos : s.anchor, e = caret ? view->caretPos : s.end;
+  if (!caret && PositionBefore(e, a)) std::swap(a, e);
+  for (ViewPosition* p : {&a, &e}) {
+    p->flags = (p->flags & ~(kPosCoords | kPosCaretLeft | kSelCaret | kSelShown | kSelElement)) | kPosText;
+    ViewCompletePosition(view, p);
+  }
+  s.anchor = a;
+  s.end = e;
+  if (caret) s.anchor.flags |= kSelCaret;
+  view->caretPos = a;
+  if (caret) {
+    ViewSetSelection(view, &s);
+    ViewScrollToCaret(view);
+  } else {
+    ViewShowCaret(view, false);
+    ViewSetSelection(view, &s);
+  }
+}
+
 // Ends the command: one undo step (flagged for a chunky replay when asked),
 // every view laid out again, and the selection where it was, or in the
 // first leaf of `caretCell` when given or when the selection's paragraph went.
 void Finish(Step& st, Para* caretCell = nullptr, bool chunky = false) {
   DocInfo* doc = st.view->doc;
-  TableTreeRenumber(doc);
-  if (st.newRow) ViewsTableRowInserted(doc, TableTreeTableOf(st.newRow), st.newRow);
-  else edit_para::RelayoutAll(doc);
+  if (st.newRow) {
+    // The row's own nodes are numbered; the rest of the page waits for
+    // the next command, key, click or idle pass (most of the command's
+    // cost in a long table was renumbering every node below the row).
+    TableTreeNumberNew(doc, st.newRow);
+    if (ViewsTableRowInserted(doc, TableTreeTableOf(st.newRow), st.newRow) && !caretCell) {
+      edit_para::EndAfterInsert(st.s);
+      ReselectInPlace(st.view);
+      ViewInvalidateMenus(st.view);
+      return;
+    }
+    TableTreeRenumber(doc);
+  } else {
+    TableTreeRenumber(doc);
+    edit_para::RelayoutAll(doc);
+  }
   edit_para::EndAfterInsert(st.s);
   if (chunky && doc->undoList && doc->undoList != st.s.top && doc->undoList->kind == kUndoGroup)
     doc->undoList->flags |= kUndoChunkyReplay;
@@ -315,23 +365,20 @@ void ViewInsertRow(View* view, bool below) {
     xvt_dm_post_error("You may not insert a row in the middle of a merged cell");
     return;
   }
-  std::vector<vpara*> rows = RowVparas(w.tableVp);
-  if (rows.empty()) {
+  // The new row goes before row r, or after the last row: walked to from
+  // the caret's row, not through the whole table.
+  vpara* at = w.cellVp->parent;
+  if (!at || !at->para || at->para->code != TAG_TR) {
     xvt_dm_post_error("Not in a table");
     return;
   }
-  // The new row goes before row r, or after the last row.
-  Para* group;
-  int32_t index;
-  if (r < static_cast<int32_t>(rows.size())) {
-    Para* at = rows[static_cast<size_t>(r)]->para;
-    group = at->parent;
-    index = TableTreeChildIndex(at);
-  } else {
-    Para* at = rows.back()->para;
-    group = at->parent;
-    index = TableTreeChildIndex(at) + 1;
+  bool past = false;  // row r is past the last TR: the row goes after it
+  for (int32_t k = w.place.row; k < r && !past; k++) {
+    if (vpara* n = NextRowVpara(at)) at = n;
+    else past = true;
   }
+  Para* group = at->para->parent;
+  const int32_t index = TableTreeChildIndex(at->para) + (past ? 1 : 0);
   // Its cells look like the cell in column 0 of the row above it.
   vpara* above = r > 0 ? Slot(w, r - 1, 0) : nullptr;
   const std::string attrs = ModelAttrs(above ? above->para : nullptr);
@@ -568,8 +615,14 @@ namespace {
 // Dissolves the table parts under p, then p itself, keeping the
 // paragraphs they hold in order; captions and COLs become P.
 void TableUnwrap(DocInfo* doc, Para* p) {
-  for (Para* c = p->child; c;) {
-    Para* next = c->next;
+  // From the last child to the first: each unwrap numbers only what it
+  // moved, the ids before it stay right, and the page is numbered once
+  // when the command ends (each unwrap numbered the whole page before,
+  // which made a table of thousands of cells take seconds).
+  std::vector<Para*> children;
+  for (Para* c = p->child; c; c = c->next) children.push_back(c);
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    Para* c = *it;
     switch (c->code) {
       case TAG_TH:
       case TAG_TD:
@@ -592,14 +645,14 @@ void TableUnwrap(DocInfo* doc, Para* p) {
       }
       default: break;
     }
-    c = next;
   }
   if (!p->child) {
     // An empty part leaves an empty paragraph in its place.
-    TableTreeInsertFirst(doc, false, p, ParaNew(TAG_P, nullptr));
-    TableTreeRenumber(doc);
+    Para* empty = ParaNew(TAG_P, nullptr);
+    TableTreeInsertFirst(doc, false, p, empty);
+    empty->id = p->id + 1;
   }
-  ParaUnwrapAllRecorded(doc, p, false);
+  ParaUnwrapAllRecordedLocal(doc, p, false);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "base/mem.h"
 #include "base/namevalue.h"
+#include "document/deferred_ids.h"
 #include "document/page.h"
 #include "document/para_edit.h"
 #include "document/undo.h"
@@ -124,6 +125,8 @@ std::vector<Piece> SelectionPieces(View* view, bool* caret) {
 }
 
 SavedSel SaveSelection(View* view) {
+  // The ids must be right: a long insertion may have left them waiting.
+  if (view) DocRenumberDeferred(view->doc);
   SavedSel s;
   s.caret = SelectionIsCaret(view->selection);
   ViewPosition a = s.caret ? view->caretPos : view->selection.anchor;

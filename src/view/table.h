@@ -103,6 +103,7 @@ constexpr int32_t kPartsTableOrFloat = 1 << 1;       // a table or a floating pi
 constexpr int32_t kPartsStray = 1 << 2;              // a child its row pass does not place
 constexpr int32_t kPartsStrayPastFirstRow = 1 << 3;  // such a child past its first row
 constexpr int32_t kPartsNestedStray = 1 << 4;        // such a child in a table below it
+constexpr int32_t kPartsWideCell = 1 << 5;           // a cell spanning columns or with a WIDTH
 
 // flags bits.
 constexpr int32_t kTableHasBorder = 1 << 0;

@@ -147,6 +147,12 @@ int32_t Parts(const vpara* t) {
   int32_t parts = kPartsKnown;
   if (TableHasStray(t, true)) parts |= kPartsStray;
   if (TableHasStray(t, false)) parts |= kPartsStrayPastFirstRow;
+  if (m)
+    for (const TableCellPlace& c : m->cells)
+      if (c.columnEnd - c.column != 1 || c.hasWidth) {
+        parts |= kPartsWideCell;
+        break;
+      }
   std::vector<const vpara*> stack;
   for (const vpara* c = t->firstChild; c; c = c->next) stack.push_back(c);
   while (!stack.empty()) {
@@ -657,8 +663,10 @@ bool RowInsertedInView(View* view, vpara* t, Para* tr) {
   m->rowHeight.insert(m->rowHeight.begin() + r, 0);
   m->prevRowHeight.insert(m->prevRowHeight.begin() + std::min<std::ptrdiff_t>(r, static_cast<std::ptrdiff_t>(m->prevRowHeight.size())), 0);
   m->rowVAlign.insert(m->rowVAlign.begin() + r, VparaVAlign(nv, VAlign::None));
-  size_t k = 0;
-  while (k < m->cells.size() && m->cells[k].row < r) ++k;
+  // The cell list runs in row order.
+  const size_t k = static_cast<size_t>(
+      std::lower_bound(m->cells.begin(), m->cells.end(), r, [](const TableCellPlace& p, int32_t row) { return p.row < row; }) -
+      m->cells.begin());
   std::vector<TableCellPlace> places;
   for (int32_t j = 0; j < C; j++) {
     TableCellPlace p{made[static_cast<size_t>(j)], r, j, r + 1, j + 1};
@@ -678,15 +686,28 @@ bool RowInsertedInView(View* view, vpara* t, Para* tr) {
     p.cell->tableCell = static_cast<int32_t>(i);
   }
 
-  // The columns keep their widths only while their limits stay.
-  const std::vector<int16_t> colMin = m->columnMin, colMax = m->columnMax;
+  // The columns keep their widths only while their limits stay. Where
+  // every cell sits in one column without a WIDTH, a column's limits are
+  // the largest of its cells' (its COL width aside): new cells within them
+  // leave every limit as it was, without walking the whole table.
+  // (A table's own WIDTH widens the maxima it keeps: not those.)
+  bool within = !(Parts(t) & kPartsWideCell) && m->requestedWidth <= 0 && m->columnMin.size() == static_cast<size_t>(C) &&
+                m->columnMax.size() == static_cast<size_t>(C);
+  for (int32_t j = 0; j < C && within; j++) {
+    const vpara* c = made[static_cast<size_t>(j)];
+    within = c->minWidth <= m->columnMin[static_cast<size_t>(j)] && c->maxWidth <= m->columnMax[static_cast<size_t>(j)];
+  }
+  const std::vector<int16_t> colMin = within ? std::vector<int16_t>() : m->columnMin;
+  const std::vector<int16_t> colMax = within ? std::vector<int16_t>() : m->columnMax;
   const int64_t tableMin = m->minWidth, tableMax = m->maxWidth;
   const int16_t vpMin = t->minWidth, vpMax = t->maxWidth;
   const int32_t tableFlags = m->flags;
-  TableColumnLimits(view, t, false);
-  if (m->columnMin != colMin || m->columnMax != colMax || m->minWidth != tableMin || m->maxWidth != tableMax ||
-      t->minWidth != vpMin || t->maxWidth != vpMax || m->flags != tableFlags)
-    return false;
+  if (!within) {
+    TableColumnLimits(view, t, false);
+    if (m->columnMin != colMin || m->columnMax != colMax || m->minWidth != tableMin || m->maxWidth != tableMax ||
+        t->minWidth != vpMin || t->maxWidth != vpMax || m->flags != tableFlags)
+      return false;
+  }
 
   // The new row is laid out at its columns' widths where the row it went
   // before stood (or below the row above it); the rows below and what
@@ -732,11 +753,16 @@ bool RowInsertedInView(View* view, vpara* t, Para* tr) {
 
 }  // namespace
 
-void ViewsTableRowInserted(DocInfo* doc, Para* table, Para* tr) {
-  if (!doc || !table || !tr) return;
+bool ViewsTableRowInserted(DocInfo* doc, Para* table, Para* tr) {
+  if (!doc || !table || !tr) return false;
+  bool rowOnly = true;
   for (View* w = doc->views; w; w = w->nextView) {
-    if (w->needsFormat) continue;
-    if (!ViewLive(w) || !RowInsertedInView(w, ViewFindVparaOfPara(w, table), tr)) w->needsFormat = true;
+    if (w->needsFormat || !ViewLive(w) || !RowInsertedInView(w, ViewFindVparaOfPara(w, table), tr)) {
+      w->needsFormat = true;
+      rowOnly = false;
+    }
   }
-  DocFormatPendingViews(doc);
+  // A full layout numbers the page first; the row alone leaves that waiting.
+  if (!rowOnly) DocFormatPendingViews(doc);
+  return rowOnly;
 }

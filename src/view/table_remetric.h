@@ -47,5 +47,7 @@ vpara* TableOutermostChanged(vpara* v);
 // re-flowed from that row (the rows below move, they are not laid out
 // again) and what follows moves by the change of height. A view where that
 // cannot hold (a nested table, floats, spans reaching the new row, cells
-// wider than their columns) is marked to be laid out in full.
-void ViewsTableRowInserted(DocInfo* doc, Para* table, Para* tr);
+// wider than their columns) is marked to be laid out in full. True when
+// every live view took the row in that way: nothing was laid out in full
+// and each view's vparas outside the new row are the ones it had.
+bool ViewsTableRowInserted(DocInfo* doc, Para* table, Para* tr);

@@ -56,6 +56,12 @@ bool tableReplayed = false;
 
 void ReplayGroup(View* view, UndoRecord* g, bool redo) {
   DocInfo* doc = view->doc;
+  // A group reads and sets the selection: the views are brought up to
+  // date first after records that changed the tree alone.
+  if (tableReplayed) {
+    tableReplayed = false;
+    DocFormatPendingViews(doc);
+  }
   UndoRecord* since = redo ? doc->redoList : doc->undoList;
   const bool savedSwitch = nestingReportsOff;
   int32_t sId, sOff, eId, eOff;
@@ -109,7 +115,13 @@ void ReplayGroup(View* view, UndoRecord* g, bool redo) {
     ChunkyLeave(doc);
     DocFormatPendingViews(doc);
   }
-  if (g->startOffset != -1) ViewSelectRange(view, g->startId, g->startOffset, g->endId, g->endOffset);
+  if (g->startOffset != -1) {
+    if (tableReplayed) {
+      tableReplayed = false;
+      DocFormatPendingViews(doc);
+    }
+    ViewSelectRange(view, g->startId, g->startOffset, g->endId, g->endOffset);
+  }
 }
 
 FramesetEditRefusedHook framesetRefused = nullptr;
@@ -124,10 +136,10 @@ vpara* UndoIt(View* view, UndoRecord* r, bool redo) {
     return nullptr;
   }
   DocInfo* doc = view->doc;
-  // Table records change the tree alone and leave the views for one layout
-  // after the last of them; any other record reads the views, so they are
-  // brought up to date first.
-  if (!UndoKindIsTable(r->kind) && tableReplayed) {
+  // Table records and paragraph code and level records change the tree
+  // alone and leave the views for one layout after the last of them; any
+  // other record reads the views, so they are brought up to date first.
+  if (!UndoKindIsTable(r->kind) && r->kind != kUndoParaCode && r->kind != kUndoParaLevel && tableReplayed) {
     tableReplayed = false;
     DocFormatPendingViews(doc);
   }
@@ -169,7 +181,10 @@ vpara* UndoIt(View* view, UndoRecord* r, bool redo) {
       if (r->kind == kUndoParaCode) ParaCodeReplay(doc, r->startId, r->saved, redo);
       else ParaLevelReplay(doc, r->startId, r->saved, redo, r->endId);
       for (View* v = doc->views; v; v = v->nextView) v->needsFormat = true;
-      DocFormatPendingViews(doc);
+      // These change the tree alone too: in a group (a dissolved table's
+      // thousands of unwraps) the views are laid out once, after the last.
+      tableReplayed = groupDepth > 0;
+      if (!tableReplayed) DocFormatPendingViews(doc);
       break;
     case kUndoParaAttrs: {
       vpara* vp = nullptr;

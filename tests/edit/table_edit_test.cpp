@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "document/table_tree.h"
+#include "edit/format.h"
+#include "edit/text_edit.h"
 #include "edit_page_test.h"
 #include "platform/toolkit/xvt_dm.h"
+#include "view/position.h"
 #include "view/selection_view.h"
 
 namespace {
@@ -152,6 +155,17 @@ TEST_F(TableEditTest, OperationsUndoAndRedo) {
        [](View* v) { CmdCenterTable(v); }, "<P>x<TABLE><TR><TD>a</TD></TR></TABLE><P>y"},
       {"dissolve", "<P>x<TABLE><CAPTION>cap</CAPTION><TR><TD>a<TD><P>b<P>c</TABLE><P>y", 2,
        [](View* v) { ViewRemoveTable(v); }, "<P>x<P>cap<P>a<P>b<P>c<P>y"},
+      {"dissolve row groups, columns and empty cells",
+       "<P>x<TABLE><COLGROUP><COL WIDTH=9><COL></COLGROUP><THEAD><TR><TH>h<TH></THEAD><TBODY><TR><TD><P>a<P>b<TD>"
+       "<H2>c</H2><TR><TD><TD>d</TBODY></TABLE><P>y",
+       3, [](View* v) { ViewRemoveTable(v); }, "<P>x<P WIDTH=9><P><P>h<P><P>a<P>b<H2>c</H2><P><P>d<P>y"},
+      {"dissolve around a nested table", "<TABLE><TR><TD>a<TD><TABLE><TR><TD>n<TD>m</TABLE><TR><TD>b</TABLE><P>y", 0,
+       [](View* v) { ViewRemoveTable(v); }, "<P>a<TABLE><TR><TD>n</TD><TD>m</TD></TR></TABLE><P>b<P>y"},
+      // The Format menu's "Remove Table Format" in a cell.
+      {"remove format in a cell", "<P>x<TABLE><TR><TD><P ALIGN=right>a<TD>b</TABLE><P>y", 1,
+       [](View* v) { CmdRemoveFormat(v); }, "<P>x<P ALIGN=right>a<P>b<P>y"},
+      {"remove format in a caption", "<TABLE><CAPTION>cap</CAPTION><TR><TD>a</TABLE><P>y", 0,
+       [](View* v) { CmdRemoveFormat(v); }, "<P>cap<P>a<P>y"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -226,6 +240,11 @@ TEST_F(TableEditTest, InsertRowLaysOutOnlyTheRow) {
        "<P><IMG SRC=\"a.gif\" ALIGN=left WIDTH=20 HEIGHT=300>x<TABLE><TR><TD>a<TR><TD>b</TABLE><P>y", 2, false,
        false},
       {"centred table", "<P>x<TABLE ALIGN=center><TR><TD>a<TR><TD>b</TABLE><P>y", 2, false, false},
+      // Column limits a table's WIDTH, a spanning cell or a cell's WIDTH shape.
+      {"table with a width", "<P>x<TABLE WIDTH=300 BORDER><TR><TD>a<TD>b<TR><TD>c<TD>d</TABLE><P>y", 3, false, false},
+      {"cell spanning columns", "<P>x<TABLE BORDER><TR><TD COLSPAN=2>a a a a a a a a<TR><TD>c<TD>d</TABLE><P>y", 2,
+       true, true},
+      {"cell with a width", "<P>x<TABLE BORDER><TR><TD WIDTH=80>a<TD>b<TR><TD>c<TD>d</TABLE><P>y", 3, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -265,6 +284,101 @@ TEST_F(TableEditTest, InsertRowLaysOutOnlyTheRow) {
       EXPECT_EQ(edit_check::Written(v->doc), after);
     }
     CloseSecondView(w);
+  }
+}
+
+// Insert Row numbers only its own row: the ids below it wait for the next
+// command, key, click or idle pass. Whatever runs before that (an undo, a
+// save, typing, another command, a lookup of the selection by id) sees
+// the ids a full numbering gives.
+TEST_F(TableEditTest, InsertRowLeavesTheIdsBelowForLater) {
+  const char* const page = "<P>x<TABLE BORDER><TR><TD>a<TD>b<TR><TD>c<TD>d<TR><TD>e<TD>f</TABLE><P>y";
+  // Leaves: x a b c d e f y; the caret in c, or c..f selected.
+  struct Case {
+    const char* name;
+    bool range;
+    Command next;  // run with the ids still waiting
+    const char* body;
+  } cases[] = {
+      {"undo at once", false, [](View* v) { ViewUndo(v); },
+       "<P>x<TABLE BORDER><TR><TD>a</TD><TD>b</TD></TR><TR><TD>c</TD><TD>d</TD></TR><TR><TD>e</TD><TD>f</TD></TR>"
+       "</TABLE><P>y"},
+      {"written at once", false, [](View*) {},
+       "<P>x<TABLE BORDER><TR><TD>a</TD><TD>b</TD></TR><TR><TD></TD><TD></TD></TR><TR><TD>c</TD><TD>d</TD></TR><TR>"
+       "<TD>e</TD><TD>f</TD></TR></TABLE><P>y"},
+      {"typing at once", false, [](View* v) { ViewTypeChar(v, 'z'); },
+       "<P>x<TABLE BORDER><TR><TD>a</TD><TD>b</TD></TR><TR><TD></TD><TD></TD></TR><TR><TD>zc</TD><TD>d</TD></TR><TR>"
+       "<TD>e</TD><TD>f</TD></TR></TABLE><P>y"},
+      {"another row at once", false, [](View* v) { ViewInsertRow(v, true); },
+       "<P>x<TABLE BORDER><TR><TD>a</TD><TD>b</TD></TR><TR><TD></TD><TD></TD></TR><TR><TD>c</TD><TD>d</TD></TR><TR>"
+       "<TD></TD><TD></TD></TR><TR><TD>e</TD><TD>f</TD></TR></TABLE><P>y"},
+      {"a column at once", false, [](View* v) { ViewInsertColumn(v); },
+       "<P>x<TABLE BORDER><TR><TD></TD><TD>a</TD><TD>b</TD></TR><TR><TD></TD><TD></TD><TD></TD></TR><TR><TD></TD><TD>"
+       "c</TD><TD>d</TD></TR><TR><TD></TD><TD>e</TD><TD>f</TD></TR></TABLE><P>y"},
+      {"a range typed over", true, [](View* v) { ViewTypeChar(v, 'z'); }, nullptr},
+  };
+  // The page after the row and the next step, the ids numbered in between
+  // (as a command's start numbers them).
+  auto Reference = [&](const Case& c) {
+    View* v = Page(page);
+    if (c.range) ViewSelectRange(v, Leaves(v)[3]->para->id, 0, Leaves(v)[6]->para->id, 1);
+    else CaretIn(v, 3);
+    ViewInsertRow(v);
+    TableTreeRenumber(v->doc);
+    c.next(v);
+    return edit_check::Written(v->doc);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string expected = Reference(c);
+    View* v = Page(page);
+    View* w = SecondView(v, 300, 400);
+    CaretIn(w, 7);
+    const std::string before = edit_check::Written(v->doc);
+    const Para* from = Leaves(v)[3]->para;
+    const Para* to = Leaves(v)[6]->para;
+    if (c.range) ViewSelectRange(v, from->id, 0, to->id, 1);
+    else CaretIn(v, 3);
+    ViewInsertRow(v);
+    ASSERT_TRUE(TableTreeIdsStale(v->doc));
+    c.next(v);
+    EXPECT_EQ(edit_check::Written(v->doc), expected);
+    if (c.body) {
+      EXPECT_EQ(Body(v), c.body);
+    }
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+    EXPECT_EQ(edit_check::AllChecks(w), "");
+    // Undo goes back step by step to the exact bytes of before, the caret
+    // in the paragraph it started in.
+    for (int i = 0; i < 3 && edit_check::Written(v->doc) != before; i++) ViewUndo(v);
+    EXPECT_EQ(edit_check::Written(v->doc), before);
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+    EXPECT_EQ(edit_check::AllChecks(w), "");
+    ASSERT_TRUE(v->caretPos.vp);
+    EXPECT_EQ(v->caretPos.vp->para, from);
+    CloseSecondView(w);
+  }
+}
+
+// Read by id right after Insert Row, the selection names its paragraphs
+// by the ids a numbering of the page gives them, and a lookup by such an
+// id finds them.
+TEST_F(TableEditTest, SelectionIdsAfterInsertRow) {
+  for (bool range : {false, true}) {
+    SCOPED_TRACE(range ? "range" : "caret");
+    View* v = Page("<P>x<TABLE BORDER><TR><TD>a<TD>b<TR><TD>c<TD>d<TR><TD>e<TD>f</TABLE><P>y");
+    const Para* from = Leaves(v)[3]->para;
+    const Para* to = Leaves(v)[range ? 6 : 3]->para;
+    ViewSelectRange(v, from->id, 0, to->id, range ? 1 : 0);
+    ViewInsertRow(v);
+    ASSERT_TRUE(TableTreeIdsStale(v->doc));
+    const edit_text::SavedSel sel = edit_text::SaveSelection(v);
+    EXPECT_EQ(ParaTreeCheck(v->doc->root), "");
+    EXPECT_EQ(sel.startId, from->id);
+    EXPECT_EQ(sel.endId, to->id);
+    vpara* found = ViewFindVpara(v, nullptr, to->id);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->para, to);
   }
 }
 
@@ -372,6 +486,11 @@ TEST_F(TableEditTest, HugeSpansAndWidthsStayBounded) {
   ViewUndo(v);
   ViewRedo(v);
   EXPECT_EQ(edit_check::Written(v->doc), edited);
+
+  // Dissolved, its 10000 cells give their paragraphs back, numbered once.
+  ViewRemoveTable(v);
+  EXPECT_EQ(Body(v).find("<TABLE"), std::string::npos);
+  EXPECT_EQ(ParaTreeCheck(v->doc->root), "");
 
   View* t = Page("<TABLE><TR><TD ROWSPAN=65535>a<TD>b<TR><TD>c</TABLE>");
   const std::string before = edit_check::Written(t->doc);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../tools/page_snapshot/page_render.h"
+#include "document/deferred_ids.h"
 #include "document/page.h"
 #include "document/services.h"
 #include "document/undo.h"
@@ -148,6 +149,9 @@ inline std::string LayoutMismatch(View* v) {
 
 // "" when the tree, the view and the layout are all sound.
 inline std::string AllChecks(View* v) {
+  // Ids left waiting by an edit are numbered as the full layout below
+  // would number them; the tree is checked after that.
+  DocRenumberDeferred(v->doc);
   std::string r = ParaTreeCheck(v->doc->root);
   if (!r.empty()) return "tree: " + r;
   r = ViewCheck(v);
