@@ -103,6 +103,13 @@ struct BlockDecoder {
   uint32_t preview_next;   // the next macroblock row to show
   uint32_t preview_ready;  // macroblock rows decoded
   uint8_t *preview;        // 16 rows of width x 3 bytes
+  // resized output: rows of out_width pixels made from the rows in hand
+  bool scaled;
+  uint32_t out_width, out_height;
+  uint8_t *scaled_row;    // out_width BGR pixels
+  uint8_t *scaled_index;  // out_width palette indices
+  bool scaled_open;       // scaled_next is set for the rows in hand
+  uint32_t scaled_next;   // the next output row they give
 };
 
 // The record entries; each returns 0 or a status code.

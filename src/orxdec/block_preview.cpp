@@ -116,6 +116,7 @@ uint32_t BlockPreviewInit(BlockDecoder *bd, uint32_t c, bool even) {
 void BlockPreviewRow(BlockDecoder *bd, uint32_t row) {
   BlockPreviewState *ps = bd->preview_state;
   bd->rows_done = bd->rows_count = 0;
+  bd->scaled_open = false;
   const uint32_t mbw = bd->mbw, n = ps->n, c = bd->extra_count < 63 ? bd->extra_count : 63;
   // Luma: n x n samples a macroblock from the reduced inverse DCT.
   for (uint32_t mx = 0; mx < mbw; ++mx) {

@@ -144,24 +144,6 @@ TEST(BlockStream, OtherDepthsFollowTheTrueColourPixels) {
   EXPECT_LE(Compare(eight.rgb, base.rgb).mean, 24);
 }
 
-// Resized output of this codec is refused with its code, whole and in
-// pieces, and nothing is drawn from rows of the wrong width.
-TEST(BlockStream, ResizedOutputIsNotProvided) {
-  const Picture pic = Smooth(48, 40, 0.3);
-  const Bytes s = BlockEncoder(pic, BlockEncodeOptions{}).Stream();
-  for (size_t chunk : {size_t(0), size_t(1)}) {
-    KxDecompressorHandle d = nullptr;
-    KxDecompressParams p = Params(24, chunk ? uint32_t(KX_F_INCREMENTAL) : 0u);
-    p.resize_flags = 2, p.target_width = 20;
-    ASSERT_EQ(KxInitDecompress(&d, &p), 0u);
-    Fed r = Feed(d, s, chunk);
-    EXPECT_EQ(r.last_rc, uint32_t(KX_ERR_NOT_PROVIDED)) << chunk;
-    EXPECT_EQ(r.updates, 0) << chunk;
-    KxDestroyDecompressor(d);
-    if (r.image) KxGlobalFree(r.image);
-  }
-}
-
 // The luma path of a grey picture against libjpeg's inverse DCT of the same
 // coefficients, widened the way the codec widens its half-resolution luma:
 // place 2k + 1 holds sample k and place 2k the mean of samples k - 1 and k.
@@ -586,4 +568,106 @@ TEST(BlockStream, ImagePaletteMapsEightBitOutput) {
   KxGlobalFree(r.image);
 }
 
+// The full decode made smaller or larger by nearest neighbour: output row j
+// is source row j * H / h, output pixel x source pixel x * W / w.
+Bytes Nearest(const Bytes &rgb, int w, int h, int ow, int oh) {
+  Bytes out;
+  for (int j = 0; j < oh; ++j)
+    for (int x = 0; x < ow; ++x) {
+      const size_t at = (static_cast<size_t>(j * h / oh) * w + static_cast<size_t>(x * w / ow)) * 3;
+      out.insert(out.end(), rgb.begin() + static_cast<long>(at), rgb.begin() + static_cast<long>(at) + 3);
+    }
+  return out;
+}
+
+// Resized output of the codec: every band, preview row and refinement goes
+// to the output rows it gives, at every output depth and through the
+// palette mapping and error diffusion of the output stage.
+TEST(BlockStream, ResizedOutputIsTheFullDecodeByNearestNeighbour) {
+  struct Stream {
+    const char *name;
+    Bytes bytes;
+    int w, h;
+    uint32_t flags;
+  };
+  std::vector<Stream> streams;
+  {
+    BlockEncodeOptions o;
+    o.band_rows = 2, o.half_last = true, o.quality = 80;
+    streams.push_back({"half last band", BlockEncoder(Smooth(100, 75, 0.4), o).Stream(), 100, 75, 0});
+  }
+  {
+    BlockEncodeOptions o;
+    o.extra = 3, o.quality = 60;
+    streams.push_back({"incremental preview", BlockEncoder(Smooth(64, 48, 1.2), o).Stream(), 64, 48,
+                       uint32_t(KX_F_INCREMENTAL)});
+  }
+  {
+    BlockEncodeOptions o;
+    o.patches = {{1, 1}, {2, 0}, {3, 2}}, o.refine = o.keep_bands = true, o.quality = 50;
+    streams.push_back({"refinement passes", BlockEncoder(Smooth(48, 48, 0.7), o).Stream(), 48, 48,
+                       uint32_t(KX_F_INCREMENTAL)});
+  }
+  {
+    BlockEncodeOptions o;
+    o.quality = 70;
+    auto records = BlockEncoder(Smooth(48, 32, 0.9), o).Records();
+    Bytes palette{3, 40, 128, 128, 200, 128, 128, 120, 100, 150, 120, 160, 110};
+    records.insert(records.begin() + 1, {3, palette});
+    streams.push_back({"image palette", StreamOf(records), 48, 32, 0});
+  }
+  struct Output {
+    uint32_t depth, flags;
+  } outputs[] = {{24, 0}, {32, 0}, {16, 0}, {8, 0}, {8, uint32_t(KX_F_DITHER)}, {4, uint32_t(KX_F_FIXED_PAL)},
+                 {4, uint32_t(KX_F_FIXED_PAL | KX_F_DITHER)}};
+  // 4-bit output onto a caller's palette of 16 greys and colours.
+  static uint8_t sixteen[16 * 4];
+  for (int i = 0; i < 16; ++i)
+    sixteen[i * 4] = uint8_t(i * 17), sixteen[i * 4 + 1] = uint8_t(255 - i * 13), sixteen[i * 4 + 2] = uint8_t(i * 9 + 60);
+  auto decode = [&](const Bytes &s, uint32_t depth, uint32_t flags, int ow, int oh, size_t chunk) {
+    KxDecompressorHandle d = nullptr;
+    KxDecompressParams p = Params(depth, flags);
+    if (depth == 4) p.palette = sixteen, p.palette_count = 16;
+    if (ow) p.resize_flags = 6, p.target_width = uint32_t(ow), p.target_height = uint32_t(oh);
+    Decoded out;
+    EXPECT_EQ(KxInitDecompress(&d, &p), 0u);
+    Fed r = Feed(d, s, chunk);
+    out.rc = r.last_rc;
+    if (r.image) out.rgb = DibRgb(r.image, &out.width, &out.height);
+    KxDestroyDecompressor(d);
+    if (r.image) KxGlobalFree(r.image);
+    return out;
+  };
+  for (const Stream &st : streams)
+    for (const Output &o : outputs) {
+      const uint32_t flags = st.flags | o.flags;
+      const Decoded full = decode(st.bytes, o.depth, flags, 0, 0, 0);
+      const Decoded true_colour = decode(st.bytes, 24, st.flags, 0, 0, 0);
+      ASSERT_EQ(full.rc, 0u) << st.name;
+      const struct {
+        int w, h;
+      } sizes[] = {{st.w / 2, st.h / 2}, {st.w / 3, st.h / 3}, {st.w * 2, st.h * 2}, {st.w * 2 / 3 + 5, st.h + 7}};
+      for (const auto &z : sizes)
+        for (size_t chunk : {size_t(0), size_t(1), size_t(37)}) {
+          SCOPED_TRACE(::testing::Message() << st.name << " depth " << o.depth << " flags " << o.flags << " "
+                                            << z.w << "x" << z.h << " chunk " << chunk);
+          const Decoded got = decode(st.bytes, o.depth, flags, z.w, z.h, chunk);
+          ASSERT_EQ(got.rc, 0u);
+          // The sizing rule may round the width of palette output.
+          ASSERT_NEAR(got.width, z.w, o.depth <= 8 ? 3 : 0);
+          ASSERT_EQ(got.height, z.h);
+          if (o.flags & KX_F_DITHER) {
+            // Error diffusion spreads each pixel's error over its new
+            // neighbours: not equal to the full decode, but as near the true
+            // colours as the full-size dithered picture is.
+            const double full_error = Compare(full.rgb, true_colour.rgb).mean;
+            EXPECT_LE(Compare(got.rgb, Nearest(true_colour.rgb, st.w, st.h, got.width, z.h)).mean, full_error + 3);
+          } else {
+            EXPECT_TRUE(got.rgb == Nearest(full.rgb, st.w, st.h, got.width, z.h));
+          }
+        }
+    }
+}
+
 }  // namespace
+
