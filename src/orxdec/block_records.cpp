@@ -24,6 +24,7 @@ T *Take(BlockDecoder *bd, size_t count);
 uint32_t SetUpOutput(DecoderContext *dc) {
   if (uint32_t rc = FrameSetUp(dc)) return rc;
   BlockDecoder *bd = dc->block;
+  bd->src_width = static_cast<uint32_t>(dc->frame.width), bd->src_height = static_cast<uint32_t>(dc->frame.height);
   bd->scaled = dc->out.scaling;
   if (!bd->scaled) return 0;
   dc->out.scaling = false;
@@ -113,6 +114,13 @@ uint32_t HeaderRead(DecoderContext *dc, const uint8_t *p, uint32_t n) {
   f.tag = KX_TAG_ORX;
   f.height = static_cast<int32_t>(height);
   f.width = static_cast<int32_t>(width);
+  // With the miniature wanted, the miniature is the image: the progressive
+  // stream makes it, and the bands are passed over.
+  bd->miniature = (dc->flags & KX_F_MINIATURE) != 0;
+  if (bd->miniature) {
+    const BlockMiniatureSize z = BlockMiniatureSizes(bd, BlockEvenMiniature(dc));
+    f.height = static_cast<int32_t>(z.height), f.width = static_cast<int32_t>(z.width);
+  }
   f.depth = 24;
   f.row = bd->out;
   return SetUpOutput(dc);
@@ -265,7 +273,7 @@ bool WholeWithRefinement(const DecoderContext *dc) { return (dc->flags & KX_F_WH
 uint32_t BandRead(DecoderContext *dc, BlockDecoder *bd, const uint8_t *p, uint32_t n) {
   uint32_t need = kBlockHeaderRead | kBlockTablesRead | ((bd->features & kFeaturePatches) ? kBlockPatchTablesRead : 0);
   if ((bd->status & need) != need) return kBlockErrOrder;
-  if (bd->refinements) return 0;
+  if (bd->refinements || bd->miniature) return 0;
   const uint32_t band = bd->bands_seen + 1;
   if (band > bd->bands) return kBlockErrBand;
   bd->bands_seen = band;
@@ -299,7 +307,7 @@ uint32_t RedoNext(BlockDecoder *bd) {
 uint32_t Refine(DecoderContext *dc, BlockDecoder *bd, uint32_t kind, const uint8_t *p, uint32_t n) {
   const uint32_t need = kBlockHeaderRead | kBlockTablesRead | kBlockPatchTablesRead;
   if ((bd->status & need) != need) return kBlockErrOrder;
-  if (kind == 2 && !WholeWithRefinement(dc)) return 0;
+  if (bd->miniature || (kind == 2 && !WholeWithRefinement(dc))) return 0;
   if (bd->refinements++ == 0) {
     bd->last_band = -2;
     if (uint32_t rc = BlockDecodersBuild(bd)) return rc;
@@ -378,7 +386,7 @@ namespace {
 
 // The first output row that source row `y` (or a later one) gives.
 uint32_t FirstOutputRow(const BlockDecoder *bd, uint32_t y) {
-  const uint64_t j = (uint64_t{y} * bd->out_height + bd->height - 1) / bd->height;
+  const uint64_t j = (uint64_t{y} * bd->out_height + bd->src_height - 1) / bd->src_height;
   return static_cast<uint32_t>(j < bd->out_height ? j : bd->out_height);
 }
 
@@ -392,10 +400,10 @@ bool NextScaledRow(BlockDecoder *bd, uint32_t *out_row) {
     return false;
   }
   const uint32_t j = bd->scaled_next++;
-  const uint32_t y = static_cast<uint32_t>(uint64_t{j} * bd->height / bd->out_height);
+  const uint32_t y = static_cast<uint32_t>(uint64_t{j} * bd->src_height / bd->out_height);
   const uint8_t *src = bd->rows + static_cast<size_t>(y - bd->rows_first) * bd->rows_stride;
   for (uint32_t x = 0; x < bd->out_width; ++x) {
-    const uint8_t *q = src + 3 * (uint64_t{x} * bd->width / bd->out_width);
+    const uint8_t *q = src + 3 * (uint64_t{x} * bd->src_width / bd->out_width);
     uint8_t *o = bd->scaled_row + 3 * x;
     o[0] = q[0], o[1] = q[1], o[2] = q[2];
   }
@@ -414,11 +422,16 @@ uint32_t BlockPending(DecoderContext *dc) {
       bd->scaled_open = false;
       if (uint32_t rc = RedoNext(bd)) return rc;
     }
-    if (bd->rows_done >= bd->rows_count && bd->preview_state && bd->preview_next < bd->preview_ready)
-      BlockPreviewRow(bd, bd->preview_next++);
+    if (bd->rows_done >= bd->rows_count && bd->preview_state && bd->preview_next < bd->preview_ready) {
+      if (!bd->miniature) {
+        BlockPreviewRow(bd, bd->preview_next++);
+      } else if (uint32_t rc = BlockMiniatureRow(bd, bd->preview_next++)) {
+        return rc;
+      }
+    }
     if (bd->rows_done >= bd->rows_count) return 0;
     const uint8_t *bgr = bd->rows + static_cast<size_t>(bd->rows_done) * bd->rows_stride;
-    uint32_t width = bd->width, row = bd->rows_first + bd->rows_done;
+    uint32_t width = bd->src_width, row = bd->rows_first + bd->rows_done;
     uint8_t *indices = bd->index_row;
     if (bd->scaled) {
       // A band may give no output row at all when the picture is made smaller.
