@@ -125,7 +125,9 @@ uint32_t RefinementHeader(DecoderContext *dc, const uint8_t *p, uint32_t n) {
     im->machinery = false, im->refining = true;
     im->headers = im->tables_next = im->delivered = 0;
     for (uint32_t k = 0; k < 3; ++k) im->produced[k] = im->fed[k] = 0, im->has_row[k] = im->scaled[k] = false;
-    // Resized output starts again from the first source row.
+    // The rows are dithered afresh, and resized output starts again from
+    // the first source row.
+    if (uint32_t rc = OutputSetUp(dc, dc->desc.width)) return rc;
     if (dc->out.scaling)
       if (uint32_t rc = ScalingSetUp(dc, static_cast<int>(im->width), static_cast<int>(im->height))) return rc;
   }

@@ -751,6 +751,38 @@ TEST(OrxdecLayered, RefinementLayersReplaceThePictureInTurn) {
   }
 }
 
+// A refinement layer's rows are dithered afresh: the picture after it is
+// the one that layer gives on its own, whatever the error diffusion of the
+// layer before left over.
+TEST(OrxdecLayered, RefinementIsDitheredAfresh) {
+  auto src = Pattern(23, 9, 256, 11), base = src;
+  for (auto &r : base)
+    for (auto &v : r) v = static_cast<uint8_t>(255 - v);
+  Bytes refined = LayeredImageStream({Plane(2, 23, 9)}, {base});
+  orxtest::AppendRefinementLayer(refined, {Plane(2, 23, 9)}, {src}, true);
+  OrxRecord(refined, 11, {});
+  Bytes plain = LayeredImageStream({Plane(2, 23, 9)}, {src});
+  OrxRecord(plain, 11, {});
+  for (uint32_t depth : {8u, 4u}) {
+    static const uint8_t greys[4 * 4] = {0, 0, 0, 0, 85, 85, 85, 0, 170, 170, 170, 0, 255, 255, 255, 0};
+    Bytes got[2];
+    const Bytes *streams[2] = {&refined, &plain};
+    for (int k = 0; k < 2; ++k) {
+      KxDecompressorHandle d = nullptr;
+      KxDecompressParams p = Params(depth, KX_F_INCREMENTAL | KX_F_DITHER | KX_F_FIXED_PAL);
+      if (depth == 4) p.palette = greys, p.palette_count = 4;
+      ASSERT_EQ(KxInitDecompress(&d, &p), 0u);
+      Fed r = Feed(d, *streams[k], 11);
+      EXPECT_EQ(r.last_rc, 0u);
+      ASSERT_NE(r.image, nullptr);
+      got[k] = DibRgb(r.image);
+      KxDestroyDecompressor(d);
+      KxGlobalFree(r.image);
+    }
+    EXPECT_EQ(got[0], got[1]) << depth;
+  }
+}
+
 // A stream given in random pieces shows the same pictures as one given whole.
 TEST(OrxdecLayered, RefinedStreamInRandomPieces) {
   auto src = Pattern(23, 9, 256, 11), half = Pattern(12, 5, 256, 4), base = src;
