@@ -103,6 +103,16 @@ struct BlockDecoder {
   uint32_t preview_next;   // the next macroblock row to show
   uint32_t preview_ready;  // macroblock rows decoded
   uint8_t *preview;        // 16 rows of width x 3 bytes
+  // the rows handed out: the picture's, or the miniature's (caller's flag 0x4)
+  bool miniature;
+  uint32_t src_width, src_height;
+  // resized output: rows of out_width pixels made from the rows in hand
+  bool scaled;
+  uint32_t out_width, out_height;
+  uint8_t *scaled_row;    // out_width BGR pixels
+  uint8_t *scaled_index;  // out_width palette indices
+  bool scaled_open;       // scaled_next is set for the rows in hand
+  uint32_t scaled_next;   // the next output row they give
 };
 
 // The record entries; each returns 0 or a status code.
@@ -128,8 +138,21 @@ uint32_t BlockDecodersBuild(BlockDecoder *bd);
 // and the miniature's sizes and the number of extra coefficients (`even`:
 // the output wants an even miniature width), and the 16 rows of macroblock
 // row `row` made into bd->preview for BlockPending. 0 or 0x212C.
-uint32_t BlockPreviewInit(BlockDecoder *bd, uint32_t extra, bool even);
+uint32_t BlockPreviewInit(BlockDecoder *bd, uint32_t extra, bool even, bool miniature);
 void BlockPreviewRow(BlockDecoder *bd, uint32_t row);
+
+// The miniature: 72 pixels on the picture's longer side. The padded size
+// (of the padded picture, the width made even when `even`) is what the area
+// scalers make; the rows of the picture's own size are handed out.
+struct BlockMiniatureSize {
+  uint32_t height, width, padded_height, padded_width;
+};
+BlockMiniatureSize BlockMiniatureSizes(const BlockDecoder *bd, bool even);
+// Whether the output wants an even miniature width: 4-bit, or dithered 8-bit.
+bool BlockEvenMiniature(const DecoderContext *dc);
+// Adds macroblock row `row` to the miniature; its rows completed by it are
+// left for BlockPending. 0 or an area scaler's code.
+uint32_t BlockMiniatureRow(BlockDecoder *bd, uint32_t row);
 
 // Codebook library: the built-in records, a walk over both sources, and the
 // load of a codebook by key.

@@ -268,6 +268,7 @@ uint32_t BlockBandDecode(BlockDecoder *bd, const uint8_t *p, uint32_t n, uint32_
   bd->rows_first = first_row;
   bd->rows_count = first_row >= bd->height ? 0 : bd->height - first_row < s.height ? bd->height - first_row : s.height;
   bd->rows_done = 0;
+  bd->scaled_open = false;
   return 0;
 }
 

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "orxdec/area_scale.h"
 #include "orxdec/block.h"
+#include "orxdec/decoder.h"
 #include "orxdec/idct.h"
 #include "orxdec/ycbcr.h"
 
@@ -82,16 +84,39 @@ struct BlockPreviewState {
   uint32_t n, ky, fp, kc, m;  // inverse DCT size, luma and chroma widening, samples a macroblock
   Widener luma[2], chroma[2][2];  // two stages each
   int32_t a[8 * kMostSamples], b[8 * kMostSamples], planes[3][8 * kMostSamples];
+  // The miniature: the preview's first widening stage of each plane, as
+  // bytes, area-reduced to the padded miniature size.
+  bool miniature;
+  BlockMiniatureSize size;
+  Widener mini_luma, mini_chroma[2];
+  AreaScaler *scaler[3];  // Y, Cb, Cr
+  uint8_t bytes[8 * kMostSamples];
+  uint8_t *mini;  // padded height x width x 3: Y, Cb, Cr, then blue, green, red
+  uint32_t converted, reported;  // miniature rows turned to BGR, and handed out
 };
 
-uint32_t BlockPreviewInit(BlockDecoder *bd, uint32_t c, bool even) {
+bool BlockEvenMiniature(const DecoderContext *dc) {
+  return dc->out_bits == 4 || (dc->out_bits == 8 && (dc->flags & KX_F_DITHER));
+}
+
+BlockMiniatureSize BlockMiniatureSizes(const BlockDecoder *bd, bool even) {
+  BlockMiniatureSize z;
+  const uint32_t big = bd->width > bd->height ? bd->width : bd->height;
+  z.height = (big / 2 + 72 * bd->height) / big, z.width = (big / 2 + 72 * bd->width) / big;
+  z.padded_height = (big / 2 + 72 * bd->hp) / big, z.padded_width = (big / 2 + 72 * bd->wp) / big;
+  if (even && z.padded_width % 2) ++z.padded_width;
+  for (uint32_t *v : {&z.height, &z.width, &z.padded_height, &z.padded_width})
+    if (*v == 0) *v = 1;
+  return z;
+}
+
+uint32_t BlockPreviewInit(BlockDecoder *bd, uint32_t c, bool even, bool miniature) {
   auto *ps = static_cast<BlockPreviewState *>(PoolAllocLong(&bd->pool, sizeof(BlockPreviewState)));
   if (!ps) return 0x212C;
   // Samples a macroblock f: the one whose preview of the whole picture
   // comes nearest 16 samples a miniature pixel.
-  const uint32_t big = bd->width > bd->height ? bd->width : bd->height;
-  uint32_t mh = (big / 2 + 72 * bd->hp) / big, mw = (big / 2 + 72 * bd->wp) / big;
-  if (even && mw % 2) ++mw;
+  ps->size = BlockMiniatureSizes(bd, even);
+  const uint32_t mh = ps->size.padded_height, mw = ps->size.padded_width;
   const uint32_t t = mh > mw ? mh : mw, g = bd->mbh > bd->mbw ? bd->mbh : bd->mbw;
   uint32_t f = 1;
   int32_t best = -1;
@@ -110,14 +135,27 @@ uint32_t BlockPreviewInit(BlockDecoder *bd, uint32_t c, bool even) {
   for (auto &plane : ps->chroma) plane[0].k = ps->kc, plane[1].k = chroma_second;
   bd->preview_state = ps;
   bd->preview_next = bd->preview_ready = 0;
+  if (!miniature) return 0;
+  ps->miniature = true;
+  ps->mini_luma.k = ps->ky;
+  ps->mini_chroma[0].k = ps->mini_chroma[1].k = ps->kc;
+  ps->mini = static_cast<uint8_t *>(PoolAllocLong(&bd->pool, size_t{mh} * mw * 3));
+  if (!ps->mini) return 0x212C;
+  for (int p = 0; p < 3; ++p) {
+    ps->scaler[p] = static_cast<AreaScaler *>(PoolAllocLong(&bd->pool, sizeof(AreaScaler)));
+    if (!ps->scaler[p]) return 0x212C;
+    const uint32_t k = p ? ps->kc : ps->fp;
+    if (uint32_t rc = AreaScalerInit(ps->scaler[p], bd->mbh * k, bd->mbw * k, mh, mw, k)) return rc;
+  }
   return 0;
 }
 
-void BlockPreviewRow(BlockDecoder *bd, uint32_t row) {
-  BlockPreviewState *ps = bd->preview_state;
-  bd->rows_done = bd->rows_count = 0;
+namespace {
+
+// The n x n luma samples of each macroblock of a row, from the reduced
+// inverse DCT of its DC value and extra coefficients, into ps->a.
+void LumaSamples(BlockDecoder *bd, BlockPreviewState *ps, uint32_t row) {
   const uint32_t mbw = bd->mbw, n = ps->n, c = bd->extra_count < 63 ? bd->extra_count : 63;
-  // Luma: n x n samples a macroblock from the reduced inverse DCT.
   for (uint32_t mx = 0; mx < mbw; ++mx) {
     const uint32_t at = row * mbw + mx;
     int16_t nat[64] = {};
@@ -133,6 +171,65 @@ void BlockPreviewRow(BlockDecoder *bd, uint32_t row) {
     for (uint32_t y = 0; y < n; ++y)
       for (uint32_t x = 0; x < n; ++x) ps->a[y * n * mbw + mx * n + x] = px[y * n + x];
   }
+}
+
+// One plane's widened rows as bytes into its area scaler; the rows it has
+// complete go into the miniature at their place.
+uint32_t MiniaturePlane(BlockPreviewState *ps, int plane, const int32_t *samples, uint32_t rows, uint32_t width) {
+  for (uint32_t i = 0; i < rows * width; ++i) ps->bytes[i] = Byte(samples[i]);
+  AreaScaler *sc = ps->scaler[plane];
+  uint32_t ready = 0;
+  const uint32_t rc = AreaScalerAccumulate(sc, ps->bytes, width, &ready);
+  if (rc != kAreaRowsReady) return rc == kAreaNeedInput ? 0 : rc;
+  const size_t stride = size_t{ps->size.padded_width} * 3;
+  const uint32_t emit = AreaScalerEmit(sc, ready, ps->mini + sc->emitted * stride + plane, stride, 3);
+  return emit == kAreaRowsReady || emit == kAreaNeedInput ? 0 : emit;
+}
+
+}  // namespace
+
+uint32_t BlockMiniatureRow(BlockDecoder *bd, uint32_t row) {
+  BlockPreviewState *ps = bd->preview_state;
+  bd->rows_done = bd->rows_count = 0;
+  bd->scaled_open = false;
+  const uint32_t mbw = bd->mbw, n = ps->n;
+  LumaSamples(bd, ps, row);
+  Widen(ps->mini_luma, ps->a, n, n * mbw, ps->b);
+  if (uint32_t rc = MiniaturePlane(ps, 0, ps->b, ps->fp, ps->fp * mbw)) return rc;
+  for (int p = 0; p < 2; ++p) {
+    for (uint32_t mx = 0; mx < mbw; ++mx) ps->a[mx] = bd->mb_chroma[p][row * mbw + mx];
+    Widen(ps->mini_chroma[p], ps->a, 1, mbw, ps->b);
+    if (uint32_t rc = MiniaturePlane(ps, 1 + p, ps->b, ps->kc, ps->kc * mbw)) return rc;
+  }
+  // Rows complete in all three planes turn to BGR; those of the picture
+  // (not its padding) are handed out.
+  uint32_t done = ps->scaler[0]->emitted;
+  for (int p = 1; p < 3; ++p)
+    if (ps->scaler[p]->emitted < done) done = ps->scaler[p]->emitted;
+  const size_t stride = size_t{ps->size.padded_width} * 3;
+  if (done > ps->converted) {
+    YuvRowsToRgb(ps->mini + ps->converted * stride, static_cast<int>(done - ps->converted),
+                 static_cast<int>(ps->size.padded_width), static_cast<int>(stride), 3);
+    ps->converted = done;
+  }
+  const uint32_t shown = done < ps->size.height ? done : ps->size.height;
+  if (shown > ps->reported) {
+    bd->rows = ps->mini + ps->reported * stride;
+    bd->rows_stride = static_cast<uint32_t>(stride);
+    bd->rows_first = ps->reported;
+    bd->rows_count = shown - ps->reported;
+    ps->reported = shown;
+  }
+  return 0;
+}
+
+void BlockPreviewRow(BlockDecoder *bd, uint32_t row) {
+  BlockPreviewState *ps = bd->preview_state;
+  bd->rows_done = bd->rows_count = 0;
+  bd->scaled_open = false;
+  const uint32_t mbw = bd->mbw, n = ps->n;
+  // Luma: n x n samples a macroblock from the reduced inverse DCT.
+  LumaSamples(bd, ps, row);
   // Widened to m samples a macroblock: luma by ky then m / f', chroma by kc
   // then m / kc; a step of 8 is 4 followed by doubling.
   // `per_mb`: samples a macroblock after the first stage.

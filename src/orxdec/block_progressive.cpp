@@ -78,9 +78,8 @@ uint32_t StreamHeader(DecoderContext *dc, BlockDecoder *bd, BlockProgressive *ps
   Remove(dc, ps, at + static_cast<uint32_t>(r.p - (dc->buf + at)));
   ps->bit = r.bit;
   ps->stage = 2;
-  if (dc->flags & KX_F_INCREMENTAL)
-    if (uint32_t rc = BlockPreviewInit(bd, ps->c, dc->out_bits == 4 || (dc->out_bits == 8 && (dc->flags & KX_F_DITHER))))
-      return rc;
+  if (bd->miniature || (dc->flags & KX_F_INCREMENTAL))
+    if (uint32_t rc = BlockPreviewInit(bd, ps->c, BlockEvenMiniature(dc), bd->miniature)) return rc;
   return 0;
 }
 

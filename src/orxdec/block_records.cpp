@@ -11,13 +11,29 @@ namespace orxdec {
 
 namespace {
 
+template <typename T>
+T *Take(BlockDecoder *bd, size_t count);
+
 // This codec hands out preview rows, bands and their refinements out of
-// order and more than once, which a resampler cannot take: resized output
-// of it is not provided (it would otherwise announce rows of the source's
-// width in a buffer of the output's).
-uint32_t SetUpUnscaled(DecoderContext *dc) {
+// order and more than once, which the output stage's resampler (it takes
+// each source row once, in order) cannot follow. Resized output is made
+// here instead, by nearest neighbour: output row j is source row
+// j * H / h and output pixel x is source pixel x * W / w, so any band maps
+// on its own to the output rows it gives. The output stage then sees rows
+// of the output size.
+uint32_t SetUpOutput(DecoderContext *dc) {
   if (uint32_t rc = FrameSetUp(dc)) return rc;
-  return dc->out.scaling ? KX_ERR_NOT_PROVIDED : 0;
+  BlockDecoder *bd = dc->block;
+  bd->src_width = static_cast<uint32_t>(dc->frame.width), bd->src_height = static_cast<uint32_t>(dc->frame.height);
+  bd->scaled = dc->out.scaling;
+  if (!bd->scaled) return 0;
+  dc->out.scaling = false;
+  dc->keep_indices = dc->mode == 1 && !dc->out.tone_set;
+  bd->out_width = static_cast<uint32_t>(dc->desc.width);
+  bd->out_height = static_cast<uint32_t>(dc->desc.height);
+  if (!bd->scaled_row) bd->scaled_row = Take<uint8_t>(bd, size_t{bd->out_width} * 3);
+  if (!bd->scaled_index) bd->scaled_index = Take<uint8_t>(bd, bd->out_width);
+  return bd->scaled_row && bd->scaled_index ? 0 : KX_ERR_MEMORY;
 }
 
 uint32_t Le16(const uint8_t *p) { return p[0] | (p[1] << 8u); }
@@ -98,9 +114,16 @@ uint32_t HeaderRead(DecoderContext *dc, const uint8_t *p, uint32_t n) {
   f.tag = KX_TAG_ORX;
   f.height = static_cast<int32_t>(height);
   f.width = static_cast<int32_t>(width);
+  // With the miniature wanted, the miniature is the image: the progressive
+  // stream makes it, and the bands are passed over.
+  bd->miniature = (dc->flags & KX_F_MINIATURE) != 0;
+  if (bd->miniature) {
+    const BlockMiniatureSize z = BlockMiniatureSizes(bd, BlockEvenMiniature(dc));
+    f.height = static_cast<int32_t>(z.height), f.width = static_cast<int32_t>(z.width);
+  }
   f.depth = 24;
   f.row = bd->out;
-  return SetUpUnscaled(dc);
+  return SetUpOutput(dc);
 }
 
 uint32_t TablesRead(BlockDecoder *bd, const uint8_t *p, uint32_t n) {
@@ -242,7 +265,7 @@ uint32_t PaletteRead(DecoderContext *dc, BlockDecoder *bd, const uint8_t *p, uin
   f.palette = bd->palette_rgb0;
   f.palette_count = static_cast<int32_t>(count);
   f.row = bd->index_row;
-  return SetUpUnscaled(dc);
+  return SetUpOutput(dc);
 }
 
 bool WholeWithRefinement(const DecoderContext *dc) { return (dc->flags & KX_F_WHOLE) && dc->whole_has_refinement; }
@@ -250,7 +273,7 @@ bool WholeWithRefinement(const DecoderContext *dc) { return (dc->flags & KX_F_WH
 uint32_t BandRead(DecoderContext *dc, BlockDecoder *bd, const uint8_t *p, uint32_t n) {
   uint32_t need = kBlockHeaderRead | kBlockTablesRead | ((bd->features & kFeaturePatches) ? kBlockPatchTablesRead : 0);
   if ((bd->status & need) != need) return kBlockErrOrder;
-  if (bd->refinements) return 0;
+  if (bd->refinements || bd->miniature) return 0;
   const uint32_t band = bd->bands_seen + 1;
   if (band > bd->bands) return kBlockErrBand;
   bd->bands_seen = band;
@@ -284,7 +307,7 @@ uint32_t RedoNext(BlockDecoder *bd) {
 uint32_t Refine(DecoderContext *dc, BlockDecoder *bd, uint32_t kind, const uint8_t *p, uint32_t n) {
   const uint32_t need = kBlockHeaderRead | kBlockTablesRead | kBlockPatchTablesRead;
   if ((bd->status & need) != need) return kBlockErrOrder;
-  if (kind == 2 && !WholeWithRefinement(dc)) return 0;
+  if (bd->miniature || (kind == 2 && !WholeWithRefinement(dc))) return 0;
   if (bd->refinements++ == 0) {
     bd->last_band = -2;
     if (uint32_t rc = BlockDecodersBuild(bd)) return rc;
@@ -359,29 +382,76 @@ uint32_t BlockRecord(DecoderContext *dc, uint32_t type, const uint8_t *p, uint32
   }
 }
 
+namespace {
+
+// The first output row that source row `y` (or a later one) gives.
+uint32_t FirstOutputRow(const BlockDecoder *bd, uint32_t y) {
+  const uint64_t j = (uint64_t{y} * bd->out_height + bd->src_height - 1) / bd->src_height;
+  return static_cast<uint32_t>(j < bd->out_height ? j : bd->out_height);
+}
+
+// The next resized output row of the rows in hand into bd->scaled_row;
+// false when they give no more.
+bool NextScaledRow(BlockDecoder *bd, uint32_t *out_row) {
+  if (!bd->scaled_open) bd->scaled_next = FirstOutputRow(bd, bd->rows_first), bd->scaled_open = true;
+  if (bd->scaled_next >= FirstOutputRow(bd, bd->rows_first + bd->rows_count)) {
+    bd->rows_done = bd->rows_count;
+    bd->scaled_open = false;
+    return false;
+  }
+  const uint32_t j = bd->scaled_next++;
+  const uint32_t y = static_cast<uint32_t>(uint64_t{j} * bd->src_height / bd->out_height);
+  const uint8_t *src = bd->rows + static_cast<size_t>(y - bd->rows_first) * bd->rows_stride;
+  for (uint32_t x = 0; x < bd->out_width; ++x) {
+    const uint8_t *q = src + 3 * (uint64_t{x} * bd->src_width / bd->out_width);
+    uint8_t *o = bd->scaled_row + 3 * x;
+    o[0] = q[0], o[1] = q[1], o[2] = q[2];
+  }
+  *out_row = j;
+  return true;
+}
+
+}  // namespace
+
 uint32_t BlockPending(DecoderContext *dc) {
   BlockDecoder *bd = dc->block;
   if (!bd) return 0;
-  if (bd->rows_done >= bd->rows_count && bd->redo_pending) {
-    bd->rows_done = bd->rows_count = 0;
-    if (uint32_t rc = RedoNext(bd)) return rc;
+  for (;;) {
+    if (bd->rows_done >= bd->rows_count && bd->redo_pending) {
+      bd->rows_done = bd->rows_count = 0;
+      bd->scaled_open = false;
+      if (uint32_t rc = RedoNext(bd)) return rc;
+    }
+    if (bd->rows_done >= bd->rows_count && bd->preview_state && bd->preview_next < bd->preview_ready) {
+      if (!bd->miniature) {
+        BlockPreviewRow(bd, bd->preview_next++);
+      } else if (uint32_t rc = BlockMiniatureRow(bd, bd->preview_next++)) {
+        return rc;
+      }
+    }
+    if (bd->rows_done >= bd->rows_count) return 0;
+    const uint8_t *bgr = bd->rows + static_cast<size_t>(bd->rows_done) * bd->rows_stride;
+    uint32_t width = bd->src_width, row = bd->rows_first + bd->rows_done;
+    uint8_t *indices = bd->index_row;
+    if (bd->scaled) {
+      // A band may give no output row at all when the picture is made smaller.
+      if (!NextScaledRow(bd, &row)) continue;
+      bgr = bd->scaled_row, width = bd->out_width, indices = bd->scaled_index;
+    } else {
+      ++bd->rows_done;
+    }
+    if (bd->palette_map) {
+      for (uint32_t x = 0; x < width; ++x)
+        indices[x] = InverseMapLookup(bd->palette_map, bgr[3 * x + 2], bgr[3 * x + 1], bgr[3 * x]);
+      bgr = indices;
+    }
+    dc->frame.row = bgr;
+    dc->frame.row_index = static_cast<int32_t>(row);
+    FrameConvertRow(dc);
+    dc->region = {1, static_cast<int32_t>(width), static_cast<int32_t>(row), 0, static_cast<int32_t>(dc->out_bits),
+                  dc->row, nullptr};
+    return KX_REGION_READY;
   }
-  if (bd->rows_done >= bd->rows_count && bd->preview_state && bd->preview_next < bd->preview_ready)
-    BlockPreviewRow(bd, bd->preview_next++);
-  if (bd->rows_done >= bd->rows_count) return 0;
-  const uint8_t *bgr = bd->rows + static_cast<size_t>(bd->rows_done) * bd->rows_stride;
-  if (bd->palette_map) {
-    for (uint32_t x = 0; x < bd->width; ++x)
-      bd->index_row[x] = InverseMapLookup(bd->palette_map, bgr[3 * x + 2], bgr[3 * x + 1], bgr[3 * x]);
-    bgr = bd->index_row;
-  }
-  dc->frame.row = bgr;
-  dc->frame.row_index = static_cast<int32_t>(bd->rows_first + bd->rows_done);
-  FrameConvertRow(dc);
-  dc->region = {1, static_cast<int32_t>(bd->width), static_cast<int32_t>(bd->rows_first + bd->rows_done), 0,
-                static_cast<int32_t>(dc->out_bits), dc->row, nullptr};
-  ++bd->rows_done;
-  return KX_REGION_READY;
 }
 
 void BlockDecoderFree(DecoderContext *dc) {

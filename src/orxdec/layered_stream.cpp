@@ -2,6 +2,7 @@
 // tables, code tables and data records routed to their planes, and the
 // assembled pixel rows handed to the output stage one at a time.
 #include <cstring>
+#include <initializer_list>
 
 #include "orxdec/decoder.h"
 #include "orxdec/layered.h"
@@ -23,7 +24,13 @@ struct LayeredImage {
   uint32_t headers;  // slots filled
   uint32_t planes;   // fixed by the first header's model
   LayerHeader hdr[3];
-  bool machinery;  // planes set up, image described
+  bool machinery;  // the current layer's planes set up
+  bool described;  // palette and output set up: once per image
+  // Refinement layers (incremental display): each replaces the image's rows
+  // with its own, from the first row on, once the layer before it is done.
+  bool refining;   // the current planes belong to a refinement layer
+  uint32_t model;  // the first layer's colour model, which later layers share
+  uint32_t literals;
   LayerPlane plane[3];
   uint32_t tables_next;  // round-robin receiver of code tables
   uint32_t produced[3];  // rows decoded per plane
@@ -41,6 +48,7 @@ struct LayeredImage {
   // in as the image rows need them, and one image row waits in plane_row.
   bool scaled[3];
   Resampler resampler[3];
+  void *resampler_cells[3];
   uint32_t fed[3];  // plane rows given to the resampler
   uint8_t *plane_row[3];
   bool has_row[3];
@@ -73,10 +81,11 @@ uint32_t Header(DecoderContext *dc, const uint8_t *p, uint32_t n) {
   LayeredImage *im = Image(dc);
   if (!im) return KX_ERR_MEMORY;
   if (im->headers >= 3) return KX_ERR_INTERNAL;
-  if (im->machinery) return KX_ERR_DATA;  // headers come before the planes' data
+  if (im->machinery || im->described) return KX_ERR_DATA;  // headers come before the planes' data
   LayerHeader h;
   if (LayerHeaderParse(p, n, &h)) return KX_ERR_DATA;
   if (im->headers == 0) {
+    im->model = h.model;
     im->planes = h.model == 4 ? 3 : 1;
     im->governing_flags = h.flags;
     im->width = h.model == 5 ? h.width / 3 : h.width;
@@ -88,9 +97,61 @@ uint32_t Header(DecoderContext *dc, const uint8_t *p, uint32_t n) {
   return 0;
 }
 
+void FreePlanes(LayeredImage *im) {
+  for (uint32_t k = 0; k < im->planes; ++k) {
+    LayerPlaneFree(&im->pool, &im->plane[k]);
+    for (uint8_t **b : {&im->pending[k], &im->plane_row[k]}) {
+      if (*b) PoolFreeLong(&im->pool, *b);
+      *b = nullptr;
+    }
+    if (im->resampler_cells[k]) PoolFreeLong(&im->pool, im->resampler_cells[k]);
+    im->resampler_cells[k] = nullptr;
+  }
+}
+
+// A refinement layer's header. The first one of a layer starts it: the layer
+// before must have delivered all its rows (a refinement replaces a finished
+// picture, it does not race it); its planes give way to the new ones.
+uint32_t RefinementHeader(DecoderContext *dc, const uint8_t *p, uint32_t n) {
+  LayeredImage *im = dc->layered;
+  if (!im || !im->described) return KX_ERR_DATA;  // nothing shown yet to refine
+  LayerHeader h;
+  if (LayerHeaderParse(p, n, &h)) return KX_ERR_DATA;
+  if (h.model != im->model) return KX_ERR_DATA;
+  const bool same_layer = im->refining && !im->machinery && im->headers < im->planes;
+  if (!same_layer) {
+    if (!im->machinery || im->delivered < im->height) return KX_ERR_DATA;
+    FreePlanes(im);
+    im->machinery = false, im->refining = true;
+    im->headers = im->tables_next = im->delivered = 0;
+    for (uint32_t k = 0; k < 3; ++k) im->produced[k] = im->fed[k] = 0, im->has_row[k] = im->scaled[k] = false;
+    // The rows are dithered afresh, and resized output starts again from
+    // the first source row.
+    if (uint32_t rc = OutputSetUp(dc, dc->desc.width)) return rc;
+    if (dc->out.scaling)
+      if (uint32_t rc = ScalingSetUp(dc, static_cast<int>(im->width), static_cast<int>(im->height))) return rc;
+  }
+  // A model-5 row holds three bytes a pixel and is not resampled.
+  if (h.model == 5 && (h.width != im->width * 3 || h.height != im->height)) return KX_ERR_DATA;
+  im->hdr[im->headers++] = h;
+  return 0;
+}
+
 uint32_t ColourTableRecord(DecoderContext *dc, const uint8_t *p, uint32_t n) {
   LayeredImage *im = Image(dc);
   if (!im) return KX_ERR_MEMORY;
+  if (im->described) {
+    // Once the picture is shown its colours stay: a later table (a
+    // refinement's) may only repeat them.
+    ColourTable t;
+    if (ColourTableRead(p, n, &t)) return KX_ERR_DATA;
+    const ColourTable &in_use = im->model == 0 ? (im->primary_seen ? im->primary : im->second)
+                                               : (im->second_seen ? im->second : im->primary);
+    if (im->model == 0 || im->model == 3)
+      if (t.count != in_use.count || std::memcmp(t.entries, in_use.entries, sizeof t.entries[0] * t.count))
+        return KX_ERR_DATA;
+    return 0;
+  }
   if (im->machinery) return KX_ERR_DATA;
   ColourTable t;
   if (ColourTableRead(p, n, &t)) return KX_ERR_DATA;
@@ -112,9 +173,39 @@ uint32_t ColourTableRecord(DecoderContext *dc, const uint8_t *p, uint32_t n) {
 }
 
 // Planes, palette and the output, once the headers and tables are in.
+uint32_t Describe(DecoderContext *dc, LayeredImage *im);
+
 uint32_t Machinery(DecoderContext *dc, LayeredImage *im) {
   if (im->machinery) return 0;
   if (im->headers < im->planes) return KX_ERR_DATA;
+  if (!im->described)
+    if (uint32_t rc = Describe(dc, im)) return rc;
+  for (uint32_t k = 0; k < im->planes; ++k) {
+    const LayerHeader &h = im->hdr[k];
+    if (uint32_t rc = LayerPlaneInit(&im->pool, &im->plane[k], h, im->literals)) return Translate(rc);
+    im->pending[k] = static_cast<uint8_t *>(PoolAllocLong(&im->pool, static_cast<size_t>(h.width) * kPendingRows));
+    if (!im->pending[k]) return KX_ERR_MEMORY;
+    // Plane 0 gives the first layer its size (a model-5 row holds three
+    // bytes a pixel); a refinement's planes may all be smaller or larger.
+    im->scaled[k] = (k > 0 || im->refining) && h.model != 5 && (h.width != im->width || h.height != im->height);
+    if (im->scaled[k]) {
+      const int sw = static_cast<int>(h.width), sh = static_cast<int>(h.height);
+      im->resampler_cells[k] = PoolAllocLong(&im->pool, ResamplerBytes(sw, 1));
+      im->plane_row[k] = static_cast<uint8_t *>(PoolAllocLong(&im->pool, im->width));
+      if (!im->resampler_cells[k] || !im->plane_row[k]) return KX_ERR_MEMORY;
+      // More than 128 times smaller or larger than the image is bad data.
+      if (!ResamplerInit(&im->resampler[k], sh, sw, static_cast<int>(im->height), static_cast<int>(im->width), 1,
+                         h.flags & 0xFu, im->resampler_cells[k]))
+        return KX_ERR_DATA;
+    }
+  }
+  im->machinery = true;
+  return 0;
+}
+
+// The image's palette and the output stage, from the first layer's headers
+// and tables.
+uint32_t Describe(DecoderContext *dc, LayeredImage *im) {
   const uint32_t model = im->hdr[0].model;
   uint32_t literals = 256;
   if (model == 0 || model == 3) {
@@ -131,24 +222,7 @@ uint32_t Machinery(DecoderContext *dc, LayeredImage *im) {
     for (int i = 0; i < 256; ++i) im->palette[i * 4] = im->palette[i * 4 + 1] = im->palette[i * 4 + 2] = static_cast<uint8_t>(i);
     im->palette_count = 256;
   }
-  for (uint32_t k = 0; k < im->planes; ++k) {
-    const LayerHeader &h = im->hdr[k];
-    if (uint32_t rc = LayerPlaneInit(&im->pool, &im->plane[k], h, literals)) return Translate(rc);
-    im->pending[k] = static_cast<uint8_t *>(PoolAllocLong(&im->pool, static_cast<size_t>(h.width) * kPendingRows));
-    if (!im->pending[k]) return KX_ERR_MEMORY;
-    // Plane 0 gives the image its size (a model-5 row holds three bytes a pixel).
-    im->scaled[k] = k > 0 && (h.width != im->width || h.height != im->height);
-    if (im->scaled[k]) {
-      const int sw = static_cast<int>(h.width), sh = static_cast<int>(h.height);
-      void *cells = PoolAllocLong(&im->pool, ResamplerBytes(sw, 1));
-      im->plane_row[k] = static_cast<uint8_t *>(PoolAllocLong(&im->pool, im->width));
-      if (!cells || !im->plane_row[k]) return KX_ERR_MEMORY;
-      // More than 128 times smaller or larger than the image is bad data.
-      if (!ResamplerInit(&im->resampler[k], sh, sw, static_cast<int>(im->height), static_cast<int>(im->width), 1,
-                         h.flags & 0xFu, cells))
-        return KX_ERR_DATA;
-    }
-  }
+  im->literals = literals;
   im->pixels = static_cast<uint8_t *>(PoolAllocLong(&im->pool, static_cast<size_t>(im->width) * 3));
   if (!im->pixels) return KX_ERR_MEMORY;
   KxfirFrame &f = dc->frame;
@@ -169,7 +243,7 @@ uint32_t Machinery(DecoderContext *dc, LayeredImage *im) {
         break;
       }
   if (uint32_t rc = FrameSetUp(dc)) return rc;
-  im->machinery = true;
+  im->described = true;
   return 0;
 }
 
@@ -231,9 +305,10 @@ uint32_t LayeredRecord(DecoderContext *dc, uint32_t type, const uint8_t *p, uint
     case 24: return Tables(dc, p, n);
     case 25: return Data(dc, p, n);
     case 33:
-      // Refinement layers only sharpen an image already shown; this build
-      // skips them, with incremental display as well.
+      // A refinement layer sharpens a picture already shown: decoded with
+      // incremental display, skipped with its records otherwise.
       if (n >= 2 && (p[1] & 0x40) && im) {
+        if (dc->flags & KX_F_INCREMENTAL) return RefinementHeader(dc, p, n);
         im->skip = 1;
         return 0;
       }
@@ -247,9 +322,17 @@ uint32_t LayeredRecord(DecoderContext *dc, uint32_t type, const uint8_t *p, uint
         return 0;
       }
       return Data(dc, p, n);
+    case 29:
+      if (!(dc->flags & KX_F_INCREMENTAL)) return 0;
+      return RefinementHeader(dc, p, n);
     case 30:
-      if ((dc->flags & KX_F_INCREMENTAL) && !im) return KX_ERR_DATA;
-      return 0;
+      if (!(dc->flags & KX_F_INCREMENTAL)) return 0;
+      if (!im || !im->refining) return KX_ERR_DATA;
+      return Tables(dc, p, n);
+    case 31:
+      if (!(dc->flags & KX_F_INCREMENTAL)) return 0;
+      if (!im || !im->refining) return KX_ERR_DATA;
+      return Data(dc, p, n);
     case 28:
       // A colour to show until the rows arrive: incremental display only.
       if (!(dc->flags & KX_F_INCREMENTAL)) return 0;
@@ -261,8 +344,6 @@ uint32_t LayeredRecord(DecoderContext *dc, uint32_t type, const uint8_t *p, uint
       im->painted = 0;
       return 0;
     default:
-      // Refinement layers only serve incremental display; the image itself
-      // is complete without them.
       return 0;
   }
 }
@@ -345,7 +426,7 @@ bool PlaneRowReady(LayeredImage *im, uint32_t k) {
 
 bool LayeredRowReady(DecoderContext *dc) {
   LayeredImage *im = dc->layered;
-  if (!im || !im->machinery) return false;
+  if (!im || !im->described) return false;
   if (FramePendingRow(dc)) return true;
   // The placeholder colour fills the image until its first rows arrive (not
   // while resizing: the resampler takes each source row once, in order).

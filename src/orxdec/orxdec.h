@@ -40,6 +40,7 @@ extern "C" {
 /* Flags of KxDecompressParams. */
 #define KX_F_DITHER      0x1
 #define KX_F_FIXED_PAL   0x2
+#define KX_F_MINIATURE   0x4  /* block-codec pictures: the 72-pixel miniature is the image */
 #define KX_F_HOLD        0x8
 #define KX_F_BACKGROUND  0x10
 #define KX_F_INCREMENTAL 0x40

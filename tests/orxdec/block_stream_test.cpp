@@ -7,11 +7,14 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "libjpeg_samples.h"
 #include "orx_block_encoder.h"
+#include "orxdec/area_scale.h"
 #include "orxdec_feed.h"
 
 using namespace orxtest;
@@ -142,24 +145,6 @@ TEST(BlockStream, OtherDepthsFollowTheTrueColourPixels) {
   const Decoded eight = Decode(s, 0, 8);  // onto the built-in palette
   ASSERT_EQ(eight.rc, 0u);
   EXPECT_LE(Compare(eight.rgb, base.rgb).mean, 24);
-}
-
-// Resized output of this codec is refused with its code, whole and in
-// pieces, and nothing is drawn from rows of the wrong width.
-TEST(BlockStream, ResizedOutputIsNotProvided) {
-  const Picture pic = Smooth(48, 40, 0.3);
-  const Bytes s = BlockEncoder(pic, BlockEncodeOptions{}).Stream();
-  for (size_t chunk : {size_t(0), size_t(1)}) {
-    KxDecompressorHandle d = nullptr;
-    KxDecompressParams p = Params(24, chunk ? uint32_t(KX_F_INCREMENTAL) : 0u);
-    p.resize_flags = 2, p.target_width = 20;
-    ASSERT_EQ(KxInitDecompress(&d, &p), 0u);
-    Fed r = Feed(d, s, chunk);
-    EXPECT_EQ(r.last_rc, uint32_t(KX_ERR_NOT_PROVIDED)) << chunk;
-    EXPECT_EQ(r.updates, 0) << chunk;
-    KxDestroyDecompressor(d);
-    if (r.image) KxGlobalFree(r.image);
-  }
 }
 
 // The luma path of a grey picture against libjpeg's inverse DCT of the same
@@ -444,7 +429,7 @@ TEST(BlockStream, WriteFuzzSeeds) {
     int w, h;
     BlockEncodeOptions o;
   };
-  std::vector<Seed> seeds(4);
+  std::vector<Seed> seeds(6);
   seeds[0] = {"block_plain.orx", 0x02, 32, 32, {}};
   seeds[1] = {"block_preview.orx", 0x06, 48, 32, {}};
   seeds[1].o.extra = 3, seeds[1].o.band_rows = 2, seeds[1].o.half_last = true, seeds[1].o.quality = 60;
@@ -452,6 +437,11 @@ TEST(BlockStream, WriteFuzzSeeds) {
   seeds[2].o.patches = {{1, 1}, {3, 0}}, seeds[2].o.refine = seeds[2].o.keep_bands = true, seeds[2].o.quality = 50;
   seeds[3] = {"block_vq.orx", 0x00, 32, 32, {}};
   seeds[3].o.luma_vq = seeds[3].o.chroma_vq = true, seeds[3].o.quality = 40, seeds[3].o.patches = {{1, 0}};
+  // Control bytes with 0x30: the miniature, then with incremental display too.
+  seeds[4] = {"block_miniature.orx", 0x32, 160, 96, {}};
+  seeds[4].o.extra = 4, seeds[4].o.quality = 60;
+  seeds[5] = {"block_miniature_dc.orx", 0x76, 48, 64, {}};
+  seeds[5].o.band_rows = 2, seeds[5].o.half_last = true;
   for (const Seed &s : seeds) {
     const Picture pic = Smooth(s.w, s.h, 0.5);
     Bytes out{s.control};
@@ -584,6 +574,308 @@ TEST(BlockStream, ImagePaletteMapsEightBitOutput) {
   EXPECT_EQ(off, 0);
   KxDestroyDecompressor(d);
   KxGlobalFree(r.image);
+}
+
+// The full decode made smaller or larger by nearest neighbour: output row j
+// is source row j * H / h, output pixel x source pixel x * W / w.
+Bytes Nearest(const Bytes &rgb, int w, int h, int ow, int oh) {
+  Bytes out;
+  for (int j = 0; j < oh; ++j)
+    for (int x = 0; x < ow; ++x) {
+      const size_t at = (static_cast<size_t>(j * h / oh) * w + static_cast<size_t>(x * w / ow)) * 3;
+      out.insert(out.end(), rgb.begin() + static_cast<long>(at), rgb.begin() + static_cast<long>(at) + 3);
+    }
+  return out;
+}
+
+// Resized output of the codec: every band, preview row and refinement goes
+// to the output rows it gives, at every output depth and through the
+// palette mapping and error diffusion of the output stage.
+TEST(BlockStream, ResizedOutputIsTheFullDecodeByNearestNeighbour) {
+  struct Stream {
+    const char *name;
+    Bytes bytes;
+    int w, h;
+    uint32_t flags;
+  };
+  std::vector<Stream> streams;
+  {
+    BlockEncodeOptions o;
+    o.band_rows = 2, o.half_last = true, o.quality = 80;
+    streams.push_back({"half last band", BlockEncoder(Smooth(100, 75, 0.4), o).Stream(), 100, 75, 0});
+  }
+  {
+    BlockEncodeOptions o;
+    o.extra = 3, o.quality = 60;
+    streams.push_back({"incremental preview", BlockEncoder(Smooth(64, 48, 1.2), o).Stream(), 64, 48,
+                       uint32_t(KX_F_INCREMENTAL)});
+  }
+  {
+    BlockEncodeOptions o;
+    o.patches = {{1, 1}, {2, 0}, {3, 2}}, o.refine = o.keep_bands = true, o.quality = 50;
+    streams.push_back({"refinement passes", BlockEncoder(Smooth(48, 48, 0.7), o).Stream(), 48, 48,
+                       uint32_t(KX_F_INCREMENTAL)});
+  }
+  {
+    BlockEncodeOptions o;
+    o.quality = 70;
+    auto records = BlockEncoder(Smooth(48, 32, 0.9), o).Records();
+    Bytes palette{3, 40, 128, 128, 200, 128, 128, 120, 100, 150, 120, 160, 110};
+    records.insert(records.begin() + 1, {3, palette});
+    streams.push_back({"image palette", StreamOf(records), 48, 32, 0});
+  }
+  struct Output {
+    uint32_t depth, flags;
+  } outputs[] = {{24, 0}, {32, 0}, {16, 0}, {8, 0}, {8, uint32_t(KX_F_DITHER)}, {4, uint32_t(KX_F_FIXED_PAL)},
+                 {4, uint32_t(KX_F_FIXED_PAL | KX_F_DITHER)}};
+  // 4-bit output onto a caller's palette of 16 greys and colours.
+  static uint8_t sixteen[16 * 4];
+  for (int i = 0; i < 16; ++i)
+    sixteen[i * 4] = uint8_t(i * 17), sixteen[i * 4 + 1] = uint8_t(255 - i * 13), sixteen[i * 4 + 2] = uint8_t(i * 9 + 60);
+  auto decode = [&](const Bytes &s, uint32_t depth, uint32_t flags, int ow, int oh, size_t chunk) {
+    KxDecompressorHandle d = nullptr;
+    KxDecompressParams p = Params(depth, flags);
+    if (depth == 4) p.palette = sixteen, p.palette_count = 16;
+    if (ow) p.resize_flags = 6, p.target_width = uint32_t(ow), p.target_height = uint32_t(oh);
+    Decoded out;
+    EXPECT_EQ(KxInitDecompress(&d, &p), 0u);
+    Fed r = Feed(d, s, chunk);
+    out.rc = r.last_rc;
+    if (r.image) out.rgb = DibRgb(r.image, &out.width, &out.height);
+    KxDestroyDecompressor(d);
+    if (r.image) KxGlobalFree(r.image);
+    return out;
+  };
+  for (const Stream &st : streams)
+    for (const Output &o : outputs) {
+      const uint32_t flags = st.flags | o.flags;
+      const Decoded full = decode(st.bytes, o.depth, flags, 0, 0, 0);
+      const Decoded true_colour = decode(st.bytes, 24, st.flags, 0, 0, 0);
+      ASSERT_EQ(full.rc, 0u) << st.name;
+      const struct {
+        int w, h;
+      } sizes[] = {{st.w / 2, st.h / 2}, {st.w / 3, st.h / 3}, {st.w * 2, st.h * 2}, {st.w * 2 / 3 + 5, st.h + 7}};
+      for (const auto &z : sizes)
+        for (size_t chunk : {size_t(0), size_t(1), size_t(37)}) {
+          SCOPED_TRACE(::testing::Message() << st.name << " depth " << o.depth << " flags " << o.flags << " "
+                                            << z.w << "x" << z.h << " chunk " << chunk);
+          const Decoded got = decode(st.bytes, o.depth, flags, z.w, z.h, chunk);
+          ASSERT_EQ(got.rc, 0u);
+          // The sizing rule may round the width of palette output.
+          ASSERT_NEAR(got.width, z.w, o.depth <= 8 ? 3 : 0);
+          ASSERT_EQ(got.height, z.h);
+          if (o.flags & KX_F_DITHER) {
+            // Error diffusion spreads each pixel's error over its new
+            // neighbours: not equal to the full decode, but as near the true
+            // colours as the full-size dithered picture is.
+            const double full_error = Compare(full.rgb, true_colour.rgb).mean;
+            EXPECT_LE(Compare(got.rgb, Nearest(true_colour.rgb, st.w, st.h, got.width, z.h)).mean, full_error + 3);
+          } else {
+            EXPECT_TRUE(got.rgb == Nearest(full.rgb, st.w, st.h, got.width, z.h));
+          }
+        }
+    }
+}
+
+}  // namespace
+
+
+namespace {
+
+// The area scaler against hand-worked reductions.
+TEST(AreaScaler, HandWorkedReductions) {
+  using namespace orxdec;
+  auto scaler = std::make_unique<AreaScaler>();
+  uint32_t ready = 0;
+  // 144 rows to 72: every destination row takes two source rows at weight 64 each.
+  ASSERT_EQ(AreaScalerInit(scaler.get(), 144, 4, 72, 4, 2), 0u);
+  for (int i = 0; i < 144; i += 2) {
+    const uint8_t rows[8] = {uint8_t(i), uint8_t(i), uint8_t(i), uint8_t(i),
+                             uint8_t(i + 1), uint8_t(i + 1), uint8_t(i + 1), uint8_t(i + 1)};
+    EXPECT_EQ(scaler->row[i].weight_first, 64);
+    EXPECT_EQ(AreaScalerAccumulate(scaler.get(), rows, 4, &ready), uint32_t(kAreaRowsReady)) << i;
+    EXPECT_EQ(ready, 1u) << i;  // the pair completes its destination row
+    uint8_t out[4];
+    EXPECT_EQ(AreaScalerEmit(scaler.get(), 1, out, 4, 1), uint32_t(kAreaNeedInput));
+    // 64 i + 64 (i + 1) = 128 i + 64, over 128: i (the half is dropped).
+    EXPECT_EQ(out[0], i) << i;
+    EXPECT_EQ(out[3], i) << i;
+  }
+  // 3 rows to 2: step 21845; rows 0 and 2 give one cell 85, row 1 gives 43
+  // to each. Rows 10, 20, 40 give (850 + 860) >> 7 = 13 and (860 + 3400) >> 7 = 33.
+  ASSERT_EQ(AreaScalerInit(scaler.get(), 3, 1, 2, 1, 1), 0u);
+  const uint8_t column[3] = {10, 20, 40};
+  EXPECT_EQ(AreaScalerAccumulate(scaler.get(), column, 1, &ready), uint32_t(kAreaNeedInput));
+  EXPECT_EQ(AreaScalerAccumulate(scaler.get(), column + 1, 1, &ready), uint32_t(kAreaRowsReady));
+  EXPECT_EQ(ready, 1u);
+  EXPECT_EQ(AreaScalerAccumulate(scaler.get(), column + 2, 1, &ready), uint32_t(kAreaRowsReady));
+  EXPECT_EQ(ready, 2u);
+  uint8_t two[2];
+  EXPECT_EQ(AreaScalerEmit(scaler.get(), 3, two, 1, 1), uint32_t(kAreaBadSize));  // only two are complete
+  EXPECT_EQ(AreaScalerEmit(scaler.get(), 1, two, 1, 1), uint32_t(kAreaRowsReady));
+  EXPECT_EQ(AreaScalerEmit(scaler.get(), 1, two + 1, 1, 1), uint32_t(kAreaNeedInput));
+  EXPECT_EQ(two[0], 13);
+  EXPECT_EQ(two[1], 33);
+  // Columns 4 to 3 (step 24576): 96 | 32 + 64 | 64 + 32 | 96, of 128 each.
+  ASSERT_EQ(AreaScalerInit(scaler.get(), 1, 4, 1, 3, 1), 0u);
+  const uint8_t row[4] = {100, 200, 0, 50};
+  EXPECT_EQ(AreaScalerAccumulate(scaler.get(), row, 4, &ready), uint32_t(kAreaRowsReady));
+  uint8_t three[3];
+  ASSERT_EQ(AreaScalerEmit(scaler.get(), 1, three, 3, 1), uint32_t(kAreaNeedInput));
+  // One source row onto one destination row: the column weights alone.
+  // (100 x 96 + 200 x 32) >> 7, (200 x 64 + 0 x 64) >> 7, (0 x 32 + 50 x 96) >> 7.
+  EXPECT_EQ(three[0], 125);
+  EXPECT_EQ(three[1], 100);
+  EXPECT_EQ(three[2], 37);
+  // Enlarging: one sample to 3 x 3 keeps its value in every cell.
+  ASSERT_EQ(AreaScalerInit(scaler.get(), 1, 1, 3, 3, 1), 0u);
+  const uint8_t one = 77;
+  EXPECT_EQ(AreaScalerAccumulate(scaler.get(), &one, 1, &ready), uint32_t(kAreaRowsReady));
+  EXPECT_EQ(ready, 3u);
+  uint8_t nine[9];
+  ASSERT_EQ(AreaScalerEmit(scaler.get(), 3, nine, 3, 1), uint32_t(kAreaNeedInput));
+  for (uint8_t v : nine) EXPECT_EQ(v, 77);
+  // Sizes refused.
+  EXPECT_EQ(AreaScalerInit(scaler.get(), 10, 4, 0, 4, 1), uint32_t(kAreaBadSize));   // no destination rows
+  EXPECT_EQ(AreaScalerInit(scaler.get(), 10, 4, 5, 4, 3), uint32_t(kAreaBadSize));   // not whole batches
+  EXPECT_EQ(AreaScalerInit(scaler.get(), 2048, 2048, 200, 200, 8), uint32_t(kAreaTooLarge));
+}
+
+// The hand-made stream of HandMadeStream: the DC values 8 and 24 give
+// preview luma 4 and 12 (x4 units), chroma 20 and 8 everywhere.
+Bytes HandMadeProgressive(bool with_band) {
+  const Bytes header{0, 0, 16, 0, 32, 0, 100, 0, 16, 0, 0x3, 1, 1, 0};
+  const Bytes tables{0x02, 0x00, 0x0A, 0x00, 0x02};
+  const Bytes dc_stream{0x00, 0x05, 0x02, 0x04, 0x05, 0x08, 0xF1, 0x49, 0xA0};
+  std::vector<std::pair<uint32_t, Bytes>> records = {{2, header}, {4, tables}, {12, dc_stream}};
+  if (with_band) records.push_back({10, {0x00}});
+  return StreamOf(records);
+}
+
+using Rgb = std::vector<int>;
+Rgb PixelAt(const Decoded &d, int x, int y) {
+  const size_t at = (static_cast<size_t>(y) * d.width + x) * 3;
+  return Rgb(d.rgb.begin() + static_cast<long>(at), d.rgb.begin() + static_cast<long>(at) + 3);
+}
+
+// The incremental preview of the hand-made stream, worked by hand: f = 8,
+// n = 1, luma widened by 4 to 4 4 4 4 6 8 10 12, then by 2 (m = 8) to
+// 4 x 8, 5 6 7 8 9 10 11 12; bytes (v >> 2) + 128 are 129 up to sample 10,
+// 130 for 11 to 14 and 131 for 15; each sample covers two pixels. Chroma
+// bytes 133 and 130 throughout. Y 129, 130, 131 with them give these colours.
+TEST(BlockStream, PreviewOfAHandMadeStream) {
+  const Rgb c129{131, 125, 137}, c130{132, 126, 138}, c131{133, 127, 139};
+  for (size_t chunk : {size_t{0}, size_t{1}, size_t{3}}) {
+    const Decoded d = Decode(HandMadeProgressive(false), chunk, 24, KX_F_INCREMENTAL);
+    ASSERT_EQ(d.rc, 0u) << chunk;
+    ASSERT_EQ(d.width, 32);
+    ASSERT_EQ(d.height, 16);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 32; ++x)
+        ASSERT_EQ(PixelAt(d, x, y), x < 22 ? c129 : x < 30 ? c130 : c131) << x << "," << y << " chunk " << chunk;
+  }
+}
+
+// The miniature of the hand-made stream (flag 0x4), worked by hand: 72 x 36
+// (72 on the longer side). Luma widened by 4 only (f' = 4): 4 4 4 4 6 8 10
+// 12, bytes 129 x 6, 130, 130, 131; the area scaler enlarges the 8 x 4
+// samples to 72 x 36, nine cells each. The bands are passed over.
+TEST(BlockStream, MiniatureOfAHandMadeStream) {
+  const Rgb c129{131, 125, 137}, c130{132, 126, 138}, c131{133, 127, 139};
+  const Bytes s = HandMadeProgressive(true);
+  std::vector<size_t> chunks = {0, 1, 2, 5};
+  for (size_t chunk : chunks) {
+    const Decoded d = Decode(s, chunk, 24, KX_F_MINIATURE | (chunk == 2 ? uint32_t(KX_F_INCREMENTAL) : 0u));
+    ASSERT_EQ(d.rc, 0u) << chunk;
+    ASSERT_EQ(d.width, 72) << chunk;
+    ASSERT_EQ(d.height, 36) << chunk;
+    for (int y = 0; y < 36; ++y)
+      for (int x = 0; x < 72; ++x)
+        ASSERT_EQ(PixelAt(d, x, y), x < 45 ? c129 : x < 63 ? c130 : c131) << x << "," << y << " chunk " << chunk;
+  }
+}
+
+// The miniature of encoder pictures: near the picture averaged over the
+// cells, the same fed whole, byte by byte and in random pieces, at other
+// depths and resized.
+TEST(BlockStream, MiniatureOfEncodedPictures) {
+  struct Case {
+    int w, h;
+    uint32_t extra;
+    int mw, mh;
+  } cases[] = {{288, 144, 0, 72, 36}, {160, 200, 3, 58, 72}, {100, 75, 6, 72, 54}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " extra " << c.extra);
+    const Picture pic = Smooth(c.w, c.h, 0.6);
+    BlockEncodeOptions o;
+    o.extra = c.extra, o.quality = 70;
+    const Bytes s = BlockEncoder(pic, o).Stream();
+    const Decoded whole = Decode(s, 0, 24, KX_F_MINIATURE);
+    ASSERT_EQ(whole.rc, 0u);
+    ASSERT_EQ(whole.width, c.mw);
+    ASSERT_EQ(whole.height, c.mh);
+    // Against the picture averaged over each miniature pixel's cell.
+    Bytes avg;
+    for (int y = 0; y < c.mh; ++y)
+      for (int x = 0; x < c.mw; ++x) {
+        const int x0 = x * c.w / c.mw, x1 = std::max(x0 + 1, (x + 1) * c.w / c.mw);
+        const int y0 = y * c.h / c.mh, y1 = std::max(y0 + 1, (y + 1) * c.h / c.mh);
+        for (int k = 0; k < 3; ++k) {
+          double sum = 0;
+          for (int yy = y0; yy < y1; ++yy)
+            for (int xx = x0; xx < x1; ++xx) sum += pic.rgb[(static_cast<size_t>(yy) * c.w + xx) * 3 + k];
+          avg.push_back(ByteOf(sum / ((y1 - y0) * (x1 - x0))));
+        }
+      }
+    // The miniature is made from DC values (and a few more coefficients):
+    // it follows the averages loosely, as the preview follows the picture.
+    const Error e = Compare(whole.rgb, avg);
+    EXPECT_LE(e.mean, 10.0);
+    EXPECT_LE(e.most, 48);
+    for (size_t chunk : {size_t{1}, size_t{29}}) EXPECT_TRUE(Decode(s, chunk, 24, KX_F_MINIATURE).rgb == whole.rgb) << chunk;
+    std::mt19937 rng(124);
+    KxDecompressorHandle d = nullptr;
+    KxDecompressParams p = Params(24, KX_F_MINIATURE | KX_F_INCREMENTAL);
+    ASSERT_EQ(KxInitDecompress(&d, &p), 0u);
+    size_t pos = 0;
+    KxDecompressInfo info{};
+    uint32_t rc = 0;
+    while (pos < s.size() && !rc && !info.end) {
+      const uint32_t n = static_cast<uint32_t>(std::min<size_t>(1 + rng() % 50, s.size() - pos));
+      int32_t updated = 0;
+      rc = KxDecompressImageBlock(d, s.data() + pos, n, &updated);
+      info.size = sizeof info;
+      KxGetDecompressInfo(d, &info);
+      pos += static_cast<size_t>(info.consumed);
+    }
+    EXPECT_EQ(rc, 0u);
+    KxHandle image = nullptr;
+    KxGetImage(d, &image);
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(DibRgb(image) == whole.rgb);
+    KxDestroyDecompressor(d);
+    KxGlobalFree(image);
+    // 8-bit output maps the miniature onto the built-in palette; 16-bit keeps 5 bits.
+    const Decoded sixteen = Decode(s, 0, 16, KX_F_MINIATURE);
+    ASSERT_EQ(sixteen.rc, 0u);
+    EXPECT_LE(Compare(sixteen.rgb, whole.rgb).most, 7);
+    const Decoded eight = Decode(s, 0, 8, KX_F_MINIATURE);
+    ASSERT_EQ(eight.rc, 0u);
+    EXPECT_LE(Compare(eight.rgb, whole.rgb).mean, 24);
+    // Resized, the miniature is what is resized.
+    KxDecompressorHandle r = nullptr;
+    KxDecompressParams rp = Params(24, KX_F_MINIATURE);
+    rp.resize_flags = 6, rp.target_width = uint32_t(c.mw / 2), rp.target_height = uint32_t(c.mh / 2);
+    ASSERT_EQ(KxInitDecompress(&r, &rp), 0u);
+    Fed fr = Feed(r, s);
+    EXPECT_EQ(fr.last_rc, 0u);
+    ASSERT_NE(fr.image, nullptr);
+    int rw = 0, rh = 0;
+    EXPECT_TRUE(DibRgb(fr.image, &rw, &rh) == Nearest(whole.rgb, c.mw, c.mh, c.mw / 2, c.mh / 2));
+    EXPECT_EQ(rw, c.mw / 2);
+    KxDestroyDecompressor(r);
+    KxGlobalFree(fr.image);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Test helpers over decoded pictures: a packed DIB (locked bytes: header,
-// colour table, bottom-up rows of 8, 16, 24 or 32 bits) as top-down RGB,
+// colour table, bottom-up rows of 4, 8, 16, 24 or 32 bits) as top-down RGB,
 // and the largest difference between two byte strings.
 #pragma once
 #include <algorithm>
@@ -24,8 +24,9 @@ inline std::vector<uint8_t> DibBytesRgb(const uint8_t *p, int *w = nullptr, int 
     const uint8_t *row = rows + static_cast<size_t>(height - 1 - y) * stride;
     for (int x = 0; x < width; ++x) {
       uint8_t r, g, b;
-      if (bits == 8) {
-        const uint8_t *e = table + row[x] * 4;
+      if (bits == 4 || bits == 8) {
+        const uint8_t index = bits == 8 ? row[x] : (x % 2 ? row[x / 2] & 15 : row[x / 2] >> 4);
+        const uint8_t *e = table + index * 4;
         b = e[0], g = e[1], r = e[2];
       } else if (bits == 16) {
         uint32_t v = row[x * 2] | (row[x * 2 + 1] << 8);

@@ -21,6 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   p.depth = depths[data[0] & 3];
   p.flags = ((data[0] & 4) ? KX_F_INCREMENTAL : 0) | ((data[0] & 8) ? KX_F_MASK : 0) |
             ((data[0] & 16) ? KX_F_MULTI : 0) | ((data[0] & 32) ? KX_F_FIXED_PAL : 0);
+  // Both of the last two: block-codec pictures give their miniature.
+  if ((data[0] & 0x30) == 0x30) p.flags |= KX_F_MINIATURE;
   uint32_t piece = 1u + (data[0] >> 6) * 500u;
   // The output stage's options come from the input's length, so that the
   // bytes of a stream stay where its seed has them.

@@ -3,12 +3,15 @@
 // streams from the test encoder, and the status codes of the exports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -598,11 +601,16 @@ TEST(OrxdecLayered, RefinementLayersAreSkipped) {
   OrxRecord(s, 35, {0xFF, 0xFF, 0xFF, 0x00});
   OrxRecord(s, 36, {0x03, 0x12, 0x34});
   OrxRecord(s, 36, {0x55});
+  // Types 29 to 31 serve incremental display only: without it they are not read.
+  OrxRecord(s, 29, refinement);
+  OrxRecord(s, 30, {0xFF, 0xFF, 0xFF, 0x00});
+  OrxRecord(s, 31, {0x03, 0x12, 0x34});
   OrxRecord(s, 11, {});
   Bytes rgb;
   for (auto &row : rows)
     for (uint8_t v : row) rgb.insert(rgb.end(), {v, v, v});
-  for (uint32_t flags : {0u, uint32_t(KX_F_INCREMENTAL)}) {
+  // Whole-stream mode turns incremental display off: refinements are skipped there too.
+  for (uint32_t flags : {0u, uint32_t(KX_F_INCREMENTAL | KX_F_WHOLE)}) {
     KxDecompressorHandle d = nullptr;
     KxDecompressParams p = Params(24, flags);
     ASSERT_EQ(KxInitDecompress(&d, &p), 0u);
@@ -613,6 +621,291 @@ TEST(OrxdecLayered, RefinementLayersAreSkipped) {
     EXPECT_EQ(DibRgb(r.image), rgb) << flags;
     KxDestroyDecompressor(d);
     KxGlobalFree(r.image);
+  }
+}
+
+// Refinement layers with incremental display: each replaces the picture's
+// rows with its own once the layer before it is done, so the picture shows
+// each layer in turn and ends as the last one.
+TEST(OrxdecLayered, RefinementLayersReplaceThePictureInTurn) {
+  struct Layer {
+    std::vector<orxtest::LayerShape> shapes;
+    std::vector<std::vector<Bytes>> planes;
+    bool as_29_to_31;
+    Bytes rgb;  // the picture after this layer
+  };
+  struct Case {
+    const char *name;
+    Bytes table;
+    std::vector<Layer> layers;  // the first is the picture's own
+    int width, height;
+    int resize_w, resize_h;  // 0: none
+  };
+  auto grey_rgb = [](const std::vector<Bytes> &rows) {
+    Bytes rgb;
+    for (auto &r : rows)
+      for (uint8_t v : r) rgb.insert(rgb.end(), {v, v, v});
+    return rgb;
+  };
+  auto coarse = [](std::vector<Bytes> rows, uint8_t keep) {
+    for (auto &r : rows)
+      for (auto &v : r) v &= keep;
+    return rows;
+  };
+  auto planes_rgb = [](const std::vector<std::vector<Bytes>> &p) {
+    Bytes rgb;
+    for (size_t y = 0; y < p[0].size(); ++y)
+      for (size_t x = 0; x < p[0][0].size(); ++x) rgb.insert(rgb.end(), {p[2][y][x], p[0][y][x], p[1][y][x]});
+    return rgb;
+  };
+  std::vector<Case> cases;
+  {  // grey: a posterised picture, a half-size plane enlarged, then the source
+    auto src = Pattern(23, 9, 256, 11), half = Pattern(12, 5, 256, 4);
+    cases.push_back({"grey", {},
+                     {{{Plane(2, 23, 9)}, {coarse(src, 0xE0)}, false, grey_rgb(coarse(src, 0xE0))},
+                      {{Plane(2, 12, 5)}, {half}, true, grey_rgb(PlaneToImage(half, 23, 9, 0))},
+                      {{Plane(2, 23, 9)}, {src}, false, grey_rgb(src)}},
+                     23, 9, 0, 0});
+  }
+  {  // three planes, refined through types 29 to 31
+    std::vector<std::vector<Bytes>> src = {Pattern(31, 14, 256, 5), Pattern(31, 14, 200, 9), Pattern(31, 14, 90, 2)};
+    std::vector<std::vector<Bytes>> low = {coarse(src[0], 0xF0), coarse(src[1], 0xF0), coarse(src[2], 0xF0)};
+    const std::vector<orxtest::LayerShape> shapes = {Plane(4, 31, 14, 1), Plane(4, 31, 14, 2), Plane(4, 31, 14, 4)};
+    cases.push_back({"three_planes", {},
+                     {{shapes, low, false, planes_rgb(low)}, {shapes, src, true, planes_rgb(src)}}, 31, 14, 0, 0});
+  }
+  {  // a palette picture: the refinement repeats the image's colour table
+    auto src = Pattern(17, 12, 5, 3);
+    Bytes table = {4, 0x07};
+    const uint8_t g[5] = {0, 50, 100, 150, 250}, b[5] = {9, 8, 7, 6, 5}, r[5] = {255, 0, 128, 64, 1};
+    table.insert(table.end(), g, g + 5);
+    table.insert(table.end(), b, b + 5);
+    table.insert(table.end(), r, r + 5);
+    auto rgb_of = [&](const std::vector<Bytes> &rows) {
+      Bytes rgb;
+      for (auto &row : rows)
+        for (uint8_t v : row) rgb.insert(rgb.end(), {r[v], g[v], b[v]});
+      return rgb;
+    };
+    auto base = coarse(src, 0x06);
+    cases.push_back({"palette", table,
+                     {{{Plane(0, 17, 12, 0, 5)}, {base}, false, rgb_of(base)},
+                      {{Plane(0, 17, 12, 0, 5)}, {src}, false, rgb_of(src)}},
+                     17, 12, 0, 0});
+  }
+  {  // resized output starts again with each layer
+    auto src = Pattern(23, 9, 256, 11);
+    auto base = coarse(src, 0xC0);
+    cases.push_back({"resized", {},
+                     {{{Plane(2, 23, 9)}, {base}, false, ResampledRgb(grey_rgb(base), 23, 9, 40, 14)},
+                      {{Plane(2, 23, 9)}, {src}, true, ResampledRgb(grey_rgb(src), 23, 9, 40, 14)}},
+                     23, 9, 40, 14});
+  }
+  for (const Case &c : cases) {
+    // The stream in pieces: the first layer, each refinement, the end record.
+    std::vector<Bytes> pieces = {LayeredImageStream(c.layers[0].shapes, c.layers[0].planes, c.table)};
+    for (size_t l = 1; l < c.layers.size(); ++l) {
+      Bytes refinement;
+      if (!c.table.empty()) OrxRecord(refinement, 34, c.table);
+      orxtest::AppendRefinementLayer(refinement, c.layers[l].shapes, c.layers[l].planes, c.layers[l].as_29_to_31);
+      pieces.push_back(refinement);
+    }
+    Bytes end;
+    OrxRecord(end, 11, {});
+    pieces.push_back(end);
+    for (size_t chunk : {size_t(0), size_t(1), size_t(5), size_t(64)}) {
+      SCOPED_TRACE(::testing::Message() << c.name << " chunk " << chunk);
+      KxDecompressorHandle d = nullptr;
+      KxDecompressParams p = Params(24, KX_F_INCREMENTAL);
+      if (c.resize_w) p.resize_flags = 6, p.target_width = uint32_t(c.resize_w), p.target_height = uint32_t(c.resize_h);
+      ASSERT_EQ(KxInitDecompress(&d, &p), 0u);
+      KxHandle image = nullptr;
+      for (size_t l = 0; l < pieces.size(); ++l) {
+        Fed r = Feed(d, pieces[l], chunk);
+        ASSERT_EQ(r.last_rc, 0u) << "piece " << l;
+        ASSERT_NE(r.image, nullptr);
+        image = r.image;
+        const size_t shown = l < c.layers.size() ? l : c.layers.size() - 1;
+        ASSERT_EQ(DibRgb(image), c.layers[shown].rgb) << "after piece " << l;
+        if (l + 1 == pieces.size()) {
+          EXPECT_EQ(r.info.end, 1);
+        }
+      }
+      KxDestroyDecompressor(d);
+      KxGlobalFree(image);
+    }
+    // Without incremental display the picture is the first layer's.
+    Bytes whole;
+    for (auto &piece : pieces) whole.insert(whole.end(), piece.begin(), piece.end());
+    KxDecompressorHandle d = nullptr;
+    KxDecompressParams p = Params(24);
+    if (c.resize_w) p.resize_flags = 6, p.target_width = uint32_t(c.resize_w), p.target_height = uint32_t(c.resize_h);
+    ASSERT_EQ(KxInitDecompress(&d, &p), 0u);
+    Fed r = Feed(d, whole, 7);
+    EXPECT_EQ(r.last_rc, 0u) << c.name;
+    EXPECT_EQ(r.info.end, 1) << c.name;
+    ASSERT_NE(r.image, nullptr);
+    EXPECT_EQ(DibRgb(r.image), c.layers[0].rgb) << c.name;
+    KxDestroyDecompressor(d);
+    KxGlobalFree(r.image);
+  }
+}
+
+// A refinement layer's rows are dithered afresh: the picture after it is
+// the one that layer gives on its own, whatever the error diffusion of the
+// layer before left over.
+TEST(OrxdecLayered, RefinementIsDitheredAfresh) {
+  auto src = Pattern(23, 9, 256, 11), base = src;
+  for (auto &r : base)
+    for (auto &v : r) v = static_cast<uint8_t>(255 - v);
+  Bytes refined = LayeredImageStream({Plane(2, 23, 9)}, {base});
+  orxtest::AppendRefinementLayer(refined, {Plane(2, 23, 9)}, {src}, true);
+  OrxRecord(refined, 11, {});
+  Bytes plain = LayeredImageStream({Plane(2, 23, 9)}, {src});
+  OrxRecord(plain, 11, {});
+  for (uint32_t depth : {8u, 4u}) {
+    static const uint8_t greys[4 * 4] = {0, 0, 0, 0, 85, 85, 85, 0, 170, 170, 170, 0, 255, 255, 255, 0};
+    Bytes got[2];
+    const Bytes *streams[2] = {&refined, &plain};
+    for (int k = 0; k < 2; ++k) {
+      KxDecompressorHandle d = nullptr;
+      KxDecompressParams p = Params(depth, KX_F_INCREMENTAL | KX_F_DITHER | KX_F_FIXED_PAL);
+      if (depth == 4) p.palette = greys, p.palette_count = 4;
+      ASSERT_EQ(KxInitDecompress(&d, &p), 0u);
+      Fed r = Feed(d, *streams[k], 11);
+      EXPECT_EQ(r.last_rc, 0u);
+      ASSERT_NE(r.image, nullptr);
+      got[k] = DibRgb(r.image);
+      KxDestroyDecompressor(d);
+      KxGlobalFree(r.image);
+    }
+    EXPECT_EQ(got[0], got[1]) << depth;
+  }
+}
+
+// A stream given in random pieces shows the same pictures as one given whole.
+TEST(OrxdecLayered, RefinedStreamInRandomPieces) {
+  auto src = Pattern(23, 9, 256, 11), half = Pattern(12, 5, 256, 4), base = src;
+  for (auto &r : base)
+    for (auto &v : r) v &= 0xC0;
+  Bytes s = LayeredImageStream({Plane(2, 23, 9)}, {base});
+  orxtest::AppendRefinementLayer(s, {Plane(2, 12, 5)}, {half}, false);
+  orxtest::AppendRefinementLayer(s, {Plane(2, 23, 9)}, {src}, true);
+  OrxRecord(s, 11, {});
+  Bytes want;
+  for (auto &row : src)
+    for (uint8_t v : row) want.insert(want.end(), {v, v, v});
+  std::mt19937 rng(38);
+  for (int round = 0; round < 20; ++round) {
+    KxDecompressorHandle d = nullptr;
+    KxDecompressParams p = Params(24, KX_F_INCREMENTAL);
+    ASSERT_EQ(KxInitDecompress(&d, &p), 0u);
+    size_t pos = 0;
+    uint32_t rc = 0;
+    KxDecompressInfo info{};
+    while (pos < s.size() && !rc) {
+      uint32_t n = static_cast<uint32_t>(std::min<size_t>(1 + rng() % 40, s.size() - pos));
+      int32_t updated = 0;
+      rc = KxDecompressImageBlock(d, s.data() + pos, n, &updated);
+      info.size = sizeof info;
+      KxGetDecompressInfo(d, &info);
+      pos += static_cast<size_t>(info.consumed);
+      if (info.end) break;
+    }
+    ASSERT_EQ(rc, 0u) << round;
+    EXPECT_EQ(info.end, 1) << round;
+    KxHandle image = nullptr;
+    KxGetImage(d, &image);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(DibRgb(image), want) << round;
+    KxDestroyDecompressor(d);
+    KxGlobalFree(image);
+  }
+}
+
+// A refinement that races the layer it refines, or that changes the
+// picture's model or colours, is bad data.
+TEST(OrxdecLayered, RefinementsOutOfOrderAreRefused) {
+  auto src = Pattern(23, 9, 256, 11);
+  const auto grey = orxtest::EncodePlane(Plane(2, 23, 9), src);
+  struct Case {
+    const char *name;
+    std::function<Bytes()> make;
+  } cases[] = {
+      {"before the first layer is done",
+       [&] {
+         Bytes s = OrxHeader();
+         OrxRecord(s, 22, grey.header), OrxRecord(s, 24, grey.tables), OrxRecord(s, 25, grey.data[0]);
+         OrxRecord(s, 29, grey.header);
+         return s;
+       }},
+      {"no picture yet",
+       [&] {
+         Bytes s = OrxHeader();
+         OrxRecord(s, 29, grey.header);
+         return s;
+       }},
+      {"another model",
+       [&] {
+         Bytes s = LayeredImageStream({Plane(2, 23, 9)}, {src});
+         OrxRecord(s, 29, orxtest::LayerHeaderBytes(Plane(1, 23, 9)));
+         return s;
+       }},
+      {"refinement tables without a refinement",
+       [&] {
+         Bytes s = LayeredImageStream({Plane(2, 23, 9)}, {src});
+         OrxRecord(s, 30, grey.tables);
+         return s;
+       }},
+      {"another colour table",
+       [&] {
+         Bytes table = {1, 0x07, 1, 2, 3, 4, 5, 6}, other = {1, 0x07, 1, 2, 3, 4, 5, 7};
+         auto rows = Pattern(17, 12, 2, 3);
+         Bytes s = LayeredImageStream({Plane(0, 17, 12, 0, 2)}, {rows}, table);
+         OrxRecord(s, 29, orxtest::LayerHeaderBytes(Plane(0, 17, 12, 0, 2)));
+         OrxRecord(s, 34, other);
+         return s;
+       }},
+  };
+  for (const Case &c : cases) {
+    KxDecompressorHandle d = nullptr;
+    KxDecompressParams p = Params(24, KX_F_INCREMENTAL);
+    ASSERT_EQ(KxInitDecompress(&d, &p), 0u);
+    Fed r = Feed(d, c.make());
+    EXPECT_EQ(r.last_rc, uint32_t(KX_ERR_DATA)) << c.name;
+    KxDestroyDecompressor(d);
+    if (r.image) KxGlobalFree(r.image);
+  }
+}
+
+// Writes the fuzz target's refinement seeds into $LAYERED_SEEDS: a control
+// byte (24-bit output with incremental display, small or large pieces) and
+// a stream with refinement layers of both record forms.
+TEST(OrxdecLayered, WriteFuzzSeeds) {
+  const char *dir = std::getenv("LAYERED_SEEDS");
+  if (!dir) GTEST_SKIP() << "set LAYERED_SEEDS to a folder to write the seeds";
+  auto src = Pattern(23, 9, 256, 11), half = Pattern(12, 5, 256, 4);
+  Bytes grey = LayeredImageStream({Plane(2, 23, 9)}, {src});
+  orxtest::AppendRefinementLayer(grey, {Plane(2, 12, 5)}, {half}, false);
+  orxtest::AppendRefinementLayer(grey, {Plane(2, 23, 9)}, {src}, true);
+  OrxRecord(grey, 11, {});
+  std::vector<std::vector<Bytes>> planes = {Pattern(13, 6, 256, 5), Pattern(13, 6, 200, 9), Pattern(13, 6, 90, 2)};
+  const std::vector<orxtest::LayerShape> shapes = {Plane(4, 13, 6, 1), Plane(4, 13, 6, 2), Plane(4, 13, 6, 4)};
+  Bytes colour = LayeredImageStream(shapes, planes);
+  orxtest::AppendRefinementLayer(colour, shapes, planes, true);
+  OrxRecord(colour, 11, {});
+  const struct {
+    const char *name;
+    uint8_t control;
+    const Bytes &stream;
+  } seeds[] = {{"layered_refine.orx", 0x06, grey}, {"layered_refine_planes.orx", 0x46, colour}};
+  for (const auto &s : seeds) {
+    Bytes out{s.control};
+    out.insert(out.end(), s.stream.begin(), s.stream.end());
+    FILE *f = std::fopen((std::string(dir) + "/" + s.name).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(out.data(), 1, out.size(), f);
+    std::fclose(f);
   }
 }
 
