@@ -33,6 +33,7 @@
 #include "shell/import_cmds.h"
 #include "shell/load_images.h"
 #include "shell/save_cmds.h"
+#include "shell/server_cmds.h"
 #include "shell/spell_dialog.h"
 #include "shell/splash.h"
 #include "shell/table_dialogs.h"
@@ -183,8 +184,8 @@ const std::vector<PageCommand> kTable = {
     {1231, 1231, "LinkCheckCommand", NotHere, 0, N},
     {1233, 1233, "ServerSearchCommand", NotHere, 0, N},
     {1235, 1235, "ServerAdminCommand", NotHere, 0, N},
-    {1237, 1237, "LockCommand", NotHere, 0, N},
-    {1238, 1238, "UnlockCommand", NotHere, 0, N},
+    {1237, 1237, "LockCommand", RUN(LockCommand(pw)), 0, Y},
+    {1238, 1238, "UnlockCommand", RUN(UnlockCommand(pw)), 0, Y},
     {1240, 1240, "ServerPermissionsCommand", NotHere, -2, N},
     {1241, 1241, "ServerVersionsCommand", NotHere, 0, N},
     {1488, 1488, "ServerHelpersAdminCommand", NotHere, 0, N},

@@ -8,6 +8,7 @@
 #include "shell/memory_hooks.h"
 #include "shell/win_lookup.h"
 #include "shell/save_links.h"
+#include "shell/server_cmds.h"
 #include "shell/startup.h"
 
 #include <algorithm>
@@ -305,6 +306,8 @@ void InstallShellHooks() {
   th.reloadWindow = PageWindowReload;
   th.prefetchPages = [] { return PrefsGet().prefetch != 0; };
   TransferHooksInstall(th);
+  // Probes, locks and deletes of pages on servers.
+  ServerCmdsHooksInstall();
 
   CrudQueryHooks* qh = CrudQueryHooksGet();
   qh->set_status = WindowStatus;
