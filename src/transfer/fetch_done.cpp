@@ -235,7 +235,9 @@ void PageFetchDone(void* user, int32_t key) {
     if (info.flags & (kDocPutAllowed | kDocLockAllowed)) {
       ServerCapsRecord(fetched, &info);
       if (otherAsked) ServerCapsRecord(asked, &info);
-    } else {
+    } else if (plainJob && skip_prefix("text/", info.mime_type ? info.mime_type : "")) {
+      // Only a page the editor may save needs to know; a download, picture
+      // or style sheet sends no probe to its server.
       ServerProbe(fetched, asked);
     }
   }

@@ -25,7 +25,8 @@ refused with 409. Methods:
 Test controls (not part of the protocol): GET /_control/breaklock?/path drops
 a lock; GET /_control/version?/path answers the current version;
 GET /_control/redirect?/path answers 302 to /path. The body of the last
-bundle PUT is kept as DIR/last.wad.
+bundle PUT is kept as DIR/last.wad. GET /Ry/... (the administration forms)
+answers a page titled "Ry" that shows the target asked for.
 Every request is appended to DIR/requests.log as one JSON line (method,
 target, headers, body length).
 """
@@ -178,6 +179,9 @@ class Handler(BaseHTTPRequestHandler):
         path, fs = self.local()
         if path.startswith("/_control/"):
             return self.control(path)
+        if path.startswith("/Ry/"):
+            # The administration forms: a page that names what was asked.
+            return self.page(200, "Ry", "<P>%s</P>" % self.path.replace("<", "&lt;"))
         if fs is None:
             return self.page(400, "Bad Request", "bad path")
         if not self.authorised(path):

@@ -3,6 +3,7 @@
 // method, target and body) and what the user sees of each answer.
 #include <fstream>
 
+#include "base/mem.h"
 #include "crud/request.h"
 #include "platform/testing/xvt_test.h"
 #include "save_support.h"
@@ -216,6 +217,72 @@ TEST_F(ServerCmds, DeleteClosesTheOpenPageAndReportsARefusal) {
   for (const Logged& l : Log())
     if (l.method == "DELETE") deletes += l.target == "/page.html";
   EXPECT_EQ(deletes, 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// The administration forms open in a new window at the paths the server
+// keeps them under; the target that the server was asked for.
+TEST_F(ServerCmds, VersionsHelpersAndPermissionsOpenTheServersForms) {
+  std::system(("mkdir -p '" + peer->dir() + "/root/docs'").c_str());
+  std::ofstream(peer->dir() + "/root/docs/a.htm", std::ios::binary) << kPage;
+  Start({peer->base() + "/docs/a.htm"});
+  ASSERT_TRUE(TickUntil([&] { return Shows("Locked"); }));
+  ASSERT_TRUE(TickUntil([&] { return !crud_busy(); }));
+  PageWindow* pw = Window();
+  struct Case {
+    long command;
+    const char* target;
+  } cases[] = {
+      {1241, "/Ry/ArchiveVersions/docs/a.htm"},
+      {1488, "/Ry/Helpers/Admin"},
+      {1240, "/Ry/GetPermForm?url=%2Fdocs%2Fa.htm"},
+  };
+  for (const Case& c : cases) {
+    const size_t windows = PageWindows().size();
+    Command(pw, c.command);
+    ASSERT_TRUE(TickUntil([&] { return PageWindows().size() == windows + 1 && Shows("Ry", windows); })) << c.target;
+    const std::vector<Logged> log = Log();
+    EXPECT_EQ(log.back().method, "GET");
+    EXPECT_EQ(log.back().target, c.target);
+  }
+  EXPECT_TRUE(xvt_test_boxes_seen().empty());
+}
+
+// Without a server address the forms are refused with the Part's words.
+TEST_F(ServerCmds, ServerFormsRefuseLocalPagesAndUnknownServers) {
+  const std::string local = userDir + "/local.html";
+  std::ofstream(local, std::ios::binary) << kPage;
+  Start({local});
+  ASSERT_TRUE(TickUntil([&] { return Shows("Locked"); }));
+  PageWindow* pw = Window();
+  struct Case {
+    long command;
+    const char* url;  // null: the local page
+    const char* box;
+  } cases[] = {
+      {1240, nullptr, "Use a local file system to set permissions."},
+      {1241, nullptr, "This is not applicable to local files"},
+      {1488, nullptr, "This is not applicable to local files"},
+      {1240, "http://127.0.0.1:9/never.html", "Unsupported Server: "},
+  };
+  for (const Case& c : cases) {
+    xvt_test_reset_boxes();
+    if (c.url) {
+      myfree(pw->view->doc->url);
+      pw->view->doc->url = mystrdup(c.url);
+    }
+    xvt_test_push_answer(1);
+    Command(pw, c.command);
+    ASSERT_EQ(xvt_test_boxes_seen().size(), 1u) << c.box;
+    EXPECT_NE(xvt_test_boxes_seen()[0].find(c.box), std::string::npos) << xvt_test_boxes_seen()[0];
+    EXPECT_FALSE(crud_busy());
+  }
+  EXPECT_NE(xvt_test_boxes_seen()[0].find("does not support changing permission records on this server"),
+            std::string::npos);
+  EXPECT_TRUE(Log().empty());
 }
 
 }  // namespace
