@@ -32,6 +32,7 @@
 #include "document/page.h"
 #include "document/services.h"
 #include "html/lhtml.h"
+#include "miniweb/missing_page.h"
 #include "platform/net/sock.h"
 #include "platform/sys/xvt_clock.h"
 #include "platform/sys/xvt_ini.h"
@@ -161,13 +162,7 @@ XvtWindowRec* PageWinOpenService(DocInfo* doc) {
 XvtWindowRec* ViewWindowService(View* view) { return view ? view->window : nullptr; }
 
 void CreateMissingPage(const char* url, View* view) {
-  DocInfo* doc = PageFind(url, "", nullptr);
-  if (!doc) doc = PageNew(url, "", nullptr, nullptr);
-  PageInitBlank(doc, false, false);
-  doc->flags |= kDocHasContent | kDocNewPage;
-  PageSetModified(doc, true);
-  ShowDocInWindow(view, doc, nullptr, false, nullptr, true);
-  WinRegistryReleaseDoc(doc);
+  if (DocInfo* doc = PageCreateMissing(url, view)) WinRegistryReleaseDoc(doc);
 }
 
 bool SsiAlways() { return PrefsGet().ssi != 0; }

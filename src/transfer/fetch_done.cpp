@@ -235,9 +235,10 @@ void PageFetchDone(void* user, int32_t key) {
     if (info.flags & (kDocPutAllowed | kDocLockAllowed)) {
       ServerCapsRecord(fetched, &info);
       if (otherAsked) ServerCapsRecord(asked, &info);
-    } else if (plainJob && skip_prefix("text/", info.mime_type ? info.mime_type : "")) {
-      // Only a page the editor may save needs to know; a download, picture
-      // or style sheet sends no probe to its server.
+    } else if (plainJob && !job->form && !(req && req->form) &&
+               skip_prefix("text/", info.mime_type ? info.mime_type : "")) {
+      // Only a page the editor may save needs to know; a download, picture,
+      // style sheet or a form's answer sends no probe to its server.
       ServerProbe(fetched, asked);
     }
   }
