@@ -2,15 +2,19 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "base/namevalue.h"
 
 #include "document/page.h"
+#include "platform/toolkit/xvt_ctl.h"
 #include "platform/toolkit/xvt_dm.h"
+#include "resources/res.h"
 #include "platform/toolkit/xvt_win.h"
 #include "shell/alert.h"
 #include "shell/busy.h"
 #include "shell/dialog_table.h"
+#include "shell/help.h"
 #include "shell/messages.h"
 #include "shell/pagewin.h"
 #include "shell/pair_prefs.h"
@@ -121,6 +125,114 @@ void ServerPermissionsCommand(PageWindow* pw) {
   NameValueList* form = nvlist_new("Ry", (a.server + "/Ry/GetPermForm").c_str(), 8);
   nvlist_add(form, "url", a.path.empty() ? "/" : a.path.c_str(), 0, 0);
   SubmitFormToWindow(form, nullptr, 0, "Brelvo: Cost/Permissions");
+}
+
+namespace {
+
+// The Destination dialog's request and its controls.
+struct DestinationRequest {
+  long caption;
+  char* buf;
+  size_t size;
+  int ok;
+};
+constexpr short kDestOk = 1, kDestCancel = 2, kDestHelp = 3, kDestField = 4, kDestLabel = 5;
+// The row of the last chosen known site, offered first next time.
+int g_lastSite = 0;
+
+DestinationRequest* DestOf(XvtWindow dlg) { return reinterpret_cast<DestinationRequest*>(xvt_vobj_get_data(dlg)); }
+
+std::string FieldText(XvtWindow dlg) {
+  char text[600] = {};
+  xvt_vobj_get_title(xvt_win_get_ctl(dlg, kDestField), text, sizeof text);
+  return text;
+}
+
+void DestinationDlgInit(XvtWindow dlg) {
+  DestinationRequest* req = DestOf(dlg);
+  char text[300] = {};
+  if (req) xvt_res_get_str(req->caption, text, sizeof text);
+  xvt_vobj_set_title(xvt_win_get_ctl(dlg, kDestLabel), text);
+  const long title = !req ? 581 : req->caption == 573 ? 575 : req->caption == 363 ? 577 : req->caption == 365 ? 579
+                                 : req->caption == 633 ? 651 : 581;
+  char titleText[100] = {};
+  xvt_res_get_str(title, titleText, sizeof titleText);
+  xvt_vobj_set_title(dlg, titleText);
+  XvtWindow field = xvt_win_get_ctl(dlg, kDestField);
+  const std::vector<std::string>& sites = SiteListGet();
+  for (const std::string& site : sites) {
+    char row[210];
+    std::snprintf(row, sizeof row, "%.200s", site.c_str());
+    xvt_list_add(field, -1, row);
+  }
+  if (g_lastSite >= 0 && g_lastSite < static_cast<int>(sites.size()))
+    xvt_vobj_set_title(field, sites[static_cast<size_t>(g_lastSite)].c_str());
+  xvt_vobj_set_enabled(xvt_win_get_ctl(dlg, kDestOk), !FieldText(dlg).empty());
+}
+
+void DestinationDlgOk(XvtWindow dlg) {
+  const std::string text = FieldText(dlg);
+  if (text.empty()) return;
+  if (DestinationRequest* req = DestOf(dlg)) {
+    std::snprintf(req->buf, req->size, "%s", text.c_str());
+    SiteListAdd(text.c_str());
+    const std::vector<std::string>& sites = SiteListGet();
+    for (size_t i = 0; i < sites.size(); ++i)
+      if (sites[i] == text) g_lastSite = static_cast<int>(i);
+    req->ok = 1;
+  }
+  xvt_vobj_destroy(dlg);
+}
+
+// The server typed or chosen, a "/" after it, then "Ry/" and the form.
+void OpenServerForm(PageWindow* pw, long caption, const char* form, const char* referer, bool ownWindow) {
+  char server[500] = {};
+  if (!DestinationAsk(caption, server, sizeof server)) return;
+  std::string url = server;
+  if (url.empty() || url.back() != '/') url += '/';
+  url += "Ry/";
+  url += form;
+  View* view = ownWindow && pw ? pw->view : nullptr;
+  OpenURL(url.c_str(), view, view ? 0 : kOpenNewWindow, kFetchBrowse, referer);
+}
+
+}  // namespace
+
+int DestinationAsk(long captionId, char* buf, size_t size) {
+  if (!buf || size == 0) return 0;
+  DestinationRequest req{captionId, buf, size, 0};
+  if (!OpenModalDialog(108, reinterpret_cast<XvtData>(&req))) return 0;
+  return req.ok;
+}
+
+long DestinationDlgEvent(XvtWindow dlg, XvtEvent* ev) {
+  switch (ev->type) {
+    case E_CREATE:
+      DestinationDlgInit(dlg);
+      DlgSetControlFont(dlg);
+      break;
+    case E_CONTROL:
+      switch (ev->v.ctl.id) {
+        case kDestOk: DestinationDlgOk(dlg); break;
+        case kDestCancel: xvt_vobj_destroy(dlg); break;
+        case kDestHelp: HelpButton(dlg); break;
+        case kDestField: xvt_vobj_set_enabled(xvt_win_get_ctl(dlg, kDestOk), !FieldText(dlg).empty()); break;
+        default: break;
+      }
+      break;
+    case E_CLOSE: xvt_vobj_destroy(dlg); break;
+    default: break;
+  }
+  return 0;
+}
+
+void ServerSearchCommand(PageWindow* pw) {
+  OpenServerForm(pw, 363, "GetSearchFormPicker", "Brelvo: Search", true);
+}
+
+void ServerAdminCommand(PageWindow* pw) {
+  // The form opens in a page window of its own, never in a MiniWeb window.
+  OpenServerForm(pw, 633, "Admin", "Brelvo: Admin", true);
 }
 
 void ServerCmdsHooksInstall() {

@@ -2,11 +2,16 @@
 // program against the publishing test server: the requests it sends (their
 // method, target and body) and what the user sees of each answer.
 #include <fstream>
+#include <functional>
 
 #include "base/mem.h"
 #include "crud/request.h"
 #include "platform/testing/xvt_test.h"
+#include "platform/testing/xvt_test_dlg.h"
+#include "platform/toolkit/xvt_ctl.h"
+#include "platform/toolkit/xvt_dlg.h"
 #include "save_support.h"
+#include "shell/pair_prefs.h"
 #include "shell/server_cmds.h"
 #include "shell_harness.h"
 #include "transfer/fetch.h"
@@ -283,6 +288,85 @@ TEST_F(ServerCmds, ServerFormsRefuseLocalPagesAndUnknownServers) {
   EXPECT_NE(xvt_test_boxes_seen()[0].find("does not support changing permission records on this server"),
             std::string::npos);
   EXPECT_TRUE(Log().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The body of the Destination dialog's run: what the user does in it.
+std::function<void(XvtWindow)> destination;
+void RunDestination(XvtWindow dlg) {
+  if (destination) destination(dlg);
+}
+
+class ServerForms : public ServerCmds {
+ protected:
+  void SetUp() override {
+    ServerCmds::SetUp();
+    xvt_dlg_set_modal_script(RunDestination);
+  }
+  void TearDown() override {
+    xvt_dlg_set_modal_script(nullptr);
+    destination = nullptr;
+    ServerCmds::TearDown();
+  }
+};
+
+// Search and Administer ask for the server, then open its form: one "/"
+// between server and "Ry" however the server was typed; Cancel sends nothing.
+TEST_F(ServerForms, SearchAndAdministerOpenTheFormOfTheChosenServer) {
+  const std::string local = userDir + "/local.html";
+  std::ofstream(local, std::ios::binary) << kPage;
+  Start({local});
+  ASSERT_TRUE(TickUntil([&] { return Shows("Locked"); }));
+  PageWindow* pw = Window();
+  struct Case {
+    long command;
+    std::string typed;  // empty: Cancel
+    const char* title;
+    const char* target;
+  } cases[] = {
+      {1233, peer->base() + "/", "Search Server", "/Ry/GetSearchFormPicker"},
+      {1235, peer->base(), "Server Administration", "/Ry/Admin"},
+      {1233, "", "Search Server", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    bool ran = false;
+    destination = [&](XvtWindow dlg) {
+      ran = true;
+      char title[100] = {};
+      xvt_vobj_get_title(dlg, title, sizeof title);
+      EXPECT_STREQ(title, c.title);
+      XvtWindow field = xvt_win_get_ctl(dlg, 4);
+      xvt_vobj_set_title(field, "");
+      xvt_test_step();
+      if (c.typed.empty()) {
+        xvt_test_ctl_click(xvt_win_get_ctl(dlg, 2));
+        return;
+      }
+      ASSERT_TRUE(xvt_test_ctl_type(field, c.typed.c_str()));
+      xvt_test_step();
+      EXPECT_TRUE(xvt_vobj_is_enabled(xvt_win_get_ctl(dlg, 1)));
+      xvt_test_ctl_click(xvt_win_get_ctl(dlg, 1));
+    };
+    const size_t before = Log().size();
+    Command(pw, c.command);
+    EXPECT_TRUE(ran);
+    if (!c.target) {
+      for (int i = 0; i < 5; ++i) Tick();
+      EXPECT_EQ(Log().size(), before);
+      continue;
+    }
+    ASSERT_TRUE(TickUntil([&] { return Log().size() > before && !crud_busy(); }));
+    const std::vector<Logged> log = Log();
+    EXPECT_EQ(log[before].method, "GET");
+    EXPECT_EQ(log[before].target, c.target);
+    EXPECT_TRUE(TickUntil([&] { return Shows("Ry"); }));
+  }
+  // The chosen server joined the known sites and is offered next time.
+  EXPECT_TRUE(SiteListHas((peer->base() + "/x.html").c_str()));
 }
 
 }  // namespace
