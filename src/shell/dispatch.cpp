@@ -90,7 +90,7 @@ const std::vector<PageCommand> kTable = {
     {1074, 1074, "CmdSaveAsEntry", RUN(CmdSaveAsEntry(pw)), 0, Y},
     {1076, 1076, "CmdImport", RUN(CmdImport(pw)), 0, Y},
     {1077, 1077, "CopyFileCommand", NotHere, 0, N},
-    {1078, 1078, "DeleteCommand", NotHere, 0, N},
+    {1078, 1078, "DeleteCommand", RUN(DeleteCommand(pw)), 0, Y},
     {1080, 1080, "CmdPageSetup", RUN(CmdPageSetup(pw)), 0, Y},
     {1081, 1081, "CmdPrint", RUN(CmdPrint(pw)), 0, Y},
     {1085, 1085, "CmdQuit", RUN(CmdQuit()), 0, Y},

@@ -4,9 +4,12 @@
 #include <cstring>
 #include <vector>
 
+#include "base/encoding.h"
 #include "base/namevalue.h"
+#include "base/path.h"
 
 #include "document/page.h"
+#include "miniweb/miniweb.h"
 #include "platform/toolkit/xvt_ctl.h"
 #include "platform/toolkit/xvt_dm.h"
 #include "resources/res.h"
@@ -15,6 +18,7 @@
 #include "shell/busy.h"
 #include "shell/dialog_table.h"
 #include "shell/help.h"
+#include "shell/location_chooser.h"
 #include "shell/messages.h"
 #include "shell/pagewin.h"
 #include "shell/pair_prefs.h"
@@ -44,6 +48,12 @@ const char* LockTarget(PageWindow* pw, bool lock) {
 }
 
 PageWindow* WindowOf(View* v) { return v ? PageWindowOfView(v) : nullptr; }
+
+// The last 100 characters of a text.
+const char* Tail100(const char* text) {
+  const size_t n = std::strlen(text);
+  return text + (n > 100 ? n - 100 : 0);
+}
 
 }  // namespace
 
@@ -224,6 +234,69 @@ long DestinationDlgEvent(XvtWindow dlg, XvtEvent* ev) {
     default: break;
   }
   return 0;
+}
+
+namespace {
+
+char g_deletePath[600];
+
+// A delete question: 1 for "Delete", 0 for "Cancel".
+bool AskDelete(const char* title, const char* fmt, const char* path) {
+  char text[400];
+  std::snprintf(text, sizeof text, fmt, Tail100(path));
+  XvtModalBox box;
+  box.kind = XvtBoxKind::Ask;
+  box.title = title;
+  box.text = text;
+  box.buttons[0] = "Delete";
+  box.buttons[1] = "Cancel";
+  box.nbuttons = 2;
+  return xvt_dm_run_box(box) == 1;
+}
+
+// The chooser's answer; 0 keeps it open (for further deletions), 1 closes it.
+int DeleteChosen(void*, const char* path, LocationRequest* request) {
+  if (!path || !*path) return 0;
+  if (DocFindOpen(path) || (!std::strstr(path, "://") && fsys_isdir(path))) {
+    // MiniWebs and folders go with their files, which this version does
+    // not delete yet.
+    xvt_dm_post_error("Deleting a MiniWeb or folder is not available in this version");
+    return 0;
+  }
+  bool confirmed = false;
+  if (DocInfo* page = PageFind(path, nullptr, nullptr)) {
+    if (page->flags & (kDocNewPage | kDocUntitled)) {
+      if (!AskDelete("Delete New", "%.100s is a new page, delete it anyway?", path)) return 0;
+      PageCloseNoAsk(page);
+      return 1;
+    }
+    if (page->flags & (kDocModified | kDocPendingModified)) {
+      if (!AskDelete("Delete Changes", "%.100s has been modified, delete it anyway?", path)) return 0;
+      confirmed = true;
+    }
+  }
+  if (!confirmed) {
+    const std::string shown = url_unescape(path);
+    if (!AskDelete("Delete", "Are you sure you want to delete %.100s permanently?", shown.c_str())) return 0;
+  }
+  const std::string target = path;
+  DeleteURL(target.c_str());
+  // The chooser stays, showing the folder the page was in.
+  std::string folder = target;
+  const size_t slash = folder.find_last_of('/');
+  if (slash != std::string::npos) folder.resize(slash + 1);
+  LocationDlgSetPath(request, folder.c_str());
+  return 0;
+}
+
+}  // namespace
+
+void DeleteCommand(PageWindow* pw) {
+  if (LocationDlgBringToFront(kLocDelete)) return;
+  DocInfo* doc = pw && pw->view ? pw->view->doc : nullptr;
+  std::snprintf(g_deletePath, sizeof g_deletePath, "%s", doc && doc->url ? doc->url : "");
+  LocationDlgOpen(pw ? pw->view : nullptr, 551, g_deletePath, sizeof g_deletePath, kLocDelete, DeleteChosen,
+                  g_deletePath);
 }
 
 void ServerSearchCommand(PageWindow* pw) {

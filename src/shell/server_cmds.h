@@ -15,6 +15,10 @@ void UnlockCommand(PageWindow* pw);
 void ServerVersionsCommand(PageWindow* pw);
 void ServerHelpersAdminCommand(PageWindow* pw);
 void ServerPermissionsCommand(PageWindow* pw);
+// Delete: a chooser (kept open for further deletions) that deletes the
+// chosen page on its server or disk after its questions.
+void DeleteCommand(PageWindow* pw);
+
 // Search Server and Administer Server: the server's search picker or
 // administration form on a server the Destination dialog chooses.
 void ServerSearchCommand(PageWindow* pw);

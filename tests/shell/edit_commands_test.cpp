@@ -162,7 +162,7 @@ TEST_F(EditRun, EveryPageMenuCommandReachesItsEntry) {
   EXPECT_TRUE(calls[0].shift);
   // The commands this version answers "not available" for, in menu order.
   const std::vector<long> expected = {
-      1307, 1077, 1078, 1111, 1115,
+      1307, 1077, 1111, 1115,
       1226, 1230, 1231};
   EXPECT_EQ(notAvailable, expected);
   std::printf("page window commands answering \"not available\": %zu of %zu\n", notAvailable.size(), tags.size());

@@ -11,6 +11,7 @@
 #include "platform/toolkit/xvt_ctl.h"
 #include "platform/toolkit/xvt_dlg.h"
 #include "save_support.h"
+#include "shell/location_chooser.h"
 #include "shell/pair_prefs.h"
 #include "shell/server_cmds.h"
 #include "shell_harness.h"
@@ -367,6 +368,75 @@ TEST_F(ServerForms, SearchAndAdministerOpenTheFormOfTheChosenServer) {
   }
   // The chosen server joined the known sites and is offered next time.
   EXPECT_TRUE(SiteListHas((peer->base() + "/x.html").c_str()));
+}
+
+}  // namespace
+
+namespace {
+
+// Delete through its chooser: the questions, in their order, and what goes.
+class DeleteRun : public ServerCmds {
+ protected:
+  // Chooses the path in the open Delete chooser (it stays open).
+  void Choose(const std::string& path) {
+    XvtWindow d = LocationDlgOf(kLocDelete);
+    ASSERT_NE(d, NULL_WIN);
+    xvt_vobj_set_title(xvt_win_get_ctl(d, 9), path.c_str());
+    xvt_test_ctl_click(xvt_win_get_ctl(d, 3));
+    xvt_test_step();
+  }
+  size_t Deletes() { return CountMethod(Log(), "DELETE"); }
+};
+
+TEST_F(DeleteRun, ThePageIsDeletedAfterItsQuestionsAndTheChooserStays) {
+  Start({peer->base() + "/page.html"});
+  ASSERT_TRUE(TickUntil([&] { return Shows("Locked"); }));
+  PageWindow* pw = Window();
+  const std::string page = peer->base() + "/page.html", other = peer->base() + "/other.html";
+  Command(pw, 1078);
+  ASSERT_NE(LocationDlgOf(kLocDelete), NULL_WIN);
+  // Cancel at "permanently": nothing goes.
+  xvt_test_push_answer(2);
+  Choose(other);
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+  EXPECT_EQ(xvt_test_boxes_seen()[0], "Delete: Are you sure you want to delete " + other + " permanently?");
+  for (int i = 0; i < 5; ++i) Tick();
+  EXPECT_EQ(Deletes(), 0u);
+  // Delete: the file goes, and the chooser stays for the next one.
+  xvt_test_reset_boxes();
+  xvt_test_push_answer(1);
+  Choose(other);
+  ASSERT_TRUE(TickUntil([&] { return Deletes() == 1 && !crud_busy(); }));
+  EXPECT_FALSE(std::ifstream(peer->dir() + "/root/other.html").good());
+  EXPECT_NE(LocationDlgOf(kLocDelete), NULL_WIN);
+  // The open page, modified: asked once, then deleted without "permanently";
+  // the page closes.
+  pw->view->doc->flags |= kDocModified;
+  xvt_test_reset_boxes();
+  xvt_test_push_answer(1);
+  Choose(page);
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+  EXPECT_EQ(xvt_test_boxes_seen()[0], "Delete Changes: " + page + " has been modified, delete it anyway?");
+  ASSERT_TRUE(TickUntil([&] { return Deletes() == 2 && PageFind(page.c_str(), nullptr, nullptr) == nullptr; }));
+  EXPECT_FALSE(std::ifstream(peer->dir() + "/root/page.html").good());
+}
+
+TEST_F(DeleteRun, ANewPageIsOnlyClosed) {
+  Start({peer->base() + "/page.html"});
+  ASSERT_TRUE(TickUntil([&] { return Shows("Locked"); }));
+  PageWindow* pw = Window();
+  const std::string page = peer->base() + "/page.html";
+  pw->view->doc->flags |= kDocNewPage;
+  Command(pw, 1078);
+  xvt_test_push_answer(1);
+  Choose(page);
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+  EXPECT_EQ(xvt_test_boxes_seen()[0], "Delete New: " + page + " is a new page, delete it anyway?");
+  EXPECT_EQ(PageFind(page.c_str(), nullptr, nullptr), nullptr);
+  for (int i = 0; i < 5; ++i) Tick();
+  EXPECT_EQ(Deletes(), 0u);
+  EXPECT_TRUE(std::ifstream(peer->dir() + "/root/page.html").good());
+  EXPECT_EQ(LocationDlgOf(kLocDelete), NULL_WIN);
 }
 
 }  // namespace
