@@ -257,7 +257,7 @@ TEST_F(ServerCmds, VersionsHelpersAndPermissionsOpenTheServersForms) {
   EXPECT_TRUE(xvt_test_boxes_seen().empty());
 }
 
-// Without a server address the forms are refused with the Part's words.
+// Without a server address, or on a server not known, the forms are refused.
 TEST_F(ServerCmds, ServerFormsRefuseLocalPagesAndUnknownServers) {
   const std::string local = userDir + "/local.html";
   std::ofstream(local, std::ios::binary) << kPage;
