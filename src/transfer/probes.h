@@ -51,7 +51,8 @@ int URLExists(const char* pathOrUrl);
 // The MIME type the URL's server answers (at most 39 characters; "" when none).
 const char* URLContentType(const char* url);
 
-// The server root of a URL: scheme, "://", host and port; "" without "://".
+// Adds the URL's server root (scheme, "://", host and port) to the
+// known-sites list; a text without "://" is ignored.
 void SiteListAddURL(const char* url);
 
 bool ServerCapsKnown(const char* url);
