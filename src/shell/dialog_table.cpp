@@ -35,6 +35,7 @@
 #include "shell/page_attrs.h"
 #include "shell/pagewin.h"
 #include "shell/pair_prefs.h"
+#include "shell/server_cmds.h"
 #include "shell/source_window.h"
 #include "shell/table_dialogs.h"
 #include "shell/toolbar_prefs.h"
@@ -50,7 +51,7 @@ const DialogEntry kTable[] = {
     {110, SaveOptionsDlgEvent, "imprtopt.htm", "Options"},
     {151, ImageOptionsDlgEvent, "imageopt.htm", "Image Options"},
     {107, ChooserDlgEvent, "chooser.htm", "Open"},
-    {108, nullptr, nullptr, "Destination"},
+    {108, DestinationDlgEvent, nullptr, "Destination"},
     {129, TableDlgEvent, "creatabl.htm", "Table"},
     {146, MailLinkDlgEvent, "link.htm", "Email Link"},
     {115, LinkDlgEvent, "link.htm", "Link"},

@@ -36,6 +36,7 @@
 #include "shell/map_editor.h"
 #include "shell/miniweb_cmds.h"
 #include "shell/save_cmds.h"
+#include "shell/server_cmds.h"
 #include "shell/spell_dialog.h"
 #include "shell/source_window.h"
 #include "shell/splash.h"
@@ -93,7 +94,7 @@ const std::vector<PageCommand> kTable = {
     {1074, 1074, "CmdSaveAsEntry", RUN(CmdSaveAsEntry(pw)), 0, Y},
     {1076, 1076, "CmdImport", RUN(CmdImport(pw)), 0, Y},
     {1077, 1077, "CopyFileCommand", NotHere, 0, N},
-    {1078, 1078, "DeleteCommand", NotHere, 0, N},
+    {1078, 1078, "DeleteCommand", RUN(DeleteCommand(pw)), 0, Y},
     {1080, 1080, "CmdPageSetup", RUN(CmdPageSetup(pw)), 0, Y},
     {1081, 1081, "CmdPrint", RUN(CmdPrint(pw)), 0, Y},
     {1085, 1085, "CmdQuit", RUN(CmdQuit()), 0, Y},
@@ -185,13 +186,13 @@ const std::vector<PageCommand> kTable = {
     {1228, 1228, "SpellCheckCmd", RUN(SpellCheckCmd(pw)), 0, Y},
     {1230, 1230, "WebizeCommand", RUN(WebizeCommand(pw)), 0, Y},
     {1231, 1231, "LinkCheckCommand", NotHere, 0, N},
-    {1233, 1233, "ServerSearchCommand", NotHere, 0, N},
-    {1235, 1235, "ServerAdminCommand", NotHere, 0, N},
-    {1237, 1237, "LockCommand", NotHere, 0, N},
-    {1238, 1238, "UnlockCommand", NotHere, 0, N},
-    {1240, 1240, "ServerPermissionsCommand", NotHere, -2, N},
-    {1241, 1241, "ServerVersionsCommand", NotHere, 0, N},
-    {1488, 1488, "ServerHelpersAdminCommand", NotHere, 0, N},
+    {1233, 1233, "ServerSearchCommand", RUN(ServerSearchCommand(pw)), 0, Y},
+    {1235, 1235, "ServerAdminCommand", RUN(ServerAdminCommand(pw)), 0, Y},
+    {1237, 1237, "LockCommand", RUN(LockCommand(pw)), 0, Y},
+    {1238, 1238, "UnlockCommand", RUN(UnlockCommand(pw)), 0, Y},
+    {1240, 1240, "ServerPermissionsCommand", RUN(ServerPermissionsCommand(pw)), -2, Y},
+    {1241, 1241, "ServerVersionsCommand", RUN(ServerVersionsCommand(pw)), 0, Y},
+    {1488, 1488, "ServerHelpersAdminCommand", RUN(ServerHelpersAdminCommand(pw)), 0, Y},
     {1243, 1243, "GeneralPrefsDialog", RUN(GeneralPrefsDialog()), 135, Y},
     {1244, 1244, "NetworkPrefsDialog", RUN(NetworkPrefsDialog()), 134, Y},
     {1245, 1245, "FontPrefsDialog", RUN(FontPrefsDialog()), 142, Y},

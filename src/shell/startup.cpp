@@ -10,6 +10,7 @@
 #include "shell/memory_hooks.h"
 #include "shell/win_lookup.h"
 #include "shell/save_links.h"
+#include "shell/server_cmds.h"
 #include "shell/startup.h"
 
 #include <algorithm>
@@ -33,6 +34,7 @@
 #include "document/page.h"
 #include "document/services.h"
 #include "html/lhtml.h"
+#include "miniweb/missing_page.h"
 #include "platform/net/sock.h"
 #include "platform/sys/xvt_clock.h"
 #include "platform/sys/xvt_ini.h"
@@ -168,13 +170,7 @@ XvtWindowRec* PageWinOpenService(DocInfo* doc) {
 XvtWindowRec* ViewWindowService(View* view) { return view ? view->window : nullptr; }
 
 void CreateMissingPage(const char* url, View* view) {
-  DocInfo* doc = PageFind(url, "", nullptr);
-  if (!doc) doc = PageNew(url, "", nullptr, nullptr);
-  PageInitBlank(doc, false, false);
-  doc->flags |= kDocHasContent | kDocNewPage;
-  PageSetModified(doc, true);
-  ShowDocInWindow(view, doc, nullptr, false, nullptr, true);
-  WinRegistryReleaseDoc(doc);
+  if (DocInfo* doc = PageCreateMissing(url, view)) WinRegistryReleaseDoc(doc);
 }
 
 bool SsiAlways() { return PrefsGet().ssi != 0; }
@@ -317,6 +313,8 @@ void InstallShellHooks() {
   th.openImage = MapEditorOpenImage;
   th.openMapFile = MapEditorOpenMapFile;
   TransferHooksInstall(th);
+  // Probes, locks and deletes of pages on servers.
+  ServerCmdsHooksInstall();
 
   CrudQueryHooks* qh = CrudQueryHooksGet();
   qh->set_status = WindowStatus;

@@ -18,6 +18,7 @@
 #include "transfer/input_filter.h"
 #include "images/orx_bridge.h"
 #include "transfer/page_load.h"
+#include "transfer/probes.h"
 #include "transfer/style_fetch.h"
 #include "view/view.h"
 
@@ -223,6 +224,24 @@ void PageFetchDone(void* user, int32_t key) {
     if (h.message) h.message(text);
     else SetStatus(job->window, text);
   };
+  // What the server is and accepts: the known-sites list, and its PUT and
+  // LOCK from this answer or else from one OPTIONS probe.
+  if (fetched) {
+    const bool otherAsked = asked && std::strcmp(asked, fetched) != 0;
+    if (info.flags & kDocGrisby) {
+      SiteListAddURL(fetched);
+      if (otherAsked) SiteListAddURL(asked);
+    }
+    if (info.flags & (kDocPutAllowed | kDocLockAllowed)) {
+      ServerCapsRecord(fetched, &info);
+      if (otherAsked) ServerCapsRecord(asked, &info);
+    } else if (plainJob && !job->form && !(req && req->form) &&
+               skip_prefix("text/", info.mime_type ? info.mime_type : "")) {
+      // Only a page the editor may save needs to know; a download, picture,
+      // style sheet or a form's answer sends no probe to its server.
+      ServerProbe(fetched, asked);
+    }
+  }
   // A preference file is offered to the preferences before anything else.
   if (fetched && h.prefsFileFetched && EndsWith(fetched, ".prf")) {
     crud_rewind(stream);

@@ -23,7 +23,10 @@ refused with 409. Methods:
   BROWSE       200 application/x-wendbrowse, "<type> <name>" lines
   MKDIR        201; 403 when it exists
 Test controls (not part of the protocol): GET /_control/breaklock?/path drops
-a lock; GET /_control/version?/path answers the current version.
+a lock; GET /_control/version?/path answers the current version;
+GET /_control/redirect?/path answers 302 to /path. The body of the last
+bundle PUT is kept as DIR/last.wad. GET /Ry/... (the administration forms)
+answers a page titled "Ry" that shows the target asked for.
 Every request is appended to DIR/requests.log as one JSON line (method,
 target, headers, body length).
 """
@@ -176,6 +179,9 @@ class Handler(BaseHTTPRequestHandler):
         path, fs = self.local()
         if path.startswith("/_control/"):
             return self.control(path)
+        if path.startswith("/Ry/"):
+            # The administration forms: a page that names what was asked.
+            return self.page(200, "Ry", "<P>%s</P>" % self.path.replace("<", "&lt;"))
         if fs is None:
             return self.page(400, "Bad Request", "bad path")
         if not self.authorised(path):
@@ -205,6 +211,8 @@ class Handler(BaseHTTPRequestHandler):
                 return self.answer(200, b"ok\n", "text/plain")
             if path == "/_control/version":
                 return self.answer(200, version_of(query).encode(), "text/plain")
+            if path == "/_control/redirect":
+                return self.page(302, "Moved", "", [("Location", query)])
         self.page(404, "Not Found", "")
 
     def do_PUT(self):
@@ -238,6 +246,8 @@ class Handler(BaseHTTPRequestHandler):
         self.page(200 if existed else 201, "Saved", "%s saved" % path, extra)
 
     def unpack(self, path, fs, data):
+        with open(os.path.join(self.server.folder, "last.wad"), "wb") as f:
+            f.write(data)
         os.makedirs(fs, exist_ok=True)
         pos = 0
         count = 0

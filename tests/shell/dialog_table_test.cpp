@@ -140,6 +140,7 @@ const DialogCase kCases[] = {
     {110, 0, "Options", {1, 2, 3, 4, 5, 6, 7, 8, 11, 12}, true, 2},
     {151, 0, "Image Options", {1, 2, 3, 4, 6, 7, 8, 9}, true, 2},
     {136, 0, "Image Map Save", {1, 2, 3, 4, 5, 6, 7}, true, 2},
+    {108, 0, "Save As", {1, 2, 3, 4, 5}, true, 2},
 };
 
 TEST_F(DialogRun, EveryBuiltRowOpensThroughTheTableWhereItBelongs) {
@@ -193,9 +194,9 @@ TEST_F(DialogRun, EveryBuiltRowOpensThroughTheTableWhereItBelongs) {
   // A row whose owner is not built opens nothing and says which dialog.
   xvt_test_reset_boxes();
   xvt_test_push_answer(1);
-  EXPECT_FALSE(OpenModalDialog(108, 0));
+  EXPECT_FALSE(OpenModalDialog(117, 0));
   ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
-  EXPECT_NE(xvt_test_boxes_seen()[0].find("The Destination dialog is not available in this version"),
+  EXPECT_NE(xvt_test_boxes_seen()[0].find("The Check Links dialog is not available in this version"),
             std::string::npos)
       << xvt_test_boxes_seen()[0];
   // Help pages: by the row's handler; the Network body has none of its own.

@@ -162,8 +162,8 @@ TEST_F(EditRun, EveryPageMenuCommandReachesItsEntry) {
   EXPECT_TRUE(calls[0].shift);
   // The commands this version answers "not available" for, in menu order.
   const std::vector<long> expected = {
-      1077, 1078,
-      1231, 1233, 1235, 1237, 1238, 1240, 1241, 1488};
+      1077,
+      1231};
   EXPECT_EQ(notAvailable, expected);
   std::printf("page window commands answering \"not available\": %zu of %zu\n", notAvailable.size(), tags.size());
   PageCommandSetRecorder(nullptr);
