@@ -163,16 +163,16 @@ TEST_F(EditRun, EveryPageMenuCommandReachesItsEntry) {
   // The commands this version answers "not available" for, in menu order.
   const std::vector<long> expected = {
       1307, 1077, 1078, 1111, 1115,
-      1226, 1230, 1231, 1233, 1235, 1237, 1238, 1240, 1241, 1488};
+      1226, 1230, 1233, 1235, 1237, 1238, 1240, 1241, 1488};
   EXPECT_EQ(notAvailable, expected);
   std::printf("page window commands answering \"not available\": %zu of %zu\n", notAvailable.size(), tags.size());
   PageCommandSetRecorder(nullptr);
   // Not recorded: the answer names the command.
   xvt_test_reset_boxes();
   xvt_test_push_answer(1);
-  Command(pw, 1231);
+  Command(pw, 1241);
   ASSERT_FALSE(xvt_test_boxes_seen().empty());
-  EXPECT_NE(xvt_test_boxes_seen().back().find("Check Links is not available in this version"), std::string::npos)
+  EXPECT_NE(xvt_test_boxes_seen().back().find("Versions is not available in this version"), std::string::npos)
       << xvt_test_boxes_seen().back();
 }
 
