@@ -9,6 +9,7 @@
 #include <string>
 
 #include "../net/peers.h"
+#include "crud/task.h"
 #include "html/lhtml.h"
 #include "miniweb/miniweb.h"
 #include "platform/net/sock.h"
@@ -277,6 +278,57 @@ TEST_F(LinkCheckRun, AMiniWebsGhostsAndExternalPartsAreTested) {
   xvt_test_step();
   EXPECT_EQ(LinkCheckDialogOfMiniWeb(mw), NULL_WIN);
   DocDestroy(mw);
+}
+
+// A button pressed while a probe waits on a server that never answers:
+// Stop ends the probe as a bad link ("Aborted on ..."); Done closes the
+// dialog only once the probe has returned, and the walk goes no further.
+XvtWindow g_pressIn = NULL_WIN;
+short g_press = 0;
+int g_pumps = 0;
+void (*g_pump)() = nullptr;
+void PressDuringProbe() {
+  if (g_press && ++g_pumps == 20) {
+    const short id = g_press;
+    g_press = 0;
+    xvt_test_ctl_click(xvt_win_get_ctl(g_pressIn, id));
+  }
+  if (g_pump) g_pump();
+}
+
+TEST_F(LinkCheckRun, StopOrDoneDuringAProbe) {
+  SilentServer silent;
+  const std::string missing = peer->base() + "/gone.html";
+  for (short button : {short(3), short(2)}) {
+    SCOPED_TRACE(button);
+    PageWindow* pw = OpenPage("<P><A HREF=\"" + silent.Url() + "\">s</A> <A HREF=\"" + missing + "\">m</A></P>");
+    ASSERT_NE(pw, nullptr);
+    sock_set_timeout(20000);  // the button comes long before the time-out
+    DocInfo* doc = pw->view->doc;
+    TaskHooks* hooks = TaskHooksGet();
+    g_pump = hooks->process_events;
+    hooks->process_events = PressDuringProbe;
+    MenuCommand(pw, kCheckLinks);
+    XvtWindow dlg = LinkCheckDialogOf(pw);
+    ASSERT_NE(dlg, NULL_WIN);
+    g_pressIn = dlg;
+    g_press = button;
+    g_pumps = 0;
+    if (button == 3) {
+      ASSERT_TRUE(WaitPaused(dlg));
+      EXPECT_EQ(Text(dlg, 14), "Aborted on " + silent.Url());
+      EXPECT_EQ(Text(dlg, 6), silent.Url());
+      EXPECT_EQ(LinkCheckBadCount(dlg), 1);
+    } else {
+      ASSERT_TRUE(TickUntil([&] { return LinkCheckDialogOf(pw) == NULL_WIN; }));
+      EXPECT_FALSE(xvt_vobj_is_valid(dlg));
+      EXPECT_FALSE(doc->flags & kDocLoading);  // the page may be edited again
+    }
+    hooks->process_events = g_pump;
+    WinRegistryDestroyAll();
+    xvt_test_step();
+    while (DocInfo* d = PageListHead()) PageCloseNoAsk(d);
+  }
 }
 
 }  // namespace
