@@ -325,6 +325,11 @@ int WalkMiniWeb(LinkCheckState* s) {
   s->changeAllowed = false;
   for (short id : {kBrowse, kChange, kNext}) Enable(dlg, id, false);
   SetStatus(s, Str(141, "Searching for links..."));
+  // The MiniWeb may have been closed since the dialog opened.
+  if (!MiniWebFromData(s->miniWeb)) {
+    s->next = s->current = nullptr;
+    s->miniWeb = nullptr;
+  }
   while (DocPart* part = s->next) {
     s->next = part->next;
     // Parts that are in the folder are there: only ghosts and external

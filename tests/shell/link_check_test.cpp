@@ -277,7 +277,7 @@ TEST_F(LinkCheckRun, AMiniWebsGhostsAndExternalPartsAreTested) {
   xvt_test_ctl_click(xvt_win_get_ctl(dlg, 2));
   xvt_test_step();
   EXPECT_EQ(LinkCheckDialogOfMiniWeb(mw), NULL_WIN);
-  DocDestroy(mw);
+  DocDiscard(mw);
 }
 
 // A button pressed while a probe waits on a server that never answers:
