@@ -26,6 +26,7 @@
 #include "shell/general_prefs.h"
 #include "shell/history_list.h"
 #include "shell/hotlist.h"
+#include "shell/link_check.h"
 #include "shell/map_editor.h"
 #include "shell/location_chooser.h"
 #include "shell/location_options.h"
@@ -57,7 +58,7 @@ const DialogEntry kTable[] = {
     {115, LinkDlgEvent, "link.htm", "Link"},
     {113, ImageDlgEvent, "inspict.htm", "Image"},
     {124, FindDlgEvent, "findrpl.htm", "Find / Replace"},
-    {117, nullptr, "linkchck.htm", "Check Links"},
+    {117, LinkCheckDlgEvent, "linkchck.htm", "Check Links"},
     {114, RadioDlgEvent, "radio.htm", "Radio Button"},
     {121, SelectListDlgEvent, "sellist.htm", "Selection List"},
     {119, TextFieldDlgEvent, "textfld.htm", "Text Field"},

@@ -46,6 +46,7 @@
 #include "shell/form_dialogs.h"
 #include "shell/frame_dialogs.h"
 #include "shell/find_dialog.h"
+#include "shell/link_check.h"
 #include "shell/spell_dialog.h"
 #include "shell/frame_windows.h"
 #include "shell/menu_state.h"
@@ -517,6 +518,7 @@ void PageWinDestroyed(XvtWindow win) {
   FindWindowForget(pw);    // and its Find / Replace dialog
   SpellDialogForget(pw);   // and its Spell Check dialog
   SrcWinForget(pw);        // and its HTML source window
+  LinkCheckForget(pw);     // and its Check Links dialog
   BarsForget(pw->toolbar);
   xvt_vobj_destroy(pw->toolbar);  // a docked one is not the window's child
   BarsDockActive();

@@ -259,6 +259,15 @@ int SaveAsChooserChosen(void* owner, const char* path, LocationRequest* r) {
   return 0;
 }
 
+// A page the parser had to mend asks before it is saved, once: "No" and
+// "View Problems" keep it unsaved (the problems are looked at first).
+bool SaveBadHtmlAllowed(DocInfo* doc) {
+  if (!(doc->flags & kDocHadProblems) || (doc->flags2 & kDoc2ProblemsReported)) return true;
+  if (AskSaveBadHtml(false) != 1) return false;
+  doc->flags2 |= kDoc2ProblemsReported;
+  return true;
+}
+
 }  // namespace
 
 int SaveAsService(DocInfo* doc, XvtWindowRec*) { return PageSaveAs(doc, nullptr); }
@@ -268,6 +277,7 @@ void CmdSaveEntry(PageWindow* pw) {
   View* v = FramesCommandView(pw);
   if (!v || !v->doc) return;
   DocInfo* doc = v->doc;
+  if (!SaveBadHtmlAllowed(doc)) return;
   if ((doc->flags & (kDocUntitled | kDocNewPage | kDocLoadFailed | kDocNotEditable)) || !doc->url || !*doc->url) {
     CmdSaveAsEntry(pw);
     return;
@@ -297,6 +307,7 @@ void PagesSaveAll(PageWindow* pw) {
 void CmdSaveAsEntry(PageWindow* pw) {
   View* v = FramesCommandView(pw);
   if (!v || !v->doc) return;
+  if (!SaveBadHtmlAllowed(v->doc)) return;
   if (v->doc->flags & kDocLoading) {
     MsgLockedNoSaveAs();
     return;

@@ -96,6 +96,10 @@ struct LinkRelocation {
   View* window = nullptr;
   bool rewritten = false;
   bool cancelled = false;
+  // Publishing: links with a folder part become full, resolved against the
+  // old base; with onlyDotSlash only those that begin with "." or "/".
+  bool publish = false;
+  bool onlyDotSlash = false;
 };
 
 std::string Escaped(const std::string& s) {
@@ -153,6 +157,15 @@ int ParamKind(const char* attrs, int code, const char* name) {
 // The relocated value, or the same text when nothing changes; -1 cancel.
 int RelocateValue(int code, int kind, std::string* v, LinkRelocation& c) {
   if (kind < 0 || (!v->empty() && (*v)[0] == '#')) return 0;
+  if (c.publish) {
+    if (v->empty() || url_has_scheme(v->c_str()) || std::string(path_basename(v->c_str())) == *v) return 0;
+    if (c.onlyDotSlash && (*v)[0] != '.' && (*v)[0] != '/') return 0;
+    std::string frag;
+    std::string resolved = UrlResolveString(v->c_str(), c.oldBase.c_str(), nullptr, &frag);
+    if (v->find('#') != std::string::npos) resolved += "#" + frag;
+    *v = Escaped(resolved);
+    return 1;
+  }
   const int m = c.imageMode;
   const bool isUrl = is_url(v->c_str()) != 0;
   const bool copyKind = kind == kLinkImage || kind == kLinkFrame;
@@ -405,7 +418,106 @@ void RevertRecord(DocInfo* doc, UndoRecord* r) {
   }
 }
 
+// Relocates every tag of the page for the context, the rewrites folded
+// into one undo step; whether anything changed.
+bool RelocateWholePage(DocInfo* page, LinkRelocation& c) {
+  UndoRecord* since = page->undoList;
+  RelocateHeadAndFrames(page, c);
+  RelocatePage(page, c);
+  nvlist_free(c.saved);
+  c.saved = nullptr;
+  if (!c.rewritten) return false;
+  page->flags |= kDocSaveAsRewrite;
+  UndoGroupSince(page, false, since);
+  for (View* v = page->views; v; v = v->nextView) v->needsFormat = true;
+  DocFormatPendingViews(page);
+  return true;
+}
+
 }  // namespace
+
+int PageWalkTags(DocInfo* page, PageTagFn fn, void* data, const PageTagRange* range) {
+  if (!page || !fn) return 1;
+  bool inside = !range;
+  for (Para* p = page->root; p;) {
+    const bool first = range && p->id == range->firstId;
+    if (first) inside = true;
+    const bool last = range && p->id == range->lastId;
+    if (inside) {
+      const char* attrs = p->Attrs();
+      if (!fn(page, p, p->code, attrs ? static_cast<int>(std::strlen(attrs)) : 0, attrs ? attrs : "", data)) return 0;
+      const int32_t from = first ? range->firstOffset : 0;
+      int32_t off = from;
+      while (p->text && off < p->length) {
+        if (last && off >= range->lastOffset) break;
+        const char* item = p->text + off;
+        if (static_cast<unsigned char>(*item) != kTagByte) {
+          ++off;
+          continue;
+        }
+        const int len = html_item_len(item);
+        // The callback may grow the text: the walk goes on from the same
+        // offset past the (possibly new) item.
+        if (!fn(page, p, html_item_code(item), html_item_attr_len(item), item + 4, data)) return 0;
+        if (!p->text || off >= p->length) break;
+        const int now = html_item_len(p->text + off);
+        off += now > 0 ? now : (len > 0 ? len : 1);
+      }
+    }
+    if (last) return 1;
+    if (p->child) {
+      p = p->child;
+      continue;
+    }
+    while (p && !p->next) p = p->parent;
+    if (p) p = p->next;
+  }
+  if (!range && page->bodyAttrs)
+    if (!fn(page, nullptr, TAG_BODY, static_cast<int>(std::strlen(page->bodyAttrs)), page->bodyAttrs, data)) return 0;
+  return 1;
+}
+
+bool PageRelocateLinks(DocInfo* page, const char* newUrl, MiniWebDoc* miniWeb, int imageMode, bool linksFull,
+                       bool appletsFull) {
+  if (!page || !newUrl || !*newUrl) return false;
+  LinkRelocation c;
+  c.window = page->views;
+  c.miniWeb = miniWeb;
+  c.oldBase = page->baseHref && *page->baseHref ? page->baseHref : page->url ? page->url : "";
+  c.newUrl = newUrl;
+  c.sameFolder = path_same_dir_strict(c.oldBase.c_str(), newUrl) != 0;
+  if (c.sameFolder) {
+    if (imageMode == kSaveImagesRelative) imageMode = kSaveImagesNone;
+    linksFull = appletsFull = false;
+  }
+  c.imageMode = imageMode;
+  c.linksFull = linksFull;
+  c.appletsFull = appletsFull;
+  c.saved = nvlist_new(newUrl, nullptr, 4);
+  return RelocateWholePage(page, c);
+}
+
+bool PageAbsolutizeDirLinks(const char* url, DocInfo* page, bool onlyDotSlash) {
+  if (!page || !page->url) return false;
+  LinkRelocation c;
+  c.publish = true;
+  c.onlyDotSlash = onlyDotSlash;
+  c.oldBase = page->url;
+  char buf[1024];
+  c.newUrl = path_sibling(url && *url ? url : page->url, "a", buf, sizeof buf);
+  return RelocateWholePage(page, c);
+}
+
+char* AttrAppend(char* buf, const char* attrs, int length, int code, const char* name) {
+  if (!buf || !name) return buf;
+  char value[1025];
+  if (!html_find_attr(attrs, length, code, value, sizeof value, name, nullptr)) return buf;
+  std::string text = *value ? edit_text::AttrsWith(code, "", name, value) : std::string(name);
+  if (text.empty() || text[0] != ' ') text.insert(text.begin(), ' ');
+  std::memcpy(buf, text.data(), text.size());
+  buf[text.size()] = 0;
+  return buf + text.size();
+}
 
 void UndoSaveAsTop(DocInfo* page) {
   if (!page || !page->undoList) return;
@@ -418,7 +530,7 @@ void UndoSaveAsTop(DocInfo* page) {
 }
 
 DocInfo* PageSaveWithLinks(DocInfo* page, const char* newUrl, int imageMode, bool linksFull, bool appletsFull,
-                           bool useBase, View* window) {
+                           bool useBase, View* window, bool relink, MiniWebDoc* miniWeb) {
   if (!page || !newUrl || !*newUrl) return nullptr;
   DocServices& s = DocServicesGet();
   UndoRecord* since = page->undoList;
@@ -429,13 +541,16 @@ DocInfo* PageSaveWithLinks(DocInfo* page, const char* newUrl, int imageMode, boo
   bool moved = false;
   LinkRelocation c;
   c.window = window;
+  c.miniWeb = mailto ? nullptr : miniWeb;
   if (mailto) {
     moved = true;
     imageMode = kSaveImagesNone;
     linksFull = false;
   } else if (!page->url || url_compare(newUrl, page->url) != 0) {
     moved = true;
-    DocInfo* other = PageFind(newUrl, nullptr, nullptr);
+    // A relink writes the page it was asked to write: the rename behind it
+    // has settled where pages go.
+    DocInfo* other = relink ? nullptr : PageFind(newUrl, nullptr, nullptr);
     if (other && other != page) {
       if (!other->views || !((other->flags & kDocModified) || PageHasLiveView(other))) PageClose(other);
       other = PageFind(newUrl, nullptr, nullptr);
@@ -443,7 +558,7 @@ DocInfo* PageSaveWithLinks(DocInfo* page, const char* newUrl, int imageMode, boo
         MsgAlreadyOpen(newUrl);
         if (page->flags2 & kDoc2SaveWithLinks) return nullptr;
       }
-    } else {
+    } else if (!relink) {
       // An existing file is replaced, renamed around or kept, as the user says.
       for (;;) {
         XvtFileAttr attr;
@@ -459,7 +574,7 @@ DocInfo* PageSaveWithLinks(DocInfo* page, const char* newUrl, int imageMode, boo
       }
     }
   }
-  if (!mailto && s.miniWebContaining) c.miniWeb = s.miniWebContaining(target.c_str());
+  if (!mailto && !c.miniWeb && s.miniWebContaining) c.miniWeb = s.miniWebContaining(target.c_str());
   // Local paths have no URL a server could reach.
   if (page->url && !is_url(page->url) && is_url(target.c_str()) && linksFull) {
     if (AskLeaveLinksRelative() != 1) return nullptr;
@@ -482,7 +597,8 @@ DocInfo* PageSaveWithLinks(DocInfo* page, const char* newUrl, int imageMode, boo
   c.imageMode = imageMode;
   c.linksFull = linksFull;
   c.appletsFull = appletsFull;
-  c.writesBase = mailto || (!c.miniWeb && moved && is_url(c.oldBase.c_str()) && !c.sameFolder && useBase);
+  c.writesBase =
+      mailto || (!c.miniWeb && moved && is_url(c.oldBase.c_str()) && !c.sameFolder && !relink && useBase);
   if (moved && (imageMode != kSaveImagesNone || linksFull || appletsFull || c.miniWeb) && !c.sameFolder) {
     page->flags |= kDocLoading;  // temporarily locked while its save runs
     c.saved = nvlist_new(target.c_str(), nullptr, 4);

@@ -117,6 +117,7 @@ const DialogCase kCases[] = {
     {137, 0, "Applet", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 18, 19, 20, 21, 22, 23, 24, 25}, false, 2,
      false},
     {124, 0, "Find / Replace", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 14}, false, 2, false},
+    {117, 0, "Check Links", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 14}, false, 2, false},
     {125, kPairExtMime, "Pref (Extensions / MIME)", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14}, true, 2},
     {125, kPairSites, "Site Preferences", {1, 2, 3, 4, 5, 6, 7, 14}, true, 2},
     {129, 0, "Table", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15}, true, 2},
@@ -191,14 +192,9 @@ TEST_F(DialogRun, EveryBuiltRowOpensThroughTheTableWhereItBelongs) {
       EXPECT_TRUE(ran);
     }
   }
-  // A row whose owner is not built opens nothing and says which dialog.
-  xvt_test_reset_boxes();
-  xvt_test_push_answer(1);
-  EXPECT_FALSE(OpenModalDialog(117, 0));
-  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
-  EXPECT_NE(xvt_test_boxes_seen()[0].find("The Check Links dialog is not available in this version"),
-            std::string::npos)
-      << xvt_test_boxes_seen()[0];
+  // Every row of the table has its owner now (a row without one would
+  // open nothing and say which dialog is not available).
+  for (const DialogEntry* e = DialogTable(); e->resource; ++e) EXPECT_NE(e->handler, nullptr) << e->title;
   // Help pages: by the row's handler; the Network body has none of its own.
   EXPECT_STREQ(DialogHelpPage(NetworkPrefsDlgBody), "prefs.htm");
   EXPECT_STREQ(DialogHelpPage(AuthDlgEvent), "auth.htm");

@@ -162,17 +162,16 @@ TEST_F(EditRun, EveryPageMenuCommandReachesItsEntry) {
   EXPECT_TRUE(calls[0].shift);
   // The commands this version answers "not available" for, in menu order.
   const std::vector<long> expected = {
-      1077,
-      1231};
+      1077};
   EXPECT_EQ(notAvailable, expected);
   std::printf("page window commands answering \"not available\": %zu of %zu\n", notAvailable.size(), tags.size());
   PageCommandSetRecorder(nullptr);
   // Not recorded: the answer names the command.
   xvt_test_reset_boxes();
   xvt_test_push_answer(1);
-  Command(pw, 1231);
+  Command(pw, 1077);
   ASSERT_FALSE(xvt_test_boxes_seen().empty());
-  EXPECT_NE(xvt_test_boxes_seen().back().find("Check Links is not available in this version"), std::string::npos)
+  EXPECT_NE(xvt_test_boxes_seen().back().find("Copy File is not available in this version"), std::string::npos)
       << xvt_test_boxes_seen().back();
 }
 

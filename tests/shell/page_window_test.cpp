@@ -101,9 +101,9 @@ TEST_F(ShellRun, CommandsNotBuiltYetSaySo) {
   Start({Fixture("second.html")});
   ASSERT_TRUE(TickUntil([&] { return Shows("Second Page"); }));
   xvt_test_push_answer(1);
-  ASSERT_TRUE(xvt_menu_choose(Window()->win, 1231));  // Tools > Check Links
+  ASSERT_TRUE(xvt_menu_choose(Window()->win, 1077));  // File > Copy File
   ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
-  EXPECT_NE(xvt_test_boxes_seen()[0].find("Check Links is not available in this version"), std::string::npos)
+  EXPECT_NE(xvt_test_boxes_seen()[0].find("Copy File is not available in this version"), std::string::npos)
       << xvt_test_boxes_seen()[0];
 }
 

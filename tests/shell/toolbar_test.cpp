@@ -15,6 +15,8 @@
 #include "shell/dispatch.h"
 #include "shell/dock.h"
 #include "shell/toolbar.h"
+#include "shell/dialog_table.h"
+#include "shell/link_check.h"
 #include "shell_harness.h"
 #include "transfer/fetch.h"
 
@@ -170,12 +172,11 @@ TEST_F(Toolbar, AClickSendsTheButtonsCommandAndDisabledButtonsDoNothing) {
   OpenFirst();
   PageWindow* pw = Window();
   View* first = pw->view;
-  // A command nobody handles yet says so with the item's own name.
-  xvt_test_push_answer(1);
+  // The button runs its item's command: Check Links opens its dialog.
   xvt_test_click(pw->toolbar, Middle(kCheckLinks));
-  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
-  EXPECT_NE(xvt_test_boxes_seen()[0].find("Check Links is not available in this version"), std::string::npos)
-      << xvt_test_boxes_seen()[0];
+  EXPECT_TRUE(xvt_test_boxes_seen().empty());
+  ASSERT_NE(LinkCheckDialogOf(pw), NULL_WIN);
+  WinDestroyKeepPlace(LinkCheckDialogOf(pw));
   xvt_test_reset_boxes();
   // Backward is disabled on the first page: nothing happens.
   xvt_test_click(pw->toolbar, Middle(kBackward));
@@ -321,9 +322,10 @@ TEST_F(Toolbar, DockingMovesTheToolBarToTheMainWindowAndIsRemembered) {
   XvtPoint reload = Middle(kReload);
   EXPECT_EQ(xvt_test_pixel(one->bar, reload.h, reload.v + kToolbarTop) & 0xFFFFFF, 0xCCCCCCu);
   // The docked buttons still send their commands.
-  xvt_test_push_answer(1);
   xvt_test_click(one->toolbar, Middle(kCheckLinks));
-  EXPECT_EQ(xvt_test_boxes_seen().size(), 1u);
+  ASSERT_NE(LinkCheckDialogOf(one), NULL_WIN);
+  WinDestroyKeepPlace(LinkCheckDialogOf(one));
+  xvt_test_step();
 
   // A second window in front swaps the docked bar; the first is hidden.
   ASSERT_NE(PageWinOpen(nullptr), nullptr);
