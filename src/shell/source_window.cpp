@@ -886,6 +886,30 @@ bool SrcWinPageClosing(PageWindow* pw) {
   return !sw || AskApply(sw);
 }
 
+int SrcApplyPending(DocInfo* doc) {
+  if (!doc) return 1;
+  SourceWindow* sw = nullptr;
+  for (SourceWindow* w : windows)
+    if (w->view && ViewIsLive(w->view) && w->view->doc == doc) sw = w;
+  if (!sw) return 1;
+  View* view = sw->view;
+  // The apply moves the page caret to the source caret; a save leaves it
+  // where the author had it.
+  DocSaveSelections(doc);
+  const ViewSavedSelection kept = view->savedSel;
+  const bool done = AskApply(sw);
+  for (View* v = doc->views; v; v = v->nextView) {
+    if (!ViewIsLive(v)) continue;
+    if (v == view) {
+      v->savedSel = kept;
+      ViewRelayout(v);
+    }
+    ViewRestoreSelection(v);
+    ViewRedrawAll(v);
+  }
+  return done ? 1 : 0;
+}
+
 void SrcWinPageChanging(PageWindow* pw) {
   SourceWindow* sw = OfPage(pw);
   if (!sw) return;

@@ -29,6 +29,11 @@ bool SrcAskApplyWindow(XvtWindow win);
 // Before a page window closes: a changed source window asks whether to
 // apply ("Apply", "Cancel", "Ignore"); false when the close is cancelled.
 bool SrcWinPageClosing(PageWindow* pw);
+// Before a page is saved or saved as: an open source window of the page
+// asks whether to apply its changed text, and closes. The page caret stays
+// where it was. 0 when the user cancelled or the apply failed (the caller
+// then stops), else 1 (at once when no source window is open).
+int SrcApplyPending(DocInfo* doc);
 // The page window shows another page: a changed source window asks
 // ("Apply", "Ignore") and closes in any case.
 void SrcWinPageChanging(PageWindow* pw);

@@ -3,6 +3,7 @@
 // step, the close question, parse errors, and "View Problems" of the edit
 // gate showing the page file's problems.
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "tools/source_edit.h"
 #include "transfer/fetch.h"
 #include "view/edit.h"
+#include "view/position.h"
 
 namespace {
 
@@ -127,6 +129,56 @@ TEST_F(SourceWin, ClosingThePageWindowAsksAboutTheSource) {
   PageWinClose(pw);
   ASSERT_GE(xvt_test_boxes_seen().size(), 1u);
   EXPECT_FALSE(xvt_vobj_is_valid(win));
+}
+
+// Save with unapplied source text asks first: "Cancel" saves nothing and
+// keeps the window; "Ignore" saves the page without the text, "Apply" with
+// it. Either way the window goes and the page caret stays where the author
+// left it, not where the source caret was.
+TEST_F(SourceWin, SavingAPageAsksAboutUnappliedSource) {
+  const struct {
+    int answer;  // "Apply", "Cancel", "Ignore"
+    bool saved;
+    bool withText;
+  } kCases[] = {{2, false, false}, {3, true, false}, {1, true, true}};
+  PageWindow* pw = Open(kPage);
+  ASSERT_NE(pw, nullptr);
+  const std::string path = userDir + "/page.html";
+  auto fileText = [&] {
+    std::stringstream file;
+    file << std::ifstream(path, std::ios::binary).rdbuf();
+    return file.str();
+  };
+  TypeAtStart(pw, "X");  // a page edit, so that the page is modified
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.answer);
+    View* v = pw->view;
+    vpara* last = VparaFirstLeaf(v->vparaRoot);
+    while (VparaNextLeaf(last)) last = VparaNextLeaf(last);
+    ASSERT_NE(last, nullptr);
+    const int32_t caretId = last->para->id;
+    ViewSelectRange(v, caretId, 3, caretId, 3);
+    if (!SrcWinOf(pw)) MenuCommand(pw, 1226);
+    XvtWindow win = SrcWinOf(pw);
+    ASSERT_NE(win, NULL_WIN);
+    SourceEditor* ed = SrcWinEditor(win);
+    InsertBefore(ed, "</BODY>", "<P>From source</P>\n");
+    SrcSetSelection(ed, 0, 0, 0, 0);
+    const std::string before = fileText();
+    xvt_test_reset_boxes();
+    xvt_test_push_answer(c.answer);
+    MenuCommand(pw, 1073);  // Save
+    TickUntil([&] { return !(pw->view->doc->flags & kDocModified); }, 200);
+    ASSERT_GE(xvt_test_boxes_seen().size(), 1u);
+    EXPECT_EQ(xvt_test_boxes_seen()[0], "Apply Changes: Apply changes in HTML window to page.html?");
+    const std::string after = fileText();
+    EXPECT_EQ(after != before, c.saved) << after;
+    EXPECT_EQ(after.find("From source") != std::string::npos, c.withText) << after;
+    EXPECT_EQ(SrcWinOf(pw) != NULL_WIN, !c.saved);
+    EXPECT_TRUE(SelectionIsCaret(pw->view->selection));
+    EXPECT_EQ(PositionParaId(pw->view->caretPos), caretId);
+    EXPECT_EQ(pw->view->caretPos.offset, 3);
+  }
 }
 
 // Goto Line warns once that the lines are the writer's; "Reload" puts the
