@@ -28,6 +28,7 @@
 #include "shell/alert.h"
 #include "shell/dialog_table.h"
 #include "shell/edit_permission.h"
+#include "shell/find_dialog.h"
 #include "shell/messages.h"
 #include "shell/pagewin.h"
 #include "shell/prefs.h"
@@ -580,7 +581,7 @@ void Command(SourceWindow* sw, long tag) {
     case 32029: SrcPaste(ed); break;
     case 1401: SrcClear(ed); break;
     case 1094: SrcSelectAll(ed); break;
-    case 1099: NotYet(sw, "The Find / Replace dialog of the HTML source window"); break;
+    case 1099: CmdFindInSource(sw->win, &sw->fw); break;
     case 1100: FindNextInWindow(&sw->fw); break;
     case 1492: GotoLine(sw); break;
     default: {
@@ -627,7 +628,8 @@ bool SourceFindNext(FindWindow* fw) {
     return false;
   }
   SourceEditor* ed = &sw->ed;
-  const bool ws = SearchWordStartFlag(f.pattern), we = SearchWordEndFlag(f.pattern);
+  // "Whole Words" off finds the pattern inside words too.
+  const bool ws = f.wordStart && SearchWordStartFlag(f.pattern), we = f.wordEnd && SearchWordEndFlag(f.pattern);
   const int n = static_cast<int>(f.pattern.size());
   auto select = [&](int line, int col) {
     SrcSetSelection(ed, line, col, line, col + n);
@@ -669,8 +671,7 @@ bool SourceFindNext(FindWindow* fw) {
     SrcSetSelection(ed, ed->selStart.line, ed->selStart.col, ed->selStart.line, ed->selStart.col);
   }
   xvt_scr_beep();
-  fw->found = false;
-  fw->wrap = true;
+  // The state change itself turns the caption to "Wrap / Find".
   FindSetState(fw, 1);
   return false;
 }
@@ -767,6 +768,7 @@ void Setup(SourceWindow* sw) {
   sw->ed.height = client.bottom - client.top;
   xvt_vobj_set_title(sw->win, BaseName(sw->view->doc ? sw->view->doc->url : nullptr));
   FillFromPage(sw);
+  xvt_menu_set_item_enabled(sw->win, 1100, FindNextEnabled());
   // A modified or new page has no file lines to mismatch.
   if (!sw->view->doc->url || (sw->view->doc->flags & kDocModified)) sw->flags |= kSwFileLines;
 }
@@ -786,6 +788,7 @@ long SourceWinEvent(XvtWindow win, XvtEvent* ev) {
   switch (ev->type) {
     case E_CREATE: break;
     case E_DESTROY: {
+      FindSourceForget(win);
       if (sw->timer) xvt_timer_destroy(sw->timer);
       if (sw->font) xvt_font_destroy(sw->font);
       windows.erase(std::remove(windows.begin(), windows.end(), sw), windows.end());
@@ -956,6 +959,11 @@ unsigned SrcCategoryColor(int category) {
 FindWindow* SrcWinFindWindow(XvtWindow win) {
   SourceWindow* sw = Of(win);
   return sw ? &sw->fw : nullptr;
+}
+
+XvtWindow SrcWinOfFind(FindWindow* fw) {
+  SourceWindow* sw = FindOwner(fw);
+  return sw ? sw->win : NULL_WIN;
 }
 
 void SourceWindowHooksInstall() {

@@ -50,6 +50,8 @@ const std::vector<std::string>* SrcWinProblems(XvtWindow win);
 
 // The window's find state, for Find Next, Replace and Replace All.
 FindWindow* SrcWinFindWindow(XvtWindow win);
+// The source window whose find state this is, NULL_WIN when none.
+XvtWindow SrcWinOfFind(FindWindow* fw);
 
 // Installed at start-up: the HTML library's log lines also go to the source
 // window being parsed, the page undo of a rebuild from source, the find

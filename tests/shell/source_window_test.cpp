@@ -9,8 +9,12 @@
 
 #include "document/undo.h"
 #include "edit/find.h"
+#include "platform/testing/xvt_test_dlg.h"
+#include "platform/toolkit/xvt_ctl.h"
+#include "platform/toolkit/xvt_menu.h"
 #include "shell/commands.h"
 #include "shell/edit_permission.h"
+#include "shell/find_dialog.h"
 #include "shell/source_window.h"
 #include "shell_harness.h"
 #include "tools/source_edit.h"
@@ -384,6 +388,71 @@ TEST_F(SourceWin, FindNextAndReplaceAllWorkOnTheLines) {
   EXPECT_NE(text.find("two words, term"), std::string::npos) << text;
   SrcUndoCmd(ed);
   EXPECT_EQ(SrcGetText(ed), before);
+  FindSettingsReset();
+}
+
+// The source window's own Find / Replace dialog: it searches the source's
+// lines (not the page), its caption and status follow the search, Replace
+// All rewrites the source only, and the dialog goes with the window.
+TEST_F(SourceWin, FindReplaceDialogSearchesTheSource) {
+  PageWindow* pw = Open("<HTML><HEAD><TITLE>Src</TITLE></HEAD><BODY><P>one cat</P><P>two cats</P></BODY></HTML>");
+  ASSERT_NE(pw, nullptr);
+  FindSettingsReset();
+  MenuCommand(pw, 1226);
+  XvtWindow win = SrcWinOf(pw);
+  ASSERT_NE(win, NULL_WIN);
+  SourceEditor* ed = SrcWinEditor(win);
+  SrcSetSelection(ed, 0, 0, 0, 0);
+  EXPECT_FALSE(xvt_menu_is_item_enabled(win, 1100));
+  XvtEvent ev{};
+  ev.type = E_COMMAND;
+  ev.v.cmd.tag = 1099;
+  xvt_test_reset_boxes();
+  xvt_win_dispatch_event(win, &ev);
+  xvt_test_step();
+  EXPECT_TRUE(xvt_test_boxes_seen().empty());
+  XvtWindow dlg = FindDialogOfSource(win);
+  ASSERT_NE(dlg, NULL_WIN);
+  EXPECT_EQ(FindDialogOf(pw), NULL_WIN);  // the page window's own is another
+  auto ctl = [&](short id) { return xvt_win_get_ctl(dlg, id); };
+  auto title = [](XvtWindow w) {
+    char buf[200] = {};
+    xvt_vobj_get_title(w, buf, sizeof buf);
+    return std::string(buf);
+  };
+  ASSERT_TRUE(xvt_test_ctl_type(ctl(6), "cat"));
+  xvt_test_step();
+  EXPECT_TRUE(xvt_menu_is_item_enabled(win, 1100));
+  const std::string pageBefore = PageHtml(pw->view);
+  // Find: the first match in the source is selected; then the second.
+  std::vector<std::string> found;
+  for (int i = 0; i < 3; ++i) {
+    xvt_test_ctl_click(ctl(1));
+    if (ed->flags & kSrcCaretOnly) break;
+    found.push_back(SrcGetRange(ed, ed->selStart, ed->selEnd) + "@" + std::to_string(ed->selStart.line));
+    EXPECT_EQ(title(ctl(1)), "Find Next");
+  }
+  ASSERT_EQ(found.size(), 2u) << SrcGetText(ed);
+  EXPECT_EQ(found[0].substr(0, 4), "cat@");
+  EXPECT_NE(found[0], found[1]);
+  EXPECT_NE(title(ctl(1)), "Find Next");  // the third found nothing
+  EXPECT_EQ(PageHtml(pw->view), pageBefore);
+  // Replace All: the source changes, the page waits for Parse.
+  ASSERT_TRUE(xvt_test_ctl_type(ctl(7), "dog"));
+  xvt_test_ctl_click(ctl(4));
+  const std::string text = SrcGetText(ed);
+  EXPECT_NE(text.find("one dog"), std::string::npos) << text;
+  EXPECT_NE(text.find("two dogs"), std::string::npos) << text;
+  EXPECT_TRUE(ed->flags & kSrcChanged);
+  EXPECT_EQ(PageHtml(pw->view), pageBefore);
+  // Opening it again raises the same dialog; closing the window takes it.
+  xvt_win_dispatch_event(win, &ev);
+  xvt_test_step();
+  EXPECT_EQ(FindDialogOfSource(win), dlg);
+  xvt_test_push_answer(3);  // Ignore
+  SrcAskApplyWindow(win);
+  xvt_test_step();
+  EXPECT_FALSE(xvt_vobj_is_valid(dlg));
   FindSettingsReset();
 }
 
