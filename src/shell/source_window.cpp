@@ -12,6 +12,7 @@
 
 #include "base/internal_error.h"
 #include "base/mem.h"
+#include "base/url.h"
 #include "document/page.h"
 #include "document/undo.h"
 #include "edit/find.h"
@@ -29,12 +30,15 @@
 #include "shell/dialog_table.h"
 #include "shell/edit_permission.h"
 #include "shell/find_dialog.h"
+#include "shell/location_chooser.h"
 #include "shell/messages.h"
 #include "shell/pagewin.h"
 #include "shell/prefs.h"
 #include "shell/quit.h"
+#include "shell/url_copy.h"
 #include "tools/source_edit.h"
 #include "tools/source_page.h"
+#include "crud/credential.h"
 #include "crud/store.h"
 #include "transfer/fetch.h"
 #include "transfer/page_load.h"
@@ -556,6 +560,48 @@ void FillFromStream(View* view, DocStream* stream) {
   if (sw->win) xvt_dwin_invalidate_rect(sw->win, nullptr);
 }
 
+// ---- Saving the raw text ---------------------------------------------------
+
+// The chooser's OK: the window's lines as they stand (each ending in CR LF,
+// nothing parsed or applied) are put at the chosen name.
+int SaveRawChosen(void* owner, const char* path, LocationRequest* r) {
+  auto* sw = static_cast<SourceWindow*>(owner);
+  if (std::find(windows.begin(), windows.end(), sw) == windows.end() || !path || !*path) return 1;
+  // A local name is looked up now: the chooser's listing may be older than
+  // the file.
+  XvtFileAttr attr;
+  const int exists = is_url(path) ? PathExists(path) : xvt_fsys_get_file_attr(path, &attr) && attr.exists ? 1 : 0;
+  if (exists < 0) {
+    // Nothing is written where we cannot tell what is there.
+    MsgErrorFormat("Cannot tell whether %.100s exists: the raw HTML is not saved", path);
+    return 0;
+  }
+  if (exists == 1 && AskFileExists(path) != 1) {
+    if (r && r->dialog) xvt_win_set_cursor(r->dialog, CURSOR_ARROW);
+    return 0;
+  }
+  // The author chose this name: what we last knew of the file there does
+  // not hold the put back.
+  version_set(path, nullptr);
+  std::string text;
+  for (SourceLine* l = sw->ed.lines.first; l; l = l->next) {
+    text.append(l->text, l->length);
+    text += "\r\n";
+  }
+  xvt_scr_set_busy_cursor();
+  const UrlAnswer answer = UrlPutWait(path, text, "text/html");
+  if (answer.Ok()) xvt_dm_post_note("raw HTML of %.100s saved", path);
+  else xvt_dm_post_error("raw HTML save of %.100s failed!", path);
+  return 1;
+}
+
+void SaveRaw(SourceWindow* sw) {
+  const bool live = sw->view && ViewIsLive(sw->view) && sw->view->doc;
+  const char* url = live && sw->view->doc->url ? sw->view->doc->url : "";
+  char path[768] = {};
+  LocationDlgOpen(sw, 553, path, sizeof path, kLocSaveAs, SaveRawChosen, url);
+}
+
 void NotYet(SourceWindow* sw, const char* what) {
   (void)sw;
   MsgErrorFormat("%s is not available in this version", what);
@@ -566,7 +612,7 @@ void Command(SourceWindow* sw, long tag) {
   switch (tag) {
     case 1383: Reload(sw, true); break;
     case 1490: Reload(sw, false); break;
-    case 1073: NotYet(sw, "Saving the raw HTML"); break;
+    case 1073: SaveRaw(sw); break;
     case 1388: NotYet(sw, "Print Setup of the HTML source"); break;
     case 1081: NotYet(sw, "Printing the HTML source"); break;
     case 1071: AskApply(sw); break;

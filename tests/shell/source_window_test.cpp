@@ -16,6 +16,7 @@
 #include "shell/edit_permission.h"
 #include "shell/find_dialog.h"
 #include "shell/source_window.h"
+#include "location_script.h"
 #include "shell_harness.h"
 #include "tools/source_edit.h"
 #include "transfer/fetch.h"
@@ -454,6 +455,56 @@ TEST_F(SourceWin, FindReplaceDialogSearchesTheSource) {
   xvt_test_step();
   EXPECT_FALSE(xvt_vobj_is_valid(dlg));
   FindSettingsReset();
+}
+
+// Save As of the source window writes its lines as they stand, unparsed
+// and unapplied, each ending in CR LF; an existing file is asked about and
+// kept on "Don't Save". The page is never touched.
+TEST_F(SourceWin, SaveAsWritesTheRawLines) {
+  PageWindow* pw = Open(kPage);
+  ASSERT_NE(pw, nullptr);
+  MenuCommand(pw, 1226);
+  XvtWindow win = SrcWinOf(pw);
+  ASSERT_NE(win, NULL_WIN);
+  SourceEditor* ed = SrcWinEditor(win);
+  SrcSelectAll(ed);
+  SrcReplaceSelection(ed, "<P>raw <B>unclosed\n&bogus;");
+  const std::string pageBefore = PageHtml(pw->view);
+  const std::string target = userDir + "/raw.html";
+  auto read = [&] {
+    std::stringstream file;
+    file << std::ifstream(target, std::ios::binary).rdbuf();
+    return file.str();
+  };
+  const struct {
+    const char* name;
+    int answer;  // to "already exists", 0 for none asked
+    const char* expected;
+    const char* box;
+  } kCases[] = {
+      {"new file", 0, "<P>raw <B>unclosed\r\n&bogus;\r\n", "raw HTML of "},
+      {"exists, Don't Save", 2, "old", "already exists, save anyway?"},
+      {"exists, Save", 1, "<P>raw <B>unclosed\r\n&bogus;\r\n", "already exists, save anyway?"},
+  };
+  XvtEvent ev{};
+  ev.type = E_COMMAND;
+  ev.v.cmd.tag = 1073;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    if (c.answer) std::ofstream(target, std::ios::binary) << "old";
+    xvt_test_reset_boxes();
+    if (c.answer) xvt_test_push_answer(c.answer);
+    if (c.answer != 2) xvt_test_push_answer(1);  // the note that it is saved
+    PushLocationAnswer(target.c_str());
+    if (c.answer == 2) PushLocationAnswer(nullptr);  // the chooser stays: cancelled
+    xvt_win_dispatch_event(win, &ev);
+    TickUntil([] { return !crud_busy(); }, 200);
+    EXPECT_EQ(read(), c.expected);
+    ASSERT_GE(xvt_test_boxes_seen().size(), 1u);
+    EXPECT_NE(xvt_test_boxes_seen()[0].find(c.box), std::string::npos) << xvt_test_boxes_seen()[0];
+    EXPECT_EQ(PageHtml(pw->view), pageBefore);
+    EXPECT_TRUE(ed->flags & kSrcChanged);
+  }
 }
 
 }  // namespace
