@@ -34,6 +34,7 @@
 #include "shell/messages.h"
 #include "shell/pagewin.h"
 #include "shell/prefs.h"
+#include "shell/print_cmds.h"
 #include "shell/quit.h"
 #include "shell/url_copy.h"
 #include "tools/source_edit.h"
@@ -88,6 +89,7 @@ struct SourceWindow final : SourceEditHost {
   bool parsing = false;
   std::vector<std::string> problems;
   FindWindow fw;  // its find state; the settings are everyone's
+  XvtPrintRecord* printRec = nullptr;  // made by the first Print or Print Setup
 
   SourceWindow() {
     ed.host = this;
@@ -602,9 +604,94 @@ void SaveRaw(SourceWindow* sw) {
   LocationDlgOpen(sw, 553, path, sizeof path, kLocSaveAs, SaveRawChosen, url);
 }
 
-void NotYet(SourceWindow* sw, const char* what) {
-  (void)sw;
-  MsgErrorFormat("%s is not available in this version", what);
+// ---- Printing ---------------------------------------------------------------
+
+int lastPrintPages = 0;
+
+XvtPrintRecord* PrintRecord(SourceWindow* sw) {
+  if (!sw->printRec) sw->printRec = xvt_print_create(nullptr);
+  return sw->printRec;
+}
+
+// The print job: the lines in the monospaced font, black on white, a
+// quarter inch in from the top and left, page after page; tabs every eight
+// columns as on screen.
+bool SourcePrintThread(long data) {
+  auto* sw = reinterpret_cast<SourceWindow*>(data);
+  lastPrintPages = 0;
+  XvtPrintRecord* rec = sw->printRec;
+  long pageHeight = 0, pageWidth = 0, vres = 0, hres = 0;
+  if (!xvt_app_escape(XVT_ESC_GET_PRINTER_INFO, rec, &pageHeight, &pageWidth, &vres, &hres) || pageHeight <= 0 ||
+      pageWidth <= 0 || vres <= 0 || hres <= 0)
+    return false;
+  const DocInfo* doc = sw->view && ViewIsLive(sw->view) ? sw->view->doc : nullptr;
+  const char* title = doc && doc->title && *doc->title ? doc->title : doc && doc->url ? doc->url : "";
+  XvtWindow win = xvt_print_create_win(rec, title);
+  if (!win) return false;
+  const Prefs& prefs = PrefsGet();
+  int size = prefs.monoSize > 0 ? prefs.monoSize : 10;
+  if (size == 12) size = 11;
+  XvtFont font = xvt_font_create();
+  xvt_font_set_family(font, prefs.monoFont.c_str());
+  xvt_font_set_size(font, size);
+  xvt_dwin_set_font(win, font);
+  int leading = 0, ascent = 0, descent = 0;
+  xvt_dwin_get_font_metrics(win, &leading, &ascent, &descent);
+  const int charWidth = std::max(1, xvt_dwin_get_text_width(win, "n", 1));
+  const int lineHeight = std::max(1, leading + ascent + descent);
+  const int top = static_cast<int>(vres / 4);
+  const int left = std::max(0, static_cast<int>(hres / 4) - charWidth);
+  const int textHeight = static_cast<int>(pageHeight - vres / 2);
+  const int perPage = std::max(1, (textHeight - top) / lineHeight);
+  XvtDrawTools t;
+  xvt_dwin_get_draw_ctools(win, &t);
+  t.fore_color = XVT_COLOR_BLACK;
+  t.back_color = XVT_COLOR_WHITE;
+  t.opaque_text = false;
+  xvt_dwin_set_draw_ctools(win, &t);
+  SourceLine* next = sw->ed.lines.first;
+  while (next) {
+    if (!xvt_print_open_page(rec)) break;
+    ++lastPrintPages;
+    SourceLine* first = next;
+    SourceLine* after = first;
+    for (int i = 0; after && i < perPage; ++i) after = after->next;
+    while (const XvtRect* band = xvt_print_get_next_band()) {
+      xvt_dwin_set_clip(win, band);
+      int i = 0;
+      for (SourceLine* l = first; l != after; l = l->next, ++i) {
+        std::string text;
+        for (uint32_t k = 0; k < l->length; ++k) {
+          if (l->text[k] == '\t') text.append(8 - text.size() % 8, ' ');
+          else text += l->text[k];
+        }
+        if (!text.empty())
+          xvt_dwin_draw_text(win, left, top + i * lineHeight + ascent, text.data(), static_cast<int>(text.size()));
+      }
+    }
+    next = after;
+    if (!xvt_print_close_page(rec)) break;
+  }
+  xvt_font_destroy(font);
+  return true;
+}
+
+void Print(SourceWindow* sw) {
+  const DocInfo* doc = sw->view && ViewIsLive(sw->view) ? sw->view->doc : nullptr;
+  if (!doc) {
+    MsgError("The page of this HTML source window is no longer shown");
+    return;
+  }
+  switch (PrintRecordRun(PrintRecord(sw), doc, SourcePrintThread, reinterpret_cast<long>(sw))) {
+    case 1: xvt_dm_post_note("Printing done"); break;
+    case -1: {
+      char text[64] = {};
+      xvt_res_get_str(371, text, sizeof text);  // "Aborted"
+      xvt_dm_post_error("%s", text);
+      break;
+    }
+    default: break;
+  }
 }
 
 void Command(SourceWindow* sw, long tag) {
@@ -613,8 +700,8 @@ void Command(SourceWindow* sw, long tag) {
     case 1383: Reload(sw, true); break;
     case 1490: Reload(sw, false); break;
     case 1073: SaveRaw(sw); break;
-    case 1388: NotYet(sw, "Print Setup of the HTML source"); break;
-    case 1081: NotYet(sw, "Printing the HTML source"); break;
+    case 1388: xvt_dm_post_page_setup(PrintRecord(sw)); break;
+    case 1081: Print(sw); break;
     case 1071: AskApply(sw); break;
     case 1391:
       if (Apply(sw)) xvt_dm_post_note("Done");
@@ -835,6 +922,7 @@ long SourceWinEvent(XvtWindow win, XvtEvent* ev) {
     case E_CREATE: break;
     case E_DESTROY: {
       FindSourceForget(win);
+      if (sw->printRec) xvt_print_destroy(sw->printRec);
       if (sw->timer) xvt_timer_destroy(sw->timer);
       if (sw->font) xvt_font_destroy(sw->font);
       windows.erase(std::remove(windows.begin(), windows.end(), sw), windows.end());
@@ -978,6 +1066,8 @@ void SrcWinForget(PageWindow* pw) {
     xvt_vobj_destroy(sw->win);
   }
 }
+
+int SrcWinLastPrintPages() { return lastPrintPages; }
 
 XvtWindow SrcWinOf(PageWindow* pw) {
   SourceWindow* sw = OfPage(pw);

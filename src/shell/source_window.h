@@ -39,6 +39,8 @@ int SrcApplyPending(DocInfo* doc);
 void SrcWinPageChanging(PageWindow* pw);
 // The page window goes: its source window goes with it, unasked.
 void SrcWinForget(PageWindow* pw);
+// How many pages the last print of a source window printed (tests).
+int SrcWinLastPrintPages();
 // The open source window of a page window, NULL_WIN when none.
 XvtWindow SrcWinOf(PageWindow* pw);
 // Its editor (tests), null for none.

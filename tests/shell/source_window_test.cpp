@@ -16,6 +16,7 @@
 #include "shell/edit_permission.h"
 #include "shell/find_dialog.h"
 #include "shell/source_window.h"
+#include "../platform/pdf_tools.h"
 #include "location_script.h"
 #include "shell_harness.h"
 #include "tools/source_edit.h"
@@ -505,6 +506,59 @@ TEST_F(SourceWin, SaveAsWritesTheRawLines) {
     EXPECT_EQ(PageHtml(pw->view), pageBefore);
     EXPECT_TRUE(ed->flags & kSrcChanged);
   }
+}
+
+// Print of the source window prints its lines as they stand (unapplied
+// text included), page after page, into the PDF the user names when there
+// is no printer.
+TEST_F(SourceWin, PrintPrintsTheLinesPageAfterPage) {
+  if (!Exists("/usr/bin/pdftotext") || !Exists("/usr/bin/pdfinfo")) GTEST_SKIP() << "poppler-utils missing";
+  // No real printer ever gets a test page: an lpstat that knows none.
+  const std::string bin = userDir + "/noprinter";
+  ASSERT_EQ(std::system(("mkdir -p '" + bin + "' && printf '#!/bin/sh\\nexit 1\\n' > '" + bin +
+                         "/lpstat' && chmod +x '" + bin + "/lpstat'").c_str()),
+            0);
+  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+  setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+  std::string html = "<HTML><HEAD><TITLE>Src</TITLE></HEAD><BODY>";
+  for (int i = 0; i < 120; ++i) html += "<P>para" + std::to_string(i) + "</P>";
+  html += "</BODY></HTML>";
+  PageWindow* pw = Open(html.c_str());
+  ASSERT_NE(pw, nullptr);
+  MenuCommand(pw, 1226);
+  XvtWindow win = SrcWinOf(pw);
+  ASSERT_NE(win, NULL_WIN);
+  InsertBefore(SrcWinEditor(win), "</BODY>", "Unapplied\tline\n");
+  const std::string pdf = userDir + "/source.pdf";
+  xvt_test_reset_boxes();
+  xvt_test_push_chooser(pdf.c_str());
+  xvt_test_push_answer(1);  // "Printing done"
+  XvtEvent ev{};
+  ev.type = E_COMMAND;
+  ev.v.cmd.tag = 1081;
+  xvt_win_dispatch_event(win, &ev);
+  xvt_test_step();
+  setenv("PATH", oldPath.c_str(), 1);
+  ASSERT_TRUE(Exists(pdf));
+  EXPECT_EQ(xvt_test_boxes_seen(), std::vector<std::string>{"Note: Printing done"});
+  const int pages = SrcWinLastPrintPages();
+  EXPECT_GE(pages, 2);  // some 250 lines do not fit one page
+  const std::string info = RunCommand("pdfinfo '" + pdf + "' 2>/dev/null");
+  const size_t at = info.find("Pages:");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(std::atoi(info.c_str() + at + 6), pages);
+  auto text = [&](int page) {
+    const std::string p = std::to_string(page);
+    return RunCommand("pdftotext -layout -f " + p + " -l " + p + " '" + pdf + "' - 2>/dev/null");
+  };
+  const std::string first = text(1), last = text(pages);
+  EXPECT_NE(first.find("<HTML>"), std::string::npos) << first;
+  EXPECT_NE(first.find("para0"), std::string::npos) << first;
+  EXPECT_EQ(first.find("para119"), std::string::npos);
+  EXPECT_NE(last.find("para119"), std::string::npos) << last;
+  EXPECT_NE(last.find("Unapplied"), std::string::npos) << last;
+  EXPECT_NE(last.find("</HTML>"), std::string::npos) << last;
+  EXPECT_EQ(PageHtml(pw->view).find("Unapplied"), std::string::npos);
 }
 
 }  // namespace
