@@ -13,6 +13,7 @@
 #include "shell/help.h"
 #include "shell/menu_state.h"
 #include "shell/pagewin.h"
+#include "shell/source_window.h"
 #include "view/view.h"
 
 namespace {
@@ -22,11 +23,15 @@ constexpr long kFindNextItem = 1100;
 enum : short { kFind = 1, kClose = 2, kReplace = 3, kReplaceAll = 4, kHelp = 5, kPattern = 6, kReplacement = 7,
                kWholeWords = 8, kMatchCase = 9, kBackward = 10, kStatus = 14 };
 
-// The find state of one page window and its dialog.
+// The find state of one page window and its dialog; for an HTML source
+// window, its dialog over the find state the source window keeps.
 struct Entry {
   PageWindow* pw = nullptr;
   FindWindow fw;
   XvtWindow dlg = NULL_WIN;
+  XvtWindow srcWin = NULL_WIN;
+  FindWindow* srcFind = nullptr;
+  FindWindow* Target() { return srcWin ? srcFind : &fw; }
 };
 std::vector<std::unique_ptr<Entry>> g_entries;
 
@@ -41,6 +46,25 @@ Entry* EntryOf(PageWindow* pw, bool make) {
   return e;
 }
 
+Entry* EntryOfSource(XvtWindow srcWin, FindWindow* fw, bool make) {
+  for (auto& e : g_entries)
+    if (e->srcWin && e->srcWin == srcWin) return e.get();
+  if (!make || !srcWin || !fw) return nullptr;
+  g_entries.push_back(std::make_unique<Entry>());
+  Entry* e = g_entries.back().get();
+  e->srcWin = srcWin;
+  e->srcFind = fw;
+  return e;
+}
+
+// The entry whose search this is: a source window's find state belongs to
+// the source window, not to an entry here.
+Entry* EntryOfFind(FindWindow* fw) {
+  for (auto& e : g_entries)
+    if (e->Target() == fw) return e.get();
+  return nullptr;
+}
+
 Entry* EntryOfDialog(XvtWindow dlg) {
   for (auto& e : g_entries)
     if (e->dlg == dlg) return e.get();
@@ -49,6 +73,7 @@ Entry* EntryOfDialog(XvtWindow dlg) {
 
 // The view a window searches: its active frame, else its page.
 void Sync(Entry* e) {
+  if (!e->pw) return;
   View* frame = FrameActiveOf(e->pw);
   e->fw.view = frame ? frame : e->pw->view;
 }
@@ -78,6 +103,9 @@ void UpdateButtons(XvtWindow dlg) {
 void UpdateFindNextItem(PageWindow* pw) {
   if (pw && pw->win) xvt_menu_set_item_enabled(pw->win, kFindNextItem, FindNextEnabled());
 }
+void UpdateSourceFindNext(XvtWindow srcWin) {
+  if (srcWin && xvt_vobj_is_valid(srcWin)) xvt_menu_set_item_enabled(srcWin, kFindNextItem, FindNextEnabled());
+}
 
 // Every window's Find Next follows the shared pattern.
 void UpdateAllFindNext() {
@@ -85,10 +113,11 @@ void UpdateAllFindNext() {
     UpdateFindNextItem(pw);
     PageWinUpdateUndoItems(pw);  // the tool bar's buttons follow their items
   }
+  for (auto& e : g_entries) UpdateSourceFindNext(e->srcWin);
 }
 
 void UiStatus(FindWindow* fw, const char* text) {
-  Entry* e = static_cast<Entry*>(fw->owner);
+  Entry* e = EntryOfFind(fw);
   if (!e) return;
   if (e->pw) {
     if (*text) ViewSetStatus(e->fw.view ? e->fw.view : e->pw->view, text);
@@ -98,12 +127,16 @@ void UiStatus(FindWindow* fw, const char* text) {
 }
 
 void UiButton(FindWindow* fw, const char* title) {
-  Entry* e = static_cast<Entry*>(fw->owner);
+  Entry* e = EntryOfFind(fw);
   if (XvtWindow c = e ? Ctl(e->dlg, kFind) : NULL_WIN) xvt_vobj_set_title(c, title);
 }
 
 void UiMenus(FindWindow* fw) {
-  Entry* e = static_cast<Entry*>(fw->owner);
+  if (fw->kind == FindWindowKind::kSource) {
+    UpdateSourceFindNext(SrcWinOfFind(fw));
+    return;
+  }
+  Entry* e = EntryOfFind(fw);
   if (e && e->pw) PageWinUpdateMenus(e->pw);
 }
 
@@ -111,16 +144,16 @@ void UiMenus(FindWindow* fw) {
 // back to what held it (normally the dialog's field).
 template <class Step>
 void Run(Entry* e, Step step) {
-  if (!e || !e->pw) return;
+  if (!e || (!e->pw && !e->srcWin)) return;
   Sync(e);
   const XvtWindow focus = xvt_scr_get_focus_vobj();
-  step(&e->fw);
+  step(e->Target());
   if (focus && xvt_vobj_is_valid(focus) && e->dlg && focus != xvt_scr_get_focus_vobj()) xvt_scr_set_focus_vobj(focus);
 }
 
 void SettingsChanged(Entry* e) {
   Sync(e);
-  FindSetState(&e->fw, 0);
+  FindSetState(e->Target(), 0);
 }
 
 void Init(XvtWindow dlg, Entry* e) {
@@ -137,12 +170,14 @@ void Init(XvtWindow dlg, Entry* e) {
   if (XvtWindow c = Ctl(dlg, kWholeWords)) xvt_ctl_set_checked(c, s.wordStart || s.wordEnd);
   Sync(e);
   // The caption follows the state from here on: start from "Find".
-  e->fw.state = 0;
-  e->fw.wrap = true;
-  FindSetState(&e->fw, 0);
+  FindWindow* fw = e->Target();
+  fw->state = 0;
+  fw->wrap = true;
+  FindSetState(fw, 0);
   if (XvtWindow c = Ctl(dlg, kStatus)) xvt_vobj_set_title(c, "");
   UpdateButtons(dlg);
   UpdateFindNextItem(e->pw);
+  UpdateSourceFindNext(e->srcWin);
   if (XvtWindow c = Ctl(dlg, kPattern)) xvt_scr_set_focus_vobj(c);
 }
 
@@ -214,10 +249,9 @@ long FindDlgEvent(XvtWindow dlg, XvtEvent* ev) {
   return 0;
 }
 
-void CmdFind(PageWindow* pw) {
-  Entry* e = EntryOf(pw, true);
-  if (!e) return;
-  Sync(e);
+namespace {
+
+void OpenFor(Entry* e) {
   g_opening = e;
   XvtWindow var = e->dlg;
   OpenModelessDialog(&var, kFindDialog, reinterpret_cast<XvtData>(e->fw.view));
@@ -229,6 +263,33 @@ void CmdFind(PageWindow* pw) {
       xvt_ctl_set_text_sel(c, 0, -1);
       xvt_scr_set_focus_vobj(c);
     }
+}
+
+}  // namespace
+
+void CmdFind(PageWindow* pw) {
+  Entry* e = EntryOf(pw, true);
+  if (!e) return;
+  Sync(e);
+  OpenFor(e);
+}
+
+void CmdFindInSource(XvtWindow srcWin, FindWindow* fw) {
+  if (Entry* e = EntryOfSource(srcWin, fw, true)) OpenFor(e);
+}
+
+void FindSourceForget(XvtWindow srcWin) {
+  for (size_t i = 0; i < g_entries.size(); ++i) {
+    if (!g_entries[i]->srcWin || g_entries[i]->srcWin != srcWin) continue;
+    if (XvtWindow d = g_entries[i]->dlg; d && xvt_vobj_is_valid(d)) WinDestroyKeepPlace(d);
+    g_entries.erase(g_entries.begin() + static_cast<long>(i));
+    return;
+  }
+}
+
+XvtWindow FindDialogOfSource(XvtWindow srcWin) {
+  Entry* e = EntryOfSource(srcWin, nullptr, false);
+  return e ? e->dlg : NULL_WIN;
 }
 
 void CmdFindNext(PageWindow* pw) {
@@ -246,7 +307,7 @@ void FindWindowUpdateMenus(PageWindow* pw) {
 
 void FindWindowForget(PageWindow* pw) {
   for (size_t i = 0; i < g_entries.size(); ++i) {
-    if (g_entries[i]->pw != pw) continue;
+    if (!pw || g_entries[i]->pw != pw) continue;
     if (XvtWindow d = g_entries[i]->dlg; d && xvt_vobj_is_valid(d)) WinDestroyKeepPlace(d);
     g_entries.erase(g_entries.begin() + static_cast<long>(i));
     return;

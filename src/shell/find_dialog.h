@@ -16,6 +16,11 @@ void CmdFindNext(PageWindow* pw);
 // The window's menus are brought up to date: a changed selection resets
 // its find state; Find Next is enabled while there is something to find.
 void FindWindowUpdateMenus(PageWindow* pw);
+// The Find / Replace dialog of an HTML source window over its find state;
+// the dialog goes with the window (FindSourceForget).
+void CmdFindInSource(XvtWindow srcWin, FindWindow* fw);
+void FindSourceForget(XvtWindow srcWin);
+XvtWindow FindDialogOfSource(XvtWindow srcWin);
 // The page window goes: its dialog and find state go with it.
 void FindWindowForget(PageWindow* pw);
 // The window's open dialog, or NULL_WIN; its find state (tests).

@@ -195,19 +195,12 @@ bool PagePrintThread(long data) {
   return true;
 }
 
-bool PagePrint(View* view) {
-  if (!view || !view->doc) return false;
-  DocInfo* doc = view->doc;
-  ViewCommitTitle(view);
-  XvtPrintRecord* rec = EnsureRecord(doc);
+int PrintRecordRun(XvtPrintRecord* rec, const DocInfo* doc, XvtPrintJob job, long data) {
   if (!xvt_print_is_valid(rec)) {
     char text[256] = {};
     xvt_res_get_str(kNotSetUp, text, sizeof text);
     xvt_dm_post_warning("%s", text);
-    if (!xvt_print_is_valid(rec)) {
-      SayString(view, kAborted);
-      return false;
-    }
+    if (!xvt_print_is_valid(rec)) return -1;
   }
   if (xvt_print_wants_file(rec)) {
     // No printer (or the set-up asked for a file): the user names the PDF.
@@ -223,16 +216,24 @@ bool PagePrint(View* view) {
     }
     char path[1024] = {};
     if (xvt_dm_post_file_save("pdf", "Print to File", dir.c_str(), name.c_str(), path, sizeof path) != XVT_FL_OK ||
-        !path[0]) {
-      SayString(view, kAborted);
-      return false;
-    }
+        !path[0])
+      return 0;
     xvt_print_set_pdf_file(rec, path);
   }
-  if (!xvt_print_start_thread(PagePrintThread, reinterpret_cast<long>(view))) {
+  if (!xvt_print_start_thread(job, data)) {
     const char* file = xvt_print_get_pdf_file(rec);
     if (file && *file) MsgErrorFormat("The page could not be printed to %.900s", file);
     else MsgError("The page could not be printed");
+    return -2;
+  }
+  return 1;
+}
+
+bool PagePrint(View* view) {
+  if (!view || !view->doc) return false;
+  DocInfo* doc = view->doc;
+  ViewCommitTitle(view);
+  if (PrintRecordRun(EnsureRecord(doc), doc, PagePrintThread, reinterpret_cast<long>(view)) != 1) {
     SayString(view, kAborted);
     return false;
   }

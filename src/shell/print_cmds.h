@@ -3,8 +3,17 @@
 // page by page, in horizontal strips where it is wider than the paper.
 #pragma once
 
+#include "platform/toolkit/xvt_print.h"
+
+struct DocInfo;
 struct PageWindow;
 struct View;
+
+// Runs a print job on a print record: checks the set-up (a warning, then
+// -1 when still not valid), asks for the PDF's name when printing to a
+// file (0 when that is cancelled), starts the job (-2 with a box when it
+// failed); 1 when it printed.
+int PrintRecordRun(XvtPrintRecord* rec, const DocInfo* doc, XvtPrintJob job, long data);
 
 // Makes the page's print record when it has none and runs the page-setup
 // dialog on it.

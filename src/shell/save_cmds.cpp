@@ -25,6 +25,7 @@
 #include "shell/pagewin.h"
 #include "shell/prefs.h"
 #include "shell/save_links.h"
+#include "shell/source_window.h"
 #include "transfer/page_save.h"
 #include "view/view.h"
 
@@ -275,7 +276,7 @@ int SaveAsService(DocInfo* doc, XvtWindowRec*) { return PageSaveAs(doc, nullptr)
 void CmdSaveEntry(PageWindow* pw) {
   // In a frameset window the active frame's page is the one saved.
   View* v = FramesCommandView(pw);
-  if (!v || !v->doc) return;
+  if (!v || !v->doc || !SrcApplyPending(v->doc)) return;
   DocInfo* doc = v->doc;
   if (!SaveBadHtmlAllowed(doc)) return;
   if ((doc->flags & (kDocUntitled | kDocNewPage | kDocLoadFailed | kDocNotEditable)) || !doc->url || !*doc->url) {
@@ -294,7 +295,7 @@ void PagesSaveAll(PageWindow* pw) {
   for (DocInfo* d : docs) {
     bool listed = false;
     for (DocInfo* p = PageListHead(); p; p = p->next) listed |= p == d;
-    if (!listed || !d->views) continue;
+    if (!listed || !d->views || !SrcApplyPending(d)) continue;
     if ((d->flags & (kDocNewPage | kDocUntitled)) || !d->url || !*d->url) {
       PageSaveAs(d, d->views);
       continue;
@@ -306,7 +307,7 @@ void PagesSaveAll(PageWindow* pw) {
 
 void CmdSaveAsEntry(PageWindow* pw) {
   View* v = FramesCommandView(pw);
-  if (!v || !v->doc) return;
+  if (!v || !v->doc || !SrcApplyPending(v->doc)) return;
   if (!SaveBadHtmlAllowed(v->doc)) return;
   if (v->doc->flags & kDocLoading) {
     MsgLockedNoSaveAs();

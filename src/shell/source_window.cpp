@@ -12,6 +12,7 @@
 
 #include "base/internal_error.h"
 #include "base/mem.h"
+#include "base/url.h"
 #include "document/page.h"
 #include "document/undo.h"
 #include "edit/find.h"
@@ -28,12 +29,17 @@
 #include "shell/alert.h"
 #include "shell/dialog_table.h"
 #include "shell/edit_permission.h"
+#include "shell/find_dialog.h"
+#include "shell/location_chooser.h"
 #include "shell/messages.h"
 #include "shell/pagewin.h"
 #include "shell/prefs.h"
+#include "shell/print_cmds.h"
 #include "shell/quit.h"
+#include "shell/url_copy.h"
 #include "tools/source_edit.h"
 #include "tools/source_page.h"
+#include "crud/credential.h"
 #include "crud/store.h"
 #include "transfer/fetch.h"
 #include "transfer/page_load.h"
@@ -83,6 +89,7 @@ struct SourceWindow final : SourceEditHost {
   bool parsing = false;
   std::vector<std::string> problems;
   FindWindow fw;  // its find state; the settings are everyone's
+  XvtPrintRecord* printRec = nullptr;  // made by the first Print or Print Setup
 
   SourceWindow() {
     ed.host = this;
@@ -555,9 +562,136 @@ void FillFromStream(View* view, DocStream* stream) {
   if (sw->win) xvt_dwin_invalidate_rect(sw->win, nullptr);
 }
 
-void NotYet(SourceWindow* sw, const char* what) {
-  (void)sw;
-  MsgErrorFormat("%s is not available in this version", what);
+// ---- Saving the raw text ---------------------------------------------------
+
+// The chooser's OK: the window's lines as they stand (each ending in CR LF,
+// nothing parsed or applied) are put at the chosen name.
+int SaveRawChosen(void* owner, const char* path, LocationRequest* r) {
+  auto* sw = static_cast<SourceWindow*>(owner);
+  if (std::find(windows.begin(), windows.end(), sw) == windows.end() || !path || !*path) return 1;
+  // A local name is looked up now: the chooser's listing may be older than
+  // the file.
+  XvtFileAttr attr;
+  const int exists = is_url(path) ? PathExists(path) : xvt_fsys_get_file_attr(path, &attr) && attr.exists ? 1 : 0;
+  if (exists < 0) {
+    // Nothing is written where we cannot tell what is there.
+    MsgErrorFormat("Cannot tell whether %.100s exists: the raw HTML is not saved", path);
+    return 0;
+  }
+  if (exists == 1 && AskFileExists(path) != 1) {
+    if (r && r->dialog) xvt_win_set_cursor(r->dialog, CURSOR_ARROW);
+    return 0;
+  }
+  // The author chose this name: what we last knew of the file there does
+  // not hold the put back.
+  version_set(path, nullptr);
+  std::string text;
+  for (SourceLine* l = sw->ed.lines.first; l; l = l->next) {
+    text.append(l->text, l->length);
+    text += "\r\n";
+  }
+  xvt_scr_set_busy_cursor();
+  const UrlAnswer answer = UrlPutWait(path, text, "text/html");
+  if (answer.Ok()) xvt_dm_post_note("raw HTML of %.100s saved", path);
+  else xvt_dm_post_error("raw HTML save of %.100s failed!", path);
+  return 1;
+}
+
+void SaveRaw(SourceWindow* sw) {
+  const bool live = sw->view && ViewIsLive(sw->view) && sw->view->doc;
+  const char* url = live && sw->view->doc->url ? sw->view->doc->url : "";
+  char path[768] = {};
+  LocationDlgOpen(sw, 553, path, sizeof path, kLocSaveAs, SaveRawChosen, url);
+}
+
+// ---- Printing ---------------------------------------------------------------
+
+int lastPrintPages = 0;
+
+XvtPrintRecord* PrintRecord(SourceWindow* sw) {
+  if (!sw->printRec) sw->printRec = xvt_print_create(nullptr);
+  return sw->printRec;
+}
+
+// The print job: the lines in the monospaced font, black on white, a
+// quarter inch in from the top and left, page after page; tabs every eight
+// columns as on screen.
+bool SourcePrintThread(long data) {
+  auto* sw = reinterpret_cast<SourceWindow*>(data);
+  lastPrintPages = 0;
+  XvtPrintRecord* rec = sw->printRec;
+  long pageHeight = 0, pageWidth = 0, vres = 0, hres = 0;
+  if (!xvt_app_escape(XVT_ESC_GET_PRINTER_INFO, rec, &pageHeight, &pageWidth, &vres, &hres) || pageHeight <= 0 ||
+      pageWidth <= 0 || vres <= 0 || hres <= 0)
+    return false;
+  const DocInfo* doc = sw->view && ViewIsLive(sw->view) ? sw->view->doc : nullptr;
+  const char* title = doc && doc->title && *doc->title ? doc->title : doc && doc->url ? doc->url : "";
+  XvtWindow win = xvt_print_create_win(rec, title);
+  if (!win) return false;
+  const Prefs& prefs = PrefsGet();
+  int size = prefs.monoSize > 0 ? prefs.monoSize : 10;
+  if (size == 12) size = 11;
+  XvtFont font = xvt_font_create();
+  xvt_font_set_family(font, prefs.monoFont.c_str());
+  xvt_font_set_size(font, size);
+  xvt_dwin_set_font(win, font);
+  int leading = 0, ascent = 0, descent = 0;
+  xvt_dwin_get_font_metrics(win, &leading, &ascent, &descent);
+  const int charWidth = std::max(1, xvt_dwin_get_text_width(win, "n", 1));
+  const int lineHeight = std::max(1, leading + ascent + descent);
+  const int top = static_cast<int>(vres / 4);
+  const int left = std::max(0, static_cast<int>(hres / 4) - charWidth);
+  const int textHeight = static_cast<int>(pageHeight - vres / 2);
+  const int perPage = std::max(1, (textHeight - top) / lineHeight);
+  XvtDrawTools t;
+  xvt_dwin_get_draw_ctools(win, &t);
+  t.fore_color = XVT_COLOR_BLACK;
+  t.back_color = XVT_COLOR_WHITE;
+  t.opaque_text = false;
+  xvt_dwin_set_draw_ctools(win, &t);
+  SourceLine* next = sw->ed.lines.first;
+  while (next) {
+    if (!xvt_print_open_page(rec)) break;
+    ++lastPrintPages;
+    SourceLine* first = next;
+    SourceLine* after = first;
+    for (int i = 0; after && i < perPage; ++i) after = after->next;
+    while (const XvtRect* band = xvt_print_get_next_band()) {
+      xvt_dwin_set_clip(win, band);
+      int i = 0;
+      for (SourceLine* l = first; l != after; l = l->next, ++i) {
+        std::string text;
+        for (uint32_t k = 0; k < l->length; ++k) {
+          if (l->text[k] == '\t') text.append(8 - text.size() % 8, ' ');
+          else text += l->text[k];
+        }
+        if (!text.empty())
+          xvt_dwin_draw_text(win, left, top + i * lineHeight + ascent, text.data(), static_cast<int>(text.size()));
+      }
+    }
+    next = after;
+    if (!xvt_print_close_page(rec)) break;
+  }
+  xvt_font_destroy(font);
+  return true;
+}
+
+void Print(SourceWindow* sw) {
+  const DocInfo* doc = sw->view && ViewIsLive(sw->view) ? sw->view->doc : nullptr;
+  if (!doc) {
+    MsgError("The page of this HTML source window is no longer shown");
+    return;
+  }
+  switch (PrintRecordRun(PrintRecord(sw), doc, SourcePrintThread, reinterpret_cast<long>(sw))) {
+    case 1: xvt_dm_post_note("Printing done"); break;
+    case -1: {
+      char text[64] = {};
+      xvt_res_get_str(371, text, sizeof text);  // "Aborted"
+      xvt_dm_post_error("%s", text);
+      break;
+    }
+    default: break;
+  }
 }
 
 void Command(SourceWindow* sw, long tag) {
@@ -565,9 +699,9 @@ void Command(SourceWindow* sw, long tag) {
   switch (tag) {
     case 1383: Reload(sw, true); break;
     case 1490: Reload(sw, false); break;
-    case 1073: NotYet(sw, "Saving the raw HTML"); break;
-    case 1388: NotYet(sw, "Print Setup of the HTML source"); break;
-    case 1081: NotYet(sw, "Printing the HTML source"); break;
+    case 1073: SaveRaw(sw); break;
+    case 1388: xvt_dm_post_page_setup(PrintRecord(sw)); break;
+    case 1081: Print(sw); break;
     case 1071: AskApply(sw); break;
     case 1391:
       if (Apply(sw)) xvt_dm_post_note("Done");
@@ -580,7 +714,7 @@ void Command(SourceWindow* sw, long tag) {
     case 32029: SrcPaste(ed); break;
     case 1401: SrcClear(ed); break;
     case 1094: SrcSelectAll(ed); break;
-    case 1099: NotYet(sw, "The Find / Replace dialog of the HTML source window"); break;
+    case 1099: CmdFindInSource(sw->win, &sw->fw); break;
     case 1100: FindNextInWindow(&sw->fw); break;
     case 1492: GotoLine(sw); break;
     default: {
@@ -627,7 +761,8 @@ bool SourceFindNext(FindWindow* fw) {
     return false;
   }
   SourceEditor* ed = &sw->ed;
-  const bool ws = SearchWordStartFlag(f.pattern), we = SearchWordEndFlag(f.pattern);
+  // "Whole Words" off finds the pattern inside words too.
+  const bool ws = f.wordStart && SearchWordStartFlag(f.pattern), we = f.wordEnd && SearchWordEndFlag(f.pattern);
   const int n = static_cast<int>(f.pattern.size());
   auto select = [&](int line, int col) {
     SrcSetSelection(ed, line, col, line, col + n);
@@ -669,8 +804,7 @@ bool SourceFindNext(FindWindow* fw) {
     SrcSetSelection(ed, ed->selStart.line, ed->selStart.col, ed->selStart.line, ed->selStart.col);
   }
   xvt_scr_beep();
-  fw->found = false;
-  fw->wrap = true;
+  // The state change itself turns the caption to "Wrap / Find".
   FindSetState(fw, 1);
   return false;
 }
@@ -767,6 +901,7 @@ void Setup(SourceWindow* sw) {
   sw->ed.height = client.bottom - client.top;
   xvt_vobj_set_title(sw->win, BaseName(sw->view->doc ? sw->view->doc->url : nullptr));
   FillFromPage(sw);
+  xvt_menu_set_item_enabled(sw->win, 1100, FindNextEnabled());
   // A modified or new page has no file lines to mismatch.
   if (!sw->view->doc->url || (sw->view->doc->flags & kDocModified)) sw->flags |= kSwFileLines;
 }
@@ -786,6 +921,8 @@ long SourceWinEvent(XvtWindow win, XvtEvent* ev) {
   switch (ev->type) {
     case E_CREATE: break;
     case E_DESTROY: {
+      FindSourceForget(win);
+      if (sw->printRec) xvt_print_destroy(sw->printRec);
       if (sw->timer) xvt_timer_destroy(sw->timer);
       if (sw->font) xvt_font_destroy(sw->font);
       windows.erase(std::remove(windows.begin(), windows.end(), sw), windows.end());
@@ -886,6 +1023,30 @@ bool SrcWinPageClosing(PageWindow* pw) {
   return !sw || AskApply(sw);
 }
 
+int SrcApplyPending(DocInfo* doc) {
+  if (!doc) return 1;
+  SourceWindow* sw = nullptr;
+  for (SourceWindow* w : windows)
+    if (w->view && ViewIsLive(w->view) && w->view->doc == doc) sw = w;
+  if (!sw) return 1;
+  View* view = sw->view;
+  // The apply moves the page caret to the source caret; a save leaves it
+  // where the author had it.
+  DocSaveSelections(doc);
+  const ViewSavedSelection kept = view->savedSel;
+  const bool done = AskApply(sw);
+  for (View* v = doc->views; v; v = v->nextView) {
+    if (!ViewIsLive(v)) continue;
+    if (v == view) {
+      v->savedSel = kept;
+      ViewRelayout(v);
+    }
+    ViewRestoreSelection(v);
+    ViewRedrawAll(v);
+  }
+  return done ? 1 : 0;
+}
+
 void SrcWinPageChanging(PageWindow* pw) {
   SourceWindow* sw = OfPage(pw);
   if (!sw) return;
@@ -905,6 +1066,8 @@ void SrcWinForget(PageWindow* pw) {
     xvt_vobj_destroy(sw->win);
   }
 }
+
+int SrcWinLastPrintPages() { return lastPrintPages; }
 
 XvtWindow SrcWinOf(PageWindow* pw) {
   SourceWindow* sw = OfPage(pw);
@@ -932,6 +1095,11 @@ unsigned SrcCategoryColor(int category) {
 FindWindow* SrcWinFindWindow(XvtWindow win) {
   SourceWindow* sw = Of(win);
   return sw ? &sw->fw : nullptr;
+}
+
+XvtWindow SrcWinOfFind(FindWindow* fw) {
+  SourceWindow* sw = FindOwner(fw);
+  return sw ? sw->win : NULL_WIN;
 }
 
 void SourceWindowHooksInstall() {

@@ -29,11 +29,18 @@ bool SrcAskApplyWindow(XvtWindow win);
 // Before a page window closes: a changed source window asks whether to
 // apply ("Apply", "Cancel", "Ignore"); false when the close is cancelled.
 bool SrcWinPageClosing(PageWindow* pw);
+// Before a page is saved or saved as: an open source window of the page
+// asks whether to apply its changed text, and closes. The page caret stays
+// where it was. 0 when the user cancelled or the apply failed (the caller
+// then stops), else 1 (at once when no source window is open).
+int SrcApplyPending(DocInfo* doc);
 // The page window shows another page: a changed source window asks
 // ("Apply", "Ignore") and closes in any case.
 void SrcWinPageChanging(PageWindow* pw);
 // The page window goes: its source window goes with it, unasked.
 void SrcWinForget(PageWindow* pw);
+// How many pages the last print of a source window printed (tests).
+int SrcWinLastPrintPages();
 // The open source window of a page window, NULL_WIN when none.
 XvtWindow SrcWinOf(PageWindow* pw);
 // Its editor (tests), null for none.
@@ -45,6 +52,8 @@ const std::vector<std::string>* SrcWinProblems(XvtWindow win);
 
 // The window's find state, for Find Next, Replace and Replace All.
 FindWindow* SrcWinFindWindow(XvtWindow win);
+// The source window whose find state this is, NULL_WIN when none.
+XvtWindow SrcWinOfFind(FindWindow* fw);
 
 // Installed at start-up: the HTML library's log lines also go to the source
 // window being parsed, the page undo of a rebuild from source, the find

@@ -3,18 +3,26 @@
 // step, the close question, parse errors, and "View Problems" of the edit
 // gate showing the page file's problems.
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "document/undo.h"
 #include "edit/find.h"
+#include "platform/testing/xvt_test_dlg.h"
+#include "platform/toolkit/xvt_ctl.h"
+#include "platform/toolkit/xvt_menu.h"
 #include "shell/commands.h"
 #include "shell/edit_permission.h"
+#include "shell/find_dialog.h"
 #include "shell/source_window.h"
+#include "../platform/pdf_tools.h"
+#include "location_script.h"
 #include "shell_harness.h"
 #include "tools/source_edit.h"
 #include "transfer/fetch.h"
 #include "view/edit.h"
+#include "view/position.h"
 
 namespace {
 
@@ -127,6 +135,56 @@ TEST_F(SourceWin, ClosingThePageWindowAsksAboutTheSource) {
   PageWinClose(pw);
   ASSERT_GE(xvt_test_boxes_seen().size(), 1u);
   EXPECT_FALSE(xvt_vobj_is_valid(win));
+}
+
+// Save with unapplied source text asks first: "Cancel" saves nothing and
+// keeps the window; "Ignore" saves the page without the text, "Apply" with
+// it. Either way the window goes and the page caret stays where the author
+// left it, not where the source caret was.
+TEST_F(SourceWin, SavingAPageAsksAboutUnappliedSource) {
+  const struct {
+    int answer;  // "Apply", "Cancel", "Ignore"
+    bool saved;
+    bool withText;
+  } kCases[] = {{2, false, false}, {3, true, false}, {1, true, true}};
+  PageWindow* pw = Open(kPage);
+  ASSERT_NE(pw, nullptr);
+  const std::string path = userDir + "/page.html";
+  auto fileText = [&] {
+    std::stringstream file;
+    file << std::ifstream(path, std::ios::binary).rdbuf();
+    return file.str();
+  };
+  TypeAtStart(pw, "X");  // a page edit, so that the page is modified
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.answer);
+    View* v = pw->view;
+    vpara* last = VparaFirstLeaf(v->vparaRoot);
+    while (VparaNextLeaf(last)) last = VparaNextLeaf(last);
+    ASSERT_NE(last, nullptr);
+    const int32_t caretId = last->para->id;
+    ViewSelectRange(v, caretId, 3, caretId, 3);
+    if (!SrcWinOf(pw)) MenuCommand(pw, 1226);
+    XvtWindow win = SrcWinOf(pw);
+    ASSERT_NE(win, NULL_WIN);
+    SourceEditor* ed = SrcWinEditor(win);
+    InsertBefore(ed, "</BODY>", "<P>From source</P>\n");
+    SrcSetSelection(ed, 0, 0, 0, 0);
+    const std::string before = fileText();
+    xvt_test_reset_boxes();
+    xvt_test_push_answer(c.answer);
+    MenuCommand(pw, 1073);  // Save
+    TickUntil([&] { return !(pw->view->doc->flags & kDocModified); }, 200);
+    ASSERT_GE(xvt_test_boxes_seen().size(), 1u);
+    EXPECT_EQ(xvt_test_boxes_seen()[0], "Apply Changes: Apply changes in HTML window to page.html?");
+    const std::string after = fileText();
+    EXPECT_EQ(after != before, c.saved) << after;
+    EXPECT_EQ(after.find("From source") != std::string::npos, c.withText) << after;
+    EXPECT_EQ(SrcWinOf(pw) != NULL_WIN, !c.saved);
+    EXPECT_TRUE(SelectionIsCaret(pw->view->selection));
+    EXPECT_EQ(PositionParaId(pw->view->caretPos), caretId);
+    EXPECT_EQ(pw->view->caretPos.offset, 3);
+  }
 }
 
 // Goto Line warns once that the lines are the writer's; "Reload" puts the
@@ -333,6 +391,174 @@ TEST_F(SourceWin, FindNextAndReplaceAllWorkOnTheLines) {
   SrcUndoCmd(ed);
   EXPECT_EQ(SrcGetText(ed), before);
   FindSettingsReset();
+}
+
+// The source window's own Find / Replace dialog: it searches the source's
+// lines (not the page), its caption and status follow the search, Replace
+// All rewrites the source only, and the dialog goes with the window.
+TEST_F(SourceWin, FindReplaceDialogSearchesTheSource) {
+  PageWindow* pw = Open("<HTML><HEAD><TITLE>Src</TITLE></HEAD><BODY><P>one cat</P><P>two cats</P></BODY></HTML>");
+  ASSERT_NE(pw, nullptr);
+  FindSettingsReset();
+  MenuCommand(pw, 1226);
+  XvtWindow win = SrcWinOf(pw);
+  ASSERT_NE(win, NULL_WIN);
+  SourceEditor* ed = SrcWinEditor(win);
+  SrcSetSelection(ed, 0, 0, 0, 0);
+  EXPECT_FALSE(xvt_menu_is_item_enabled(win, 1100));
+  XvtEvent ev{};
+  ev.type = E_COMMAND;
+  ev.v.cmd.tag = 1099;
+  xvt_test_reset_boxes();
+  xvt_win_dispatch_event(win, &ev);
+  xvt_test_step();
+  EXPECT_TRUE(xvt_test_boxes_seen().empty());
+  XvtWindow dlg = FindDialogOfSource(win);
+  ASSERT_NE(dlg, NULL_WIN);
+  EXPECT_EQ(FindDialogOf(pw), NULL_WIN);  // the page window's own is another
+  auto ctl = [&](short id) { return xvt_win_get_ctl(dlg, id); };
+  auto title = [](XvtWindow w) {
+    char buf[200] = {};
+    xvt_vobj_get_title(w, buf, sizeof buf);
+    return std::string(buf);
+  };
+  ASSERT_TRUE(xvt_test_ctl_type(ctl(6), "cat"));
+  xvt_test_step();
+  EXPECT_TRUE(xvt_menu_is_item_enabled(win, 1100));
+  const std::string pageBefore = PageHtml(pw->view);
+  // Find: the first match in the source is selected; then the second.
+  std::vector<std::string> found;
+  for (int i = 0; i < 3; ++i) {
+    xvt_test_ctl_click(ctl(1));
+    if (ed->flags & kSrcCaretOnly) break;
+    found.push_back(SrcGetRange(ed, ed->selStart, ed->selEnd) + "@" + std::to_string(ed->selStart.line));
+    EXPECT_EQ(title(ctl(1)), "Find Next");
+  }
+  ASSERT_EQ(found.size(), 2u) << SrcGetText(ed);
+  EXPECT_EQ(found[0].substr(0, 4), "cat@");
+  EXPECT_NE(found[0], found[1]);
+  EXPECT_NE(title(ctl(1)), "Find Next");  // the third found nothing
+  EXPECT_EQ(PageHtml(pw->view), pageBefore);
+  // Replace All: the source changes, the page waits for Parse.
+  ASSERT_TRUE(xvt_test_ctl_type(ctl(7), "dog"));
+  xvt_test_ctl_click(ctl(4));
+  const std::string text = SrcGetText(ed);
+  EXPECT_NE(text.find("one dog"), std::string::npos) << text;
+  EXPECT_NE(text.find("two dogs"), std::string::npos) << text;
+  EXPECT_TRUE(ed->flags & kSrcChanged);
+  EXPECT_EQ(PageHtml(pw->view), pageBefore);
+  // Opening it again raises the same dialog; closing the window takes it.
+  xvt_win_dispatch_event(win, &ev);
+  xvt_test_step();
+  EXPECT_EQ(FindDialogOfSource(win), dlg);
+  xvt_test_push_answer(3);  // Ignore
+  SrcAskApplyWindow(win);
+  xvt_test_step();
+  EXPECT_FALSE(xvt_vobj_is_valid(dlg));
+  FindSettingsReset();
+}
+
+// Save As of the source window writes its lines as they stand, unparsed
+// and unapplied, each ending in CR LF; an existing file is asked about and
+// kept on "Don't Save". The page is never touched.
+TEST_F(SourceWin, SaveAsWritesTheRawLines) {
+  PageWindow* pw = Open(kPage);
+  ASSERT_NE(pw, nullptr);
+  MenuCommand(pw, 1226);
+  XvtWindow win = SrcWinOf(pw);
+  ASSERT_NE(win, NULL_WIN);
+  SourceEditor* ed = SrcWinEditor(win);
+  SrcSelectAll(ed);
+  SrcReplaceSelection(ed, "<P>raw <B>unclosed\n&bogus;");
+  const std::string pageBefore = PageHtml(pw->view);
+  const std::string target = userDir + "/raw.html";
+  auto read = [&] {
+    std::stringstream file;
+    file << std::ifstream(target, std::ios::binary).rdbuf();
+    return file.str();
+  };
+  const struct {
+    const char* name;
+    int answer;  // to "already exists", 0 for none asked
+    const char* expected;
+    const char* box;
+  } kCases[] = {
+      {"new file", 0, "<P>raw <B>unclosed\r\n&bogus;\r\n", "raw HTML of "},
+      {"exists, Don't Save", 2, "old", "already exists, save anyway?"},
+      {"exists, Save", 1, "<P>raw <B>unclosed\r\n&bogus;\r\n", "already exists, save anyway?"},
+  };
+  XvtEvent ev{};
+  ev.type = E_COMMAND;
+  ev.v.cmd.tag = 1073;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    if (c.answer) std::ofstream(target, std::ios::binary) << "old";
+    xvt_test_reset_boxes();
+    if (c.answer) xvt_test_push_answer(c.answer);
+    if (c.answer != 2) xvt_test_push_answer(1);  // the note that it is saved
+    PushLocationAnswer(target.c_str());
+    if (c.answer == 2) PushLocationAnswer(nullptr);  // the chooser stays: cancelled
+    xvt_win_dispatch_event(win, &ev);
+    TickUntil([] { return !crud_busy(); }, 200);
+    EXPECT_EQ(read(), c.expected);
+    ASSERT_GE(xvt_test_boxes_seen().size(), 1u);
+    EXPECT_NE(xvt_test_boxes_seen()[0].find(c.box), std::string::npos) << xvt_test_boxes_seen()[0];
+    EXPECT_EQ(PageHtml(pw->view), pageBefore);
+    EXPECT_TRUE(ed->flags & kSrcChanged);
+  }
+}
+
+// Print of the source window prints its lines as they stand (unapplied
+// text included), page after page, into the PDF the user names when there
+// is no printer.
+TEST_F(SourceWin, PrintPrintsTheLinesPageAfterPage) {
+  if (!Exists("/usr/bin/pdftotext") || !Exists("/usr/bin/pdfinfo")) GTEST_SKIP() << "poppler-utils missing";
+  // No real printer ever gets a test page: an lpstat that knows none.
+  const std::string bin = userDir + "/noprinter";
+  ASSERT_EQ(std::system(("mkdir -p '" + bin + "' && printf '#!/bin/sh\\nexit 1\\n' > '" + bin +
+                         "/lpstat' && chmod +x '" + bin + "/lpstat'").c_str()),
+            0);
+  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+  setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+  std::string html = "<HTML><HEAD><TITLE>Src</TITLE></HEAD><BODY>";
+  for (int i = 0; i < 120; ++i) html += "<P>para" + std::to_string(i) + "</P>";
+  html += "</BODY></HTML>";
+  PageWindow* pw = Open(html.c_str());
+  ASSERT_NE(pw, nullptr);
+  MenuCommand(pw, 1226);
+  XvtWindow win = SrcWinOf(pw);
+  ASSERT_NE(win, NULL_WIN);
+  InsertBefore(SrcWinEditor(win), "</BODY>", "Unapplied\tline\n");
+  const std::string pdf = userDir + "/source.pdf";
+  xvt_test_reset_boxes();
+  xvt_test_push_chooser(pdf.c_str());
+  xvt_test_push_answer(1);  // "Printing done"
+  XvtEvent ev{};
+  ev.type = E_COMMAND;
+  ev.v.cmd.tag = 1081;
+  xvt_win_dispatch_event(win, &ev);
+  xvt_test_step();
+  setenv("PATH", oldPath.c_str(), 1);
+  ASSERT_TRUE(Exists(pdf));
+  EXPECT_EQ(xvt_test_boxes_seen(), std::vector<std::string>{"Note: Printing done"});
+  const int pages = SrcWinLastPrintPages();
+  EXPECT_GE(pages, 2);  // some 250 lines do not fit one page
+  const std::string info = RunCommand("pdfinfo '" + pdf + "' 2>/dev/null");
+  const size_t at = info.find("Pages:");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(std::atoi(info.c_str() + at + 6), pages);
+  auto text = [&](int page) {
+    const std::string p = std::to_string(page);
+    return RunCommand("pdftotext -layout -f " + p + " -l " + p + " '" + pdf + "' - 2>/dev/null");
+  };
+  const std::string first = text(1), last = text(pages);
+  EXPECT_NE(first.find("<HTML>"), std::string::npos) << first;
+  EXPECT_NE(first.find("para0"), std::string::npos) << first;
+  EXPECT_EQ(first.find("para119"), std::string::npos);
+  EXPECT_NE(last.find("para119"), std::string::npos) << last;
+  EXPECT_NE(last.find("Unapplied"), std::string::npos) << last;
+  EXPECT_NE(last.find("</HTML>"), std::string::npos) << last;
+  EXPECT_EQ(PageHtml(pw->view).find("Unapplied"), std::string::npos);
 }
 
 }  // namespace
