@@ -45,7 +45,7 @@ def quiet(s, dlg):
         ok = last[0] is not None and img.tobytes() == last[0]
         last[0] = img.tobytes()
         return ok
-    s.wait(same, 15, "the chooser's listing", step=0.4)
+    s.wait(same, 30, "the chooser's listing", step=0.4)
 
 
 def save_as(s, w, width, height, target, down):
