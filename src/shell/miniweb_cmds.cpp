@@ -30,6 +30,11 @@ MiniWebDoc* OpenHook(const char* root, void* window) { return DocOpen(root, wind
 
 void OpenPage(const char* url) { PageFindOrFetch(url, "", nullptr, ""); }
 
+// A new untitled page of the MiniWeb, in a window of its own.
+void NewPageIn(MiniWebDoc* mw) {
+  if (DocInfo* doc = PageNewUntitled(mw, nullptr, 0)) PageWinOpen(doc);
+}
+
 int WebizeChosenCb(void* owner, const char* path, LocationRequest* request) {
   const uint32_t f = request ? request->flags : 0;
   return WebizeChosen(owner, path, (f & kLocRecurseParts) != 0, (f & kLocRecurseDirs) != 0,
@@ -60,6 +65,7 @@ void MiniWebShellInstall() {
   h.open = OpenHook;
   h.note = Note;
   h.openPage = OpenPage;
+  h.newPage = NewPageIn;
   MiniWebHooksInstall(h);
 }
 

@@ -181,6 +181,23 @@ TEST_F(MiniWebRun, FileOpenOfAFolderShowsItsMiniWeb) {
   }
 }
 
+// Starting with a blank MiniWeb (-mweb, the start view's "blank MiniWeb")
+// makes a new MiniWeb with its first page, bound to it, in a page window.
+TEST_F(MiniWebRun, AStartWithABlankMiniWebMakesItsFirstPage) {
+  MiniWebSetWorkingFolder(userDir.c_str());
+  Start({"-mweb"});
+  MiniWebDoc* mw = DocFindOpen((userDir + "/mw1").c_str());
+  ASSERT_NE(mw, nullptr);
+  EXPECT_NE(MiniWebWinOfDoc(mw), nullptr);
+  ASSERT_TRUE(TickUntil([&] { return !PageWindows().empty() && Window()->view && Window()->view->doc; }));
+  DocInfo* page = Window()->view->doc;
+  EXPECT_EQ(page->miniWeb, mw);
+  ASSERT_NE(mw->firstPart, nullptr);
+  EXPECT_EQ(mw->firstPart->bound, page);
+  ASSERT_NE(page->url, nullptr);
+  EXPECT_EQ(std::string(page->url).rfind(userDir + "/mw1/", 0), 0u) << page->url;
+}
+
 // The same generated site on the test peers' server as the local webize
 // tests use, webized over the network.
 TEST_F(MiniWebRun, AServerFolderIsWebizedWithTheOraclesLinks) {
