@@ -330,10 +330,15 @@ MiniWebDoc* NewMiniWeb(MiniWebDoc* parent, bool firstPage, const char* name) {
     DocDiscard(mw);
     return nullptr;
   }
-  (void)firstPage;  // the first page is made by the page window's New Page
+  if (firstPage) {
+    if (MiniWebHooksGet().newPage) MiniWebHooksGet().newPage(mw);
+    else MiniWebNote("New pages in a MiniWeb are not available in this version");
+  }
   if (!name) mw->flags |= kMwNeverSaved;
   return mw;
 }
+
+MiniWebDoc* NewMiniWebWithPage() { return NewMiniWeb(nullptr, true, nullptr); }
 
 // ---- Saving ----
 

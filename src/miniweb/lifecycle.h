@@ -27,6 +27,8 @@ void DocAdoptOpen(MiniWebDoc* mw);
 std::string NewMiniWebRoot(MiniWebDoc* parent, const char* folder);
 // Makes a new MiniWeb (written out at once); null when it could not be.
 MiniWebDoc* NewMiniWeb(MiniWebDoc* parent, bool firstPage, const char* name);
+// A new MiniWeb in the working folder with a first page in a page window.
+MiniWebDoc* NewMiniWebWithPage();
 // Where new MiniWebs without a parent go (the working folder by default).
 void MiniWebSetWorkingFolder(const char* folder);
 

@@ -225,6 +225,8 @@ struct MiniWebHooks {
   void (*windowStatus)(MiniWebDoc* mw, const char* text) = nullptr;
   // A folder that cannot be listed is opened as a page instead.
   void (*openPage)(const char* url) = nullptr;
+  // Makes a new page in the MiniWeb and shows it in a page window.
+  void (*newPage)(MiniWebDoc* mw) = nullptr;
   // A closed MiniWeb goes to the top of the recent items.
   void (*recentItem)(const char* root) = nullptr;
 };

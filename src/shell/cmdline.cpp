@@ -6,6 +6,7 @@
 #include "base/path.h"
 #include "document/filenames.h"
 #include "document/page.h"
+#include "miniweb/lifecycle.h"
 #include "platform/sys/xvt_fsys.h"
 #include "platform/toolkit/xvt_app.h"
 #include "resources/res.h"
@@ -191,7 +192,7 @@ void AppCommandLineArgs(const std::vector<std::string>& args) {
       CmdNewFrameSet(nullptr);
       break;
     case 1:
-      NewMiniWebCommand(nullptr);
+      NewMiniWebWithPage();
       break;
     default:
       CmdNewPage(nullptr);

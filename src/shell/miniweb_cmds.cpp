@@ -14,6 +14,7 @@
 #include "miniweb/links.h"
 #include "miniweb/miniweb.h"
 #include "miniweb/webize.h"
+#include "platform/sys/xvt_fsys.h"
 #include "platform/toolkit/xvt_dm.h"
 #include "shell/location_chooser.h"
 #include "shell/messages.h"
@@ -28,6 +29,11 @@ void Note(const char* text) { MsgError(text); }
 MiniWebDoc* OpenHook(const char* root, void* window) { return DocOpen(root, window); }
 
 void OpenPage(const char* url) { PageFindOrFetch(url, "", nullptr, ""); }
+
+// A new untitled page of the MiniWeb, in a window of its own.
+void NewPageIn(MiniWebDoc* mw) {
+  if (DocInfo* doc = PageNewUntitled(mw, nullptr, 0)) PageWinOpen(doc);
+}
 
 int WebizeChosenCb(void* owner, const char* path, LocationRequest* request) {
   const uint32_t f = request ? request->flags : 0;
@@ -59,6 +65,7 @@ void MiniWebShellInstall() {
   h.open = OpenHook;
   h.note = Note;
   h.openPage = OpenPage;
+  h.newPage = NewPageIn;
   MiniWebHooksInstall(h);
 }
 
@@ -69,6 +76,40 @@ void WebizeCommand(PageWindow* pw) {
   const std::string start = WebizeStartPath(pw);
   std::snprintf(path, sizeof path, "%s", start.c_str());
   LocationDlgOpen(pw, 647, path, sizeof path, kLocWebize, WebizeChosenCb, nullptr);
+}
+
+bool MiniWebOpenChosenFolder(const char* path, bool listedHasManifest) {
+  if (!path || !*path) return false;
+  std::string folder = path;
+  bool manifest = false;
+  if (is_url(path)) {
+    if (folder.back() != '/') return false;
+    manifest = listedHasManifest;
+  } else {
+    const char* unescaped = url_unescape(path);
+    std::string local = unescaped ? unescaped : path;
+    while (local.size() > 1 && local.back() == '/') local.pop_back();
+    XvtFileAttr attr;
+    if (!xvt_fsys_get_file_attr(local.c_str(), &attr) || !attr.isDir) return false;
+    XvtFileAttr wdd;
+    manifest = xvt_fsys_get_file_attr((local + "/document.wdd").c_str(), &wdd) && wdd.exists && !wdd.isDir;
+    folder = local;
+  }
+  if (MiniWebDoc* open = DocFindOpen(folder.c_str())) {
+    MiniWebShowWindow(open);
+    return true;
+  }
+  // A folder that holds a manifest is a MiniWeb already: its manifest is
+  // fetched and the MiniWeb window opens when it arrives.
+  if (manifest) {
+    OpenURL(folder.c_str(), nullptr, 0, kFetchMiniWeb, nullptr);
+    return true;
+  }
+  if (!WebizeStart(folder.c_str(), kBrowseTopLevel)) {
+    MsgError("Can't find directory");
+    return true;
+  }
+  return true;
 }
 
 void MiniWebManifestFetched(FetchJob* job, DocStream* stream, const CrudDocInfo* info) {

@@ -15,6 +15,11 @@ struct View;
 void MiniWebShellInstall();
 void NewMiniWebCommand(PageWindow* pw);
 void WebizeCommand(PageWindow* pw);
+// File > Open chose a path: a folder (a local directory, or a URL ending in
+// "/") opens as a MiniWeb: its manifest when it holds "document.wdd" (the
+// chooser's listing tells for a server folder), else it is webized. False
+// when the path is no folder and opens as a page.
+bool MiniWebOpenChosenFolder(const char* path, bool listedHasManifest);
 // A manifest arrived (kind 4, or a manifest's type for kind 0): its
 // MiniWeb opens and the open pages of its folder are bound to it.
 void MiniWebManifestFetched(FetchJob* job, DocStream* stream, const CrudDocInfo* info);

@@ -34,6 +34,7 @@
 #include "shell/alert.h"
 #include "shell/busy.h"
 #include "shell/location_chooser.h"
+#include "shell/miniweb_cmds.h"
 #include "shell/miniweb_window.h"
 #include "shell/dialog_table.h"
 #include "shell/cmdline.h"
@@ -1021,8 +1022,12 @@ bool PageWinClose(PageWindow* pw) {
 namespace {
 
 // The Open chooser's choice: the page or URL opens in a window of its own.
-int OpenChosen(void*, const char* path, LocationRequest*) {
-  if (path && *path) PageWinOpenURL(path);
+int OpenChosen(void*, const char* path, LocationRequest* r) {
+  if (!path || !*path) return 1;
+  // A folder opens as a MiniWeb (webized when it has no manifest).
+  const bool listedManifest = r && (r->flags & kLocHasManifest) && url_compare(r->listed.c_str(), path) == 0;
+  if (MiniWebOpenChosenFolder(path, listedManifest)) return 1;
+  PageWinOpenURL(path);
   return 1;
 }
 

@@ -19,6 +19,10 @@
 #include "miniweb/webize.h"
 #include "../net/peers.h"
 #include "platform/net/sock.h"
+#include "platform/testing/xvt_test_dlg.h"
+#include "platform/toolkit/xvt_ctl.h"
+#include "platform/toolkit/xvt_menu.h"
+#include "shell/location_chooser.h"
 #include "shell/miniweb_window.h"
 #include "shell_harness.h"
 #include "transfer/fetch.h"
@@ -128,6 +132,70 @@ TEST_F(MiniWebRun, NewMiniWebFromTheFileMenuMakesOneInTheWorkingFolder) {
   EXPECT_NE(MiniWebWinOfDoc(mw), nullptr);
   std::string manifest;
   EXPECT_TRUE(xvt_fsys_read_file((userDir + "/mw2/document.wdd").c_str(), &manifest));
+}
+
+// File > Open of a folder through the chooser: a folder without a manifest
+// is webized (its pages become parts, their links the graph's), one with a
+// manifest opens as that MiniWeb; either shows the MiniWeb window and opens
+// no page window for the folder's listing.
+TEST_F(MiniWebRun, FileOpenOfAFolderShowsItsMiniWeb) {
+  Write("plain/index.html", "<title>Home</title><a href=\"a.html\">a</a>");
+  Write("plain/a.html", "<title>A</title>");
+  const std::string site = Site({"b.html"});
+  struct Case {
+    std::string typed, root;
+    bool hadManifest;
+  } cases[] = {
+      {userDir + "/plain/", userDir + "/plain", false},
+      {site, site, true},
+  };
+  Start({Fixture("first.html")});
+  ASSERT_TRUE(TickUntil([&] { return Shows("First Page"); }));
+  for (const Case& c : cases) {
+    ASSERT_TRUE(xvt_menu_choose(Window()->win, kCmdOpen)) << c.typed;
+    XvtWindow dlg = LocationDlgOf(kLocOpen);
+    ASSERT_NE(dlg, NULL_WIN) << c.typed;
+    ASSERT_TRUE(TickUntil([&] { return !crud_busy(); }));
+    XvtWindow field = xvt_win_get_ctl(dlg, 9);
+    xvt_vobj_set_title(field, "");
+    xvt_test_ctl_type(field, c.typed.c_str());
+    xvt_test_step();
+    xvt_test_ctl_click(xvt_win_get_ctl(dlg, 3));  // the main button, "Open"
+    xvt_test_step();
+    EXPECT_EQ(LocationDlgOf(kLocOpen), NULL_WIN) << c.typed;
+    ASSERT_TRUE(TickUntil([&] { return !crud_busy() && !WebizeJobsRunning() && DocFindOpen(c.root.c_str()); }))
+        << c.typed;
+    MiniWebDoc* mw = DocFindOpen(c.root.c_str());
+    EXPECT_NE(MiniWebWinOfDoc(mw), nullptr) << c.typed;
+    EXPECT_EQ(PageWindows().size(), 1u) << c.typed;
+    if (c.hadManifest) {
+      EXPECT_TRUE(mw->flags & kMwLoaded);
+      EXPECT_NE(DocFindPart(mw, "b.html"), nullptr);
+    } else {
+      DocPart* home = DocFindPart(mw, "index.html");
+      DocPart* a = DocFindPart(mw, "a.html");
+      ASSERT_TRUE(home && a);
+      EXPECT_EQ(mw->firstPart, home);  // the home page comes first
+      EXPECT_NE(PartLinkFind(home->outLinks, a), nullptr);
+    }
+  }
+}
+
+// Starting with a blank MiniWeb (-mweb, the start view's "blank MiniWeb")
+// makes a new MiniWeb with its first page, bound to it, in a page window.
+TEST_F(MiniWebRun, AStartWithABlankMiniWebMakesItsFirstPage) {
+  MiniWebSetWorkingFolder(userDir.c_str());
+  Start({"-mweb"});
+  MiniWebDoc* mw = DocFindOpen((userDir + "/mw1").c_str());
+  ASSERT_NE(mw, nullptr);
+  EXPECT_NE(MiniWebWinOfDoc(mw), nullptr);
+  ASSERT_TRUE(TickUntil([&] { return !PageWindows().empty() && Window()->view && Window()->view->doc; }));
+  DocInfo* page = Window()->view->doc;
+  EXPECT_EQ(page->miniWeb, mw);
+  ASSERT_NE(mw->firstPart, nullptr);
+  EXPECT_EQ(mw->firstPart->bound, page);
+  ASSERT_NE(page->url, nullptr);
+  EXPECT_EQ(std::string(page->url).rfind(userDir + "/mw1/", 0), 0u) << page->url;
 }
 
 // The same generated site on the test peers' server as the local webize
