@@ -19,6 +19,7 @@
 #include "miniweb/links.h"
 #include "miniweb/manifest.h"
 #include "miniweb/miniweb.h"
+#include "miniweb/relink.h"
 #include "platform/sys/xvt_fsys.h"
 #include "platform/toolkit/xvt_app.h"
 #include "platform/toolkit/xvt_ctl.h"
@@ -420,18 +421,20 @@ void RenameCommit(MiniWebWin* w) {
         AlertBox("Bad extension", "Abort", "Use Anyway", nullptr, nullptr, nullptr, "%s",
                  "Changing the extension will change how the server interprets this file") != 2)
       return RenameCancel(w);
-    const std::string from = path_join(mw->root ? mw->root : "", saved.c_str());
-    const std::string to = path_join(mw->root ? mw->root : "", name.c_str());
-    XvtFileAttr there;
-    if ((xvt_fsys_get_file_attr(to.c_str(), &there) && there.exists) || !xvt_fsys_rename(from.c_str(), to.c_str())) {
-      MsgErrorFormat("Cannot rename %.200s to %.200s", saved.c_str(), name.c_str());
-      return RenameCancel(w);
-    }
   }
   DocRehashPart(mw, p, p->name, saved.c_str());
+  // The file is written under the new name, the pages that refer to it are
+  // relinked, and the old file goes only when all of them were saved.
+  const RelinkResult r = DocRelinkPart(mw, p, saved.c_str());
+  if (!r.error.empty()) {
+    DocRehashPart(mw, p, saved.c_str(), name.c_str());
+    MsgErrorFormat("Cannot rename %.200s to %.200s: %.300s", saved.c_str(), name.c_str(), r.error.c_str());
+    return RenameCancel(w);
+  }
   DocMarkModified(mw);
   RenameEnd(w);
-  const std::string note = "Renamed " + saved + " to " + name + "; the links to it were not updated";
+  const std::string note = RelinkSummary(r, saved.c_str(), name.c_str());
+  if (!r.notRelinked.empty()) MsgError(note.c_str());
   MiniWebWinSetStatus(w, note.c_str());
 }
 

@@ -10,6 +10,7 @@
 
 #include "miniweb/graph_draw.h"
 #include "miniweb/miniweb.h"
+#include "platform/sys/xvt_fsys.h"
 #include "platform/testing/xvt_test_dlg.h"
 #include "platform/toolkit/xvt_app.h"
 #include "platform/toolkit/xvt_ctl.h"
@@ -300,7 +301,12 @@ TEST_F(MiniWebRename, AClickOnALabelEditsTheNameAndEnterRenamesTheFile) {
   EXPECT_EQ(DocFindPart(mw, "latest.html"), news);
   EXPECT_EQ(DocFindPart(mw, "news.html"), nullptr);
   EXPECT_TRUE(mw->flags & kMwModified);
-  EXPECT_NE(w->statusText.find("links to it were not updated"), std::string::npos) << w->statusText;
+  // The pages that linked to it now link to the new name.
+  EXPECT_EQ(w->statusText, "Renamed news.html to latest.html; relinked 2 pages");
+  std::string index;
+  ASSERT_TRUE(xvt_fsys_read_file((site.dir + "/index.html").c_str(), &index));
+  EXPECT_NE(index.find("<A HREF=\"latest.html\">News</A>"), std::string::npos) << index;
+  EXPECT_EQ(index.find("news.html"), std::string::npos) << index;
 }
 
 TEST_F(MiniWebRename, EscapeAndTheCaretKeysEditWithoutRenaming) {

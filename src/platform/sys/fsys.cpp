@@ -20,6 +20,7 @@ bool xvt_fsys_get_file_attr(const char* path, XvtFileAttr* attr) {
     a.isDir = S_ISDIR(st.st_mode);
     a.readable = ::access(path, R_OK) == 0;
     a.writable = ::access(path, W_OK) == 0;
+    a.readOnly = (st.st_mode & 0222) == 0;
     a.size = st.st_size;
     a.modified = st.st_mtime;
   }

@@ -12,6 +12,7 @@ struct XvtFileAttr {
   bool isDir = false;
   bool readable = false;
   bool writable = false;
+  bool readOnly = false;  // no write permission in its mode (even for root)
   long long size = 0;
   time_t modified = 0;
 };

@@ -1,0 +1,35 @@
+// Relink after a rename: when a part of a MiniWeb gets a new name, every
+// HTML page of the MiniWeb that refers to it is rewritten to the new name.
+// References are compared as written in the page (no resolving); a fragment
+// after the old name is kept; APPLET CODE joined with CODEBASE is matched and
+// rewritten as a pair. The file work is ordered so that nothing is lost: the
+// new file is written first, each referring page is replaced whole (an
+// atomic replacement), and the old file goes only after every referring page
+// was saved; when one could not be, the old file stays so that its links
+// still lead somewhere, and the pages are named.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "miniweb/miniweb.h"
+
+// Rewrites the link attributes of an HTML text from oldRef to newRef; the
+// number of attributes changed. Everything else is kept byte for byte.
+int RelinkHtmlText(std::string* html, const std::string& oldRef, const std::string& newRef);
+
+struct RelinkResult {
+  std::vector<std::string> relinked;     // pages rewritten, in display order
+  std::vector<std::string> notRelinked;  // pages that could not be (name: reason)
+  bool fileMoved = false;                // the new file exists and the old is gone
+  std::string error;                     // the new file could not be written
+};
+
+// The relink of a part already rehashed from oldName to its new name: for a
+// present local part its file is copied to the new name first; then every
+// HTML page that links to the part or is its child (and the part itself when
+// it links to itself) is rewritten, in MiniWeb order; then, when every page
+// was saved, the old file is deleted. A server MiniWeb is refused here.
+RelinkResult DocRelinkPart(MiniWebDoc* mw, DocPart* part, const char* oldName);
+
+// The line for the user after a relink ("Renamed A to B; ...").
+std::string RelinkSummary(const RelinkResult& r, const char* oldName, const char* newName);
