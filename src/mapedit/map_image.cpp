@@ -92,6 +92,11 @@ bool MapImageShowFrame(MapImage* mi, int frame) {
   return true;
 }
 
+XvtImage MapImageFrame(const MapImage* mi, int frame) {
+  const std::vector<XvtImage> frames = FramesOf(mi->image);
+  return frame >= 0 && frame < static_cast<int>(frames.size()) ? frames[frame] : nullptr;
+}
+
 bool MapImageRemoveFrame(MapImage* mi, int frame) {
   const int n = MapImageFrameCount(mi);
   if (n < 2 || frame < 0 || frame >= n || !MakeOwn(mi)) return false;

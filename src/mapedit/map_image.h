@@ -25,6 +25,8 @@ int MapImageFrameCount(const MapImage* mi);
 // Delay of a frame in hundredths of a second (0 for a still picture).
 int MapImageDelay(const MapImage* mi, int frame);
 bool MapImageShowFrame(MapImage* mi, int frame);
+// The toolkit image of a frame (the picture itself when still), or null.
+XvtImage MapImageFrame(const MapImage* mi, int frame);
 // The edits; false (nothing changed) when they cannot apply: a frame out
 // of range, the only frame removed, a negative or too long delay.
 bool MapImageRemoveFrame(MapImage* mi, int frame);

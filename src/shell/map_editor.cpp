@@ -34,6 +34,7 @@
 #include "shell/dialog_table.h"
 #include "shell/dlg_controls.h"
 #include "shell/frame_windows.h"
+#include "shell/image_save_dialog.h"
 #include "shell/alert.h"
 #include "shell/messages.h"
 #include "shell/pagewin.h"
@@ -324,6 +325,8 @@ void ColumnClick(MapWin* m, XvtPoint at) {
 
 // ---- The picture's frames
 
+void StopAnimation(MapWin*) {}
+
 void FrameChanged(MapWin* m) {
   xvt_dwin_invalidate_rect(m->pane, nullptr);
   const XvtRect column{static_cast<short>(kPaneTop), 0, 32000, static_cast<short>(kColumnWidth)};
@@ -363,18 +366,43 @@ void AskFrameDelay(MapWin* m) {
     MsgError("The delay must be a number of hundredths of a second from 0 to 32767");
 }
 
-// Save Image As: the picture with every frame, in the format chosen.
+// The picture's own path (a local file for a "file:" address), proposed by
+// the chooser.
+std::string PicturePath(const MapWin* m) {
+  const char* url = m->entry && m->entry->url ? m->entry->url : m->src.c_str();
+  if (std::strncmp(url, "file:", 5) == 0) {
+    char path[1024] = {};
+    if (FileUrlToPath(path, url, sizeof path) && *path) return path;
+  }
+  return url;
+}
+
+// Save Image As: the picture with every frame, through the location
+// chooser and its Image Options.
 void SaveImageAs(MapWin* m) {
-  static const char* const kFormats[] = {"GIF (*.gif)", "JPEG (*.jpg *.jpeg)", "PNG (*.png)", "BMP (*.bmp)"};
-  static const int kSaveFormats[] = {kSaveGif, kSaveJpeg, kSavePng, kSaveBmp};
-  int format = 0;
-  char path[1024] = "";
-  std::string name = m->src.substr(m->src.find_last_of('/') == std::string::npos ? 0 : m->src.find_last_of('/') + 1);
-  if (xvt_dm_post_file_save_format("Save Image As", nullptr, name.c_str(), kFormats, 4, &format, path, sizeof path) !=
-      XVT_FL_OK)
+  StopAnimation(m);
+  if (!m->picture.image) {
+    xvt_scr_beep();
     return;
-  if (format < 0 || format > 3) format = 0;
-  if (!MapImageSave(&m->picture, path, kSaveFormats[format])) MsgErrorFormat("The image could not be saved as %.200s", path);
+  }
+  if (ImageSaveAsDialog(m->picture.image, PicturePath(m).c_str())) m->picture.modified = false;
+}
+
+// Save Frame As: the frame shown, alone, through the same chooser. The
+// picture it is wrapped in for the writers borrows the frame.
+void SaveFrameAs(MapWin* m) {
+  StopAnimation(m);
+  XvtImage frame = MapImageFrame(&m->picture, m->picture.frame);
+  if (MapImageFrameCount(&m->picture) < 2 || !frame) {
+    xvt_scr_beep();
+    return;
+  }
+  ImageObject one{};
+  one.ops = &ImageOpsXvt;
+  one.image = frame;
+  one.refs = 1;
+  one.flags = m->picture.image->flags & kImageTransparent;
+  ImageSaveAsDialog(&one, PicturePath(m).c_str());
 }
 
 // ---- Keys
@@ -882,7 +910,8 @@ long MapEditorWinEvent(XvtWindow win, XvtEvent* ev) {
           FrameChanged(m);
           break;
         case 1254: AskFrameDelay(m); break;
-        case 1521: case 1255: case 1117: case 1518:
+        case 1521: SaveFrameAs(m); break;
+        case 1255: case 1117: case 1518:
           MsgError("Adding frames, playing, saving one frame and the transparent colour are not available in this "
                    "version");
           break;

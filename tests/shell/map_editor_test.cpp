@@ -11,6 +11,7 @@
 #include "images/image.h"
 #include "images/readers.h"
 #include "images/writers.h"
+#include "location_script.h"
 #include "mapedit/map_model.h"
 #include "platform/testing/xvt_test.h"
 #include "platform/testing/xvt_test_dlg.h"
@@ -306,16 +307,81 @@ TEST_F(MapEditorRun, AnAnimationsFramesAreEditedAndSaved) {
   command(1081);  // Previous Frame: the red one again
   command(1391);  // Remove Frame: the red one goes
   EXPECT_EQ(entry->image->frameCount, 2) << "the cached picture is not the one edited";
+  // Save Image As goes through the location chooser, GIF chosen in its
+  // Image Options.
   const std::string saved = userDir + "/red.gif";
-  xvt_test_push_chooser(("0\t" + saved).c_str());
+  PushLocationAnswer(("0\t" + saved).c_str());
   xvt_test_push_answer(1);  // a frame read as true colour: GIF goes on
   command(32026);  // Save Image As
+  LocationAnswersDone();
+  xvt_dlg_set_modal_script(RunScript);
   XvtImage back = GifReadFile(saved.c_str());
   ASSERT_NE(back, nullptr) << "the picture was saved";
   EXPECT_EQ(xvt_image_get_pixel(back, 2, 2) & 0xFFFFFF, 0x0000FFu) << "the blue frame is what is left";
   xvt_image_destroy(back);
+  EXPECT_EQ(entry->image->frameCount, 2) << "saving elsewhere leaves the cached picture alone";
   command(1391);  // the only frame left is not removed
   EXPECT_GE(xvt_test_beep_count(), 1);
+}
+
+// Save Frame As writes the frame shown, alone, in the format chosen in the
+// chooser's Image Options; the animation and the cached picture keep every
+// frame.
+TEST_F(MapEditorRun, SaveFrameAsWritesTheFrameShownAlone) {
+  PageWindow* pw = OpenPage("<P>x");
+  ASSERT_NE(pw, nullptr);
+  auto* frames = static_cast<XvtImage*>(myalloc(4 * sizeof(XvtImage)));
+  auto* delays = static_cast<int16_t*>(myalloc(4 * sizeof(int16_t)));
+  const XvtColor colours[] = {0xFF0000, 0x0000FF, 0x00FF00};
+  for (int i = 0; i < 3; ++i) {
+    frames[i] = xvt_image_create(XVT_IMAGE_RGB, 6, 4, 0);
+    for (short y = 0; y < 4; ++y)
+      for (short x = 0; x < 6; ++x) xvt_image_set_pixel(frames[i], x, y, colours[i]);
+    delays[i] = 10;
+  }
+  frames[3] = nullptr;
+  ImageObject* made = ImageNew(&ImageOpsXvt);
+  ImageSetFrames(made, frames, delays);
+  const std::string anim = userDir + "/three.gif";
+  ASSERT_TRUE(GifWriteFile(made, anim.c_str(), false, false, made->delays));
+  ImageRelease(made);
+  FollowURL(anim.c_str(), pw->view, nullptr);
+  ASSERT_TRUE(TickUntil([&] { return !MapEditorWindows().empty(); }, 400));
+  XvtWindow win = MapEditorWindows()[0];
+  auto command = [&](long tag) {
+    XvtEvent ev;
+    ev.type = E_COMMAND;
+    ev.v.cmd.tag = tag;
+    xvt_win_dispatch_event(win, &ev);
+  };
+  command(1514);  // Next Frame: the blue one
+  struct Case {
+    const char* answer;  // the Image Options row, then the name
+    const char* file;
+    const char* magic;
+    bool asked;  // true colour written as GIF asks first
+  };
+  const Case cases[] = {{"2\t/blue", "/blue", "\x89PNG", false}, {"0\t/blue.gif", "/blue.gif", "GIF8", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string answer = std::string(c.answer).replace(std::string(c.answer).find('\t') + 1, 0, userDir);
+    PushLocationAnswer(answer.c_str());
+    if (c.asked) xvt_test_push_answer(1);  // go on
+    command(1521);  // Save Frame As
+    LocationAnswersDone();
+    const std::string bytes = FileBytes(userDir + c.file);
+    EXPECT_EQ(bytes.rfind(c.magic, 0), 0u) << bytes.substr(0, 8);
+  }
+  const std::string gif = FileBytes(userDir + "/blue.gif");
+  EXPECT_LE(Count(gif, std::string("\x21\xF9\x04", 3)), 1u) << "one frame only";
+  EXPECT_EQ(gif.find("NETSCAPE"), std::string::npos) << "not an animation";
+  XvtImage back = GifReadFile((userDir + "/blue.gif").c_str());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(xvt_image_get_pixel(back, 2, 2) & 0xFFFFFF, 0x0000FFu) << "the frame shown";
+  xvt_image_destroy(back);
+  const ImageEntry* entry = ImageCacheLookup(nullptr, anim.c_str(), nullptr);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->image->frameCount, 3);
 }
 
 // A map file asked for as a page opens in the editor on the picture it
