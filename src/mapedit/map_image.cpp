@@ -136,6 +136,25 @@ bool MapImageSetDelay(MapImage* mi, int frame, int hundredths) {
   return true;
 }
 
+bool MapImageSetTransparentAt(MapImage* mi, int x, int y) {
+  if (!mi->cached || mi->cached->ops != &ImageOpsXvt || !MakeOwn(mi)) return false;
+  XvtImage frame = MapImageFrame(mi, mi->frame);
+  if (!frame) return false;
+  short w = 0, h = 0;
+  xvt_image_get_dimensions(frame, &w, &h);
+  int32_t value = -1;
+  if (x >= 0 && y >= 0 && x < w && y < h) {
+    const long v = xvt_image_get_index(frame, static_cast<short>(x), static_cast<short>(y));
+    value = static_cast<int32_t>(xvt_image_get_format(frame) == XVT_IMAGE_RGB ? (v & 0xFFFFFF) : v);
+  }
+  // A mask would keep hiding what it hid: the colour alone decides now.
+  if (xvtk_image_is_masked(frame)) xvtk_image_set_masked(frame, false);
+  ImageSetTransparent(frame, value);
+  if (value >= 0) mi->image->flags |= kImageTransparent;
+  mi->modified = true;
+  return true;
+}
+
 bool MapImageSave(MapImage* mi, const char* path, int format) {
   if (!mi->image || !path) return false;
   if (!ImageSaveAs(mi->image, path, format, false, 75, false)) return false;

@@ -32,5 +32,11 @@ XvtImage MapImageFrame(const MapImage* mi, int frame);
 bool MapImageRemoveFrame(MapImage* mi, int frame);
 bool MapImageMoveFrame(MapImage* mi, int from, int to);
 bool MapImageSetDelay(MapImage* mi, int frame, int hundredths);
+// The transparent colour of the frame shown becomes the value of the pixel
+// at (x, y) of the picture (its palette index, or its colour for a true
+// colour picture); a point outside the picture takes the transparent
+// colour away. False, nothing changed, for a picture of another kind than
+// the toolkit's (an Orx picture).
+bool MapImageSetTransparentAt(MapImage* mi, int x, int y);
 // Writes the picture (every frame) to a local path in an ImageSaveFormat.
 bool MapImageSave(MapImage* mi, const char* path, int format);

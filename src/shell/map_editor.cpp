@@ -38,6 +38,7 @@
 #include "shell/alert.h"
 #include "shell/messages.h"
 #include "shell/pagewin.h"
+#include "shell/winutil.h"
 #include "view/edit.h"
 #include "view/image_map.h"
 #include "view/selection_view.h"
@@ -85,6 +86,7 @@ struct MapWin {
   // drags a rubber band.
   int lastX = 0, lastY = 0;
   bool rubber = false;
+  bool pickTransparent = false;  // the next button up in the pane picks the transparent colour
 };
 
 std::vector<std::unique_ptr<MapWin>> g_maps;
@@ -459,8 +461,38 @@ void Key(MapWin* m, const XvtEvent* ev) {
 
 // ---- The pane's mouse
 
+// Transparent Color: the pointer becomes the picker and the next button up
+// in the pane names the colour.
+void TransparentCmd(MapWin* m) {
+  if (!m->entry || !m->entry->image || m->entry->image->ops != &ImageOpsXvt) {
+    xvt_scr_beep();  // an Orx picture takes no transparent colour
+    return;
+  }
+  StopAnimation(m);
+  m->pickTransparent = true;
+  WinSetCursorKind(m->pane, 23);
+}
+
+// The pick: a point of the map, in the picture's own pixels when the page
+// shows it at another size.
+void PickTransparent(MapWin* m, const XvtEvent* ev) {
+  MapEditor* ed = &m->ed;
+  m->pickTransparent = false;
+  WinSetCursorKind(m->pane, 1);
+  const int x = MapUnzoom(ed, ev->v.mouse.where.h + MapZoom(ed, ed->originX));
+  const int y = MapUnzoom(ed, ev->v.mouse.where.v + MapZoom(ed, ed->originY));
+  short w = 0, h = 0;
+  ImageGetSize(m->picture.image, &w, &h);
+  int px = -1, py = -1;
+  if (x >= 0 && y >= 0 && x < ed->mapWidth && y < ed->mapHeight && ed->mapWidth > 0 && ed->mapHeight > 0)
+    px = x * w / ed->mapWidth, py = y * h / ed->mapHeight;
+  if (!MapImageSetTransparentAt(&m->picture, px, py)) xvt_scr_beep();
+  FrameChanged(m);
+}
+
 void PaneMouseDown(MapWin* m, const XvtEvent* ev, bool dbl) {
   MapEditor* ed = &m->ed;
+  if (m->pickTransparent) return;  // the button up picks
   if (!HasMap(m)) return;
   xvt_scr_set_focus_vobj(m->pane);
   const int zx = ev->v.mouse.where.h + MapZoom(ed, ed->originX), zy = ev->v.mouse.where.v + MapZoom(ed, ed->originY);
@@ -539,6 +571,10 @@ void PaneMouseMove(MapWin* m, const XvtEvent* ev) {
 
 void PaneMouseUp(MapWin* m, const XvtEvent* ev) {
   MapEditor* ed = &m->ed;
+  if (m->pickTransparent) {
+    PickTransparent(m, ev);
+    return;
+  }
   if (!(ed->flags & kMapFlagMouseDown)) return;
   ed->flags &= ~kMapFlagMouseDown;
   xvt_win_release_pointer();
@@ -911,9 +947,9 @@ long MapEditorWinEvent(XvtWindow win, XvtEvent* ev) {
           break;
         case 1254: AskFrameDelay(m); break;
         case 1521: SaveFrameAs(m); break;
-        case 1255: case 1117: case 1518:
-          MsgError("Adding frames, playing, saving one frame and the transparent colour are not available in this "
-                   "version");
+        case 1518: TransparentCmd(m); break;
+        case 1255: case 1117:
+          MsgError("Adding frames and playing are not available in this version");
           break;
         default: xvt_win_dispatch_event(xvt_app_get_task_win(), ev); break;
       }

@@ -8,6 +8,7 @@
 
 #include "base/mem.h"
 #include "images/cache.h"
+#include "images/convert.h"
 #include "images/image.h"
 #include "images/readers.h"
 #include "images/writers.h"
@@ -382,6 +383,63 @@ TEST_F(MapEditorRun, SaveFrameAsWritesTheFrameShownAlone) {
   const ImageEntry* entry = ImageCacheLookup(nullptr, anim.c_str(), nullptr);
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->image->frameCount, 3);
+}
+
+// Transparent Color: the next click in the pane names the colour of the
+// frame shown (its palette index); a click outside the picture takes it
+// away. The saved picture carries it; the cached one never does.
+TEST_F(MapEditorRun, TransparentColorIsPickedInThePane) {
+  PageWindow* pw = OpenPage("<P>x");
+  ASSERT_NE(pw, nullptr);
+  const XvtColor clut[] = {0x000000, 0xFF0000, 0x0000FF};
+  XvtImage im = ImageCreate(8, 8, 4, false, 3, clut);
+  for (short y = 0; y < 4; ++y)
+    for (short x = 0; x < 8; ++x) xvt_image_set_index(im, x, y, x < 4 ? 1 : 2);  // red left, blue right
+  ImageObject* made = ImageFromXvt(im);
+  const std::string pic = userDir + "/halves.gif";
+  ASSERT_TRUE(GifWriteFile(made, pic.c_str(), false, false, nullptr));
+  ImageRelease(made);
+  FollowURL(pic.c_str(), pw->view, nullptr);
+  ASSERT_TRUE(TickUntil([&] { return !MapEditorWindows().empty(); }, 400));
+  XvtWindow win = MapEditorWindows()[0];
+  XvtWindow pane = MapEditorPaneOf(win);
+  auto command = [&](long tag) {
+    XvtEvent ev;
+    ev.type = E_COMMAND;
+    ev.v.cmd.tag = tag;
+    xvt_win_dispatch_event(win, &ev);
+  };
+  const ImageEntry* entry = ImageCacheLookup(nullptr, pic.c_str(), nullptr);
+  ASSERT_NE(entry, nullptr);
+  struct Case {
+    XvtPoint click;  // in the pane (v, h), the picture at 100% from its corner
+    bool leftHidden, rightHidden;
+  };
+  const Case cases[] = {
+      {{2, 6}, false, true},     // on blue
+      {{1, 1}, true, false},     // on red
+      {{10, 20}, false, false}  // outside: no transparent colour
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(n);
+    command(1518);  // Transparent Color
+    xvt_test_mouse_down(pane, c.click);
+    xvt_test_mouse_up(pane, c.click);
+    xvt_test_step();
+    const std::string saved = userDir + "/t" + std::to_string(n++) + ".gif";
+    PushLocationAnswer(("0\t" + saved).c_str());
+    command(32026);  // Save Image As
+    LocationAnswersDone();
+    XvtImage back = GifReadFile(saved.c_str());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(ImagePixelHidden(back, 1, 1), c.leftHidden);
+    EXPECT_EQ(ImagePixelHidden(back, 6, 2), c.rightHidden);
+    xvt_image_destroy(back);
+    EXPECT_FALSE(ImagePixelHidden(entry->image->image, 1, 1) || ImagePixelHidden(entry->image->image, 6, 2))
+        << "the cached picture is left alone";
+  }
+  EXPECT_EQ(MapEditorOf(win)->shapes.size(), 0u) << "the picks drew nothing";
 }
 
 // A map file asked for as a page opens in the editor on the picture it
