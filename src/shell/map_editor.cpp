@@ -16,6 +16,7 @@
 #include "html/lhtml.h"
 #include "html/para.h"
 #include "images/cache.h"
+#include "images/convert.h"
 #include "images/image.h"
 #include "images/writers.h"
 #include "mapedit/map_file.h"
@@ -35,6 +36,7 @@
 #include "shell/dlg_controls.h"
 #include "shell/frame_windows.h"
 #include "shell/image_save_dialog.h"
+#include "shell/location_chooser.h"
 #include "shell/alert.h"
 #include "shell/messages.h"
 #include "shell/pagewin.h"
@@ -86,7 +88,9 @@ struct MapWin {
   // drags a rubber band.
   int lastX = 0, lastY = 0;
   bool rubber = false;
-  bool pickTransparent = false;  // the next button up in the pane picks the transparent colour
+  bool pickTransparent = false;
+  long animTimer = 0;  // Animate's timer while the frames play
+  int ticks = 0;  // the next button up in the pane picks the transparent colour
 };
 
 std::vector<std::unique_ptr<MapWin>> g_maps;
@@ -327,7 +331,15 @@ void ColumnClick(MapWin* m, XvtPoint at) {
 
 // ---- The picture's frames
 
-void StopAnimation(MapWin*) {}
+constexpr int kAnimTickMs = 50;
+
+void StopAnimation(MapWin* m) {
+  if (!m->animTimer) return;
+  xvt_timer_destroy(m->animTimer);
+  m->animTimer = 0;
+  xvt_menu_set_item_title(m->win, 1117, "&Animate\tCtrl+M");
+  xvt_menu_update(m->win);
+}
 
 void FrameChanged(MapWin* m) {
   xvt_dwin_invalidate_rect(m->pane, nullptr);
@@ -405,6 +417,69 @@ void SaveFrameAs(MapWin* m) {
   one.refs = 1;
   one.flags = m->picture.image->flags & kImageTransparent;
   ImageSaveAsDialog(&one, PicturePath(m).c_str());
+}
+
+// Animate / Stop Animation: the frames play on a timer, each for its delay.
+void Animate(MapWin* m) {
+  if (m->animTimer) {
+    StopAnimation(m);
+    return;
+  }
+  if (MapImageFrameCount(&m->picture) < 2) {
+    xvt_scr_beep();
+    return;
+  }
+  m->ticks = 0;
+  m->animTimer = xvt_timer_create(m->win, kAnimTickMs);
+  xvt_menu_set_item_title(m->win, 1117, "Stop &Animation\tCtrl+M");
+  xvt_menu_update(m->win);
+}
+
+// A picture chosen in Add Frame's chooser goes in after the frame shown,
+// every frame of an animation in order.
+int AddFrameChosen(void* owner, const char* path, LocationRequest*) {
+  MapWin* m = Live(owner);
+  if (!m || !path || !*path) return 1;
+  ImageEntry* entry = ImageGetSync(nullptr, path, nullptr, m->view);
+  if (!entry || (entry->flags & kEntryBroken) || !(entry->flags & kEntryLoaded) || !entry->image) {
+    MsgError("This image has been corrupted or is not in a known format");
+    return 0;
+  }
+  short w = 0, h = 0, nw = 0, nh = 0;
+  ImageGetSize(m->picture.image, &w, &h);
+  ImageGetSize(entry->image, &nw, &nh);
+  if (w != nw || h != nh) {
+    MsgErrorFormat("The new frame must be the same size as the old.  This one is %dx%d instead of %dx%d.", nw, nh, w,
+                   h);
+    return 0;
+  }
+  ImageObject* src = entry->image;
+  std::vector<XvtImage> add;
+  if (src->ops == &ImageOpsXvt && src->frames) {
+    for (int i = 0; src->frames[i]; ++i) add.push_back(ImageDuplicate(src->frames[i]));
+  } else {
+    add.push_back(src->ops == &ImageOpsXvt && src->image ? ImageDuplicate(src->image) : ImageToXvt(src));
+  }
+  for (size_t i = 0; i < add.size(); ++i) {
+    const bool delayed = src->frames && src->delays;
+    if (!MapImageInsertFrame(&m->picture, add[i])) {
+      for (size_t j = i + 1; j < add.size(); ++j) xvt_image_destroy(add[j]);
+      MsgError("The frame could not be added");
+      break;
+    }
+    if (delayed) MapImageSetDelay(&m->picture, m->picture.frame, src->delays[i]);
+  }
+  FrameChanged(m);
+  return 1;
+}
+
+void AddFrameCmd(MapWin* m) {
+  StopAnimation(m);
+  std::string folder = PicturePath(m);
+  folder.resize(folder.find_last_of('/') == std::string::npos ? 0 : folder.find_last_of('/') + 1);
+  if (folder.size() > 499) folder.resize(499);
+  char path[1024] = {};
+  LocationDlgOpen(m, 411, path, sizeof path, kLocImage, AddFrameChosen, folder.c_str());
 }
 
 // ---- Keys
@@ -492,6 +567,7 @@ void PickTransparent(MapWin* m, const XvtEvent* ev) {
 
 void PaneMouseDown(MapWin* m, const XvtEvent* ev, bool dbl) {
   MapEditor* ed = &m->ed;
+  StopAnimation(m);
   if (m->pickTransparent) return;  // the button up picks
   if (!HasMap(m)) return;
   xvt_scr_set_focus_vobj(m->pane);
@@ -831,6 +907,16 @@ MapEditor* MapEditorOf(XvtWindow win) {
   return m ? &m->ed : nullptr;
 }
 
+int MapEditorFrameShown(XvtWindow win) {
+  const MapWin* m = OfWindow(win);
+  return m ? m->picture.frame : -1;
+}
+
+int MapEditorFrameCount(XvtWindow win) {
+  const MapWin* m = OfWindow(win);
+  return m ? MapImageFrameCount(&m->picture) : 0;
+}
+
 XvtWindow MapEditorPaneOf(XvtWindow win) {
   MapWin* m = OfWindow(win);
   return m ? m->pane : NULL_WIN;
@@ -915,6 +1001,8 @@ long MapEditorWinEvent(XvtWindow win, XvtEvent* ev) {
       MapWin* m = OfWindow(win);
       if (!m) return 0;
       MapEditor* ed = &m->ed;
+      // Any edit stops the frames playing.
+      if (ev->v.cmd.tag != 1117) StopAnimation(m);
       switch (ev->v.cmd.tag) {
         case 1436: SetTool(m, MapToolPointer); break;
         case 1438: SetTool(m, MapToolRect); break;
@@ -948,17 +1036,25 @@ long MapEditorWinEvent(XvtWindow win, XvtEvent* ev) {
         case 1254: AskFrameDelay(m); break;
         case 1521: SaveFrameAs(m); break;
         case 1518: TransparentCmd(m); break;
-        case 1255: case 1117:
-          MsgError("Adding frames and playing are not available in this version");
-          break;
+        case 1255: AddFrameCmd(m); break;
+        case 1117: Animate(m); break;
         default: xvt_win_dispatch_event(xvt_app_get_task_win(), ev); break;
       }
       if (MapWin* still = OfWindow(win)) OrderChanged(&still->ed);
       return 0;
     }
+    case E_TIMER:
+      if (MapWin* m = OfWindow(win); m && m->animTimer && ev->v.timer.id == m->animTimer &&
+                                      MapImageAnimateTick(&m->picture, &m->ticks, kAnimTickMs))
+        FrameChanged(m);
+      return 0;
     case E_CLOSE: MapEditorClose(win); return 0;
     case E_DESTROY: {
-      if (MapWin* m = OfWindow(win)) MapImageClose(&m->picture);
+      if (MapWin* m = OfWindow(win)) {
+        if (m->animTimer) xvt_timer_destroy(m->animTimer);
+        m->animTimer = 0;
+        MapImageClose(&m->picture);
+      }
       std::erase_if(g_maps, [win](const auto& p) { return p->win == win; });
       return 0;
     }

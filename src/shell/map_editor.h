@@ -27,6 +27,9 @@ XvtWindow MapEditorWindowOf(const PageWindow* pw);
 // The model of an editor window and its drawing pane.
 MapEditor* MapEditorOf(XvtWindow win);
 XvtWindow MapEditorPaneOf(XvtWindow win);
+// The frame shown (from 0) and the number of frames of the edited picture.
+int MapEditorFrameShown(XvtWindow win);
+int MapEditorFrameCount(XvtWindow win);
 // Save Map: the save-options dialog, then the page and the file.
 void MapEditorCmdSaveMap(XvtWindow win);
 // Closes the editor, asking to save a changed map; false when it stays.

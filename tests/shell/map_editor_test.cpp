@@ -442,6 +442,122 @@ TEST_F(MapEditorRun, TransparentColorIsPickedInThePane) {
   EXPECT_EQ(MapEditorOf(win)->shapes.size(), 0u) << "the picks drew nothing";
 }
 
+// An indexed picture of its own colour written as a GIF of the tests' own
+// (one frame, or frames with delays).
+void WriteGif(const std::string& path, short w, short h, const std::vector<XvtColor>& colours,
+              const std::vector<int16_t>& delays) {
+  const size_t n = colours.size();
+  auto* frames = static_cast<XvtImage*>(myalloc((n + 1) * sizeof(XvtImage)));
+  auto* d = static_cast<int16_t*>(myalloc((n + 1) * sizeof(int16_t)));
+  for (size_t i = 0; i < n; ++i) {
+    const XvtColor clut[] = {0x000000, colours[i]};
+    frames[i] = ImageCreate(8, w, h, false, 2, clut);
+    for (short y = 0; y < h; ++y)
+      for (short x = 0; x < w; ++x) xvt_image_set_index(frames[i], x, y, 1);
+    d[i] = i < delays.size() ? delays[i] : 0;
+  }
+  frames[n] = nullptr;
+  ImageObject* made = ImageNew(&ImageOpsXvt);
+  ImageSetFrames(made, frames, d);
+  EXPECT_TRUE(GifWriteFile(made, path.c_str(), false, false, n > 1 ? made->delays : nullptr));
+  ImageRelease(made);
+}
+
+// Animate plays the frames on a 50 ms timer, each for the fewest ticks that
+// cover its delay (0: one tick, 7 hundredths: two); any edit stops it.
+TEST_F(MapEditorRun, AnimatePlaysEachFrameForItsDelayUntilAnEdit) {
+  PageWindow* pw = OpenPage("<P>x");
+  ASSERT_NE(pw, nullptr);
+  const std::string anim = userDir + "/play.gif";
+  WriteGif(anim, 4, 4, {0xFF0000, 0x00FF00, 0x0000FF}, {7, 0, 10});
+  FollowURL(anim.c_str(), pw->view, nullptr);
+  ASSERT_TRUE(TickUntil([&] { return !MapEditorWindows().empty(); }, 400));
+  XvtWindow win = MapEditorWindows()[0];
+  auto command = [&](long tag) {
+    XvtEvent ev;
+    ev.type = E_COMMAND;
+    ev.v.cmd.tag = tag;
+    xvt_win_dispatch_event(win, &ev);
+  };
+  ASSERT_EQ(MapEditorFrameCount(win), 3);
+  const int timers = xvt_test_timer_count();
+  command(1117);  // Animate
+  EXPECT_EQ(xvt_test_timer_count(), timers + 1);
+  const int expected[] = {0, 1, 2, 2, 0, 0, 1};
+  std::vector<int> shown;
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    xvt_test_clock_advance(50);
+    shown.push_back(MapEditorFrameShown(win));
+  }
+  EXPECT_EQ(shown, std::vector<int>(std::begin(expected), std::end(expected)));
+  command(1514);  // Next Frame: an edit stops the playing
+  EXPECT_EQ(MapEditorFrameShown(win), 2);
+  EXPECT_EQ(xvt_test_timer_count(), timers);
+  xvt_test_clock_advance(500);
+  EXPECT_EQ(MapEditorFrameShown(win), 2);
+  command(1117);  // Animate again, then Stop Animation
+  command(1117);
+  EXPECT_EQ(xvt_test_timer_count(), timers);
+}
+
+// Add Frame: a picture of the same size chosen in the location chooser goes
+// in after the frame shown; a still picture becomes a two-frame animation
+// (delays 10 and 0); a picture of another size is refused by its size.
+TEST_F(MapEditorRun, AddFrameMakesAnAnimationOfPicturesOfOneSize) {
+  PageWindow* pw = OpenPage("<P>x");
+  ASSERT_NE(pw, nullptr);
+  const std::string still = userDir + "/still.gif", same = userDir + "/same.gif", other = userDir + "/other.gif";
+  WriteGif(still, 6, 4, {0xFF0000}, {});
+  WriteGif(same, 6, 4, {0x0000FF}, {});
+  WriteGif(other, 5, 4, {0x00FF00}, {});
+  FollowURL(still.c_str(), pw->view, nullptr);
+  ASSERT_TRUE(TickUntil([&] { return !MapEditorWindows().empty(); }, 400));
+  XvtWindow win = MapEditorWindows()[0];
+  auto command = [&](long tag) {
+    XvtEvent ev;
+    ev.type = E_COMMAND;
+    ev.v.cmd.tag = tag;
+    xvt_win_dispatch_event(win, &ev);
+  };
+  ASSERT_EQ(MapEditorFrameCount(win), 1);
+  xvt_test_reset_boxes();
+  xvt_test_push_answer(1);  // the size box
+  PushLocationAnswer(other.c_str());
+  PushLocationAnswer(nullptr);  // the chooser stays open after a refusal: cancelled
+  command(1255);
+  LocationAnswersDone();
+  EXPECT_EQ(MapEditorFrameCount(win), 1);
+  bool sized = false;
+  for (const std::string& box : xvt_test_boxes_seen())
+    sized |= box.find("This one is 5x4 instead of 6x4") != std::string::npos;
+  EXPECT_TRUE(sized) << "the size is named";
+  PushLocationAnswer(same.c_str());
+  command(1255);
+  LocationAnswersDone();
+  ASSERT_EQ(MapEditorFrameCount(win), 2);
+  EXPECT_EQ(MapEditorFrameShown(win), 1) << "the new frame is shown";
+  const ImageEntry* entry = ImageCacheLookup(nullptr, still.c_str(), nullptr);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->image->frames, nullptr) << "the cached picture stays still";
+  const std::string saved = userDir + "/two.gif";
+  PushLocationAnswer(("0\t" + saved).c_str());
+  command(32026);
+  LocationAnswersDone();
+  const std::string gif = FileBytes(saved);
+  // Graphic control blocks: the delays 10 and 0, little-endian after the
+  // block's flags byte.
+  const size_t first = gif.find(std::string("\x21\xF9\x04", 3));
+  ASSERT_NE(first, std::string::npos);
+  const size_t second = gif.find(std::string("\x21\xF9\x04", 3), first + 1);
+  ASSERT_NE(second, std::string::npos) << "two frames";
+  EXPECT_EQ(static_cast<unsigned char>(gif[first + 4]), 10u);
+  EXPECT_EQ(static_cast<unsigned char>(gif[second + 4]), 0u);
+  XvtImage back = GifReadFile(saved.c_str());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(xvt_image_get_pixel(back, 1, 1) & 0xFFFFFF, 0x0000FFu) << "the frame added comes last";
+  xvt_image_destroy(back);
+}
+
 // A map file asked for as a page opens in the editor on the picture it
 // names; a line it cannot read is refused by name and the rest is kept;
 // Save Map writes the file back.
