@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/encoding.h"
 #include "base/mem.h"
 #include "base/namevalue.h"
 #include "document/page.h"
@@ -90,6 +91,10 @@ struct MapWin {
   bool rubber = false;
   bool pickTransparent = false;
   long animTimer = 0;  // Animate's timer while the frames play
+  // The shape tip: the pane's 250 ms wait and the tip window with its text.
+  long tipTimer = 0;
+  XvtWindow tipWin = NULL_WIN;
+  std::string tipText;
   int ticks = 0;  // the next button up in the pane picks the transparent colour
 };
 
@@ -165,7 +170,10 @@ void CommitFields(MapWin* m) {
   MapEditorCommitFields(&m->ed);
 }
 
+void HideTip(MapWin* m);
+
 void SetTool(MapWin* m, int tool) {
+  HideTip(m);
   if (m->ed.tool == MapToolPolygon && tool != MapToolPolygon && !m->ed.newPoints.empty()) MapEditorEndPolygon(&m->ed);
   m->ed.tool = tool;
   static const long items[] = {1436, 1438, 1439, 1440};
@@ -536,6 +544,92 @@ void Key(MapWin* m, const XvtEvent* ev) {
 
 // ---- The pane's mouse
 
+// ---- The shape tip
+
+constexpr long kTipRestMs = 250;
+
+void HideTip(MapWin* m) {
+  if (m->tipTimer) xvt_timer_destroy(m->tipTimer);
+  m->tipTimer = 0;
+  if (m->tipWin) xvt_vobj_destroy(m->tipWin);
+  m->tipWin = NULL_WIN;
+  m->tipText.clear();
+  m->ed.tipShown = m->ed.tipPending = -1;
+}
+
+long TipEvent(XvtWindow tip, XvtEvent* ev) {
+  MapWin* m = Live(PointerOf<void>(xvt_vobj_get_data(tip)));
+  if (!m || ev->type != E_UPDATE) return 0;
+  xvt_dwin_clear(tip, 0xFFFFCC);
+  const bool nowhere = m->ed.tipShown >= 0 && m->ed.tipShown < static_cast<int>(m->ed.shapes.size()) &&
+                       m->ed.shapes[m->ed.tipShown].url.empty();
+  int leading = 0, ascent = 0, descent = 0;
+  xvt_dwin_get_font_metrics(tip, &leading, &ascent, &descent);
+  xvt_dwin_set_fore_color(tip, 0x000000);
+  xvt_dwin_set_back_color(tip, 0xFFFFCC);
+  const size_t dot = m->tipText.find(". ");
+  const std::string number = dot == std::string::npos ? m->tipText : m->tipText.substr(0, dot + 2);
+  xvt_dwin_draw_text(tip, 3, 3 + ascent, number.c_str(), static_cast<int>(number.size()));
+  if (dot != std::string::npos) {
+    const int x = 3 + xvt_dwin_get_text_width(tip, number.c_str(), static_cast<int>(number.size()));
+    if (nowhere) xvt_dwin_set_font_style(tip, XVT_FS_ITALIC);
+    const std::string rest = m->tipText.substr(dot + 2);
+    xvt_dwin_draw_text(tip, x, 3 + ascent, rest.c_str(), static_cast<int>(rest.size()));
+  }
+  return 0;
+}
+
+// After the pointer rested on a shape: its number and where it links.
+void ShowTip(MapWin* m) {
+  MapEditor* ed = &m->ed;
+  if (m->tipTimer) xvt_timer_destroy(m->tipTimer);
+  m->tipTimer = 0;
+  const int i = ed->tipPending;
+  if (i < 0 || i >= static_cast<int>(ed->shapes.size())) return;
+  CommitFields(m);
+  const MapShape& sh = ed->shapes[i];
+  std::string url = sh.url.empty() ? std::string() : std::string(url_unescape(sh.url.c_str()));
+  if (url.size() > 50) url = url.substr(url.size() - 50);
+  m->tipText = std::to_string(i + 1) + ". " + (sh.url.empty() ? std::string("Nowhere") : url);
+  int leading = 0, ascent = 0, descent = 0;
+  xvt_dwin_get_font_metrics(m->pane, &leading, &ascent, &descent);
+  const int w = xvt_dwin_get_text_width(m->pane, m->tipText.c_str(), static_cast<int>(m->tipText.size())) + 6;
+  const int h = ascent + descent + 6;
+  XvtRect pane{};
+  xvt_vobj_get_client_rect(m->pane, &pane);
+  const XvtRect box = PaneBox(ed, sh.left, sh.top, sh.right, sh.bottom);
+  const int margin = ed->zoomIn > 0 ? (1 << ed->zoomIn) + 1 : 6;
+  int x = box.right + margin;
+  if (x + w > pane.right) x = std::max(0, box.left - margin - w);
+  int y = box.bottom + margin;
+  if (y + h > pane.bottom) {
+    y = box.top - margin - h;
+    if (y < 0) y = box.top + (box.bottom - box.top - h) / 2;
+  }
+  const XvtRect r{static_cast<short>(y), static_cast<short>(x), static_cast<short>(y + h), static_cast<short>(x + w)};
+  ed->tipShown = i;
+  ed->tipPending = -1;
+  XvtWindow focus = xvt_scr_get_focus_vobj();
+  m->tipWin = xvt_win_create(W_PLAIN, &r, "", 0, m->pane, WSF_NONE, TipEvent, DataOf(m));
+  if (focus && focus != m->pane && xvt_vobj_get_parent(focus) == m->win) xvt_scr_set_focus_vobj(focus);
+}
+
+// The pointer at rest with the pointer tool: the shape under it waits for
+// its tip.
+void Hover(MapWin* m, int x, int y) {
+  MapEditor* ed = &m->ed;
+  if (ed->tool != MapToolPointer) return;
+  const int i = MapEditorShapeAt(ed, x, y);
+  if (i < 0) {
+    HideTip(m);
+    return;
+  }
+  if (i == ed->tipPending || i == ed->tipShown) return;
+  HideTip(m);
+  ed->tipPending = i;
+  m->tipTimer = xvt_timer_create(m->pane, kTipRestMs);
+}
+
 // Transparent Color: the pointer becomes the picker and the next button up
 // in the pane names the colour.
 void TransparentCmd(MapWin* m) {
@@ -568,6 +662,7 @@ void PickTransparent(MapWin* m, const XvtEvent* ev) {
 void PaneMouseDown(MapWin* m, const XvtEvent* ev, bool dbl) {
   MapEditor* ed = &m->ed;
   StopAnimation(m);
+  HideTip(m);
   if (m->pickTransparent) return;  // the button up picks
   if (!HasMap(m)) return;
   xvt_scr_set_focus_vobj(m->pane);
@@ -624,6 +719,7 @@ void PaneMouseMove(MapWin* m, const XvtEvent* ev) {
   const int x = MapUnzoom(ed, ev->v.mouse.where.h + MapZoom(ed, ed->originX));
   const int y = MapUnzoom(ed, ev->v.mouse.where.v + MapZoom(ed, ed->originY));
   if (!(ed->flags & kMapFlagMouseDown)) {
+    if (HasMap(m)) Hover(m, x, y);
     if (ed->tool == MapToolPolygon && !ed->newPoints.empty()) {
       m->lastX = x, m->lastY = y;
       xvt_dwin_invalidate_rect(m->pane, nullptr);
@@ -907,6 +1003,11 @@ MapEditor* MapEditorOf(XvtWindow win) {
   return m ? &m->ed : nullptr;
 }
 
+std::string MapEditorTipText(XvtWindow win) {
+  const MapWin* m = OfWindow(win);
+  return m && m->tipWin ? m->tipText : std::string();
+}
+
 int MapEditorFrameShown(XvtWindow win) {
   const MapWin* m = OfWindow(win);
   return m ? m->picture.frame : -1;
@@ -931,7 +1032,10 @@ long MapPaneEvent(XvtWindow pane, XvtEvent* ev) {
     case E_MOUSE_DBL: PaneMouseDown(m, ev, true); break;
     case E_MOUSE_MOVE: PaneMouseMove(m, ev); break;
     case E_MOUSE_UP: PaneMouseUp(m, ev); break;
-    case E_CHAR: Key(m, ev); break;
+    case E_CHAR: HideTip(m); Key(m, ev); break;
+    case E_TIMER:
+      if (m->tipTimer && ev->v.timer.id == m->tipTimer) ShowTip(m);
+      break;
     default: break;
   }
   return 0;
@@ -1051,6 +1155,8 @@ long MapEditorWinEvent(XvtWindow win, XvtEvent* ev) {
     case E_CLOSE: MapEditorClose(win); return 0;
     case E_DESTROY: {
       if (MapWin* m = OfWindow(win)) {
+        if (m->tipTimer) xvt_timer_destroy(m->tipTimer);
+        m->tipTimer = 0;
         if (m->animTimer) xvt_timer_destroy(m->animTimer);
         m->animTimer = 0;
         MapImageClose(&m->picture);

@@ -558,6 +558,49 @@ TEST_F(MapEditorRun, AddFrameMakesAnAnimationOfPicturesOfOneSize) {
   xvt_image_destroy(back);
 }
 
+// The pointer resting 250 ms on a shape opens a tip with the shape's number
+// and the last 50 characters of its link (or Nowhere); moving on to another
+// shape starts the wait again, leaving every shape or a click closes it.
+TEST_F(MapEditorRun, ATipNamesTheShapeUnderThePointerAfterARest) {
+  const std::string longUrl = "http://example.com/" + std::string(60, 'a') + "/end.html";
+  PageWindow* pw = OpenPage("<P><IMG SRC=\"rose.gif\" USEMAP=\"#m\"><MAP NAME=\"m\">"
+                            "<AREA SHAPE=RECT COORDS=\"0,0,10,10\" HREF=\"" + longUrl + "\">"
+                            "<AREA SHAPE=RECT COORDS=\"20,0,30,10\" NOHREF></MAP>");
+  ASSERT_NE(pw, nullptr);
+  SelectPicture(pw->view);
+  CmdImageMap(pw);
+  ASSERT_FALSE(MapEditorWindows().empty());
+  XvtWindow win = MapEditorWindows()[0];
+  XvtWindow pane = MapEditorPaneOf(win);
+  ASSERT_EQ(MapEditorOf(win)->shapes.size(), 2u);
+  const std::string tail = "1. " + longUrl.substr(longUrl.size() - 50);
+  struct Step {
+    XvtPoint at;  // (v, h) in the pane, the picture at 100%
+    uint32_t restMs;
+    std::string tip;
+  };
+  const Step steps[] = {
+      {{5, 5}, 200, ""},          // not rested long enough
+      {{6, 6}, 60, tail},         // the same shape: the wait goes on
+      {{5, 25}, 100, ""},         // another shape: the tip goes, the wait starts again
+      {{5, 26}, 200, "2. Nowhere"},
+      {{28, 2}, 300, ""},         // over no shape
+  };
+  int n = 0;
+  for (const Step& st : steps) {
+    SCOPED_TRACE(n++);
+    xvt_test_mouse_move(pane, st.at);
+    xvt_test_clock_advance(st.restMs);
+    EXPECT_EQ(MapEditorTipText(win), st.tip);
+  }
+  xvt_test_mouse_move(pane, XvtPoint{5, 5});
+  xvt_test_clock_advance(300);
+  EXPECT_EQ(MapEditorTipText(win), tail);
+  xvt_test_mouse_down(pane, XvtPoint{5, 5});
+  EXPECT_EQ(MapEditorTipText(win), "") << "a click closes the tip";
+  xvt_test_mouse_up(pane, XvtPoint{5, 5});
+}
+
 // A map file asked for as a page opens in the editor on the picture it
 // names; a line it cannot read is refused by name and the rest is kept;
 // Save Map writes the file back.
