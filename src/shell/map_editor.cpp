@@ -59,7 +59,7 @@ constexpr int kColumnWidth = 26, kPaneTop = 60;
 
 // The tool column, top to bottom: its buttons' place, picture and action.
 enum ToolAction { kToolPointer, kToolRect, kToolCircle, kToolPolygon, kToolDelete, kToolDeleteAll, kToolZoomIn,
-                  kToolZoomOut };
+                  kToolZoomOut, kToolOrdering };
 struct ToolButton {
   int y, height;
   long picture;
@@ -68,7 +68,7 @@ struct ToolButton {
 constexpr ToolButton kTools[] = {
     {0, 26, 7000, kToolPointer},  {26, 26, 7010, kToolRect},       {52, 26, 7020, kToolCircle},
     {78, 26, 7030, kToolPolygon}, {106, 26, 7080, kToolDelete},    {132, 26, 7120, kToolDeleteAll},
-    {160, 16, 7040, kToolZoomIn}, {176, 16, 7050, kToolZoomOut},
+    {160, 16, 7040, kToolZoomIn}, {176, 16, 7050, kToolZoomOut},   {212, 20, 7060, kToolOrdering},
 };
 
 struct MapWin {
@@ -91,6 +91,8 @@ struct MapWin {
   bool rubber = false;
   bool pickTransparent = false;
   long animTimer = 0;  // Animate's timer while the frames play
+  XvtWindow orderPopup = NULL_WIN;  // the Ordering button's popup while it is open
+  int orderHot = -1;                // its highlighted line
   // The shape tip: the pane's 250 ms wait and the tip window with its text.
   long tipTimer = 0;
   XvtWindow tipWin = NULL_WIN;
@@ -313,6 +315,100 @@ void DrawColumn(MapWin* m) {
   xvt_dwin_draw_text(m->win, 1, kPaneTop + 206, zoom.c_str(), static_cast<int>(zoom.size()));
 }
 
+// ---- The ordering popup: the four order changes beside the Ordering
+// button, black where they apply.
+
+constexpr const char* kOrderLines[] = {"Bring to Front", "Bring Forward", "Send Backward", "Send to Back"};
+
+bool OrderApplies(const MapWin* m, int line) {
+  const MapOrderState st = MapEditorOrderState(&m->ed);
+  return line >= 0 && line < 4 && (line < 2 ? st.forward : st.backward);
+}
+
+int OrderLineHeight(XvtWindow w) {
+  int leading = 0, ascent = 0, descent = 0;
+  xvt_dwin_get_font_metrics(w, &leading, &ascent, &descent);
+  return leading + ascent + descent;
+}
+
+void CloseOrderPopup(MapWin* m) {
+  if (!m->orderPopup) return;
+  xvt_win_release_pointer();
+  XvtWindow w = m->orderPopup;
+  m->orderPopup = NULL_WIN;
+  m->orderHot = -1;
+  xvt_vobj_destroy(w);
+}
+
+long OrderPopupEvent(XvtWindow w, XvtEvent* ev) {
+  MapWin* m = Live(PointerOf<void>(xvt_vobj_get_data(w)));
+  if (!m || m->orderPopup != w) return 0;
+  const int lh = std::max(1, OrderLineHeight(w));
+  XvtRect client{};
+  xvt_vobj_get_client_rect(w, &client);
+  auto lineAt = [&](XvtPoint p) {
+    if (p.h < 0 || p.h >= client.right || p.v < 0 || p.v >= 4 * lh) return -1;
+    return p.v / lh;
+  };
+  switch (ev->type) {
+    case E_UPDATE: {
+      xvt_dwin_clear(w, XVT_COLOR_WHITE);
+      int leading = 0, ascent = 0, descent = 0;
+      xvt_dwin_get_font_metrics(w, &leading, &ascent, &descent);
+      for (int i = 0; i < 4; ++i) {
+        const bool on = OrderApplies(m, i);
+        if (i == m->orderHot && on) {
+          const XvtRect r{static_cast<short>(i * lh), 0, static_cast<short>((i + 1) * lh), client.right};
+          SetPen(w, XVT_COLOR_BLACK, 1, true);
+          xvt_dwin_draw_rect(w, &r);
+        }
+        xvt_dwin_set_fore_color(w, i == m->orderHot && on ? XVT_COLOR_WHITE : on ? XVT_COLOR_BLACK : XVT_COLOR_GRAY);
+        xvt_dwin_draw_text(w, 3, i * lh + leading + ascent, kOrderLines[i], static_cast<int>(std::strlen(kOrderLines[i])));
+      }
+      return 0;
+    }
+    case E_MOUSE_MOVE: {
+      const int line = lineAt(ev->v.mouse.where);
+      const int hot = OrderApplies(m, line) ? line : -1;
+      if (hot != m->orderHot) {
+        m->orderHot = hot;
+        xvt_dwin_invalidate_rect(w, nullptr);
+      }
+      return 0;
+    }
+    case E_MOUSE_DOWN:
+      if (lineAt(ev->v.mouse.where) < 0) CloseOrderPopup(m);
+      return 0;
+    case E_MOUSE_UP: {
+      const int line = lineAt(ev->v.mouse.where);
+      if (!OrderApplies(m, line)) return 0;  // stays open
+      MapEditor* ed = &m->ed;
+      CloseOrderPopup(m);
+      switch (line) {
+        case 0: MapEditorBringToFront(ed); break;
+        case 1: MapEditorBringForward(ed); break;
+        case 2: MapEditorSendBackward(ed); break;
+        default: MapEditorSendToBack(ed); break;
+      }
+      OrderChanged(ed);
+      xvt_dwin_invalidate_rect(m->pane, nullptr);
+      return 0;
+    }
+    default: return 0;
+  }
+}
+
+void OpenOrderPopup(MapWin* m, const ToolButton& b) {
+  CloseOrderPopup(m);
+  const int width = xvt_dwin_get_text_width(m->win, "Bring Backward", 14) + 6;
+  const int lh = OrderLineHeight(m->win);
+  const XvtRect r{static_cast<short>(kPaneTop + b.y), static_cast<short>(kColumnWidth + 1),
+                  static_cast<short>(kPaneTop + b.y + 4 * lh), static_cast<short>(kColumnWidth + 1 + width)};
+  m->orderHot = -1;
+  m->orderPopup = xvt_win_create(W_PLAIN, &r, "", 0, m->win, WSF_NONE, OrderPopupEvent, DataOf(m));
+  if (m->orderPopup) xvt_win_trap_pointer(m->orderPopup);
+}
+
 void ColumnClick(MapWin* m, XvtPoint at) {
   if (at.h >= kColumnWidth || at.v < kPaneTop) return;
   for (const ToolButton& b : kTools) {
@@ -331,6 +427,7 @@ void ColumnClick(MapWin* m, XvtPoint at) {
       case kToolDeleteAll: MapEditorDeleteAllShapes(&m->ed); break;
       case kToolZoomIn: Zoom(m, 1); break;
       case kToolZoomOut: Zoom(m, -1); break;
+      case kToolOrdering: OpenOrderPopup(m, b); break;
     }
     OrderChanged(&m->ed);
     return;
@@ -1003,6 +1100,11 @@ MapEditor* MapEditorOf(XvtWindow win) {
   return m ? &m->ed : nullptr;
 }
 
+XvtWindow MapEditorOrderPopupOf(XvtWindow win) {
+  const MapWin* m = OfWindow(win);
+  return m ? m->orderPopup : NULL_WIN;
+}
+
 std::string MapEditorTipText(XvtWindow win) {
   const MapWin* m = OfWindow(win);
   return m && m->tipWin ? m->tipText : std::string();
@@ -1155,6 +1257,8 @@ long MapEditorWinEvent(XvtWindow win, XvtEvent* ev) {
     case E_CLOSE: MapEditorClose(win); return 0;
     case E_DESTROY: {
       if (MapWin* m = OfWindow(win)) {
+        if (m->orderPopup) xvt_win_release_pointer();
+        m->orderPopup = NULL_WIN;
         if (m->tipTimer) xvt_timer_destroy(m->tipTimer);
         m->tipTimer = 0;
         if (m->animTimer) xvt_timer_destroy(m->animTimer);

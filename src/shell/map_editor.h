@@ -28,6 +28,8 @@ XvtWindow MapEditorWindowOf(const PageWindow* pw);
 // The model of an editor window and its drawing pane.
 MapEditor* MapEditorOf(XvtWindow win);
 XvtWindow MapEditorPaneOf(XvtWindow win);
+// The Ordering button's popup while it is open, or NULL_WIN.
+XvtWindow MapEditorOrderPopupOf(XvtWindow win);
 // The text of the shape tip shown over the pane ("" without one).
 std::string MapEditorTipText(XvtWindow win);
 // The frame shown (from 0) and the number of frames of the edited picture.

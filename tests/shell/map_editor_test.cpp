@@ -601,6 +601,50 @@ TEST_F(MapEditorRun, ATipNamesTheShapeUnderThePointerAfterARest) {
   xvt_test_mouse_up(pane, XvtPoint{5, 5});
 }
 
+// The Ordering button opens a popup of the four order changes beside it:
+// a button up on one that applies performs it and closes the popup, one on
+// a line that does not apply leaves everything as it was, a button down
+// outside closes it.
+TEST_F(MapEditorRun, TheOrderingPopupPerformsOnlyWhatApplies) {
+  PageWindow* pw = OpenPage("<P><IMG SRC=\"rose.gif\" USEMAP=\"#m\"><MAP NAME=\"m\">"
+                            "<AREA SHAPE=RECT COORDS=\"0,0,10,10\" HREF=\"front.html\">"
+                            "<AREA SHAPE=RECT COORDS=\"5,5,20,20\" HREF=\"back.html\"></MAP>");
+  ASSERT_NE(pw, nullptr);
+  SelectPicture(pw->view);
+  CmdImageMap(pw);
+  ASSERT_FALSE(MapEditorWindows().empty());
+  XvtWindow win = MapEditorWindows()[0];
+  MapEditor* ed = MapEditorOf(win);
+  ASSERT_EQ(ed->shapes.size(), 2u);
+  ASSERT_EQ(ed->shapes[1].url, "back.html");
+  MapEditorSelectShape(ed, 1);  // the back one: it can only come forward
+  const XvtPoint ordering{static_cast<short>(60 + 212 + 10), 12};  // the Ordering button of the tool column
+  auto open = [&] {
+    xvt_test_mouse_down(win, ordering);
+    xvt_test_mouse_up(win, ordering);
+    return MapEditorOrderPopupOf(win);
+  };
+  XvtWindow popup = open();
+  ASSERT_NE(popup, NULL_WIN) << "the popup opens";
+  XvtRect r{};
+  xvt_vobj_get_client_rect(popup, &r);
+  const short line = static_cast<short>(r.bottom / 4);
+  auto lineAt = [&](int i) { return XvtPoint{static_cast<short>(i * line + line / 2), 5}; };
+  xvt_test_mouse_move(popup, lineAt(3));
+  xvt_test_mouse_up(popup, lineAt(3));  // Send to Back does not apply
+  EXPECT_EQ(MapEditorOrderPopupOf(win), popup) << "stays open";
+  EXPECT_EQ(ed->shapes[1].url, "back.html");
+  xvt_test_mouse_move(popup, lineAt(0));
+  xvt_test_mouse_up(popup, lineAt(0));  // Bring to Front
+  EXPECT_EQ(MapEditorOrderPopupOf(win), NULL_WIN) << "closed after the change";
+  EXPECT_EQ(ed->shapes[0].url, "back.html") << "brought to the front";
+  popup = open();
+  ASSERT_NE(popup, NULL_WIN);
+  xvt_test_mouse_down(popup, XvtPoint{static_cast<short>(r.bottom + 40), static_cast<short>(r.right + 40)});
+  EXPECT_EQ(MapEditorOrderPopupOf(win), NULL_WIN) << "a click outside closes it";
+  EXPECT_EQ(ed->shapes[0].url, "back.html");
+}
+
 // A map file asked for as a page opens in the editor on the picture it
 // names; a line it cannot read is refused by name and the rest is kept;
 // Save Map writes the file back.
