@@ -92,6 +92,11 @@ bool MapImageShowFrame(MapImage* mi, int frame) {
   return true;
 }
 
+XvtImage MapImageFrame(const MapImage* mi, int frame) {
+  const std::vector<XvtImage> frames = FramesOf(mi->image);
+  return frame >= 0 && frame < static_cast<int>(frames.size()) ? frames[frame] : nullptr;
+}
+
 bool MapImageRemoveFrame(MapImage* mi, int frame) {
   const int n = MapImageFrameCount(mi);
   if (n < 2 || frame < 0 || frame >= n || !MakeOwn(mi)) return false;
@@ -127,6 +132,60 @@ bool MapImageSetDelay(MapImage* mi, int frame, int hundredths) {
   const int n = MapImageFrameCount(mi);
   if (n < 2 || frame < 0 || frame >= n || hundredths < 0 || hundredths > 65535 / 2 || !MakeOwn(mi)) return false;
   mi->image->delays[frame] = static_cast<int16_t>(hundredths);
+  mi->modified = true;
+  return true;
+}
+
+bool MapImageInsertFrame(MapImage* mi, XvtImage picture) {
+  if (!picture) return false;
+  short w = 0, h = 0, pw = 0, ph = 0;
+  XvtImage first = MapImageFrame(mi, 0);
+  if (first) xvt_image_get_dimensions(first, &w, &h);
+  xvt_image_get_dimensions(picture, &pw, &ph);
+  if (!first || w != pw || h != ph || !MakeOwn(mi)) {
+    xvt_image_destroy(picture);
+    return false;
+  }
+  std::vector<XvtImage> frames = FramesOf(mi->image);
+  std::vector<int16_t> delays = DelaysOf(mi->image, frames.size());
+  const size_t at = static_cast<size_t>(mi->frame) + 1;
+  int16_t delay = 0;
+  if (frames.size() == 1) delays[0] = 10;
+  else delay = at >= frames.size() ? delays.back() : delays[at];
+  frames.insert(frames.begin() + static_cast<long>(at), picture);
+  delays.insert(delays.begin() + static_cast<long>(at), delay);
+  SetFrames(mi, frames, delays);
+  mi->frame = static_cast<int>(at);
+  mi->modified = true;
+  return true;
+}
+
+bool MapImageAnimateTick(MapImage* mi, int* ticks, int tickMs) {
+  const int n = MapImageFrameCount(mi);
+  if (n < 2) return false;
+  ++*ticks;
+  // Hundredths: a frame stays for the fewest ticks that cover its delay.
+  if (*ticks * tickMs < MapImageDelay(mi, mi->frame) * 10) return false;
+  *ticks = 0;
+  mi->frame = (mi->frame + 1) % n;
+  return true;
+}
+
+bool MapImageSetTransparentAt(MapImage* mi, int x, int y) {
+  if (!mi->cached || mi->cached->ops != &ImageOpsXvt || !MakeOwn(mi)) return false;
+  XvtImage frame = MapImageFrame(mi, mi->frame);
+  if (!frame) return false;
+  short w = 0, h = 0;
+  xvt_image_get_dimensions(frame, &w, &h);
+  int32_t value = -1;
+  if (x >= 0 && y >= 0 && x < w && y < h) {
+    const long v = xvt_image_get_index(frame, static_cast<short>(x), static_cast<short>(y));
+    value = static_cast<int32_t>(xvt_image_get_format(frame) == XVT_IMAGE_RGB ? (v & 0xFFFFFF) : v);
+  }
+  // A mask would keep hiding what it hid: the colour alone decides now.
+  if (xvtk_image_is_masked(frame)) xvtk_image_set_masked(frame, false);
+  ImageSetTransparent(frame, value);
+  if (value >= 0) mi->image->flags |= kImageTransparent;
   mi->modified = true;
   return true;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/encoding.h"
 #include "base/mem.h"
 #include "base/namevalue.h"
 #include "document/page.h"
@@ -16,6 +17,7 @@
 #include "html/lhtml.h"
 #include "html/para.h"
 #include "images/cache.h"
+#include "images/convert.h"
 #include "images/image.h"
 #include "images/writers.h"
 #include "mapedit/map_file.h"
@@ -34,9 +36,12 @@
 #include "shell/dialog_table.h"
 #include "shell/dlg_controls.h"
 #include "shell/frame_windows.h"
+#include "shell/image_save_dialog.h"
+#include "shell/location_chooser.h"
 #include "shell/alert.h"
 #include "shell/messages.h"
 #include "shell/pagewin.h"
+#include "shell/winutil.h"
 #include "view/edit.h"
 #include "view/image_map.h"
 #include "view/selection_view.h"
@@ -54,7 +59,7 @@ constexpr int kColumnWidth = 26, kPaneTop = 60;
 
 // The tool column, top to bottom: its buttons' place, picture and action.
 enum ToolAction { kToolPointer, kToolRect, kToolCircle, kToolPolygon, kToolDelete, kToolDeleteAll, kToolZoomIn,
-                  kToolZoomOut };
+                  kToolZoomOut, kToolOrdering };
 struct ToolButton {
   int y, height;
   long picture;
@@ -63,7 +68,7 @@ struct ToolButton {
 constexpr ToolButton kTools[] = {
     {0, 26, 7000, kToolPointer},  {26, 26, 7010, kToolRect},       {52, 26, 7020, kToolCircle},
     {78, 26, 7030, kToolPolygon}, {106, 26, 7080, kToolDelete},    {132, 26, 7120, kToolDeleteAll},
-    {160, 16, 7040, kToolZoomIn}, {176, 16, 7050, kToolZoomOut},
+    {160, 16, 7040, kToolZoomIn}, {176, 16, 7050, kToolZoomOut},   {212, 20, 7060, kToolOrdering},
 };
 
 struct MapWin {
@@ -84,6 +89,15 @@ struct MapWin {
   // drags a rubber band.
   int lastX = 0, lastY = 0;
   bool rubber = false;
+  bool pickTransparent = false;
+  long animTimer = 0;  // Animate's timer while the frames play
+  XvtWindow orderPopup = NULL_WIN;  // the Ordering button's popup while it is open
+  int orderHot = -1;                // its highlighted line
+  // The shape tip: the pane's 250 ms wait and the tip window with its text.
+  long tipTimer = 0;
+  XvtWindow tipWin = NULL_WIN;
+  std::string tipText;
+  int ticks = 0;  // the next button up in the pane picks the transparent colour
 };
 
 std::vector<std::unique_ptr<MapWin>> g_maps;
@@ -158,7 +172,10 @@ void CommitFields(MapWin* m) {
   MapEditorCommitFields(&m->ed);
 }
 
+void HideTip(MapWin* m);
+
 void SetTool(MapWin* m, int tool) {
+  HideTip(m);
   if (m->ed.tool == MapToolPolygon && tool != MapToolPolygon && !m->ed.newPoints.empty()) MapEditorEndPolygon(&m->ed);
   m->ed.tool = tool;
   static const long items[] = {1436, 1438, 1439, 1440};
@@ -298,6 +315,100 @@ void DrawColumn(MapWin* m) {
   xvt_dwin_draw_text(m->win, 1, kPaneTop + 206, zoom.c_str(), static_cast<int>(zoom.size()));
 }
 
+// ---- The ordering popup: the four order changes beside the Ordering
+// button, black where they apply.
+
+constexpr const char* kOrderLines[] = {"Bring to Front", "Bring Forward", "Send Backward", "Send to Back"};
+
+bool OrderApplies(const MapWin* m, int line) {
+  const MapOrderState st = MapEditorOrderState(&m->ed);
+  return line >= 0 && line < 4 && (line < 2 ? st.forward : st.backward);
+}
+
+int OrderLineHeight(XvtWindow w) {
+  int leading = 0, ascent = 0, descent = 0;
+  xvt_dwin_get_font_metrics(w, &leading, &ascent, &descent);
+  return leading + ascent + descent;
+}
+
+void CloseOrderPopup(MapWin* m) {
+  if (!m->orderPopup) return;
+  xvt_win_release_pointer();
+  XvtWindow w = m->orderPopup;
+  m->orderPopup = NULL_WIN;
+  m->orderHot = -1;
+  xvt_vobj_destroy(w);
+}
+
+long OrderPopupEvent(XvtWindow w, XvtEvent* ev) {
+  MapWin* m = Live(PointerOf<void>(xvt_vobj_get_data(w)));
+  if (!m || m->orderPopup != w) return 0;
+  const int lh = std::max(1, OrderLineHeight(w));
+  XvtRect client{};
+  xvt_vobj_get_client_rect(w, &client);
+  auto lineAt = [&](XvtPoint p) {
+    if (p.h < 0 || p.h >= client.right || p.v < 0 || p.v >= 4 * lh) return -1;
+    return p.v / lh;
+  };
+  switch (ev->type) {
+    case E_UPDATE: {
+      xvt_dwin_clear(w, XVT_COLOR_WHITE);
+      int leading = 0, ascent = 0, descent = 0;
+      xvt_dwin_get_font_metrics(w, &leading, &ascent, &descent);
+      for (int i = 0; i < 4; ++i) {
+        const bool on = OrderApplies(m, i);
+        if (i == m->orderHot && on) {
+          const XvtRect r{static_cast<short>(i * lh), 0, static_cast<short>((i + 1) * lh), client.right};
+          SetPen(w, XVT_COLOR_BLACK, 1, true);
+          xvt_dwin_draw_rect(w, &r);
+        }
+        xvt_dwin_set_fore_color(w, i == m->orderHot && on ? XVT_COLOR_WHITE : on ? XVT_COLOR_BLACK : XVT_COLOR_GRAY);
+        xvt_dwin_draw_text(w, 3, i * lh + leading + ascent, kOrderLines[i], static_cast<int>(std::strlen(kOrderLines[i])));
+      }
+      return 0;
+    }
+    case E_MOUSE_MOVE: {
+      const int line = lineAt(ev->v.mouse.where);
+      const int hot = OrderApplies(m, line) ? line : -1;
+      if (hot != m->orderHot) {
+        m->orderHot = hot;
+        xvt_dwin_invalidate_rect(w, nullptr);
+      }
+      return 0;
+    }
+    case E_MOUSE_DOWN:
+      if (lineAt(ev->v.mouse.where) < 0) CloseOrderPopup(m);
+      return 0;
+    case E_MOUSE_UP: {
+      const int line = lineAt(ev->v.mouse.where);
+      if (!OrderApplies(m, line)) return 0;  // stays open
+      MapEditor* ed = &m->ed;
+      CloseOrderPopup(m);
+      switch (line) {
+        case 0: MapEditorBringToFront(ed); break;
+        case 1: MapEditorBringForward(ed); break;
+        case 2: MapEditorSendBackward(ed); break;
+        default: MapEditorSendToBack(ed); break;
+      }
+      OrderChanged(ed);
+      xvt_dwin_invalidate_rect(m->pane, nullptr);
+      return 0;
+    }
+    default: return 0;
+  }
+}
+
+void OpenOrderPopup(MapWin* m, const ToolButton& b) {
+  CloseOrderPopup(m);
+  const int width = xvt_dwin_get_text_width(m->win, "Bring Backward", 14) + 6;
+  const int lh = OrderLineHeight(m->win);
+  const XvtRect r{static_cast<short>(kPaneTop + b.y), static_cast<short>(kColumnWidth + 1),
+                  static_cast<short>(kPaneTop + b.y + 4 * lh), static_cast<short>(kColumnWidth + 1 + width)};
+  m->orderHot = -1;
+  m->orderPopup = xvt_win_create(W_PLAIN, &r, "", 0, m->win, WSF_NONE, OrderPopupEvent, DataOf(m));
+  if (m->orderPopup) xvt_win_trap_pointer(m->orderPopup);
+}
+
 void ColumnClick(MapWin* m, XvtPoint at) {
   if (at.h >= kColumnWidth || at.v < kPaneTop) return;
   for (const ToolButton& b : kTools) {
@@ -316,6 +427,7 @@ void ColumnClick(MapWin* m, XvtPoint at) {
       case kToolDeleteAll: MapEditorDeleteAllShapes(&m->ed); break;
       case kToolZoomIn: Zoom(m, 1); break;
       case kToolZoomOut: Zoom(m, -1); break;
+      case kToolOrdering: OpenOrderPopup(m, b); break;
     }
     OrderChanged(&m->ed);
     return;
@@ -323,6 +435,16 @@ void ColumnClick(MapWin* m, XvtPoint at) {
 }
 
 // ---- The picture's frames
+
+constexpr int kAnimTickMs = 50;
+
+void StopAnimation(MapWin* m) {
+  if (!m->animTimer) return;
+  xvt_timer_destroy(m->animTimer);
+  m->animTimer = 0;
+  xvt_menu_set_item_title(m->win, 1117, "&Animate\tCtrl+M");
+  xvt_menu_update(m->win);
+}
 
 void FrameChanged(MapWin* m) {
   xvt_dwin_invalidate_rect(m->pane, nullptr);
@@ -363,18 +485,106 @@ void AskFrameDelay(MapWin* m) {
     MsgError("The delay must be a number of hundredths of a second from 0 to 32767");
 }
 
-// Save Image As: the picture with every frame, in the format chosen.
+// The picture's own path (a local file for a "file:" address), proposed by
+// the chooser.
+std::string PicturePath(const MapWin* m) {
+  const char* url = m->entry && m->entry->url ? m->entry->url : m->src.c_str();
+  if (std::strncmp(url, "file:", 5) == 0) {
+    char path[1024] = {};
+    if (FileUrlToPath(path, url, sizeof path) && *path) return path;
+  }
+  return url;
+}
+
+// Save Image As: the picture with every frame, through the location
+// chooser and its Image Options.
 void SaveImageAs(MapWin* m) {
-  static const char* const kFormats[] = {"GIF (*.gif)", "JPEG (*.jpg *.jpeg)", "PNG (*.png)", "BMP (*.bmp)"};
-  static const int kSaveFormats[] = {kSaveGif, kSaveJpeg, kSavePng, kSaveBmp};
-  int format = 0;
-  char path[1024] = "";
-  std::string name = m->src.substr(m->src.find_last_of('/') == std::string::npos ? 0 : m->src.find_last_of('/') + 1);
-  if (xvt_dm_post_file_save_format("Save Image As", nullptr, name.c_str(), kFormats, 4, &format, path, sizeof path) !=
-      XVT_FL_OK)
+  StopAnimation(m);
+  if (!m->picture.image) {
+    xvt_scr_beep();
     return;
-  if (format < 0 || format > 3) format = 0;
-  if (!MapImageSave(&m->picture, path, kSaveFormats[format])) MsgErrorFormat("The image could not be saved as %.200s", path);
+  }
+  if (ImageSaveAsDialog(m->picture.image, PicturePath(m).c_str())) m->picture.modified = false;
+}
+
+// Save Frame As: the frame shown, alone, through the same chooser. The
+// picture it is wrapped in for the writers borrows the frame.
+void SaveFrameAs(MapWin* m) {
+  StopAnimation(m);
+  XvtImage frame = MapImageFrame(&m->picture, m->picture.frame);
+  if (MapImageFrameCount(&m->picture) < 2 || !frame) {
+    xvt_scr_beep();
+    return;
+  }
+  ImageObject one{};
+  one.ops = &ImageOpsXvt;
+  one.image = frame;
+  one.refs = 1;
+  one.flags = m->picture.image->flags & kImageTransparent;
+  ImageSaveAsDialog(&one, PicturePath(m).c_str());
+}
+
+// Animate / Stop Animation: the frames play on a timer, each for its delay.
+void Animate(MapWin* m) {
+  if (m->animTimer) {
+    StopAnimation(m);
+    return;
+  }
+  if (MapImageFrameCount(&m->picture) < 2) {
+    xvt_scr_beep();
+    return;
+  }
+  m->ticks = 0;
+  m->animTimer = xvt_timer_create(m->win, kAnimTickMs);
+  xvt_menu_set_item_title(m->win, 1117, "Stop &Animation\tCtrl+M");
+  xvt_menu_update(m->win);
+}
+
+// A picture chosen in Add Frame's chooser goes in after the frame shown,
+// every frame of an animation in order.
+int AddFrameChosen(void* owner, const char* path, LocationRequest*) {
+  MapWin* m = Live(owner);
+  if (!m || !path || !*path) return 1;
+  ImageEntry* entry = ImageGetSync(nullptr, path, nullptr, m->view);
+  if (!entry || (entry->flags & kEntryBroken) || !(entry->flags & kEntryLoaded) || !entry->image) {
+    MsgError("This image has been corrupted or is not in a known format");
+    return 0;
+  }
+  short w = 0, h = 0, nw = 0, nh = 0;
+  ImageGetSize(m->picture.image, &w, &h);
+  ImageGetSize(entry->image, &nw, &nh);
+  if (w != nw || h != nh) {
+    MsgErrorFormat("The new frame must be the same size as the old.  This one is %dx%d instead of %dx%d.", nw, nh, w,
+                   h);
+    return 0;
+  }
+  ImageObject* src = entry->image;
+  std::vector<XvtImage> add;
+  if (src->ops == &ImageOpsXvt && src->frames) {
+    for (int i = 0; src->frames[i]; ++i) add.push_back(ImageDuplicate(src->frames[i]));
+  } else {
+    add.push_back(src->ops == &ImageOpsXvt && src->image ? ImageDuplicate(src->image) : ImageToXvt(src));
+  }
+  for (size_t i = 0; i < add.size(); ++i) {
+    const bool delayed = src->frames && src->delays;
+    if (!MapImageInsertFrame(&m->picture, add[i])) {
+      for (size_t j = i + 1; j < add.size(); ++j) xvt_image_destroy(add[j]);
+      MsgError("The frame could not be added");
+      break;
+    }
+    if (delayed) MapImageSetDelay(&m->picture, m->picture.frame, src->delays[i]);
+  }
+  FrameChanged(m);
+  return 1;
+}
+
+void AddFrameCmd(MapWin* m) {
+  StopAnimation(m);
+  std::string folder = PicturePath(m);
+  folder.resize(folder.find_last_of('/') == std::string::npos ? 0 : folder.find_last_of('/') + 1);
+  if (folder.size() > 499) folder.resize(499);
+  char path[1024] = {};
+  LocationDlgOpen(m, 411, path, sizeof path, kLocImage, AddFrameChosen, folder.c_str());
 }
 
 // ---- Keys
@@ -431,8 +641,126 @@ void Key(MapWin* m, const XvtEvent* ev) {
 
 // ---- The pane's mouse
 
+// ---- The shape tip
+
+constexpr long kTipRestMs = 250;
+
+void HideTip(MapWin* m) {
+  if (m->tipTimer) xvt_timer_destroy(m->tipTimer);
+  m->tipTimer = 0;
+  if (m->tipWin) xvt_vobj_destroy(m->tipWin);
+  m->tipWin = NULL_WIN;
+  m->tipText.clear();
+  m->ed.tipShown = m->ed.tipPending = -1;
+}
+
+long TipEvent(XvtWindow tip, XvtEvent* ev) {
+  MapWin* m = Live(PointerOf<void>(xvt_vobj_get_data(tip)));
+  if (!m || ev->type != E_UPDATE) return 0;
+  xvt_dwin_clear(tip, 0xFFFFCC);
+  const bool nowhere = m->ed.tipShown >= 0 && m->ed.tipShown < static_cast<int>(m->ed.shapes.size()) &&
+                       m->ed.shapes[m->ed.tipShown].url.empty();
+  int leading = 0, ascent = 0, descent = 0;
+  xvt_dwin_get_font_metrics(tip, &leading, &ascent, &descent);
+  xvt_dwin_set_fore_color(tip, 0x000000);
+  xvt_dwin_set_back_color(tip, 0xFFFFCC);
+  const size_t dot = m->tipText.find(". ");
+  const std::string number = dot == std::string::npos ? m->tipText : m->tipText.substr(0, dot + 2);
+  xvt_dwin_draw_text(tip, 3, 3 + ascent, number.c_str(), static_cast<int>(number.size()));
+  if (dot != std::string::npos) {
+    const int x = 3 + xvt_dwin_get_text_width(tip, number.c_str(), static_cast<int>(number.size()));
+    if (nowhere) xvt_dwin_set_font_style(tip, XVT_FS_ITALIC);
+    const std::string rest = m->tipText.substr(dot + 2);
+    xvt_dwin_draw_text(tip, x, 3 + ascent, rest.c_str(), static_cast<int>(rest.size()));
+  }
+  return 0;
+}
+
+// After the pointer rested on a shape: its number and where it links.
+void ShowTip(MapWin* m) {
+  MapEditor* ed = &m->ed;
+  if (m->tipTimer) xvt_timer_destroy(m->tipTimer);
+  m->tipTimer = 0;
+  const int i = ed->tipPending;
+  if (i < 0 || i >= static_cast<int>(ed->shapes.size())) return;
+  CommitFields(m);
+  const MapShape& sh = ed->shapes[i];
+  std::string url = sh.url.empty() ? std::string() : std::string(url_unescape(sh.url.c_str()));
+  if (url.size() > 50) url = url.substr(url.size() - 50);
+  m->tipText = std::to_string(i + 1) + ". " + (sh.url.empty() ? std::string("Nowhere") : url);
+  int leading = 0, ascent = 0, descent = 0;
+  xvt_dwin_get_font_metrics(m->pane, &leading, &ascent, &descent);
+  const int w = xvt_dwin_get_text_width(m->pane, m->tipText.c_str(), static_cast<int>(m->tipText.size())) + 6;
+  const int h = ascent + descent + 6;
+  XvtRect pane{};
+  xvt_vobj_get_client_rect(m->pane, &pane);
+  const XvtRect box = PaneBox(ed, sh.left, sh.top, sh.right, sh.bottom);
+  const int margin = ed->zoomIn > 0 ? (1 << ed->zoomIn) + 1 : 6;
+  int x = box.right + margin;
+  if (x + w > pane.right) x = std::max(0, box.left - margin - w);
+  int y = box.bottom + margin;
+  if (y + h > pane.bottom) {
+    y = box.top - margin - h;
+    if (y < 0) y = box.top + (box.bottom - box.top - h) / 2;
+  }
+  const XvtRect r{static_cast<short>(y), static_cast<short>(x), static_cast<short>(y + h), static_cast<short>(x + w)};
+  ed->tipShown = i;
+  ed->tipPending = -1;
+  XvtWindow focus = xvt_scr_get_focus_vobj();
+  m->tipWin = xvt_win_create(W_PLAIN, &r, "", 0, m->pane, WSF_NONE, TipEvent, DataOf(m));
+  if (focus && focus != m->pane && xvt_vobj_get_parent(focus) == m->win) xvt_scr_set_focus_vobj(focus);
+}
+
+// The pointer at rest with the pointer tool: the shape under it waits for
+// its tip.
+void Hover(MapWin* m, int x, int y) {
+  MapEditor* ed = &m->ed;
+  if (ed->tool != MapToolPointer) return;
+  const int i = MapEditorShapeAt(ed, x, y);
+  if (i < 0) {
+    HideTip(m);
+    return;
+  }
+  if (i == ed->tipPending || i == ed->tipShown) return;
+  HideTip(m);
+  ed->tipPending = i;
+  m->tipTimer = xvt_timer_create(m->pane, kTipRestMs);
+}
+
+// Transparent Color: the pointer becomes the picker and the next button up
+// in the pane names the colour.
+void TransparentCmd(MapWin* m) {
+  if (!m->entry || !m->entry->image || m->entry->image->ops != &ImageOpsXvt) {
+    xvt_scr_beep();  // an Orx picture takes no transparent colour
+    return;
+  }
+  StopAnimation(m);
+  m->pickTransparent = true;
+  WinSetCursorKind(m->pane, 23);
+}
+
+// The pick: a point of the map, in the picture's own pixels when the page
+// shows it at another size.
+void PickTransparent(MapWin* m, const XvtEvent* ev) {
+  MapEditor* ed = &m->ed;
+  m->pickTransparent = false;
+  WinSetCursorKind(m->pane, 1);
+  const int x = MapUnzoom(ed, ev->v.mouse.where.h + MapZoom(ed, ed->originX));
+  const int y = MapUnzoom(ed, ev->v.mouse.where.v + MapZoom(ed, ed->originY));
+  short w = 0, h = 0;
+  ImageGetSize(m->picture.image, &w, &h);
+  int px = -1, py = -1;
+  if (x >= 0 && y >= 0 && x < ed->mapWidth && y < ed->mapHeight && ed->mapWidth > 0 && ed->mapHeight > 0)
+    px = x * w / ed->mapWidth, py = y * h / ed->mapHeight;
+  if (!MapImageSetTransparentAt(&m->picture, px, py)) xvt_scr_beep();
+  FrameChanged(m);
+}
+
 void PaneMouseDown(MapWin* m, const XvtEvent* ev, bool dbl) {
   MapEditor* ed = &m->ed;
+  StopAnimation(m);
+  HideTip(m);
+  if (m->pickTransparent) return;  // the button up picks
   if (!HasMap(m)) return;
   xvt_scr_set_focus_vobj(m->pane);
   const int zx = ev->v.mouse.where.h + MapZoom(ed, ed->originX), zy = ev->v.mouse.where.v + MapZoom(ed, ed->originY);
@@ -488,6 +816,7 @@ void PaneMouseMove(MapWin* m, const XvtEvent* ev) {
   const int x = MapUnzoom(ed, ev->v.mouse.where.h + MapZoom(ed, ed->originX));
   const int y = MapUnzoom(ed, ev->v.mouse.where.v + MapZoom(ed, ed->originY));
   if (!(ed->flags & kMapFlagMouseDown)) {
+    if (HasMap(m)) Hover(m, x, y);
     if (ed->tool == MapToolPolygon && !ed->newPoints.empty()) {
       m->lastX = x, m->lastY = y;
       xvt_dwin_invalidate_rect(m->pane, nullptr);
@@ -511,6 +840,10 @@ void PaneMouseMove(MapWin* m, const XvtEvent* ev) {
 
 void PaneMouseUp(MapWin* m, const XvtEvent* ev) {
   MapEditor* ed = &m->ed;
+  if (m->pickTransparent) {
+    PickTransparent(m, ev);
+    return;
+  }
   if (!(ed->flags & kMapFlagMouseDown)) return;
   ed->flags &= ~kMapFlagMouseDown;
   xvt_win_release_pointer();
@@ -767,6 +1100,26 @@ MapEditor* MapEditorOf(XvtWindow win) {
   return m ? &m->ed : nullptr;
 }
 
+XvtWindow MapEditorOrderPopupOf(XvtWindow win) {
+  const MapWin* m = OfWindow(win);
+  return m ? m->orderPopup : NULL_WIN;
+}
+
+std::string MapEditorTipText(XvtWindow win) {
+  const MapWin* m = OfWindow(win);
+  return m && m->tipWin ? m->tipText : std::string();
+}
+
+int MapEditorFrameShown(XvtWindow win) {
+  const MapWin* m = OfWindow(win);
+  return m ? m->picture.frame : -1;
+}
+
+int MapEditorFrameCount(XvtWindow win) {
+  const MapWin* m = OfWindow(win);
+  return m ? MapImageFrameCount(&m->picture) : 0;
+}
+
 XvtWindow MapEditorPaneOf(XvtWindow win) {
   MapWin* m = OfWindow(win);
   return m ? m->pane : NULL_WIN;
@@ -781,7 +1134,10 @@ long MapPaneEvent(XvtWindow pane, XvtEvent* ev) {
     case E_MOUSE_DBL: PaneMouseDown(m, ev, true); break;
     case E_MOUSE_MOVE: PaneMouseMove(m, ev); break;
     case E_MOUSE_UP: PaneMouseUp(m, ev); break;
-    case E_CHAR: Key(m, ev); break;
+    case E_CHAR: HideTip(m); Key(m, ev); break;
+    case E_TIMER:
+      if (m->tipTimer && ev->v.timer.id == m->tipTimer) ShowTip(m);
+      break;
     default: break;
   }
   return 0;
@@ -851,6 +1207,8 @@ long MapEditorWinEvent(XvtWindow win, XvtEvent* ev) {
       MapWin* m = OfWindow(win);
       if (!m) return 0;
       MapEditor* ed = &m->ed;
+      // Any edit stops the frames playing.
+      if (ev->v.cmd.tag != 1117) StopAnimation(m);
       switch (ev->v.cmd.tag) {
         case 1436: SetTool(m, MapToolPointer); break;
         case 1438: SetTool(m, MapToolRect); break;
@@ -882,18 +1240,31 @@ long MapEditorWinEvent(XvtWindow win, XvtEvent* ev) {
           FrameChanged(m);
           break;
         case 1254: AskFrameDelay(m); break;
-        case 1521: case 1255: case 1117: case 1518:
-          MsgError("Adding frames, playing, saving one frame and the transparent colour are not available in this "
-                   "version");
-          break;
+        case 1521: SaveFrameAs(m); break;
+        case 1518: TransparentCmd(m); break;
+        case 1255: AddFrameCmd(m); break;
+        case 1117: Animate(m); break;
         default: xvt_win_dispatch_event(xvt_app_get_task_win(), ev); break;
       }
       if (MapWin* still = OfWindow(win)) OrderChanged(&still->ed);
       return 0;
     }
+    case E_TIMER:
+      if (MapWin* m = OfWindow(win); m && m->animTimer && ev->v.timer.id == m->animTimer &&
+                                      MapImageAnimateTick(&m->picture, &m->ticks, kAnimTickMs))
+        FrameChanged(m);
+      return 0;
     case E_CLOSE: MapEditorClose(win); return 0;
     case E_DESTROY: {
-      if (MapWin* m = OfWindow(win)) MapImageClose(&m->picture);
+      if (MapWin* m = OfWindow(win)) {
+        if (m->orderPopup) xvt_win_release_pointer();
+        m->orderPopup = NULL_WIN;
+        if (m->tipTimer) xvt_timer_destroy(m->tipTimer);
+        m->tipTimer = 0;
+        if (m->animTimer) xvt_timer_destroy(m->animTimer);
+        m->animTimer = 0;
+        MapImageClose(&m->picture);
+      }
       std::erase_if(g_maps, [win](const auto& p) { return p->win == win; });
       return 0;
     }

@@ -4,6 +4,7 @@
 // (and beside it as a map file).
 #pragma once
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "platform/toolkit/xvt_win.h"
@@ -27,6 +28,13 @@ XvtWindow MapEditorWindowOf(const PageWindow* pw);
 // The model of an editor window and its drawing pane.
 MapEditor* MapEditorOf(XvtWindow win);
 XvtWindow MapEditorPaneOf(XvtWindow win);
+// The Ordering button's popup while it is open, or NULL_WIN.
+XvtWindow MapEditorOrderPopupOf(XvtWindow win);
+// The text of the shape tip shown over the pane ("" without one).
+std::string MapEditorTipText(XvtWindow win);
+// The frame shown (from 0) and the number of frames of the edited picture.
+int MapEditorFrameShown(XvtWindow win);
+int MapEditorFrameCount(XvtWindow win);
 // Save Map: the save-options dialog, then the page and the file.
 void MapEditorCmdSaveMap(XvtWindow win);
 // Closes the editor, asking to save a changed map; false when it stays.

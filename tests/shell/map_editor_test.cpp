@@ -8,9 +8,11 @@
 
 #include "base/mem.h"
 #include "images/cache.h"
+#include "images/convert.h"
 #include "images/image.h"
 #include "images/readers.h"
 #include "images/writers.h"
+#include "location_script.h"
 #include "mapedit/map_model.h"
 #include "platform/testing/xvt_test.h"
 #include "platform/testing/xvt_test_dlg.h"
@@ -306,16 +308,341 @@ TEST_F(MapEditorRun, AnAnimationsFramesAreEditedAndSaved) {
   command(1081);  // Previous Frame: the red one again
   command(1391);  // Remove Frame: the red one goes
   EXPECT_EQ(entry->image->frameCount, 2) << "the cached picture is not the one edited";
+  // Save Image As goes through the location chooser, GIF chosen in its
+  // Image Options.
   const std::string saved = userDir + "/red.gif";
-  xvt_test_push_chooser(("0\t" + saved).c_str());
+  PushLocationAnswer(("0\t" + saved).c_str());
   xvt_test_push_answer(1);  // a frame read as true colour: GIF goes on
   command(32026);  // Save Image As
+  LocationAnswersDone();
+  xvt_dlg_set_modal_script(RunScript);
   XvtImage back = GifReadFile(saved.c_str());
   ASSERT_NE(back, nullptr) << "the picture was saved";
   EXPECT_EQ(xvt_image_get_pixel(back, 2, 2) & 0xFFFFFF, 0x0000FFu) << "the blue frame is what is left";
   xvt_image_destroy(back);
+  EXPECT_EQ(entry->image->frameCount, 2) << "saving elsewhere leaves the cached picture alone";
   command(1391);  // the only frame left is not removed
   EXPECT_GE(xvt_test_beep_count(), 1);
+}
+
+// Save Frame As writes the frame shown, alone, in the format chosen in the
+// chooser's Image Options; the animation and the cached picture keep every
+// frame.
+TEST_F(MapEditorRun, SaveFrameAsWritesTheFrameShownAlone) {
+  PageWindow* pw = OpenPage("<P>x");
+  ASSERT_NE(pw, nullptr);
+  auto* frames = static_cast<XvtImage*>(myalloc(4 * sizeof(XvtImage)));
+  auto* delays = static_cast<int16_t*>(myalloc(4 * sizeof(int16_t)));
+  const XvtColor colours[] = {0xFF0000, 0x0000FF, 0x00FF00};
+  for (int i = 0; i < 3; ++i) {
+    frames[i] = xvt_image_create(XVT_IMAGE_RGB, 6, 4, 0);
+    for (short y = 0; y < 4; ++y)
+      for (short x = 0; x < 6; ++x) xvt_image_set_pixel(frames[i], x, y, colours[i]);
+    delays[i] = 10;
+  }
+  frames[3] = nullptr;
+  ImageObject* made = ImageNew(&ImageOpsXvt);
+  ImageSetFrames(made, frames, delays);
+  const std::string anim = userDir + "/three.gif";
+  ASSERT_TRUE(GifWriteFile(made, anim.c_str(), false, false, made->delays));
+  ImageRelease(made);
+  FollowURL(anim.c_str(), pw->view, nullptr);
+  ASSERT_TRUE(TickUntil([&] { return !MapEditorWindows().empty(); }, 400));
+  XvtWindow win = MapEditorWindows()[0];
+  auto command = [&](long tag) {
+    XvtEvent ev;
+    ev.type = E_COMMAND;
+    ev.v.cmd.tag = tag;
+    xvt_win_dispatch_event(win, &ev);
+  };
+  command(1514);  // Next Frame: the blue one
+  struct Case {
+    const char* answer;  // the Image Options row, then the name
+    const char* file;
+    const char* magic;
+    bool asked;  // true colour written as GIF asks first
+  };
+  const Case cases[] = {{"2\t/blue", "/blue", "\x89PNG", false}, {"0\t/blue.gif", "/blue.gif", "GIF8", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string answer = std::string(c.answer).replace(std::string(c.answer).find('\t') + 1, 0, userDir);
+    PushLocationAnswer(answer.c_str());
+    if (c.asked) xvt_test_push_answer(1);  // go on
+    command(1521);  // Save Frame As
+    LocationAnswersDone();
+    const std::string bytes = FileBytes(userDir + c.file);
+    EXPECT_EQ(bytes.rfind(c.magic, 0), 0u) << bytes.substr(0, 8);
+  }
+  const std::string gif = FileBytes(userDir + "/blue.gif");
+  EXPECT_LE(Count(gif, std::string("\x21\xF9\x04", 3)), 1u) << "one frame only";
+  EXPECT_EQ(gif.find("NETSCAPE"), std::string::npos) << "not an animation";
+  XvtImage back = GifReadFile((userDir + "/blue.gif").c_str());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(xvt_image_get_pixel(back, 2, 2) & 0xFFFFFF, 0x0000FFu) << "the frame shown";
+  xvt_image_destroy(back);
+  const ImageEntry* entry = ImageCacheLookup(nullptr, anim.c_str(), nullptr);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->image->frameCount, 3);
+}
+
+// Transparent Color: the next click in the pane names the colour of the
+// frame shown (its palette index); a click outside the picture takes it
+// away. The saved picture carries it; the cached one never does.
+TEST_F(MapEditorRun, TransparentColorIsPickedInThePane) {
+  PageWindow* pw = OpenPage("<P>x");
+  ASSERT_NE(pw, nullptr);
+  const XvtColor clut[] = {0x000000, 0xFF0000, 0x0000FF};
+  XvtImage im = ImageCreate(8, 8, 4, false, 3, clut);
+  for (short y = 0; y < 4; ++y)
+    for (short x = 0; x < 8; ++x) xvt_image_set_index(im, x, y, x < 4 ? 1 : 2);  // red left, blue right
+  ImageObject* made = ImageFromXvt(im);
+  const std::string pic = userDir + "/halves.gif";
+  ASSERT_TRUE(GifWriteFile(made, pic.c_str(), false, false, nullptr));
+  ImageRelease(made);
+  FollowURL(pic.c_str(), pw->view, nullptr);
+  ASSERT_TRUE(TickUntil([&] { return !MapEditorWindows().empty(); }, 400));
+  XvtWindow win = MapEditorWindows()[0];
+  XvtWindow pane = MapEditorPaneOf(win);
+  auto command = [&](long tag) {
+    XvtEvent ev;
+    ev.type = E_COMMAND;
+    ev.v.cmd.tag = tag;
+    xvt_win_dispatch_event(win, &ev);
+  };
+  const ImageEntry* entry = ImageCacheLookup(nullptr, pic.c_str(), nullptr);
+  ASSERT_NE(entry, nullptr);
+  struct Case {
+    XvtPoint click;  // in the pane (v, h), the picture at 100% from its corner
+    bool leftHidden, rightHidden;
+  };
+  const Case cases[] = {
+      {{2, 6}, false, true},     // on blue
+      {{1, 1}, true, false},     // on red
+      {{10, 20}, false, false}  // outside: no transparent colour
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(n);
+    command(1518);  // Transparent Color
+    xvt_test_mouse_down(pane, c.click);
+    xvt_test_mouse_up(pane, c.click);
+    xvt_test_step();
+    const std::string saved = userDir + "/t" + std::to_string(n++) + ".gif";
+    PushLocationAnswer(("0\t" + saved).c_str());
+    command(32026);  // Save Image As
+    LocationAnswersDone();
+    XvtImage back = GifReadFile(saved.c_str());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(ImagePixelHidden(back, 1, 1), c.leftHidden);
+    EXPECT_EQ(ImagePixelHidden(back, 6, 2), c.rightHidden);
+    xvt_image_destroy(back);
+    EXPECT_FALSE(ImagePixelHidden(entry->image->image, 1, 1) || ImagePixelHidden(entry->image->image, 6, 2))
+        << "the cached picture is left alone";
+  }
+  EXPECT_EQ(MapEditorOf(win)->shapes.size(), 0u) << "the picks drew nothing";
+}
+
+// An indexed picture of its own colour written as a GIF of the tests' own
+// (one frame, or frames with delays).
+void WriteGif(const std::string& path, short w, short h, const std::vector<XvtColor>& colours,
+              const std::vector<int16_t>& delays) {
+  const size_t n = colours.size();
+  auto* frames = static_cast<XvtImage*>(myalloc((n + 1) * sizeof(XvtImage)));
+  auto* d = static_cast<int16_t*>(myalloc((n + 1) * sizeof(int16_t)));
+  for (size_t i = 0; i < n; ++i) {
+    const XvtColor clut[] = {0x000000, colours[i]};
+    frames[i] = ImageCreate(8, w, h, false, 2, clut);
+    for (short y = 0; y < h; ++y)
+      for (short x = 0; x < w; ++x) xvt_image_set_index(frames[i], x, y, 1);
+    d[i] = i < delays.size() ? delays[i] : 0;
+  }
+  frames[n] = nullptr;
+  ImageObject* made = ImageNew(&ImageOpsXvt);
+  ImageSetFrames(made, frames, d);
+  EXPECT_TRUE(GifWriteFile(made, path.c_str(), false, false, n > 1 ? made->delays : nullptr));
+  ImageRelease(made);
+}
+
+// Animate plays the frames on a 50 ms timer, each for the fewest ticks that
+// cover its delay (0: one tick, 7 hundredths: two); any edit stops it.
+TEST_F(MapEditorRun, AnimatePlaysEachFrameForItsDelayUntilAnEdit) {
+  PageWindow* pw = OpenPage("<P>x");
+  ASSERT_NE(pw, nullptr);
+  const std::string anim = userDir + "/play.gif";
+  WriteGif(anim, 4, 4, {0xFF0000, 0x00FF00, 0x0000FF}, {7, 0, 10});
+  FollowURL(anim.c_str(), pw->view, nullptr);
+  ASSERT_TRUE(TickUntil([&] { return !MapEditorWindows().empty(); }, 400));
+  XvtWindow win = MapEditorWindows()[0];
+  auto command = [&](long tag) {
+    XvtEvent ev;
+    ev.type = E_COMMAND;
+    ev.v.cmd.tag = tag;
+    xvt_win_dispatch_event(win, &ev);
+  };
+  ASSERT_EQ(MapEditorFrameCount(win), 3);
+  const int timers = xvt_test_timer_count();
+  command(1117);  // Animate
+  EXPECT_EQ(xvt_test_timer_count(), timers + 1);
+  const int expected[] = {0, 1, 2, 2, 0, 0, 1};
+  std::vector<int> shown;
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    xvt_test_clock_advance(50);
+    shown.push_back(MapEditorFrameShown(win));
+  }
+  EXPECT_EQ(shown, std::vector<int>(std::begin(expected), std::end(expected)));
+  command(1514);  // Next Frame: an edit stops the playing
+  EXPECT_EQ(MapEditorFrameShown(win), 2);
+  EXPECT_EQ(xvt_test_timer_count(), timers);
+  xvt_test_clock_advance(500);
+  EXPECT_EQ(MapEditorFrameShown(win), 2);
+  command(1117);  // Animate again, then Stop Animation
+  command(1117);
+  EXPECT_EQ(xvt_test_timer_count(), timers);
+}
+
+// Add Frame: a picture of the same size chosen in the location chooser goes
+// in after the frame shown; a still picture becomes a two-frame animation
+// (delays 10 and 0); a picture of another size is refused by its size.
+TEST_F(MapEditorRun, AddFrameMakesAnAnimationOfPicturesOfOneSize) {
+  PageWindow* pw = OpenPage("<P>x");
+  ASSERT_NE(pw, nullptr);
+  const std::string still = userDir + "/still.gif", same = userDir + "/same.gif", other = userDir + "/other.gif";
+  WriteGif(still, 6, 4, {0xFF0000}, {});
+  WriteGif(same, 6, 4, {0x0000FF}, {});
+  WriteGif(other, 5, 4, {0x00FF00}, {});
+  FollowURL(still.c_str(), pw->view, nullptr);
+  ASSERT_TRUE(TickUntil([&] { return !MapEditorWindows().empty(); }, 400));
+  XvtWindow win = MapEditorWindows()[0];
+  auto command = [&](long tag) {
+    XvtEvent ev;
+    ev.type = E_COMMAND;
+    ev.v.cmd.tag = tag;
+    xvt_win_dispatch_event(win, &ev);
+  };
+  ASSERT_EQ(MapEditorFrameCount(win), 1);
+  xvt_test_reset_boxes();
+  xvt_test_push_answer(1);  // the size box
+  PushLocationAnswer(other.c_str());
+  PushLocationAnswer(nullptr);  // the chooser stays open after a refusal: cancelled
+  command(1255);
+  LocationAnswersDone();
+  EXPECT_EQ(MapEditorFrameCount(win), 1);
+  bool sized = false;
+  for (const std::string& box : xvt_test_boxes_seen())
+    sized |= box.find("This one is 5x4 instead of 6x4") != std::string::npos;
+  EXPECT_TRUE(sized) << "the size is named";
+  PushLocationAnswer(same.c_str());
+  command(1255);
+  LocationAnswersDone();
+  ASSERT_EQ(MapEditorFrameCount(win), 2);
+  EXPECT_EQ(MapEditorFrameShown(win), 1) << "the new frame is shown";
+  const ImageEntry* entry = ImageCacheLookup(nullptr, still.c_str(), nullptr);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->image->frames, nullptr) << "the cached picture stays still";
+  const std::string saved = userDir + "/two.gif";
+  PushLocationAnswer(("0\t" + saved).c_str());
+  command(32026);
+  LocationAnswersDone();
+  const std::string gif = FileBytes(saved);
+  // Graphic control blocks: the delays 10 and 0, little-endian after the
+  // block's flags byte.
+  const size_t first = gif.find(std::string("\x21\xF9\x04", 3));
+  ASSERT_NE(first, std::string::npos);
+  const size_t second = gif.find(std::string("\x21\xF9\x04", 3), first + 1);
+  ASSERT_NE(second, std::string::npos) << "two frames";
+  EXPECT_EQ(static_cast<unsigned char>(gif[first + 4]), 10u);
+  EXPECT_EQ(static_cast<unsigned char>(gif[second + 4]), 0u);
+  XvtImage back = GifReadFile(saved.c_str());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(xvt_image_get_pixel(back, 1, 1) & 0xFFFFFF, 0x0000FFu) << "the frame added comes last";
+  xvt_image_destroy(back);
+}
+
+// The pointer resting 250 ms on a shape opens a tip with the shape's number
+// and the last 50 characters of its link (or Nowhere); moving on to another
+// shape starts the wait again, leaving every shape or a click closes it.
+TEST_F(MapEditorRun, ATipNamesTheShapeUnderThePointerAfterARest) {
+  const std::string longUrl = "http://example.com/" + std::string(60, 'a') + "/end.html";
+  PageWindow* pw = OpenPage("<P><IMG SRC=\"rose.gif\" USEMAP=\"#m\"><MAP NAME=\"m\">"
+                            "<AREA SHAPE=RECT COORDS=\"0,0,10,10\" HREF=\"" + longUrl + "\">"
+                            "<AREA SHAPE=RECT COORDS=\"20,0,30,10\" NOHREF></MAP>");
+  ASSERT_NE(pw, nullptr);
+  SelectPicture(pw->view);
+  CmdImageMap(pw);
+  ASSERT_FALSE(MapEditorWindows().empty());
+  XvtWindow win = MapEditorWindows()[0];
+  XvtWindow pane = MapEditorPaneOf(win);
+  ASSERT_EQ(MapEditorOf(win)->shapes.size(), 2u);
+  const std::string tail = "1. " + longUrl.substr(longUrl.size() - 50);
+  struct Step {
+    XvtPoint at;  // (v, h) in the pane, the picture at 100%
+    uint32_t restMs;
+    std::string tip;
+  };
+  const Step steps[] = {
+      {{5, 5}, 200, ""},          // not rested long enough
+      {{6, 6}, 60, tail},         // the same shape: the wait goes on
+      {{5, 25}, 100, ""},         // another shape: the tip goes, the wait starts again
+      {{5, 26}, 200, "2. Nowhere"},
+      {{28, 2}, 300, ""},         // over no shape
+  };
+  int n = 0;
+  for (const Step& st : steps) {
+    SCOPED_TRACE(n++);
+    xvt_test_mouse_move(pane, st.at);
+    xvt_test_clock_advance(st.restMs);
+    EXPECT_EQ(MapEditorTipText(win), st.tip);
+  }
+  xvt_test_mouse_move(pane, XvtPoint{5, 5});
+  xvt_test_clock_advance(300);
+  EXPECT_EQ(MapEditorTipText(win), tail);
+  xvt_test_mouse_down(pane, XvtPoint{5, 5});
+  EXPECT_EQ(MapEditorTipText(win), "") << "a click closes the tip";
+  xvt_test_mouse_up(pane, XvtPoint{5, 5});
+}
+
+// The Ordering button opens a popup of the four order changes beside it:
+// a button up on one that applies performs it and closes the popup, one on
+// a line that does not apply leaves everything as it was, a button down
+// outside closes it.
+TEST_F(MapEditorRun, TheOrderingPopupPerformsOnlyWhatApplies) {
+  PageWindow* pw = OpenPage("<P><IMG SRC=\"rose.gif\" USEMAP=\"#m\"><MAP NAME=\"m\">"
+                            "<AREA SHAPE=RECT COORDS=\"0,0,10,10\" HREF=\"front.html\">"
+                            "<AREA SHAPE=RECT COORDS=\"5,5,20,20\" HREF=\"back.html\"></MAP>");
+  ASSERT_NE(pw, nullptr);
+  SelectPicture(pw->view);
+  CmdImageMap(pw);
+  ASSERT_FALSE(MapEditorWindows().empty());
+  XvtWindow win = MapEditorWindows()[0];
+  MapEditor* ed = MapEditorOf(win);
+  ASSERT_EQ(ed->shapes.size(), 2u);
+  ASSERT_EQ(ed->shapes[1].url, "back.html");
+  MapEditorSelectShape(ed, 1);  // the back one: it can only come forward
+  const XvtPoint ordering{static_cast<short>(60 + 212 + 10), 12};  // the Ordering button of the tool column
+  auto open = [&] {
+    xvt_test_mouse_down(win, ordering);
+    xvt_test_mouse_up(win, ordering);
+    return MapEditorOrderPopupOf(win);
+  };
+  XvtWindow popup = open();
+  ASSERT_NE(popup, NULL_WIN) << "the popup opens";
+  XvtRect r{};
+  xvt_vobj_get_client_rect(popup, &r);
+  const short line = static_cast<short>(r.bottom / 4);
+  auto lineAt = [&](int i) { return XvtPoint{static_cast<short>(i * line + line / 2), 5}; };
+  xvt_test_mouse_move(popup, lineAt(3));
+  xvt_test_mouse_up(popup, lineAt(3));  // Send to Back does not apply
+  EXPECT_EQ(MapEditorOrderPopupOf(win), popup) << "stays open";
+  EXPECT_EQ(ed->shapes[1].url, "back.html");
+  xvt_test_mouse_move(popup, lineAt(0));
+  xvt_test_mouse_up(popup, lineAt(0));  // Bring to Front
+  EXPECT_EQ(MapEditorOrderPopupOf(win), NULL_WIN) << "closed after the change";
+  EXPECT_EQ(ed->shapes[0].url, "back.html") << "brought to the front";
+  popup = open();
+  ASSERT_NE(popup, NULL_WIN);
+  xvt_test_mouse_down(popup, XvtPoint{static_cast<short>(r.bottom + 40), static_cast<short>(r.right + 40)});
+  EXPECT_EQ(MapEditorOrderPopupOf(win), NULL_WIN) << "a click outside closes it";
+  EXPECT_EQ(ed->shapes[0].url, "back.html");
 }
 
 // A map file asked for as a page opens in the editor on the picture it
