@@ -287,6 +287,123 @@ TEST_F(TableEditTest, InsertRowLaysOutOnlyTheRow) {
   }
 }
 
+// Delete Row, and the undo of Insert Row, take the row out of every view
+// without laying the table out while no cell spans into the row and the
+// columns keep their limits: the rows below and what follows move up.
+// Otherwise (a cell of the row sets a column's width, nested tables,
+// floats, a centred table, a row alone in its group) the views are laid
+// out in full. Either way both views match a full layout of the edited
+// page, and Undo and Redo give the exact bytes.
+TEST_F(TableEditTest, RowRemovalLaysOutOnlyWhatMoves) {
+  const char* const k3x2 = "<P>x<TABLE BORDER><TR><TD>a<TD>b b<TR><TD>c<TD>d<TR><TD>e<TD>f</TABLE><P>y";
+  enum Op { kDelete, kUndoInsert };
+  struct Case {
+    const char* name;
+    const char* page;
+    int leaf;
+    Op op;
+    bool incremental;
+  } cases[] = {
+      {"the middle row", k3x2, 3, kDelete, true},
+      {"the first row", "<P>x<TABLE BORDER><TR><TD>a<TD>b<TR><TD>c<TD>d d<TR><TD>e<TD>f</TABLE><P>y", 1, kDelete,
+       true},
+      {"the last row", k3x2, 5, kDelete, true},
+      {"in a table at the page's top", "<TABLE><TR><TD>a<TR><TD>b</TABLE><P>y", 0, kDelete, true},
+      {"caption above", "<TABLE BORDER=2 CELLPADDING=3><CAPTION>cap</CAPTION><TR><TD>a<TR><TD>b</TABLE><P>y", 1,
+       kDelete, true},
+      {"caption below", "<P>x<TABLE><CAPTION ALIGN=bottom>cap</CAPTION><TR><TD>a<TR><TD>b</TABLE><P>y", 2, kDelete,
+       true},
+      {"last row of a row group",
+       "<P>x<TABLE BORDER=3 CELLSPACING=4 CELLPADDING=5><THEAD><TR><TH>h<TR><TH>i<TBODY><TR><TD>a</TABLE><P>y", 2,
+       kDelete, true},
+      {"first row of a later row group",
+       "<P>x<TABLE BORDER=3 CELLSPACING=4 CELLPADDING=5><THEAD><TR><TH>h<TBODY><TR><TD>a<TR><TD>b</TABLE><P>y", 2,
+       kDelete, true},
+      {"anchors below move", "<P>x<TABLE><TR><TD>a<TR><TD><A NAME=n>b</A><TR><TD>c</TABLE><P><A NAME=m>y</A>", 1,
+       kDelete, true},
+      {"below a row span's end", "<P>x<TABLE><TR><TD ROWSPAN=2>a<TD>b<TR><TD>c<TR><TD>d<TD>e</TABLE><P>y", 4, kDelete,
+       true},
+      {"a taller row", "<P>x<TABLE><TR><TD>a<TD>b<TR><TD>c<BR>c<BR>c<TD>d<TR><TD>e<TD>f</TABLE><P>y", 3, kDelete,
+       true},
+      {"undo of a row inserted in the middle", k3x2, 3, kUndoInsert, true},
+      {"undo of a row inserted at the end", k3x2, 5, kUndoInsert, true},
+      {"undo of a row inserted in a row group",
+       "<P>x<TABLE><THEAD><TR><TH>h<TBODY><TR><TD>a<TR><TD>b</TABLE><P>y", 2, kUndoInsert, true},
+      // The row's cell is the widest of its column: the column narrows.
+      {"the row sets a column's width", "<P>x<TABLE BORDER><TR><TD>a<TD>b<TR><TD>wide wide wide<TD>d</TABLE><P>y", 3,
+       kDelete, false},
+      {"the only row of its group", "<P>x<TABLE><THEAD><TR><TH>h<TBODY><TR><TD>a<TR><TD>b</TABLE><P>y", 1, kDelete,
+       false},
+      // A spanning cell elsewhere: the limits are worked out again, and stay.
+      {"a cell spanning columns elsewhere",
+       "<P>x<TABLE BORDER><TR><TD COLSPAN=2>a<TR><TD>c<TD>d<TR><TD>e<TD>f</TABLE><P>y", 2, kDelete, true},
+      {"the row under a spanning cell sets the limits",
+       "<P>x<TABLE BORDER><TR><TD COLSPAN=2>a<TR><TD>c c c c<TD>d d d d<TR><TD>e<TD>f</TABLE><P>y", 2, kDelete,
+       false},
+      {"in a nested table", "<TABLE><TR><TD><TABLE><TR><TD>a<TR><TD>b</TABLE><TD>c</TABLE><P>y", 0, kDelete, false},
+      {"around a nested table", "<TABLE><TR><TD><TABLE><TR><TD>a</TABLE><TD>c<TR><TD>d<TD>e</TABLE><P>y", 2, kDelete,
+       false},
+      {"float in a cell", "<TABLE><TR><TD><IMG SRC=\"a.gif\" ALIGN=left WIDTH=20 HEIGHT=30>a<TR><TD>b</TABLE><P>y", 1,
+       kDelete, false},
+      {"centred table", "<P>x<TABLE ALIGN=center><TR><TD>a<TR><TD>b</TABLE><P>y", 2, kDelete, false},
+      {"undo in a centred table", "<P>x<TABLE ALIGN=center><TR><TD>a<TR><TD>b</TABLE><P>y", 2, kUndoInsert, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    View* v = Page(c.page);
+    View* w = SecondView(v, 300, 400);
+    CaretIn(w, 0);
+    const std::string before = edit_check::Written(v->doc);
+    CaretIn(v, c.leaf);
+    answers = {1, 1, 1};
+    std::string after;
+    if (c.op == kDelete) {
+      const int64_t layouts = ViewFullLayoutCount();
+      ViewDeleteRow(v);
+      EXPECT_EQ(ViewFullLayoutCount() == layouts, c.incremental);
+      after = edit_check::Written(v->doc);
+      EXPECT_NE(after, before);
+      EXPECT_EQ(edit_check::AllChecks(v), "");
+      EXPECT_EQ(edit_check::AllChecks(w), "");
+      ASSERT_TRUE(v->caretPos.vp);
+      ViewUndo(v);
+      EXPECT_EQ(edit_check::Written(v->doc), before);
+      EXPECT_EQ(edit_check::AllChecks(v), "");
+      EXPECT_EQ(edit_check::AllChecks(w), "");
+      // The row taken out again by the redo, through the same path.
+      const int64_t redoLayouts = ViewFullLayoutCount();
+      ViewRedo(v);
+      EXPECT_EQ(ViewFullLayoutCount() == redoLayouts, c.incremental);
+      EXPECT_EQ(edit_check::Written(v->doc), after);
+      EXPECT_EQ(edit_check::AllChecks(v), "");
+      EXPECT_EQ(edit_check::AllChecks(w), "");
+      ViewUndo(w);
+      EXPECT_EQ(edit_check::Written(v->doc), before);
+      EXPECT_EQ(edit_check::AllChecks(v), "");
+      EXPECT_EQ(edit_check::AllChecks(w), "");
+    } else {
+      ViewInsertRow(v, true);
+      after = edit_check::Written(v->doc);
+      EXPECT_NE(after, before);
+      const int64_t layouts = ViewFullLayoutCount();
+      ViewUndo(v);
+      EXPECT_EQ(ViewFullLayoutCount() == layouts, c.incremental);
+      EXPECT_EQ(edit_check::Written(v->doc), before);
+      EXPECT_EQ(edit_check::AllChecks(v), "");
+      EXPECT_EQ(edit_check::AllChecks(w), "");
+      ViewRedo(v);
+      EXPECT_EQ(edit_check::Written(v->doc), after);
+      EXPECT_EQ(edit_check::AllChecks(v), "");
+      EXPECT_EQ(edit_check::AllChecks(w), "");
+      ViewUndo(w);
+      EXPECT_EQ(edit_check::Written(v->doc), before);
+      EXPECT_EQ(edit_check::AllChecks(v), "");
+      EXPECT_EQ(edit_check::AllChecks(w), "");
+    }
+    CloseSecondView(w);
+  }
+}
+
 // Insert Row numbers only its own row: the ids below it wait for the next
 // command, key, click or idle pass. Whatever runs before that (an undo, a
 // save, typing, another command, a lookup of the selection by id) sees
