@@ -411,6 +411,28 @@ void ViewInsertRow(View* view, bool below) {
   Finish(st);
 }
 
+bool ViewFillRowAtPoint(View* view, int32_t x, int32_t y) {
+  vpara* t = nullptr;
+  int r = 0, c = 0;
+  if (!view || !view->doc || !TableEmptySlotAtPoint(view, x, y, &t, &r, &c) || !t->para) return false;
+  Para* tr = TableTreeRow(t->para, r);
+  if (!tr || Refused(view)) return false;
+  // A new cell takes the next free slot of its row: one for each free
+  // slot up to the clicked one.
+  const TableMetrics* m = t->Table();
+  int32_t missing = 0;
+  for (int j = 0; j <= c; j++) missing += TableSlot(m, r, j) ? 0 : 1;
+  Para* last = tr->child;
+  while (last && last->next) last = last->next;
+  Step st = Begin(view);
+  for (int32_t k = 0; k < missing; k++) {
+    AddCellAfter(view->doc, tr, last, TAG_TD, "");
+    last = last ? last->next : tr->child;
+  }
+  Finish(st);
+  return true;
+}
+
 void ViewInsertColumn(View* view, bool right) {
   if (Refused(view)) return;
   Where w;

@@ -15,8 +15,10 @@
 #include "edit/text_edit.h"
 #include "edit_page_test.h"
 #include "platform/toolkit/xvt_dm.h"
+#include "view/cursor_keys.h"
 #include "view/position.h"
 #include "view/selection_view.h"
+#include "view/table.h"
 
 namespace {
 
@@ -400,6 +402,84 @@ TEST_F(TableEditTest, RowRemovalLaysOutOnlyWhatMoves) {
       EXPECT_EQ(edit_check::AllChecks(v), "");
       EXPECT_EQ(edit_check::AllChecks(w), "");
     }
+    CloseSecondView(w);
+  }
+}
+
+// A click on the empty end of a short row makes the row's missing cells
+// up to the clicked column, as one undo step, and the caret goes into the
+// clicked one; a click on a cell, a caption or beside the table changes
+// nothing.
+TEST_F(TableEditTest, ClickOnAShortRowMakesItsCells) {
+  const char* const shortRow = "<P>x<TABLE BORDER><TR><TD>a<TD>b<TD>c<TR><TD>d</TABLE><P>y";
+  struct Case {
+    const char* name;
+    const char* page;
+    int depth;     // 0 the first table, 1 the table in its first cell
+    int row, column;
+    int dx;        // where in the column, from its left edge
+    const char* body;  // "" : nothing changes
+  } cases[] = {
+      {"the last column", shortRow, 0, 1, 2, 3,
+       "<P>x<TABLE BORDER><TR><TD>a</TD><TD>b</TD><TD>c</TD></TR><TR><TD>d</TD><TD></TD><TD></TD></TR></TABLE><P>y"},
+      {"the middle column", shortRow, 0, 1, 1, 3,
+       "<P>x<TABLE BORDER><TR><TD>a</TD><TD>b</TD><TD>c</TD></TR><TR><TD>d</TD><TD></TD></TR></TABLE><P>y"},
+      {"a cell", shortRow, 0, 0, 1, 3, ""},
+      {"beside the table", shortRow, 0, 1, 2, 400, ""},
+      {"a nested table's short row", "<TABLE><TR><TD><TABLE BORDER><TR><TD>n<TD>m<TR><TD>o</TABLE><TD>z</TABLE>", 1, 1,
+       1, 2,
+       "<TABLE><TR><TD><TABLE BORDER><TR><TD>n</TD><TD>m</TD></TR><TR><TD>o</TD><TD></TD></TR></TABLE></TD><TD>z</TD></TR>"
+       "</TABLE>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    View* v = Page(c.page);
+    View* w = SecondView(v, 300, 400);
+    CaretIn(w, 0);
+    CaretIn(v, 0);
+    vpara* t = v->vparaRoot;
+    for (int d = 0; d <= c.depth; d++) {
+      vpara* from = d ? VparaNext(t) : t;
+      for (t = from; t && !t->Table(); t = VparaNext(t)) {
+      }
+      ASSERT_TRUE(t);
+    }
+    const TableMetrics* m = t->Table();
+    const int32_t x = m->x + m->columnX[static_cast<size_t>(c.column)] + c.dx;
+    const int32_t y = static_cast<int32_t>(m->rowY[static_cast<size_t>(c.row)]) + 2;
+    const std::string before = edit_check::Written(v->doc);
+    const std::string bodyBefore = Body(v);
+    const UndoRecord* top = v->doc->undoList;
+    const bool made = ViewFillRowAtPoint(v, x, y);
+    EXPECT_EQ(made, *c.body != 0);
+    if (!made) {
+      EXPECT_EQ(edit_check::Written(v->doc), before);
+      EXPECT_EQ(v->doc->undoList, top);
+      CloseSecondView(w);
+      continue;
+    }
+    EXPECT_EQ(Body(v), c.body);
+    const std::string after = edit_check::Written(v->doc);
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+    EXPECT_EQ(edit_check::AllChecks(w), "");
+    // The click's caret lands in the new cell.
+    v->pointerX = x;
+    v->pointerY = y;
+    ViewCaretAtClick(v);
+    ASSERT_TRUE(v->caretPos.vp);
+    vpara* cell = VparaCell(v->caretPos.vp);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->column, c.column);
+    EXPECT_EQ(cell->row, c.row);
+    // One undo step.
+    ViewUndo(v);
+    EXPECT_EQ(edit_check::Written(v->doc), before);
+    EXPECT_EQ(Body(v), bodyBefore);
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+    EXPECT_EQ(edit_check::AllChecks(w), "");
+    ViewRedo(v);
+    EXPECT_EQ(edit_check::Written(v->doc), after);
+    EXPECT_EQ(edit_check::AllChecks(w), "");
     CloseSecondView(w);
   }
 }
