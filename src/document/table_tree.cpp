@@ -361,10 +361,15 @@ void TableTreeNumberNew(DocInfo* doc, Para* node) {
   DocDeferRenumber(doc);
 }
 
-bool TableTreeReplay(DocInfo* doc, const UndoRecord* r, bool redo) {
+bool TableTreeReplay(DocInfo* doc, const UndoRecord* r, bool redo, Para** table, Para** row, bool* added) {
   if (!doc || !r) return false;
   Para* at = FindById(doc, r->startId);
   if (!at) return false;
+  const auto report = [&](Para* tr, bool in) {
+    if (table) *table = at;
+    if (row) *row = tr;
+    if (added) *added = in;
+  };
   switch (r->kind) {
     case kUndoTableAddCell: {
       Para* cell = TableTreeChildAt(TableTreeRow(at, r->startOffset), r->endId);
@@ -378,13 +383,17 @@ bool TableTreeReplay(DocInfo* doc, const UndoRecord* r, bool redo) {
     }
     case kUndoTableInsertRow: {
       Para* tr = TableTreeChildAt(TableTreeChildAt(at, r->startOffset), r->endId);
-      return tr && tr->code == TAG_TR && TableTreeRemoveRow(doc, redo, tr);
+      if (!tr || tr->code != TAG_TR || !TableTreeRemoveRow(doc, redo, tr)) return false;
+      report(tr, false);
+      return true;
     }
     case kUndoTableDeleteRow: {
       Para* group = TableTreeChildAt(at, r->startOffset);
       Para* tr = group && r->saved ? TableTreeDecode(r->saved) : nullptr;
       if (!tr) return false;
-      return TableTreeInsertRow(doc, redo, group, r->endId, tr);
+      if (!TableTreeInsertRow(doc, redo, group, r->endId, tr)) return false;
+      report(tr, true);
+      return true;
     }
     case kUndoContainerAddFirst:
       return TableTreeRemoveFirst(doc, redo, at);

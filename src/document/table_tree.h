@@ -60,7 +60,10 @@ void TableTreeNumberNew(DocInfo* doc, Para* node);
 
 // Replays one record of a table kind; the inverse goes on the other list.
 // False when the record's place is not in the tree (nothing changed).
-bool TableTreeReplay(DocInfo* doc, const UndoRecord* record, bool redo);
+// A row record reports the table and the row put in or taken out (else
+// both stay null) and whether it was put in.
+bool TableTreeReplay(DocInfo* doc, const UndoRecord* record, bool redo, Para** table = nullptr, Para** row = nullptr,
+                     bool* added = nullptr);
 
 // A subtree (the node and its children, not its siblings) as text and back.
 std::string TableTreeEncode(const Para* node);

@@ -263,6 +263,9 @@ struct Step {
   bool caret = true;
   // A row put in alone (Insert Row): the views lay out just that row where they can.
   Para* newRow = nullptr;
+  // A row taken out alone (Delete Row), with its table: the same in reverse.
+  Para* goneRow = nullptr;
+  Para* goneTable = nullptr;
 };
 
 Step Begin(View* view) {
@@ -328,6 +331,16 @@ void Finish(Step& st, Para* caretCell = nullptr, bool chunky = false) {
       return;
     }
     TableTreeRenumber(doc);
+  } else if (st.goneRow) {
+    const bool rowOnly = ViewsTableRowRemoved(doc, st.goneTable, st.goneRow);
+    TableTreeRenumber(doc);
+    if (rowOnly) {
+      edit_para::EndAfterInsert(st.s);
+      if (caretCell && Linked(doc, caretCell)) CaretInto(st.view, caretCell);
+      else ReselectInPlace(st.view);
+      ViewInvalidateMenus(st.view);
+      return;
+    }
   } else {
     TableTreeRenumber(doc);
     edit_para::RelayoutAll(doc);
@@ -383,15 +396,41 @@ void ViewInsertRow(View* view, bool below) {
   vpara* above = r > 0 ? Slot(w, r - 1, 0) : nullptr;
   const std::string attrs = ModelAttrs(above ? above->para : nullptr);
   Step st = Begin(view);
+  // The row is made whole before it goes in: one record, which its undo
+  // and redo replay as one row in or out.
   Para* tr = ParaNew(TAG_TR, nullptr);
-  TableTreeInsertRow(w.doc, false, group, index, tr);
-  Para* last = nullptr;
+  Para** tail = &tr->child;
   for (int32_t c = 0; c < w.m->columns; c++) {
-    AddCellAfter(w.doc, tr, last, TAG_TD, attrs);
-    last = last ? last->next : tr->child;
+    Para* cell = TableTreeNewCell(TAG_TD, attrs.c_str());
+    cell->parent = tr;
+    *tail = cell;
+    tail = &cell->next;
   }
+  TableTreeInsertRow(w.doc, false, group, index, tr);
   st.newRow = tr;
   Finish(st);
+}
+
+bool ViewFillRowAtPoint(View* view, int32_t x, int32_t y) {
+  vpara* t = nullptr;
+  int r = 0, c = 0;
+  if (!view || !view->doc || !TableEmptySlotAtPoint(view, x, y, &t, &r, &c) || !t->para) return false;
+  Para* tr = TableTreeRow(t->para, r);
+  if (!tr || Refused(view)) return false;
+  // A new cell takes the next free slot of its row: one for each free
+  // slot up to the clicked one.
+  const TableMetrics* m = t->Table();
+  int32_t missing = 0;
+  for (int j = 0; j <= c; j++) missing += TableSlot(m, r, j) ? 0 : 1;
+  Para* last = tr->child;
+  while (last && last->next) last = last->next;
+  Step st = Begin(view);
+  for (int32_t k = 0; k < missing; k++) {
+    AddCellAfter(view->doc, tr, last, TAG_TD, "");
+    last = last ? last->next : tr->child;
+  }
+  Finish(st);
+  return true;
 }
 
 void ViewInsertColumn(View* view, bool right) {
@@ -437,6 +476,8 @@ void ViewDeleteRow(View* view) {
   vpara* next = r + 1 < w.m->rows ? Slot(w, r + 1, w.place.column) : nullptr;
   if (!next && r > 0) next = Slot(w, r - 1, w.place.column);
   Step st = Begin(view);
+  st.goneRow = trv->para;
+  st.goneTable = TableTreeTableOf(trv->para);
   TableTreeRemoveRow(w.doc, false, trv->para);
   Finish(st, next ? next->para : nullptr);
 }

@@ -42,6 +42,11 @@ void ViewRemoveTable(View* view);
 // (whose cells lose their own); an empty colour takes the colour away.
 void TableApplyColor(View* view, const char* colour, int scope);
 
+// A click at document point (x, y) on an empty slot of a table's row (a
+// row with fewer cells than columns) fills the row with cells up to that
+// slot, as one undo step. False when the point is on no such slot.
+bool ViewFillRowAtPoint(View* view, int32_t x, int32_t y);
+
 // ---- What the table dialogs apply --------------------------------------------
 // A failure the dialog shows, keeping itself open; field is the dialog
 // control that gets the focus (0 none).

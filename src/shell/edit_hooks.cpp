@@ -8,6 +8,7 @@
 #include "edit/drag_drop.h"
 #include "edit/form_paste.h"
 #include "edit/format.h"
+#include "edit/table_edit.h"
 #include "edit/text_edit.h"
 #include "frames/frames.h"
 #include "html/lhtml.h"
@@ -194,7 +195,11 @@ void EditMouse(View* view, const XvtEvent* ev, int clickCount) {
         case 2: ViewSelectWord(view); break;
         case 3: ViewSelectLine(view); break;
         case 4: ViewSelectPara(view); break;
-        default: ViewCaretAtClick(view); break;
+        default:
+          // A click beside a short row of a table makes its missing cells first.
+          ViewFillRowAtPoint(view, view->pointerX, view->pointerY);
+          ViewCaretAtClick(view);
+          break;
       }
       break;
     case E_MOUSE_MOVE:

@@ -73,6 +73,41 @@ vpara* TableCellAtPoint(const vpara* table, int32_t x, int32_t y) {
   return nullptr;
 }
 
+}  // namespace
+
+bool TableEmptySlotAtPoint(View* view, int32_t x, int32_t y, vpara** table, int* row, int* column) {
+  vpara* vp = view ? view->vparaRoot : nullptr;
+  while (vp) {
+    while (vp->next && static_cast<int64_t>(vp->y) + vp->height <= y) vp = vp->next;
+    if (const TableMetrics* m = vp->Table()) {
+      const int rows = std::min<int>(m->rows, static_cast<int>(std::min(m->rowY.size(), m->rowHeight.size())));
+      const int columns = std::min<int>(m->columns, static_cast<int>(std::min(m->columnX.size(), m->columnWidth.size())));
+      if (rows <= 0 || columns <= 0) return false;
+      // Only a point on the rows themselves: not the caption, not beside or below the table.
+      const size_t lastRow = static_cast<size_t>(rows) - 1, lastColumn = static_cast<size_t>(columns) - 1;
+      if (y < m->rowY[0] || int64_t{y} >= int64_t{m->rowY[lastRow]} + m->rowHeight[lastRow] || x < m->x ||
+          int64_t{x} >= int64_t{m->x} + m->columnX[lastColumn] + m->columnWidth[lastColumn])
+        return false;
+      int r = 0, c = 0;
+      while (r + 1 < rows && m->rowY[static_cast<size_t>(r) + 1] <= y) ++r;
+      while (c + 1 < columns && int64_t{m->x} + m->columnX[static_cast<size_t>(c) + 1] <= x) ++c;
+      vpara* cell = TableSlot(m, r, c);
+      if (!cell) {
+        *table = vp;
+        *row = r;
+        *column = c;
+        return true;
+      }
+      vp = cell->firstChild;
+      continue;
+    }
+    vp = vp->firstChild;
+  }
+  return false;
+}
+
+namespace {
+
 // Pushes the styles of the vparas between `from` (exclusive) and `to`
 // (inclusive), outermost first, as drawing does on its way down.
 void PushStylesDownTo(View* view, const vpara* from, vpara* to) {

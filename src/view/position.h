@@ -35,6 +35,10 @@ vpara* VparaNextLeaf(vpara* vp);
 vpara* VparaPrevLeaf(View* view, vpara* vp);
 // The nearest TD, TH or CAPTION vpara at or above vp, or null.
 vpara* VparaCell(vpara* vp);
+// The innermost laid-out table whose empty grid slot (a row with fewer
+// cells than columns) lies under the document point: the table, the slot's
+// row and column. False over a cell, a caption or outside any table.
+bool TableEmptySlotAtPoint(View* view, int32_t x, int32_t y, vpara** table, int* row, int* column);
 // The paragraph's text length, 0 without a paragraph or text.
 int32_t VparaTextLength(const vpara* vp);
 

@@ -594,6 +594,9 @@ bool RowInsertedInView(View* view, vpara* t, Para* tr) {
   vpara* prev = nullptr;
   int32_t r = 0;
   if (!RowSlot(t, tr, &gv, &prev, &r)) return false;
+  // A row group left empty keeps the place and height its last row gave
+  // it: only a full layout puts it where a fresh one does.
+  if (!prev && !gv->firstChild) return false;
   const int32_t R = m->rows, C = m->columns;
   if (r > R || static_cast<size_t>(R) != m->rowHeight.size() || int64_t{R + 1} * C > kTableMinGridSlots) return false;
   // One plain cell for every column, and no cell reaching into the new
@@ -751,7 +754,185 @@ bool RowInsertedInView(View* view, vpara* t, Para* tr) {
   return true;
 }
 
+bool InSubtree(const vpara* v, const vpara* root) {
+  for (; v; v = v->parent)
+    if (v == root) return true;
+  return false;
+}
+
+// The selection again on the vparas it stands on after rows moved; put at
+// the start of `fallback` when it stood in what went.
+void ReselectAfterRowRemoved(View* view, vpara* gone, vpara* fallback) {
+  ViewSelection s = view->selection;
+  const bool caret = SelectionIsCaret(s);
+  ViewPosition a = caret ? view->caretPos : s.anchor, e = caret ? view->caretPos : s.end;
+  const bool moved = InSubtree(a.vp, gone) || InSubtree(e.vp, gone) || InSubtree(view->caretPos.vp, gone);
+  if (moved) {
+    a.vp = e.vp = fallback;
+    a.offset = e.offset = 0;
+  } else if (!caret && PositionBefore(e, a)) {
+    std::swap(a, e);
+  }
+  for (ViewPosition* p : {&a, &e}) {
+    p->flags = (p->flags & ~(kPosCoords | kPosCaretLeft | kSelCaret | kSelShown | kSelElement)) | kPosText;
+    ViewCompletePosition(view, p);
+  }
+  s.anchor = a;
+  s.end = e;
+  const bool isCaret = caret || moved;
+  if (isCaret) s.anchor.flags |= kSelCaret;
+  view->caretPos = a;
+  ViewSetSelection(view, &s);
+}
+
+// Row tr (no longer in the page's tree) goes out of this view's table t
+// without laying the table out: false when the view has to be laid out
+// whole (its vparas may then lack the row already).
+bool RowRemovedInView(View* view, vpara* t, Para* tr) {
+  TableMetrics* m = t ? t->Table() : nullptr;
+  if (!m || view->needsFormat || ViewLazyLayoutPending(view) || (view->layoutFlags & kLayoutPrintMode)) return false;
+  if (VparaEnclosingTable(t) || view->leftFloats || view->rightFloats || ViewFloatAt(view, t, t->y)) return false;
+  if (Parts(t) & (kPartsTableOrFloat | kPartsStray | kPartsNestedStray)) return false;
+  const bool atRoot = t == view->vparaRoot;
+  if ((t->spaceBefore && !atRoot) || (!t->spaceBefore && atRoot) || m->align != 0 ||
+      (m->caption && m->caption->lineCount > 1))
+    return false;
+  // The row's vpara, its group's and the row's index.
+  vpara* gv = nullptr;
+  vpara* prev = nullptr;
+  vpara* trv = nullptr;
+  int32_t r = 0;
+  for (vpara* g = t->firstChild; g && !trv; g = g->next) {
+    const int code = CodeOf(g);
+    if (code != TAG_THEAD && code != TAG_TBODY && code != TAG_TFOOT) continue;
+    vpara* before = nullptr;
+    for (vpara* c = g->firstChild; c; before = c, c = c->next) {
+      if (c->para == tr) {
+        trv = c;
+        gv = g;
+        prev = before;
+        break;
+      }
+      r += CodeOf(c) == TAG_TR ? 1 : 0;
+    }
+  }
+  // The row's group keeps another row, and the vparas around it stand for the tree.
+  if (!trv || CodeOf(trv) != TAG_TR || (!prev && !trv->next) || !gv->para) return false;
+  const Para* following = trv->next ? trv->next->para : nullptr;
+  if (prev ? (!prev->para || prev->para->next != following) : gv->para->child != following) return false;
+  const int32_t R = m->rows, C = m->columns;
+  if (R < 2 || r >= R || static_cast<size_t>(R) != m->rowHeight.size() || static_cast<size_t>(R) != m->rowY.size() ||
+      static_cast<size_t>(R) != m->rowVAlign.size() || m->grid.size() != static_cast<size_t>(int64_t{R} * C))
+    return false;
+  // Each column's cell in the row is a cell of that row and column alone.
+  std::vector<vpara*> gone;
+  for (vpara* c = trv->firstChild; c; c = c->next) {
+    if (CodeOf(c) != TAG_TD && CodeOf(c) != TAG_TH) return false;
+    gone.push_back(c);
+  }
+  if (static_cast<int32_t>(gone.size()) != C) return false;
+  for (int32_t j = 0; j < C; j++) {
+    const TableCellPlace* p = TablePlaceOf(m, TableSlot(m, r, j));
+    if (!p || p->cell != gone[static_cast<size_t>(j)] || p->row != r || p->rowEnd != r + 1 || p->column != j ||
+        p->columnEnd != j + 1)
+      return false;
+  }
+  const size_t k = static_cast<size_t>(
+      std::lower_bound(m->cells.begin(), m->cells.end(), r, [](const TableCellPlace& p, int32_t row) { return p.row < row; }) -
+      m->cells.begin());
+  if (k + static_cast<size_t>(C) > m->cells.size()) return false;
+  for (size_t i = k; i < k + static_cast<size_t>(C); i++)
+    if (m->cells[i].row != r) return false;
+  // Where the caret goes when it stood in the row: the row below, else above.
+  vpara* neighbour = trv->next ? trv->next : prev;
+  vpara* fallback = neighbour ? VparaFirstLeaf(neighbour) : nullptr;
+  if (!fallback) return false;
+
+  // Each column's limits stay while the cell going was below both of
+  // them (another cell sets them); else they are worked out again.
+  bool within = !(Parts(t) & kPartsWideCell) && m->requestedWidth <= 0 && m->columnMin.size() == static_cast<size_t>(C) &&
+                m->columnMax.size() == static_cast<size_t>(C);
+  for (int32_t j = 0; j < C && within; j++) {
+    const vpara* c = gone[static_cast<size_t>(j)];
+    within = c->minWidth < m->columnMin[static_cast<size_t>(j)] && c->maxWidth < m->columnMax[static_cast<size_t>(j)];
+  }
+
+  ViewHideSelection(view, &view->selection);
+  const int32_t b = m->border ? 1 : 0;
+  const int32_t gap = m->cellSpacing + 2 * b + 2 * m->cellPadding;
+  const int32_t top = static_cast<int32_t>(m->rowY[static_cast<size_t>(r)]);
+  const int32_t delta = Clamp32(int64_t{m->rowHeight[static_cast<size_t>(r)]} + gap);
+  // What follows moves up by the room the row took (its ancestors shrink by it).
+  ViewShiftFollowing(view, trv, -delta);
+  if (m->caption && (m->flags & kTableCaptionBelow)) {
+    VparaShiftTree(view, m->caption, -delta);
+    m->caption->y -= delta;
+  }
+  for (size_t i = static_cast<size_t>(r) + 1; i < m->rowY.size(); i++) m->rowY[i] -= delta;
+  // The grid, the rows' arrays and the cell list lose the row.
+  m->grid.erase(m->grid.begin() + static_cast<std::ptrdiff_t>(int64_t{r} * C),
+                m->grid.begin() + static_cast<std::ptrdiff_t>(int64_t{r + 1} * C));
+  m->rows = R - 1;
+  m->rowY.erase(m->rowY.begin() + r);
+  m->rowHeight.erase(m->rowHeight.begin() + r);
+  if (static_cast<size_t>(r) < m->prevRowHeight.size()) m->prevRowHeight.erase(m->prevRowHeight.begin() + r);
+  m->rowVAlign.erase(m->rowVAlign.begin() + r);
+  m->cells.erase(m->cells.begin() + static_cast<std::ptrdiff_t>(k),
+                 m->cells.begin() + static_cast<std::ptrdiff_t>(k + static_cast<size_t>(C)));
+  for (size_t i = k; i < m->cells.size(); i++) {
+    TableCellPlace& p = m->cells[i];
+    --p.row;
+    --p.rowEnd;
+    p.cell->row = Clamp16(p.row);
+    p.cell->tableCell = static_cast<int32_t>(i);
+  }
+  // The row's vparas go.
+  if (prev) prev->next = trv->next;
+  else gv->firstChild = trv->next;
+  trv->next = nullptr;
+  view->paraCache = nullptr;
+  ReselectAfterRowRemoved(view, trv, fallback);
+  VparaFreeList(view, trv);
+
+  if (!within) {
+    const std::vector<int16_t> colMin = m->columnMin, colMax = m->columnMax;
+    const int64_t tableMin = m->minWidth, tableMax = m->maxWidth;
+    const int16_t vpMin = t->minWidth, vpMax = t->maxWidth;
+    const int32_t tableFlags = m->flags;
+    TableColumnLimits(view, t, false);
+    if (m->columnMin != colMin || m->columnMax != colMax || m->minWidth != tableMin || m->maxWidth != tableMax ||
+        t->minWidth != vpMin || t->maxWidth != vpMax || m->flags != tableFlags)
+      return false;
+  }
+  view->linksStale = true;
+  ViewInvalidatePositions(view);
+  if (view->drawWindow) {
+    const int64_t from = int64_t{top} - m->cellPadding - m->cellSpacing - m->border - 1 - view->scrollY;
+    if (from < view->windowHeight) {
+      const XvtRect area{static_cast<short>(std::clamp<int64_t>(from, 0, 32767)), 0,
+                         static_cast<short>(std::min(view->windowHeight, 32767)),
+                         static_cast<short>(std::min(view->windowWidth, 32767))};
+      xvt_dwin_invalidate_rect(view->drawWindow, &area);
+    }
+    ViewUpdateScrollbars(view);
+  }
+  return true;
+}
+
 }  // namespace
+
+bool ViewsTableRowRemoved(DocInfo* doc, Para* table, Para* tr) {
+  if (!doc || !table || !tr) return false;
+  bool rowOnly = true;
+  for (View* w = doc->views; w; w = w->nextView) {
+    if (w->needsFormat || !ViewLive(w) || !RowRemovedInView(w, ViewFindVparaOfPara(w, table), tr)) {
+      w->needsFormat = true;
+      rowOnly = false;
+    }
+  }
+  if (!rowOnly) DocFormatPendingViews(doc);
+  return rowOnly;
+}
 
 bool ViewsTableRowInserted(DocInfo* doc, Para* table, Para* tr) {
   if (!doc || !table || !tr) return false;

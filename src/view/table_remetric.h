@@ -51,3 +51,9 @@ vpara* TableOutermostChanged(vpara* v);
 // every live view took the row in that way: nothing was laid out in full
 // and each view's vparas outside the new row are the ones it had.
 bool ViewsTableRowInserted(DocInfo* doc, Para* table, Para* tr);
+// Row tr went out of a table (it is no longer in the page's tree; its
+// nodes are still there): in each live view its vparas go and what follows
+// moves up by the room it took, while no cell spans into it and the
+// columns keep their limits; a view where that cannot hold is laid out in
+// full. True when every live view took it in that way.
+bool ViewsTableRowRemoved(DocInfo* doc, Para* table, Para* tr);

@@ -19,6 +19,7 @@
 #include "view/lazy_layout.h"
 #include "view/position.h"
 #include "view/selection_view.h"
+#include "view/table_remetric.h"
 #include "view/vpara.h"
 
 
@@ -53,6 +54,26 @@ char** HeaderField(DocInfo* doc, int kind) {
 // Groups being replayed: table records inside one leave the layout to its end.
 int groupDepth = 0;
 bool tableReplayed = false;
+// The one row a replay put in or took out since the views were last laid
+// out, while nothing else changed the tree: the views take that row alone.
+struct PendingRow {
+  Para* table = nullptr;
+  Para* row = nullptr;
+  bool added = false;
+} pendingRow;
+
+// Brings the views up to date after records that changed the tree alone.
+void FormatAfterTables(DocInfo* doc) {
+  const PendingRow p = pendingRow;
+  pendingRow = PendingRow{};
+  if (p.row && p.added) {
+    TableTreeNumberNew(doc, p.row);
+    ViewsTableRowInserted(doc, p.table, p.row);
+  } else if (p.row) {
+    ViewsTableRowRemoved(doc, p.table, p.row);
+  }
+  DocFormatPendingViews(doc);
+}
 
 void ReplayGroup(View* view, UndoRecord* g, bool redo) {
   DocInfo* doc = view->doc;
@@ -60,7 +81,7 @@ void ReplayGroup(View* view, UndoRecord* g, bool redo) {
   // date first after records that changed the tree alone.
   if (tableReplayed) {
     tableReplayed = false;
-    DocFormatPendingViews(doc);
+    FormatAfterTables(doc);
   }
   UndoRecord* since = redo ? doc->redoList : doc->undoList;
   const bool savedSwitch = nestingReportsOff;
@@ -103,7 +124,7 @@ void ReplayGroup(View* view, UndoRecord* g, bool redo) {
   if (held) UndoIt(view, held, redo);
   if (--groupDepth == 0 && tableReplayed) {
     tableReplayed = false;
-    DocFormatPendingViews(doc);
+    FormatAfterTables(doc);
   }
   UndoRecord* top = redo ? doc->redoList : doc->undoList;
   if (top != since) {
@@ -118,7 +139,7 @@ void ReplayGroup(View* view, UndoRecord* g, bool redo) {
   if (g->startOffset != -1) {
     if (tableReplayed) {
       tableReplayed = false;
-      DocFormatPendingViews(doc);
+      FormatAfterTables(doc);
     }
     ViewSelectRange(view, g->startId, g->startOffset, g->endId, g->endOffset);
   }
@@ -141,7 +162,7 @@ vpara* UndoIt(View* view, UndoRecord* r, bool redo) {
   // other record reads the views, so they are brought up to date first.
   if (!UndoKindIsTable(r->kind) && r->kind != kUndoParaCode && r->kind != kUndoParaLevel && tableReplayed) {
     tableReplayed = false;
-    DocFormatPendingViews(doc);
+    FormatAfterTables(doc);
   }
   switch (r->kind) {
     case kUndoReplace:
@@ -184,7 +205,7 @@ vpara* UndoIt(View* view, UndoRecord* r, bool redo) {
       // These change the tree alone too: in a group (a dissolved table's
       // thousands of unwraps) the views are laid out once, after the last.
       tableReplayed = groupDepth > 0;
-      if (!tableReplayed) DocFormatPendingViews(doc);
+      if (!tableReplayed) FormatAfterTables(doc);
       break;
     case kUndoParaAttrs: {
       vpara* vp = nullptr;
@@ -225,10 +246,21 @@ vpara* UndoIt(View* view, UndoRecord* r, bool redo) {
     case kUndoTableDeleteRow:
     case kUndoContainerAddFirst:
     case kUndoContainerRemoveFirst:
-      if (!TableTreeReplay(doc, r, redo)) ReportInternalError("The table to undo is not where it was");
-      for (View* v = doc->views; v; v = v->nextView) v->needsFormat = true;
+    {
+      Para* table = nullptr;
+      Para* row = nullptr;
+      bool added = false;
+      if (!TableTreeReplay(doc, r, redo, &table, &row, &added))
+        ReportInternalError("The table to undo is not where it was");
+      const bool first = !tableReplayed && !pendingRow.row;
+      if (row && first) {
+        pendingRow = PendingRow{table, row, added};
+      } else {
+        for (View* v = doc->views; v; v = v->nextView) v->needsFormat = true;
+      }
       tableReplayed = groupDepth > 0;
-      if (!tableReplayed) DocFormatPendingViews(doc);
+      if (!tableReplayed) FormatAfterTables(doc);
+    }
       break;
     default:
       // The replays of the other kinds belong to the commands that record them.

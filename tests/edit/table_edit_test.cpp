@@ -15,8 +15,10 @@
 #include "edit/text_edit.h"
 #include "edit_page_test.h"
 #include "platform/toolkit/xvt_dm.h"
+#include "view/cursor_keys.h"
 #include "view/position.h"
 #include "view/selection_view.h"
+#include "view/table.h"
 
 namespace {
 
@@ -283,6 +285,201 @@ TEST_F(TableEditTest, InsertRowLaysOutOnlyTheRow) {
       ViewUndo(w);
       EXPECT_EQ(edit_check::Written(v->doc), after);
     }
+    CloseSecondView(w);
+  }
+}
+
+// Delete Row, and the undo of Insert Row, take the row out of every view
+// without laying the table out while no cell spans into the row and the
+// columns keep their limits: the rows below and what follows move up.
+// Otherwise (a cell of the row sets a column's width, nested tables,
+// floats, a centred table, a row alone in its group) the views are laid
+// out in full. Either way both views match a full layout of the edited
+// page, and Undo and Redo give the exact bytes.
+TEST_F(TableEditTest, RowRemovalLaysOutOnlyWhatMoves) {
+  const char* const k3x2 = "<P>x<TABLE BORDER><TR><TD>a<TD>b b<TR><TD>c<TD>d<TR><TD>e<TD>f</TABLE><P>y";
+  enum Op { kDelete, kUndoInsert };
+  struct Case {
+    const char* name;
+    const char* page;
+    int leaf;
+    Op op;
+    bool incremental;
+  } cases[] = {
+      {"the middle row", k3x2, 3, kDelete, true},
+      {"the first row", "<P>x<TABLE BORDER><TR><TD>a<TD>b<TR><TD>c<TD>d d<TR><TD>e<TD>f</TABLE><P>y", 1, kDelete,
+       true},
+      {"the last row", k3x2, 5, kDelete, true},
+      {"in a table at the page's top", "<TABLE><TR><TD>a<TR><TD>b</TABLE><P>y", 0, kDelete, true},
+      {"caption above", "<TABLE BORDER=2 CELLPADDING=3><CAPTION>cap</CAPTION><TR><TD>a<TR><TD>b</TABLE><P>y", 1,
+       kDelete, true},
+      {"caption below", "<P>x<TABLE><CAPTION ALIGN=bottom>cap</CAPTION><TR><TD>a<TR><TD>b</TABLE><P>y", 2, kDelete,
+       true},
+      {"last row of a row group",
+       "<P>x<TABLE BORDER=3 CELLSPACING=4 CELLPADDING=5><THEAD><TR><TH>h<TR><TH>i<TBODY><TR><TD>a</TABLE><P>y", 2,
+       kDelete, true},
+      {"first row of a later row group",
+       "<P>x<TABLE BORDER=3 CELLSPACING=4 CELLPADDING=5><THEAD><TR><TH>h<TBODY><TR><TD>a<TR><TD>b</TABLE><P>y", 2,
+       kDelete, true},
+      {"anchors below move", "<P>x<TABLE><TR><TD>a<TR><TD><A NAME=n>b</A><TR><TD>c</TABLE><P><A NAME=m>y</A>", 1,
+       kDelete, true},
+      {"below a row span's end", "<P>x<TABLE><TR><TD ROWSPAN=2>a<TD>b<TR><TD>c<TR><TD>d<TD>e</TABLE><P>y", 4, kDelete,
+       true},
+      {"a taller row", "<P>x<TABLE><TR><TD>a<TD>b<TR><TD>c<BR>c<BR>c<TD>d<TR><TD>e<TD>f</TABLE><P>y", 3, kDelete,
+       true},
+      {"undo of a row inserted in the middle", k3x2, 3, kUndoInsert, true},
+      {"undo of a row inserted at the end", k3x2, 5, kUndoInsert, true},
+      {"undo of a row inserted in a row group",
+       "<P>x<TABLE><THEAD><TR><TH>h<TBODY><TR><TD>a<TR><TD>b</TABLE><P>y", 2, kUndoInsert, true},
+      // The row's cell is the widest of its column: the column narrows.
+      {"the row sets a column's width", "<P>x<TABLE BORDER><TR><TD>a<TD>b<TR><TD>wide wide wide<TD>d</TABLE><P>y", 3,
+       kDelete, false},
+      {"the only row of its group", "<P>x<TABLE><THEAD><TR><TH>h<TBODY><TR><TD>a<TR><TD>b</TABLE><P>y", 1, kDelete,
+       false},
+      // A spanning cell elsewhere: the limits are worked out again, and stay.
+      {"a cell spanning columns elsewhere",
+       "<P>x<TABLE BORDER><TR><TD COLSPAN=2>a<TR><TD>c<TD>d<TR><TD>e<TD>f</TABLE><P>y", 2, kDelete, true},
+      {"the row under a spanning cell sets the limits",
+       "<P>x<TABLE BORDER><TR><TD COLSPAN=2>a<TR><TD>c c c c<TD>d d d d<TR><TD>e<TD>f</TABLE><P>y", 2, kDelete,
+       false},
+      {"in a nested table", "<TABLE><TR><TD><TABLE><TR><TD>a<TR><TD>b</TABLE><TD>c</TABLE><P>y", 0, kDelete, false},
+      {"around a nested table", "<TABLE><TR><TD><TABLE><TR><TD>a</TABLE><TD>c<TR><TD>d<TD>e</TABLE><P>y", 2, kDelete,
+       false},
+      {"float in a cell", "<TABLE><TR><TD><IMG SRC=\"a.gif\" ALIGN=left WIDTH=20 HEIGHT=30>a<TR><TD>b</TABLE><P>y", 1,
+       kDelete, false},
+      {"centred table", "<P>x<TABLE ALIGN=center><TR><TD>a<TR><TD>b</TABLE><P>y", 2, kDelete, false},
+      {"undo in a centred table", "<P>x<TABLE ALIGN=center><TR><TD>a<TR><TD>b</TABLE><P>y", 2, kUndoInsert, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    View* v = Page(c.page);
+    View* w = SecondView(v, 300, 400);
+    CaretIn(w, 0);
+    const std::string before = edit_check::Written(v->doc);
+    CaretIn(v, c.leaf);
+    answers = {1, 1, 1};
+    std::string after;
+    if (c.op == kDelete) {
+      const int64_t layouts = ViewFullLayoutCount();
+      ViewDeleteRow(v);
+      EXPECT_EQ(ViewFullLayoutCount() == layouts, c.incremental);
+      after = edit_check::Written(v->doc);
+      EXPECT_NE(after, before);
+      EXPECT_EQ(edit_check::AllChecks(v), "");
+      EXPECT_EQ(edit_check::AllChecks(w), "");
+      ASSERT_TRUE(v->caretPos.vp);
+      ViewUndo(v);
+      EXPECT_EQ(edit_check::Written(v->doc), before);
+      EXPECT_EQ(edit_check::AllChecks(v), "");
+      EXPECT_EQ(edit_check::AllChecks(w), "");
+      // The row taken out again by the redo, through the same path.
+      const int64_t redoLayouts = ViewFullLayoutCount();
+      ViewRedo(v);
+      EXPECT_EQ(ViewFullLayoutCount() == redoLayouts, c.incremental);
+      EXPECT_EQ(edit_check::Written(v->doc), after);
+      EXPECT_EQ(edit_check::AllChecks(v), "");
+      EXPECT_EQ(edit_check::AllChecks(w), "");
+      ViewUndo(w);
+      EXPECT_EQ(edit_check::Written(v->doc), before);
+      EXPECT_EQ(edit_check::AllChecks(v), "");
+      EXPECT_EQ(edit_check::AllChecks(w), "");
+    } else {
+      ViewInsertRow(v, true);
+      after = edit_check::Written(v->doc);
+      EXPECT_NE(after, before);
+      const int64_t layouts = ViewFullLayoutCount();
+      ViewUndo(v);
+      EXPECT_EQ(ViewFullLayoutCount() == layouts, c.incremental);
+      EXPECT_EQ(edit_check::Written(v->doc), before);
+      EXPECT_EQ(edit_check::AllChecks(v), "");
+      EXPECT_EQ(edit_check::AllChecks(w), "");
+      ViewRedo(v);
+      EXPECT_EQ(edit_check::Written(v->doc), after);
+      EXPECT_EQ(edit_check::AllChecks(v), "");
+      EXPECT_EQ(edit_check::AllChecks(w), "");
+      ViewUndo(w);
+      EXPECT_EQ(edit_check::Written(v->doc), before);
+      EXPECT_EQ(edit_check::AllChecks(v), "");
+      EXPECT_EQ(edit_check::AllChecks(w), "");
+    }
+    CloseSecondView(w);
+  }
+}
+
+// A click on the empty end of a short row makes the row's missing cells
+// up to the clicked column, as one undo step, and the caret goes into the
+// clicked one; a click on a cell, a caption or beside the table changes
+// nothing.
+TEST_F(TableEditTest, ClickOnAShortRowMakesItsCells) {
+  const char* const shortRow = "<P>x<TABLE BORDER><TR><TD>a<TD>b<TD>c<TR><TD>d</TABLE><P>y";
+  struct Case {
+    const char* name;
+    const char* page;
+    int depth;     // 0 the first table, 1 the table in its first cell
+    int row, column;
+    int dx;        // where in the column, from its left edge
+    const char* body;  // "" : nothing changes
+  } cases[] = {
+      {"the last column", shortRow, 0, 1, 2, 3,
+       "<P>x<TABLE BORDER><TR><TD>a</TD><TD>b</TD><TD>c</TD></TR><TR><TD>d</TD><TD></TD><TD></TD></TR></TABLE><P>y"},
+      {"the middle column", shortRow, 0, 1, 1, 3,
+       "<P>x<TABLE BORDER><TR><TD>a</TD><TD>b</TD><TD>c</TD></TR><TR><TD>d</TD><TD></TD></TR></TABLE><P>y"},
+      {"a cell", shortRow, 0, 0, 1, 3, ""},
+      {"beside the table", shortRow, 0, 1, 2, 400, ""},
+      {"a nested table's short row", "<TABLE><TR><TD><TABLE BORDER><TR><TD>n<TD>m<TR><TD>o</TABLE><TD>z</TABLE>", 1, 1,
+       1, 2,
+       "<TABLE><TR><TD><TABLE BORDER><TR><TD>n</TD><TD>m</TD></TR><TR><TD>o</TD><TD></TD></TR></TABLE></TD><TD>z</TD></TR>"
+       "</TABLE>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    View* v = Page(c.page);
+    View* w = SecondView(v, 300, 400);
+    CaretIn(w, 0);
+    CaretIn(v, 0);
+    vpara* t = v->vparaRoot;
+    for (int d = 0; d <= c.depth; d++) {
+      vpara* from = d ? VparaNext(t) : t;
+      for (t = from; t && !t->Table(); t = VparaNext(t)) {
+      }
+      ASSERT_TRUE(t);
+    }
+    const TableMetrics* m = t->Table();
+    const int32_t x = m->x + m->columnX[static_cast<size_t>(c.column)] + c.dx;
+    const int32_t y = static_cast<int32_t>(m->rowY[static_cast<size_t>(c.row)]) + 2;
+    const std::string before = edit_check::Written(v->doc);
+    const std::string bodyBefore = Body(v);
+    const UndoRecord* top = v->doc->undoList;
+    const bool made = ViewFillRowAtPoint(v, x, y);
+    EXPECT_EQ(made, *c.body != 0);
+    if (!made) {
+      EXPECT_EQ(edit_check::Written(v->doc), before);
+      EXPECT_EQ(v->doc->undoList, top);
+      CloseSecondView(w);
+      continue;
+    }
+    EXPECT_EQ(Body(v), c.body);
+    const std::string after = edit_check::Written(v->doc);
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+    EXPECT_EQ(edit_check::AllChecks(w), "");
+    // The click's caret lands in the new cell.
+    v->pointerX = x;
+    v->pointerY = y;
+    ViewCaretAtClick(v);
+    ASSERT_TRUE(v->caretPos.vp);
+    vpara* cell = VparaCell(v->caretPos.vp);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->column, c.column);
+    EXPECT_EQ(cell->row, c.row);
+    // One undo step.
+    ViewUndo(v);
+    EXPECT_EQ(edit_check::Written(v->doc), before);
+    EXPECT_EQ(Body(v), bodyBefore);
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+    EXPECT_EQ(edit_check::AllChecks(w), "");
+    ViewRedo(v);
+    EXPECT_EQ(edit_check::Written(v->doc), after);
+    EXPECT_EQ(edit_check::AllChecks(w), "");
     CloseSecondView(w);
   }
 }
