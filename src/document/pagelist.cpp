@@ -790,6 +790,9 @@ bool PageReloadInPlace(DocInfo* doc) {
   myfree(doc->miniWebRoot);
   doc->miniWeb = mw;
   doc->miniWebRoot = root;
+  // The fresh load bound its own record to the page's part: the part names
+  // this one again before that record is freed.
+  if (mw && s.miniWebPartTakePage) s.miniWebPartTakePage(mw, doc);
   myfree(fresh);
   if (s.winRegistryReleaseDoc) s.winRegistryReleaseDoc(doc);
   return true;

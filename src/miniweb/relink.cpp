@@ -307,9 +307,7 @@ RelinkResult DocRelinkPart(MiniWebDoc* mw, DocPart* part, const char* oldName) {
     r.relinked.push_back(q->name);
     // An open page shows its saved text again; its links to the part stay as
     // they were in the graph (the part itself was renamed, not replaced).
-    // The fresh load binds its own record to the part before the reload
-    // copies it into the old one and frees it: the part keeps the old record.
-    if (doc && PageReloadInPlace(doc)) q->bound = doc;
+    if (doc) PageReloadInPlace(doc);
   }
 
   if (hasFile && r.notRelinked.empty()) {
