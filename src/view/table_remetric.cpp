@@ -577,6 +577,23 @@ bool RowSlot(vpara* t, const Para* tr, vpara** group, vpara** prev, int32_t* row
   return true;
 }
 
+// After a row went in or out at `top` (page coordinates): links and
+// positions are found again, and the window repaints from that row down
+// when it next draws, as after a full layout.
+void RowChangeRepaint(View* view, const TableMetrics* m, int32_t top) {
+  view->linksStale = true;
+  ViewInvalidatePositions(view);
+  if (!view->drawWindow) return;
+  const int64_t from = int64_t{top} - m->cellPadding - m->cellSpacing - m->border - 1 - view->scrollY;
+  if (from < view->windowHeight) {
+    const XvtRect area{static_cast<short>(std::clamp<int64_t>(from, 0, 32767)), 0,
+                       static_cast<short>(std::min(view->windowHeight, 32767)),
+                       static_cast<short>(std::min(view->windowWidth, 32767))};
+    xvt_dwin_invalidate_rect(view->drawWindow, &area);
+  }
+  ViewUpdateScrollbars(view);
+}
+
 // The row goes in without laying the table out: false when this view has
 // to be laid out whole (the tree may then hold the row's vparas already).
 bool RowInsertedInView(View* view, vpara* t, Para* tr) {
@@ -738,19 +755,7 @@ bool RowInsertedInView(View* view, vpara* t, Para* tr) {
     VparaShiftTree(view, m->caption, delta);
     m->caption->y += delta;
   }
-  view->linksStale = true;
-  ViewInvalidatePositions(view);
-  if (view->drawWindow) {
-    // Painted when the window next draws, as after a full layout.
-    const int64_t from = int64_t{top} - m->cellPadding - m->cellSpacing - m->border - 1 - view->scrollY;
-    if (from < view->windowHeight) {
-      const XvtRect area{static_cast<short>(std::clamp<int64_t>(from, 0, 32767)), 0,
-                         static_cast<short>(std::min(view->windowHeight, 32767)),
-                         static_cast<short>(std::min(view->windowWidth, 32767))};
-      xvt_dwin_invalidate_rect(view->drawWindow, &area);
-    }
-    ViewUpdateScrollbars(view);
-  }
+  RowChangeRepaint(view, m, top);
   return true;
 }
 
@@ -904,18 +909,7 @@ bool RowRemovedInView(View* view, vpara* t, Para* tr) {
         t->minWidth != vpMin || t->maxWidth != vpMax || m->flags != tableFlags)
       return false;
   }
-  view->linksStale = true;
-  ViewInvalidatePositions(view);
-  if (view->drawWindow) {
-    const int64_t from = int64_t{top} - m->cellPadding - m->cellSpacing - m->border - 1 - view->scrollY;
-    if (from < view->windowHeight) {
-      const XvtRect area{static_cast<short>(std::clamp<int64_t>(from, 0, 32767)), 0,
-                         static_cast<short>(std::min(view->windowHeight, 32767)),
-                         static_cast<short>(std::min(view->windowWidth, 32767))};
-      xvt_dwin_invalidate_rect(view->drawWindow, &area);
-    }
-    ViewUpdateScrollbars(view);
-  }
+  RowChangeRepaint(view, m, top);
   return true;
 }
 
