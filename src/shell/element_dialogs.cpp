@@ -455,18 +455,9 @@ void LinkDlgInit(ElemDlg* d) {
 }
 
 void LinkDlgBrowse(ElemDlg* d) {
-  const DocInfo* doc = DocOfDlg(d);
-  char path[1024] = {};
-  const std::string dir = ChooserFolderOf(doc);
-  if (xvt_dm_post_file_open(nullptr, "File to link to...", dir.empty() ? nullptr : dir.c_str(), path, sizeof path) !=
-          XVT_FL_OK ||
-      !path[0])
-    return;
-  if (doc && doc->url && is_url(doc->url) && std::strncmp(doc->url, "file:", 5) != 0 && !is_url(path)) {
-    xvt_dm_post_error("You may not link to a local file from a remote one");
-    return;
-  }
-  CtlSetTextIfChanged(d->dlg, kLnkUrl, UrlRelativeToDoc(path, doc));
+  std::string url;
+  if (!BrowseLinkTarget(DocOfDlg(d), &url)) return;
+  CtlSetTextIfChanged(d->dlg, kLnkUrl, url);
   LinkDlgUpdate(d);
 }
 
@@ -619,6 +610,21 @@ std::string ChooserFolderOf(const DocInfo* doc) {
   if (!doc || !doc->url || is_url(doc->url) || doc->url[0] != '/') return {};
   const std::string url = doc->url;
   return url.substr(0, url.find_last_of('/') + 1);
+}
+
+bool BrowseLinkTarget(const DocInfo* doc, std::string* out) {
+  char path[1024] = {};
+  const std::string dir = ChooserFolderOf(doc);
+  if (xvt_dm_post_file_open(nullptr, "File to link to...", dir.empty() ? nullptr : dir.c_str(), path, sizeof path) !=
+          XVT_FL_OK ||
+      !path[0])
+    return false;
+  if (doc && doc->url && is_url(doc->url) && std::strncmp(doc->url, "file:", 5) != 0 && !is_url(path)) {
+    xvt_dm_post_error("You may not link to a local file from a remote one");
+    return false;
+  }
+  *out = UrlRelativeToDoc(path, doc);
+  return true;
 }
 
 std::string UrlRelativeToDoc(const char* url, const DocInfo* doc) {

@@ -47,3 +47,7 @@ std::string UrlRelativeToDoc(const char* url, const DocInfo* doc);
 // The folder a chooser for the page starts in: a local page's own, else
 // none (the current folder).
 std::string ChooserFolderOf(const DocInfo* doc);
+// The "File to link to..." chooser of every Browse button beside a link
+// field: the chosen file as the page refers to it. False when cancelled or
+// when a page from a server would link to a local file (said to the user).
+bool BrowseLinkTarget(const DocInfo* doc, std::string* out);

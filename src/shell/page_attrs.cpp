@@ -447,12 +447,9 @@ long BodyAttrDlgEvent(XvtWindow dlg, XvtEvent* ev) {
           if (edited) PageAttrDlgUpdateLinkTo(d);
           break;
         case kLinkBrowse: {
-          char path[1024] = {};
-          const std::string dir = ChooserFolderOf(DocOfDlg(d));
-          if (xvt_dm_post_file_open(nullptr, "File to link to...", dir.empty() ? nullptr : dir.c_str(), path,
-                                    sizeof path) == XVT_FL_OK &&
-              path[0]) {
-            CtlSetTextIfChanged(dlg, kLinkTo, UrlRelativeToDoc(path, DocOfDlg(d)));
+          std::string url;
+          if (BrowseLinkTarget(DocOfDlg(d), &url)) {
+            CtlSetTextIfChanged(dlg, kLinkTo, url);
             PageAttrDlgUpdateLinkTo(d);
           }
           break;
