@@ -189,7 +189,7 @@ bool PageFindNext(FindWindow* fw) {
   const bool hit = s.forward ? SearchForward(v, s.pattern, s.ignoreCase, ws, we, fw->wrap)
                              : SearchBackward(v, s.pattern, s.ignoreCase, ws, we, fw->wrap);
   if (g_ui.updateMenus) g_ui.updateMenus(fw);
-  v->flags &= ~kViewFlagMenusStale;
+  v->viewFlags &= ~kViewFlagMenusStale;
   if (hit) {
     Status(fw, "");
     FindSetState(fw, 2);
