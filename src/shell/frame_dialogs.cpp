@@ -489,6 +489,8 @@ void FrameMenusUpdate(PageWindow* pw) {
   xvt_menu_set_item_enabled(pw->win, 1505, frame != nullptr);
   xvt_menu_set_item_enabled(pw->win, 1489, frame && FrameCanDelete(frame));
   xvt_menu_set_item_enabled(pw->win, 1200, frame || (top->doc && top->doc->framesetText));
+  // Printing lays out one page: not a frameset shown as its frames.
+  xvt_menu_set_item_enabled(pw->win, 1081, !ViewShowsFrames(top));
   const char* title = top->frameFlags & kViewShowFrames ? "Hide &Frames" : "Show &Frames";
   char now[40] = {};
   xvt_menu_get_item_title(pw->win, 1200, now, sizeof now);

@@ -153,17 +153,18 @@ TEST_F(FramesRun, FrameItemsFollowTheActiveFrame) {
     const char* what;
     std::function<void()> act;
     bool frameItems, deleteFrame, showFrames;
+    bool print;
     const char* title;
   };
   const Step steps[] = {
-      {"the frameset selected", [] {}, false, false, true, "Hide &Frames"},
+      {"the frameset selected", [] {}, false, false, true, false, "Hide &Frames"},
       {"the content frame active", [&] { xvt_test_click(Frames(top)[1]->win, XvtPoint{80, 150}); }, true, true,
-       true, "Hide &Frames"},
-      {"Select Frameset", [&] { MenuCommand(pw, 1505); }, false, false, true, "Hide &Frames"},
+       true, false, "Hide &Frames"},
+      {"Select Frameset", [&] { MenuCommand(pw, 1505); }, false, false, true, false, "Hide &Frames"},
       {"the navigation frame active", [&] { xvt_test_click(Frames(top)[0]->win, XvtPoint{80, 150}); }, true, true,
-       true, "Hide &Frames"},
-      {"Show Frames off", [&] { MenuCommand(pw, 1200); }, false, false, true, "Show &Frames"},
-      {"Show Frames on", [&] { MenuCommand(pw, 1200); }, false, false, true, "Hide &Frames"},
+       true, false, "Hide &Frames"},
+      {"Show Frames off", [&] { MenuCommand(pw, 1200); }, false, false, true, true, "Show &Frames"},
+      {"Show Frames on", [&] { MenuCommand(pw, 1200); }, false, false, true, false, "Hide &Frames"},
       {"the last frame left", [&] {
          xvt_test_click(Frames(top)[1]->win, XvtPoint{80, 150});
          Tick();
@@ -174,7 +175,7 @@ TEST_F(FramesRun, FrameItemsFollowTheActiveFrame) {
          xvt_test_reset_boxes();
          xvt_test_click(Frames(top)[0]->win, XvtPoint{80, 150});
        },
-       true, false, true, "Hide &Frames"},
+       true, false, true, false, "Hide &Frames"},
   };
   for (const Step& st : steps) {
     SCOPED_TRACE(st.what);
@@ -183,6 +184,7 @@ TEST_F(FramesRun, FrameItemsFollowTheActiveFrame) {
     for (long item : {1197L, 1198L, 1505L}) EXPECT_EQ(xvt_menu_is_item_enabled(pw->win, item), st.frameItems) << item;
     EXPECT_EQ(xvt_menu_is_item_enabled(pw->win, 1489), st.deleteFrame);
     EXPECT_EQ(xvt_menu_is_item_enabled(pw->win, 1200), st.showFrames);
+    EXPECT_EQ(xvt_menu_is_item_enabled(pw->win, 1081), st.print);
     char title[40] = {};
     xvt_menu_get_item_title(pw->win, 1200, title, sizeof title);
     EXPECT_STREQ(title, st.title);
@@ -197,6 +199,7 @@ TEST_F(FramesRun, APlainPageGreysTheFrameItems) {
   PageWindow* pw = Window();
   PageWinUpdateMenus(pw);
   for (long item : {1197L, 1198L, 1505L, 1489L, 1200L}) EXPECT_FALSE(xvt_menu_is_item_enabled(pw->win, item)) << item;
+  EXPECT_TRUE(xvt_menu_is_item_enabled(pw->win, 1081)) << "Print";
 }
 
 // The pane of a window showing frames has nothing to scroll: its bars go
