@@ -23,6 +23,9 @@
 #include "mapedit/map_file.h"
 #include "mapedit/map_image.h"
 #include "mapedit/map_model.h"
+#include "mapedit/map_upload.h"
+#include "miniweb/links.h"
+#include "miniweb/miniweb.h"
 #include "platform/sys/xvt_fsys.h"
 #include "document/para_edit.h"
 #include "platform/toolkit/xvt_app.h"
@@ -83,7 +86,7 @@ struct MapWin {
   MapImage picture;      // the picture and its frames, copied on the first change
   std::string src;       // the IMG's SRC as written
   bool saveMapCommand = false;
-  std::string mapPath;   // opened on a map file: the local file it is saved to
+  std::string mapPath;   // opened on a map file: where it is saved back (a path or a URL)
   bool loadingFields = false;
   // The pointer's last image point in a drag, and whether a drawing tool
   // drags a rubber band.
@@ -909,6 +912,13 @@ bool PageLive(const MapWin* m) {
   return m->view->doc == m->doc;
 }
 
+// A local path for a "file:" address; anything else as it is.
+std::string LocalOrUrl(std::string url) {
+  if (url.rfind("file://", 0) == 0) return url.substr(7);
+  if (url.rfind("file:", 0) == 0) return url.substr(5);
+  return url;
+}
+
 const char* ImgItem(MapWin* m, Para** para) {
   if (!PageLive(m) || !m->view->doc) return nullptr;
   Para* p = DocFindPara(m->view->doc, m->imgPara);
@@ -1057,11 +1067,10 @@ void MapEditorOpenMapFile(View* view, const char* url, const char* bytes, size_t
     MsgError(notImage);
     return;
   }
-  std::string path = url;
-  if (path.rfind("file://", 0) == 0) path = path.substr(7);
-  else if (path.rfind("file:", 0) == 0) path = path.substr(5);
-  if (path.empty() || path[0] != '/') {
-    MsgError("Editing a map file on a server is not available in this version");
+  // Saved back where it was read: its folder or its server.
+  const std::string path = LocalOrUrl(url);
+  if (path.empty()) {
+    MsgError(notImage);
     return;
   }
   m->mapPath = path;
@@ -1420,17 +1429,34 @@ bool ApplyToPage(MapWin* m, const std::string& name, bool client, const std::str
   return true;
 }
 
+// The MiniWeb a page belongs to, or null.
+MiniWebDoc* PageMiniWeb(DocInfo* doc) {
+  if (!doc) return nullptr;
+  if (doc->miniWeb) return doc->miniWeb;
+  return doc->miniWebRoot ? DocFindOpen(doc->miniWebRoot) : nullptr;
+}
+
+// The map file's part of the MiniWeb takes the map's links: its shapes'
+// and its picture's.
+void MapFileUpdatePartLinks(MapWin* m, MiniWebDoc* mw, const std::string& mapUrl) {
+  if (!mw) return;
+  const MapFileLinkList links = MapFileLinks(&m->ed, mapUrl.c_str(), m->ed.imageUrl.empty() ? m->src.c_str() : nullptr);
+  std::vector<const char*> areas;
+  for (const std::string& a : links.areas) areas.push_back(a.c_str());
+  DocAddMapLinks(mw, mapUrl.c_str(), static_cast<int>(areas.size()), areas.data(), nullptr,
+                 links.image.empty() ? nullptr : links.image.c_str());
+}
+
+// The map file beside the page, sent where the page itself is saved: a
+// PUT to its server, or through the local file handler into its folder.
 bool SaveServerFile(MapWin* m, const std::string& file) {
-  const char* pageUrl = PageLive(m) && m->view->doc ? m->view->doc->url : nullptr;
-  if (!pageUrl || (pageUrl[0] != '/' && std::strncmp(pageUrl, "file:", 5) != 0)) {
-    MsgError("Saving a map file beside a page on a server is not available in this version");
+  if (!PageLive(m) || !m->view->doc || !m->view->doc->url) {
+    MsgError("The image is no longer in the page");
     return false;
   }
   char* full = PageResolveUrl(file.c_str(), m->view->doc);
-  std::string path = full ? full : "";
+  const std::string url = LocalOrUrl(full ? full : "");
   myfree(full);
-  if (path.rfind("file://", 0) == 0) path = path.substr(7);
-  else if (path.rfind("file:", 0) == 0) path = path.substr(5);
   short w = 0, h = 0;
   if (m->entry) ImageGetSize(m->entry->image, &w, &h);
   // The file names the picture as the page does: both sit in its folder.
@@ -1438,25 +1464,21 @@ bool SaveServerFile(MapWin* m, const std::string& file) {
   if (m->ed.imageUrl.empty()) m->ed.imageUrl = m->src;
   const std::string text = MapFileWrite(&m->ed, m->entry ? w : -1, h);
   m->ed.imageUrl = keep;
-  if (!xvt_fsys_write_file_atomic(path.c_str(), text.data(), text.size())) {
-    MsgError("Save Failed! You can only edit maps where you can save pages");
-    return false;
-  }
+  if (!MapFileSaveTo(text, url.c_str(), m->view)) return false;
   m->ed.mapUrl = file;
   m->ed.flags |= kMapFlagFileRead;
+  MapFileUpdatePartLinks(m, PageMiniWeb(m->view->doc), url);
   return true;
 }
 
-// An editor opened on a map file writes the file back.
+// An editor opened on a map file writes the file back where it came from.
 bool SaveMapFile(MapWin* m) {
   short w = 0, h = 0;
   if (m->entry) ImageGetSize(m->entry->image, &w, &h);
   const std::string text = MapFileWrite(&m->ed, m->entry ? w : -1, h);
-  if (!xvt_fsys_write_file_atomic(m->mapPath.c_str(), text.data(), text.size())) {
-    MsgError("Save Failed! You can only edit maps where you can save pages");
-    return false;
-  }
+  if (!MapFileSaveTo(text, m->mapPath.c_str(), nullptr)) return false;
   m->ed.flags &= ~kMapFlagModified;
+  MapFileUpdatePartLinks(m, DocFindContaining(m->mapPath.c_str()), m->mapPath);
   return true;
 }
 
@@ -1498,6 +1520,8 @@ bool SaveOk(XvtWindow dlg, MapWin* m) {
     if (!SaveServerFile(m, file)) return false;
   }
   if (!ApplyToPage(m, name, client, file)) return false;
+  // The page's MiniWeb part follows its new links (the map file among them).
+  if (PageMiniWeb(m->view->doc)) PageUpdateLinks(m->view->doc, nullptr);
   m->ed.clientName = client ? name : m->ed.clientName;
   m->ed.flags = (m->ed.flags & ~(kMapFlagClientWanted | kMapFlagServerWanted | kMapFlagClientInPage | kMapFlagModified)) |
                 (client ? kMapFlagClientWanted | kMapFlagClientInPage : 0) | (server ? kMapFlagServerWanted : 0);
