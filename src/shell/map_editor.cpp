@@ -10,6 +10,7 @@
 #include "base/encoding.h"
 #include "base/mem.h"
 #include "base/namevalue.h"
+#include "base/url.h"
 #include "document/page.h"
 #include "document/urls.h"
 #include "document/undo.h"
@@ -38,6 +39,7 @@
 #include "resources/res.h"
 #include "shell/dialog_table.h"
 #include "shell/dlg_controls.h"
+#include "shell/element_dialogs.h"
 #include "shell/frame_windows.h"
 #include "shell/image_save_dialog.h"
 #include "shell/location_chooser.h"
@@ -929,6 +931,43 @@ const char* ImgItem(MapWin* m, Para** para) {
   return item;
 }
 
+// Browse: the link chosen in "File to link to...", as the page (or the map
+// file opened alone) refers to it, goes into the URL field and the shape.
+void BrowseUrl(MapWin* m) {
+  if (!HasMap(m)) {
+    xvt_scr_beep();
+    return;
+  }
+  const DocInfo* doc = PageLive(m) ? m->view->doc : nullptr;
+  if (m->view && !doc) {
+    MsgError("The image is no longer in the page");
+    return;
+  }
+  std::string url;
+  if (!BrowseLinkTarget(doc, &url)) return;
+  if (!doc) {
+    if (is_url(m->mapPath.c_str()) && !is_url(url.c_str())) {
+      MsgError("You may not link to a local file from a remote one");
+      return;
+    }
+    if (char* rel = UrlMakeRelative(url.c_str(), m->mapPath.c_str(), nullptr)) {
+      url = rel;
+      myfree(rel);
+    }
+  }
+  m->loadingFields = true;
+  CtlSetText(m->win, kUrlField, url);
+  m->loadingFields = false;
+  if (m->ed.selected < 0) {
+    // As when the link is typed with nothing selected: the default area.
+    m->ed.urlField = url;
+    MapEditorOfferDefault(&m->ed);
+    OrderChanged(&m->ed);
+  } else {
+    CommitFields(m);
+  }
+}
+
 }  // namespace
 
 void CmdImageMap(PageWindow* pw) {
@@ -1208,7 +1247,7 @@ long MapEditorWinEvent(XvtWindow win, XvtEvent* ev) {
       } else if (id == kTargetList && !ev->v.ctl.ci.focus_change) {
         CommitFields(m);
       } else if (id == 3) {
-        MsgError("Browsing for the link is not available in this version");
+        BrowseUrl(m);
       }
       return 0;
     }

@@ -674,6 +674,50 @@ TEST_F(MapEditorRun, AMapFileOpensAndIsSavedBack) {
   EXPECT_TRUE(Shows("M")) << "the page window keeps its page";
 }
 
+// Browse beside the URL field: the chosen file, as the page refers to it,
+// becomes the selected shape's link; from a map file opened alone, as the
+// map file refers to it.
+TEST_F(MapEditorRun, BrowsePutsTheChosenFileOnTheShape) {
+  PageWindow* pw = OpenPage("<P><IMG SRC=\"rose.gif\" WIDTH=48 HEIGHT=32>");
+  ASSERT_NE(pw, nullptr);
+  SelectPicture(pw->view);
+  MenuCommand(pw, 1111);
+  XvtWindow win = MapEditorWindowOf(pw);
+  ASSERT_NE(win, NULL_WIN);
+  MapEditor* ed = MapEditorOf(win);
+  ed->tool = MapToolRect;
+  Drag(MapEditorPaneOf(win), XvtPoint{4, 5}, XvtPoint{20, 30});
+  ASSERT_EQ(ed->selected, 0);
+  xvt_test_push_chooser((userDir + "/sub/b.html").c_str());
+  xvt_test_ctl_click(xvt_win_get_ctl(win, 3));
+  xvt_test_step();
+  ASSERT_FALSE(xvt_test_choosers_seen().empty());
+  EXPECT_EQ(xvt_test_choosers_seen().back(), "open: File to link to...");
+  EXPECT_TRUE(xvt_test_boxes_seen().empty()) << xvt_test_boxes_seen()[0];
+  EXPECT_EQ(CtlText(win, 2, 500), "sub/b.html");
+  EXPECT_EQ(ed->shapes[0].url, "sub/b.html");
+  EXPECT_TRUE(ed->flags & kMapFlagModified);
+  // Cancelled: nothing changes.
+  xvt_test_push_chooser("");
+  xvt_test_ctl_click(xvt_win_get_ctl(win, 3));
+  xvt_test_step();
+  EXPECT_EQ(ed->shapes[0].url, "sub/b.html");
+
+  const std::string maps = userDir + "/maps";
+  std::system(("mkdir -p '" + maps + "'").c_str());
+  std::ofstream(maps + "/rose.gif", std::ios::binary) << FileBytes(userDir + "/rose.gif");
+  std::ofstream(maps + "/areas.wdm") << ";Image=rose.gif\nrect a.html 1,1 10,10\n";
+  FollowURL((maps + "/areas.wdm").c_str(), pw->view, nullptr);
+  ASSERT_TRUE(TickUntil([&] { return MapEditorWindows().size() == 2; }, 400));
+  XvtWindow alone = MapEditorWindows()[1];
+  MapEditor* led = MapEditorOf(alone);
+  MapEditorSelectShape(led, 0);
+  xvt_test_push_chooser((userDir + "/c.html").c_str());
+  xvt_test_ctl_click(xvt_win_get_ctl(alone, 3));
+  xvt_test_step();
+  EXPECT_EQ(led->shapes[0].url, "../c.html");
+}
+
 TEST_F(MapEditorRun, WithoutAPictureNothingOpens) {
   PageWindow* pw = OpenPage("<P>no picture here");
   ASSERT_NE(pw, nullptr);
