@@ -11,6 +11,7 @@
 #include "../net/peers.h"
 #include "base/mem.h"
 #include "document/page.h"
+#include "images/cache.h"
 #include "mapedit/map_model.h"
 #include "miniweb/miniweb.h"
 #include "miniweb/publish.h"
@@ -70,9 +71,15 @@ class MapUpload : public ShellRun {
     ASSERT_NE(server, nullptr) << error;
   }
   std::string Rose() { return FileBytes(std::string(BRELVO_FIXTURES) + "/images/page/rose.gif"); }
+  // The page shown, with its picture loaded (from a server it arrives later).
   PageWindow* OpenShown(const std::string& where) {
     Start({where});
     EXPECT_TRUE(TickUntil([&] { return Shows("M"); }));
+    const std::string picture = where.substr(0, where.rfind('/') + 1) + "rose.gif";
+    EXPECT_TRUE(TickUntil([&] {
+      const ImageEntry* e = ImageCacheLookup(nullptr, picture.c_str(), nullptr);
+      return e && (e->flags & kEntryLoaded);
+    }));
     return Window();
   }
   // Element > Image Map on the page's picture, a rectangle drawn with a link.
