@@ -103,6 +103,7 @@ struct MapWin {
   XvtWindow tipWin = NULL_WIN;
   std::string tipText;
   int ticks = 0;  // the next button up in the pane picks the transparent colour
+  bool standardNoticeShown = false;  // the frames went onto the standard palette once
 };
 
 std::vector<std::unique_ptr<MapWin>> g_maps;
@@ -451,7 +452,19 @@ void StopAnimation(MapWin* m) {
   xvt_menu_update(m->win);
 }
 
+// The frame items: the frame commands for an animation of two frames or
+// more, Move Frame Up and Down where the frame shown can move.
+void FrameMenus(MapWin* m) {
+  const int n = MapImageFrameCount(&m->picture);
+  const bool animation = n >= 2;
+  for (long item : {1254L, 1117L, 1391L, 1514L, 1081L, 1521L}) xvt_menu_set_item_enabled(m->win, item, animation);
+  xvt_menu_set_item_enabled(m->win, 1509, animation && m->picture.frame > 0);
+  xvt_menu_set_item_enabled(m->win, 1088, animation && m->picture.frame < n - 1);
+  xvt_menu_update(m->win);
+}
+
 void FrameChanged(MapWin* m) {
+  FrameMenus(m);
   xvt_dwin_invalidate_rect(m->pane, nullptr);
   const XvtRect column{static_cast<short>(kPaneTop), 0, 32000, static_cast<short>(kColumnWidth)};
   xvt_dwin_invalidate_rect(m->win, &column);
@@ -547,9 +560,14 @@ void Animate(MapWin* m) {
 
 // A picture chosen in Add Frame's chooser goes in after the frame shown,
 // every frame of an animation in order.
-int AddFrameChosen(void* owner, const char* path, LocationRequest*) {
+int AddFrameChosen(void* owner, const char* path, LocationRequest* request) {
   MapWin* m = Live(owner);
   if (!m || !path || !*path) return 1;
+  // The chooser stays open for the next frame, whatever this one gave.
+  struct StepButtons {
+    LocationRequest* r;
+    ~StepButtons() { LocationDlgSetStepButtons(r); }
+  } steps{request};
   ImageEntry* entry = ImageGetSync(nullptr, path, nullptr, m->view);
   if (!entry || (entry->flags & kEntryBroken) || !(entry->flags & kEntryLoaded) || !entry->image) {
     MsgError("This image has been corrupted or is not in a known format");
@@ -578,9 +596,19 @@ int AddFrameChosen(void* owner, const char* path, LocationRequest*) {
       break;
     }
     if (delayed) MapImageSetDelay(&m->picture, m->picture.frame, src->delays[i]);
+    if (m->picture.toStandard && !m->standardNoticeShown) {
+      m->standardNoticeShown = true;
+      XvtModalBox box;
+      box.kind = XvtBoxKind::Note;
+      box.title = "Standard Color Table";
+      box.text = "This animation will now use the standard color table";
+      box.buttons[0] = "OK";
+      box.nbuttons = 1;
+      xvt_dm_run_box(box);
+    }
   }
   FrameChanged(m);
-  return 1;
+  return 0;
 }
 
 void AddFrameCmd(MapWin* m) {
@@ -606,6 +634,31 @@ void SelectStep(MapWin* m, int step) {
   MapEditorSelectShape(&m->ed, i);
 }
 
+void HideTip(MapWin* m);
+void ShowTip(MapWin* m);
+
+bool IsReorderKey(int ch) { return ch == K_LHOME || ch == K_HOME || ch == K_LEND || ch == K_END; }
+
+// A reorder by key: the open tip is opened again for its shape, which now
+// has another number.
+void ReorderByKey(MapWin* m, void (*reorder)(MapEditor*)) {
+  MapEditor* ed = &m->ed;
+  const int tipped = ed->tipShown;
+  const bool hadTip = tipped >= 0 && tipped < static_cast<int>(ed->shapes.size());
+  const MapShape shape = hadTip ? ed->shapes[tipped] : MapShape{};
+  HideTip(m);
+  reorder(ed);
+  if (!hadTip) return;
+  // The shape the tip was for; when equal shapes stand both ways round,
+  // the one nearest its old place.
+  int found = -1;
+  for (int i = 0; i < static_cast<int>(ed->shapes.size()); ++i)
+    if (ed->shapes[i] == shape && (found < 0 || std::abs(i - tipped) < std::abs(found - tipped))) found = i;
+  if (found < 0) return;
+  ed->tipPending = found;
+  ShowTip(m);
+}
+
 void Key(MapWin* m, const XvtEvent* ev) {
   const int ch = ev->v.chr.ch;
   if (!HasMap(m) && ch != 5 && ch != 18 && ch != 17 && ch != 26) {
@@ -629,10 +682,10 @@ void Key(MapWin* m, const XvtEvent* ev) {
     case K_LEFT: MapEditorNudge(ed, -1, 0); return;
     case K_PREV: SelectStep(m, -1); return;
     case K_NEXT: SelectStep(m, 1); return;
-    case K_LHOME: MapEditorBringToFront(ed); return;
-    case K_HOME: MapEditorBringForward(ed); return;  // with Control
-    case K_LEND: MapEditorSendToBack(ed); return;
-    case K_END: MapEditorSendBackward(ed); return;
+    case K_LHOME: ReorderByKey(m, MapEditorBringToFront); return;
+    case K_HOME: ReorderByKey(m, MapEditorBringForward); return;  // with Control
+    case K_LEND: ReorderByKey(m, MapEditorSendToBack); return;
+    case K_END: ReorderByKey(m, MapEditorSendBackward); return;
     case 8:
     case 127: MapEditorDeleteShape(ed); OrderChanged(ed); return;
     default:
@@ -1182,7 +1235,11 @@ long MapPaneEvent(XvtWindow pane, XvtEvent* ev) {
     case E_MOUSE_DBL: PaneMouseDown(m, ev, true); break;
     case E_MOUSE_MOVE: PaneMouseMove(m, ev); break;
     case E_MOUSE_UP: PaneMouseUp(m, ev); break;
-    case E_CHAR: HideTip(m); Key(m, ev); break;
+    case E_CHAR:
+      // A reorder key opens the tip again itself; any other key closes it.
+      if (!IsReorderKey(ev->v.chr.ch)) HideTip(m);
+      Key(m, ev);
+      break;
     case E_TIMER:
       if (m->tipTimer && ev->v.timer.id == m->tipTimer) ShowTip(m);
       break;
@@ -1207,6 +1264,7 @@ long MapEditorWinEvent(XvtWindow win, XvtEvent* ev) {
       SetTool(m, MapToolPointer);
       MapEditorSelectShape(&m->ed, -1);
       OrderChanged(&m->ed);
+      FrameMenus(m);
       if (!HasMap(m)) {
         // The picture alone: nothing of a map can be edited or saved.
         for (short id = 1; id <= 7; ++id)

@@ -532,6 +532,7 @@ TEST_F(MapEditorRun, AddFrameMakesAnAnimationOfPicturesOfOneSize) {
     sized |= box.find("This one is 5x4 instead of 6x4") != std::string::npos;
   EXPECT_TRUE(sized) << "the size is named";
   PushLocationAnswer(same.c_str());
+  PushLocationAnswer(nullptr);  // the chooser stays open for more frames: Done
   command(1255);
   LocationAnswersDone();
   ASSERT_EQ(MapEditorFrameCount(win), 2);
@@ -556,6 +557,135 @@ TEST_F(MapEditorRun, AddFrameMakesAnAnimationOfPicturesOfOneSize) {
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(xvt_image_get_pixel(back, 1, 1) & 0xFFFFFF, 0x0000FFu) << "the frame added comes last";
   xvt_image_destroy(back);
+}
+
+// Add Frame's chooser takes one picture after another, its buttons read
+// Next and Done once a picture was taken; a picture whose colours cannot
+// share the frames' palette puts every frame on the standard palette, said
+// once for the editor.
+TEST_F(MapEditorRun, AddFrameGoesOnWithNextAndDoneAndSaysTheStandardPaletteOnce) {
+  PageWindow* pw = OpenPage("<P>x");
+  ASSERT_NE(pw, nullptr);
+  const std::string still = userDir + "/still.gif", blue = userDir + "/blue.gif", rgb = userDir + "/rgb.png",
+                    rgb2 = userDir + "/rgb2.png";
+  WriteGif(still, 6, 4, {0xFF0000}, {});
+  WriteGif(blue, 6, 4, {0x0000FF}, {});
+  for (const std::string& path : {rgb, rgb2}) {
+    ImageObject* o = ImageNew(&ImageOpsXvt);
+    o->image = xvt_image_create(XVT_IMAGE_RGB, 6, 4, 0);
+    for (short y = 0; y < 4; ++y)
+      for (short x = 0; x < 6; ++x) xvt_image_set_pixel(o->image, x, y, path == rgb ? 0x336699u : 0x996633u);
+    ASSERT_TRUE(PngWriteFile(o, path.c_str(), false));
+    ImageRelease(o);
+  }
+  FollowURL(still.c_str(), pw->view, nullptr);
+  ASSERT_TRUE(TickUntil([&] { return !MapEditorWindows().empty(); }, 400));
+  XvtWindow win = MapEditorWindows()[0];
+  XvtEvent ev;
+  ev.type = E_COMMAND;
+  ev.v.cmd.tag = 1255;
+  xvt_test_reset_boxes();
+  location_script::ButtonsSeen().clear();
+  xvt_test_push_answer(1);  // the standard palette notice, once
+  for (const std::string& path : {blue, rgb, rgb2}) PushLocationAnswer(path.c_str());
+  PushLocationAnswer(nullptr);
+  xvt_win_dispatch_event(win, &ev);
+  LocationAnswersDone();
+  EXPECT_EQ(MapEditorFrameCount(win), 4);
+  const std::vector<std::string>& buttons = location_script::ButtonsSeen();
+  ASSERT_EQ(buttons.size(), 4u);
+  EXPECT_NE(buttons[0], "Next/Done") << "before the first picture the chooser is as usual";
+  for (size_t i = 1; i < buttons.size(); ++i) EXPECT_EQ(buttons[i], "Next/Done") << i;
+  int notices = 0;
+  for (const std::string& box : xvt_test_boxes_seen())
+    notices += box.find("This animation will now use the standard color table") != std::string::npos;
+  EXPECT_EQ(notices, 1) << "said once for the editor";
+  ASSERT_NE(MapEditorOf(win), nullptr);
+}
+
+// The frame items follow the picture: none for a still one; for an
+// animation Move Frame Up is off on the first frame and Move Frame Down on
+// the last.
+TEST_F(MapEditorRun, TheFrameItemsFollowTheFrameShown) {
+  PageWindow* pw = OpenPage("<P>x");
+  ASSERT_NE(pw, nullptr);
+  const std::string still = userDir + "/still.gif", anim = userDir + "/anim3.gif";
+  WriteGif(still, 4, 4, {0xFF0000}, {});
+  WriteGif(anim, 4, 4, {0xFF0000, 0x00FF00, 0x0000FF}, {7, 0, 10});
+  const long frameItems[] = {1254, 1117, 1391, 1514, 1081, 1521};
+  auto state = [&](XvtWindow win) {
+    std::string s;
+    for (long item : frameItems) s += xvt_menu_is_item_enabled(win, item) ? '1' : '0';
+    s += ' ';
+    s += xvt_menu_is_item_enabled(win, 1509) ? 'U' : '-';
+    s += xvt_menu_is_item_enabled(win, 1088) ? 'D' : '-';
+    return s;
+  };
+  FollowURL(still.c_str(), pw->view, nullptr);
+  ASSERT_TRUE(TickUntil([&] { return MapEditorWindows().size() == 1; }, 400));
+  EXPECT_EQ(state(MapEditorWindows()[0]), "000000 --") << "a still picture";
+  FollowURL(anim.c_str(), pw->view, nullptr);
+  ASSERT_TRUE(TickUntil([&] { return MapEditorWindows().size() == 2; }, 400));
+  XvtWindow win = MapEditorWindows()[1];
+  auto command = [&](long tag) {
+    XvtEvent ev;
+    ev.type = E_COMMAND;
+    ev.v.cmd.tag = tag;
+    xvt_win_dispatch_event(win, &ev);
+  };
+  struct Step {
+    long command;  // 0: none
+    int frame;
+    const char* state;
+  } steps[] = {
+      {0, 0, "111111 -D"},    {1514, 1, "111111 UD"}, {1514, 2, "111111 U-"}, {1509, 1, "111111 UD"},
+      {1088, 2, "111111 U-"}, {1391, 1, "111111 U-"}, {1081, 0, "111111 -D"}, {1391, 0, "000000 --"},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.command);
+    if (st.command) command(st.command);
+    EXPECT_EQ(MapEditorFrameShown(win), st.frame);
+    EXPECT_EQ(state(win), st.state);
+  }
+}
+
+// Home and End reorder the selected shape; the tip open over a shape opens
+// again with the number the shape has now.
+TEST_F(MapEditorRun, ATipOpensAgainAfterAReorderByKey) {
+  PageWindow* pw = OpenPage("<P><IMG SRC=\"rose.gif\" USEMAP=\"#m\"><MAP NAME=\"m\">"
+                            "<AREA SHAPE=RECT COORDS=\"0,0,10,10\" HREF=\"front.html\">"
+                            "<AREA SHAPE=RECT COORDS=\"20,0,30,10\" HREF=\"back.html\"></MAP>");
+  ASSERT_NE(pw, nullptr);
+  SelectPicture(pw->view);
+  CmdImageMap(pw);
+  ASSERT_FALSE(MapEditorWindows().empty());
+  XvtWindow win = MapEditorWindows()[0];
+  XvtWindow pane = MapEditorPaneOf(win);
+  MapEditor* ed = MapEditorOf(win);
+  MapEditorSelectShape(ed, 1);
+  xvt_test_mouse_move(pane, XvtPoint{5, 25});
+  xvt_test_clock_advance(300);
+  ASSERT_EQ(MapEditorTipText(win), "2. back.html");
+  struct Step {
+    XvtTestKey key;
+    int control;
+    int at;  // where the shape stands after the key
+  } steps[] = {
+      {XvtTestKey::Home, 0, 0},                 // to the front
+      {XvtTestKey::End, 0, 1},                  // to the back
+      {XvtTestKey::Home, XVT_TEST_CONTROL, 0},  // forward
+      {XvtTestKey::End, XVT_TEST_CONTROL, 1},   // backward
+  };
+  int n = 0;
+  for (const Step& st : steps) {
+    SCOPED_TRACE(n++);
+    xvt_test_key(pane, st.key, st.control);
+    xvt_test_step();
+    ASSERT_EQ(ed->shapes[static_cast<size_t>(st.at)].url, "back.html");
+    EXPECT_EQ(MapEditorTipText(win), std::to_string(st.at + 1) + ". back.html");
+  }
+  xvt_test_key(pane, XvtTestKey::Right);
+  EXPECT_EQ(MapEditorTipText(win), "") << "any other key closes the tip";
 }
 
 // The pointer resting 250 ms on a shape opens a tip with the shape's number
