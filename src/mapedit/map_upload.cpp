@@ -1,5 +1,6 @@
 #include "mapedit/map_upload.h"
 
+#include "base/url.h"
 #include "crud/request.h"
 #include "crud/store.h"
 #include "crud/task.h"
@@ -12,6 +13,9 @@ namespace {
 // record to the callback.
 struct UploadWait {
   int32_t status = 0;  // 0: no answer
+  bool keep = false;   // the answer's bytes are wanted (a GET)
+  bool mapType = false;
+  std::string bytes;
   bool done = false;
   bool abandoned = false;
   DocStream* body = nullptr;  // the stored map, open while it is sent
@@ -27,6 +31,11 @@ void UploadDone(void* user, int32_t key) {
   CrudDocInfo info{};
   if (DocStream* s = crud_open(key, &info)) {
     w->status = info.status;
+    w->mapType = info.mime_type && skip_prefix(kMapMimeType, info.mime_type);
+    if (w->keep) {
+      char buf[8192];
+      for (int32_t n; (n = crud_read(s, buf, sizeof buf)) > 0;) w->bytes.append(buf, static_cast<size_t>(n));
+    }
     crud_close(s);
   }
   w->done = true;
@@ -40,6 +49,19 @@ void UploadFailed(void* user) {
 }
 
 }  // namespace
+
+bool MapFileFetch(const char* url, void* owner, std::string* bytes) {
+  if (!url || !*url || InRunTasks()) return false;
+  auto* w = new UploadWait;
+  w->keep = true;
+  if (CrudRequest* r = crud_submit(crud_get(url, nullptr), UploadDone, UploadFailed, w, owner)) SyncLoop(r);
+  else w->done = true;
+  const bool ok = w->done && w->status == 200 && w->mapType;
+  if (ok && bytes) *bytes = w->bytes;
+  if (w->done) UploadWaitFree(w);
+  else w->abandoned = true;
+  return ok;
+}
 
 bool MapFileSaveTo(const std::string& text, const char* url, void* owner) {
   int32_t status = 0;

@@ -1,6 +1,6 @@
-// Map files on their way to where they are kept: one PUT of the written
-// map through the request layer (a server, or the local file handler for a
-// folder), and a map file as one entry of a MiniWeb's wad bundle.
+// Map files on their way in and out: one GET or one PUT of the map through
+// the request layer (a server, or the local file handler for a folder),
+// and a map file as one entry of a MiniWeb's wad bundle.
 #pragma once
 #include <string>
 
@@ -12,6 +12,10 @@ struct DocWriter;
 // other answer, or none, says "Save Failed! You can only edit maps where
 // you can save pages" and gives false.
 bool MapFileSaveTo(const std::string& text, const char* url, void* owner);
+
+// GETs a map file and waits: true with its bytes when the answer is a 200
+// of the map type; false (nothing said) otherwise.
+bool MapFileFetch(const char* url, void* owner, std::string* bytes);
 
 // Writes the map file read from the stream as one bundle entry named
 // `name` of type `type`, its links made to work from baseFolder (the

@@ -14,6 +14,8 @@
 #include "document/page.h"
 #include "document/urls.h"
 #include "document/undo.h"
+#include "crud/mime.h"
+#include "edit/format.h"
 #include "edit/inspect.h"
 #include "html/lhtml.h"
 #include "html/para.h"
@@ -984,6 +986,56 @@ const char* ImgItem(MapWin* m, Para** para) {
   return item;
 }
 
+// The link around the picture, when there is one: a link to a map file
+// that holds exactly the picture gives the editor the file's shapes (unless
+// the page's own MAP gave them); any other link is offered for removal, as
+// a save replaces it. False when the author keeps the link: nothing opens.
+bool LoadLinkedMap(MapWin* m, Para* para, int32_t imgStart) {
+  TagNesting nest;
+  html_nesting_at(para, imgStart, &nest);
+  const char* anchor = nullptr;
+  for (int i = 0; i < nest.count; ++i)
+    if (nest.codes[i] == TAG_A) anchor = nest.items[i];
+  myfree(nest.codes);
+  myfree(nest.items);
+  if (!anchor) return true;
+  const std::string href = AttrOf(anchor, "HREF", 1025);
+  const char* type = href.empty() ? nullptr : mime_type_of(href.c_str());
+  bool keep = false;
+  if (type && skip_prefix(kMapMimeType, type)) {
+    m->ed.mapUrl = href.substr(0, href.find('#'));
+    m->ed.flags |= kMapFlagServerWanted;
+    const char* img = para->text + imgStart;
+    char end[8];
+    html_make_end_tag(end, TAG_A);
+    const bool exact = anchor + html_item_len(anchor) == img &&
+                       img + html_item_len(img) + 5 <= para->text + para->length &&
+                       std::memcmp(img + html_item_len(img), end, 5) == 0;
+    keep = !m->ed.shapes.empty();  // the page's MAP has them: the file is not read
+    if (!keep && exact) {
+      char* full = PageResolveUrl(m->ed.mapUrl.c_str(), m->view->doc);
+      std::string bytes;
+      const bool fetched = full && MapFileFetch(full, m->view, &bytes);
+      MapFileReport report;
+      if (fetched && MapFileParse(&m->ed, bytes, true, &report)) {
+        keep = true;
+        for (size_t i = 0; i < report.refused.size() && i < 3; ++i) MsgError(report.refused[i].c_str());
+        if (m->ed.flags & kMapFlagFileIgnored) MsgError(MapFileIgnoredMessage(full, AppName()).c_str());
+      }
+      myfree(full);
+    }
+  }
+  if (keep) return true;
+  XvtModalBox box;
+  box.kind = XvtBoxKind::Ask;
+  box.title = "Remove Link";
+  box.text = "This image is already in a link (or an anchor).  Remove it?";
+  box.buttons[0] = "Cancel";
+  box.buttons[1] = "Remove";
+  box.nbuttons = 2;
+  return xvt_dm_run_box(box) == 2;
+}
+
 // Browse: the link chosen in "File to link to...", as the page (or the map
 // file opened alone) refers to it, goes into the URL field and the shape.
 void BrowseUrl(MapWin* m) {
@@ -1091,6 +1143,7 @@ void CmdImageMap(PageWindow* pw) {
       if (usemap[0] == '#') m->ed.flags |= kMapFlagClientInPage;
     }
   }
+  if (!LoadLinkedMap(m.get(), vp->para, run.start)) return;
   SelSelectRun(view, run);
   MapWin* rec = m.get();
   g_maps.push_back(std::move(m));
@@ -1467,6 +1520,23 @@ bool ApplyToPage(MapWin* m, const std::string& name, bool client, const std::str
     return false;
   }
   DocInfo* doc = view->doc;
+  UndoRecord* since = doc->undoList;
+  // The link around the picture goes; a map file gets its own link below.
+  if (html_nesting_has(para, m->imgStart, TAG_A)) {
+    ViewSelectRange(view, m->imgPara, m->imgStart, m->imgPara, m->imgStart + html_item_len(item));
+    ViewUnlink(view);
+    SelRun run;
+    vpara* vp = SelFindElement(view, TAG_IMG, &run);
+    if (!vp || !vp->para || !vp->para->text || html_nesting_has(vp->para, run.start, TAG_A)) {
+      if (doc->undoList != since) UndoGroupSince(doc, false, since);
+      MsgError("The link around the image could not be removed");
+      return false;
+    }
+    m->imgPara = vp->para->id;
+    m->imgStart = run.start;
+    para = vp->para;
+    item = para->text + run.start;
+  }
   const std::string mapText = client ? MapClientBuild(&m->ed, name.c_str()) : "";
   // The page's own MAP of that name, replaced where it stands.
   int32_t mapPara = -1, mapStart = 0, mapEnd = 0;
@@ -1484,9 +1554,8 @@ bool ApplyToPage(MapWin* m, const std::string& name, bool client, const std::str
   if (imgItem.empty()) return false;
   std::string img = imgItem;
   size_t linkStart = 0;
-  // With a map file the picture becomes a link to it, unless a link holds
-  // it already.
-  if (!serverFile.empty() && !html_nesting_has(para, m->imgStart, TAG_A)) {
+  // With a map file the picture becomes a link to it.
+  if (!serverFile.empty()) {
     NameValueList* a = html_attr_list_new(TAG_A);
     a = nvlist_add(a, "HREF", serverFile.c_str(), 0, 1);
     char* attrs = html_attr_list_text(a);
@@ -1505,7 +1574,6 @@ bool ApplyToPage(MapWin* m, const std::string& name, bool client, const std::str
     linkStart = start.size();
   }
   if (client && mapPara < 0) img += mapText;
-  UndoRecord* since = doc->undoList;
   const bool mapFirst = mapPara >= 0 && (mapPara > m->imgPara || (mapPara == m->imgPara && mapStart > m->imgStart));
   auto replaceMap = [&] {
     ViewSelectRange(view, mapPara, mapStart, mapPara, mapEnd);

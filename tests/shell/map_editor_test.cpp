@@ -804,6 +804,76 @@ TEST_F(MapEditorRun, AMapFileOpensAndIsSavedBack) {
   EXPECT_TRUE(Shows("M")) << "the page window keeps its page";
 }
 
+// A picture in a link to a map file opens with the file's shapes, and a
+// save links it to the file again, once; a picture in any other link is
+// offered for unlinking: kept, nothing opens; removed, the save takes the
+// link away.
+TEST_F(MapEditorRun, TheLinkAroundThePictureGivesItsMapOrIsRemoved) {
+  std::ofstream(userDir + "/rose.wdm") << ";Image=rose.gif\nrect a.html 1,2 10,12\ncircle b.html 30,16 34,16\n";
+  std::ofstream(userDir + "/bud.gif", std::ios::binary)
+      << FileBytes(std::string(BRELVO_FIXTURES) + "/images/page/rose.gif");
+  PageWindow* pw = OpenPage("<P><A HREF=\"rose.wdm\"><IMG SRC=\"rose.gif\" WIDTH=48 HEIGHT=32></A> and "
+                            "<A HREF=\"other.html\">see <IMG SRC=\"bud.gif\" WIDTH=48 HEIGHT=32></A>");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  SelectPicture(v);
+  MenuCommand(pw, 1111);
+  XvtWindow win = MapEditorWindowOf(pw);
+  ASSERT_NE(win, NULL_WIN) << "no question for a link to the map file";
+  MapEditor* ed = MapEditorOf(win);
+  ASSERT_EQ(ed->shapes.size(), 2u) << "the map file's shapes";
+  EXPECT_EQ(ed->shapes[0].url, "a.html");
+  EXPECT_EQ(ed->shapes[1].kind, MapShapeCircle);
+  EXPECT_EQ(ed->mapUrl, "rose.wdm");
+  ed->shapes[0].url = "c.html";
+  ed->flags |= kMapFlagModified;
+  script = [&](XvtWindow dlg) {
+    EXPECT_TRUE(CtlChecked(dlg, 3)) << "the map file is offered";
+    EXPECT_EQ(CtlText(dlg, 5, 200), "rose.wdm");
+    xvt_test_ctl_click(xvt_win_get_ctl(dlg, 1));
+  };
+  MapEditorCmdSaveMap(win);
+  script = nullptr;
+  EXPECT_EQ(FileBytes(userDir + "/rose.wdm"), ";Image=rose.gif\nrect c.html 1,2 10,12\ncircle b.html 30,16 34,16\n");
+  std::string html = Flat(PageHtml(v));
+  EXPECT_EQ(Count(html, "<A HREF=\"rose.wdm\">"), 1u) << html;
+  EXPECT_NE(html.find("<A HREF=\"rose.wdm\"><IMG SRC=\"rose.gif\""), std::string::npos) << html;
+  MapEditorClose(win);
+
+  // The second picture, in a link to a page with text beside it.
+  auto selectSecond = [&] {
+    for (vpara* vp = VparaFirstLeaf(v->vparaRoot); vp; vp = VparaNextLeaf(vp)) {
+      const std::string text(vp->para->text, vp->para->length);
+      const size_t src = text.find("bud.gif");
+      if (src == std::string::npos) continue;
+      const int32_t img = static_cast<int32_t>(text.rfind('\x7F', src));
+      ViewSelectRange(v, vp->para->id, img, vp->para->id, img + html_item_len(vp->para->text + img));
+    }
+  };
+  selectSecond();
+  xvt_test_reset_boxes();
+  xvt_test_push_answer(1);  // Cancel: the link stays
+  MenuCommand(pw, 1111);
+  EXPECT_EQ(MapEditorWindowOf(pw), NULL_WIN);
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+  EXPECT_NE(xvt_test_boxes_seen()[0].find("This image is already in a link (or an anchor).  Remove it?"),
+            std::string::npos)
+      << xvt_test_boxes_seen()[0];
+  selectSecond();
+  xvt_test_push_answer(2);  // Remove
+  MenuCommand(pw, 1111);
+  win = MapEditorWindowOf(pw);
+  ASSERT_NE(win, NULL_WIN);
+  MapEditorOf(win)->tool = MapToolRect;
+  Drag(MapEditorPaneOf(win), XvtPoint{4, 5}, XvtPoint{20, 30});
+  CtlSetText(win, 2, "petal.html");
+  SaveMap(win, "second");
+  html = Flat(PageHtml(v));
+  EXPECT_NE(html.find("<A HREF=\"other.html\">see </A><IMG SRC=\"bud.gif\""), std::string::npos) << html;
+  EXPECT_NE(html.find("USEMAP=\"#second\""), std::string::npos) << html;
+  EXPECT_EQ(Count(html, "other.html"), 1u) << html;
+}
+
 // Browse beside the URL field: the chosen file, as the page refers to it,
 // becomes the selected shape's link; from a map file opened alone, as the
 // map file refers to it.

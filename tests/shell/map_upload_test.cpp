@@ -192,6 +192,28 @@ TEST_F(MapUpload, AMapFileFromAServerIsSavedBackThere) {
   EXPECT_FALSE(ed->flags & kMapFlagModified);
 }
 
+// A picture on a server page linked to its map file opens with the file's
+// shapes, fetched from the server.
+TEST_F(MapUpload, TheLinkedMapFileOfAServerPageIsRead) {
+  StartServer("http");
+  if (!server) return;
+  const std::string dir = server->dir() + "/www/dav";
+  std::ofstream(dir + "/rose.gif", std::ios::binary) << Rose();
+  std::ofstream(dir + "/rose.wdm", std::ios::binary) << ";Image=rose.gif\nrect a.html 1,1 10,10\n";
+  std::ofstream(dir + "/m.html", std::ios::binary)
+      << "<HTML><HEAD><TITLE>M</TITLE></HEAD><BODY><P><A HREF=\"rose.wdm\"><IMG SRC=\"rose.gif\" WIDTH=48 "
+         "HEIGHT=32></A></BODY></HTML>";
+  PageWindow* pw = OpenShown(server->base() + "/dav/m.html");
+  ASSERT_NE(pw, nullptr);
+  xvt_test_push_answer(1);  // edit the page
+  XvtWindow win = EditorWithARectangle(pw);
+  ASSERT_NE(win, NULL_WIN);
+  MapEditor* ed = MapEditorOf(win);
+  ASSERT_EQ(ed->shapes.size(), 2u) << "the file's rectangle and the one drawn";
+  EXPECT_EQ(ed->shapes[1].url, "a.html");
+  EXPECT_EQ(ed->mapUrl, "rose.wdm");
+}
+
 // A page of a MiniWeb: the saved map file becomes a part whose links are
 // the map's, and the page's part links to it.
 TEST_F(MapUpload, TheMapFilesLinksAreRecordedInThePagesMiniWeb) {
