@@ -124,6 +124,14 @@ MapWin* OfWindow(XvtWindow win) {
 
 MapWin* OfEditor(MapEditor* ed) { return Live(ed->owner); }
 
+// The cache's entry of a picture: one already loaded as it is (fetching it
+// again would replace the picture pages show), else loaded now.
+ImageEntry* PictureEntry(const char* url, View* view) {
+  ImageEntry* e = ImageCacheLookup(nullptr, url, nullptr);
+  if (e && (e->flags & kEntryLoaded) && !(e->flags & kEntryQueued)) return e;
+  return ImageGetSync(nullptr, url, nullptr, view);
+}
+
 // A page's picture or a map file: there is a map to draw and save.
 bool HasMap(const MapWin* m) { return m->view || !m->mapPath.empty(); }
 
@@ -570,7 +578,7 @@ int AddFrameChosen(void* owner, const char* path, LocationRequest* request) {
     LocationRequest* r;
     ~StepButtons() { LocationDlgSetStepButtons(r); }
   } steps{request};
-  ImageEntry* entry = ImageGetSync(nullptr, path, nullptr, m->view);
+  ImageEntry* entry = PictureEntry(path, m->view);
   if (!entry || (entry->flags & kEntryBroken) || !(entry->flags & kEntryLoaded) || !entry->image) {
     MsgError("This image has been corrupted or is not in a known format");
     return 0;
@@ -1098,7 +1106,7 @@ void CmdImageMap(PageWindow* pw) {
     return;
   }
   char* full = PageResolveUrl(src.c_str(), view->doc);
-  ImageEntry* entry = ImageGetSync(nullptr, full ? full : src.c_str(), nullptr, view);
+  ImageEntry* entry = PictureEntry(full ? full : src.c_str(), view);
   myfree(full);
   if (!entry || (entry->flags & kEntryBroken) || !(entry->flags & kEntryLoaded)) {
     MsgError(notImage);
@@ -1156,7 +1164,7 @@ void CmdImageMap(PageWindow* pw) {
 
 void MapEditorOpenImage(View* view, const char* url, bool dialog) {
   (void)dialog;
-  ImageEntry* entry = url ? ImageGetSync(nullptr, url, nullptr, view) : nullptr;
+  ImageEntry* entry = url ? PictureEntry(url, view) : nullptr;
   if (!entry || (entry->flags & kEntryBroken) || !(entry->flags & kEntryLoaded)) {
     XvtModalBox box;
     box.kind = XvtBoxKind::Note;
@@ -1207,7 +1215,7 @@ void MapEditorOpenMapFile(View* view, const char* url, const char* bytes, size_t
   }
   std::string frag;
   const std::string image = UrlResolveString(m->ed.imageUrl.c_str(), url, nullptr, &frag);
-  ImageEntry* entry = ImageGetSync(nullptr, image.c_str(), nullptr, view);
+  ImageEntry* entry = PictureEntry(image.c_str(), view);
   if (!entry || (entry->flags & kEntryBroken) || !(entry->flags & kEntryLoaded)) {
     MsgError(notImage);
     return;
