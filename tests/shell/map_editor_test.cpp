@@ -867,11 +867,15 @@ TEST_F(MapEditorRun, TheLinkAroundThePictureGivesItsMapOrIsRemoved) {
   MapEditorOf(win)->tool = MapToolRect;
   Drag(MapEditorPaneOf(win), XvtPoint{4, 5}, XvtPoint{20, 30});
   CtlSetText(win, 2, "petal.html");
+  const std::string unsaved = PageHtml(v);
   SaveMap(win, "second");
   html = Flat(PageHtml(v));
   EXPECT_NE(html.find("<A HREF=\"other.html\">see </A><IMG SRC=\"bud.gif\""), std::string::npos) << html;
   EXPECT_NE(html.find("USEMAP=\"#second\""), std::string::npos) << html;
   EXPECT_EQ(Count(html, "other.html"), 1u) << html;
+  // One Undo takes the link's removal back with the rest of the save.
+  MenuCommand(pw, 32026);
+  EXPECT_EQ(PageHtml(v), unsaved);
 }
 
 // Browse beside the URL field: the chosen file, as the page refers to it,
