@@ -10,6 +10,8 @@
 
 #include "base/mem.h"
 #include "base/namevalue.h"
+#include "base/url.h"
+#include "document/urls.h"
 #include "html/lhtml.h"
 #include "resources/res.h"
 
@@ -302,6 +304,40 @@ std::string MapFileWrite(const MapEditor* ed, int imageWidth, int imageHeight) {
     }
   }
   return out;
+}
+
+MapFileLinkList MapFileLinks(const MapEditor* ed, const char* mapUrl, const char* imageUrl) {
+  auto full = [&](const std::string& u) {
+    char* f = UrlResolveDup(u.c_str(), mapUrl, nullptr);
+    std::string out = f ? f : u;
+    myfree(f);
+    return out;
+  };
+  MapFileLinkList out;
+  for (const MapShape& s : ed->shapes)
+    if (!s.url.empty() && s.url[0] != '#') out.areas.push_back(full(s.url));
+  const std::string image = imageUrl && *imageUrl ? imageUrl : ed->imageUrl;
+  if (!image.empty()) out.image = full(image);
+  return out;
+}
+
+std::string MapFileRelocate(std::string_view bytes, const char* baseFolder) {
+  MapEditor ed;
+  MapFileParse(&ed, bytes, false, nullptr);
+  const std::string base = path_join(baseFolder ? baseFolder : "", "a");
+  for (MapShape& s : ed.shapes) {
+    const std::string& u = s.url;
+    if (u.empty() || u[0] == '#' || u[0] == '/' || is_url(u.c_str())) continue;
+    const size_t slash = u.find('/'), hash = u.find('#');
+    if (slash == std::string::npos || (hash != std::string::npos && slash > hash)) continue;
+    if (char* full = UrlResolveDup(u.c_str(), base.c_str(), nullptr)) {
+      s.url = full;
+      myfree(full);
+    }
+  }
+  // The size lines stay as the file had them: written only when read.
+  const bool sized = ed.mapWidth > 0 || ed.mapHeight > 0;
+  return MapFileWrite(&ed, sized ? -1 : 0, 0);
 }
 
 std::string MapFileIgnoredMessage(const char* mapUrl, const char* programName) {

@@ -35,6 +35,20 @@ bool MapShapeParse(const MapEditor* ed, MapShape* shape, std::string_view keywor
 bool MapFileParse(MapEditor* ed, std::string_view bytes, bool haveImage, MapFileReport* report);
 // The file's text. imageWidth < 0: no image is loaded, the size is written.
 std::string MapFileWrite(const MapEditor* ed, int imageWidth, int imageHeight);
+// The links a map file at mapUrl gives its MiniWeb part: every shape's URL
+// and the picture's (imageUrl, else the file's own ";Image="), each made
+// full against mapUrl; links within the map file itself ("#...") and empty
+// ones are left out.
+struct MapFileLinkList {
+  std::vector<std::string> areas;
+  std::string image;
+};
+MapFileLinkList MapFileLinks(const MapEditor* ed, const char* mapUrl, const char* imageUrl = nullptr);
+// A map file's text as it goes into a bundle for `baseFolder`: a relative
+// shape URL with a folder part resolved there (so it leads where it led
+// from the map's own folder), a bare name kept. Lines the reader refuses
+// are dropped, as everywhere a map file is read.
+std::string MapFileRelocate(std::string_view bytes, const char* baseFolder);
 // The warning after a read that ignored features.
 std::string MapFileIgnoredMessage(const char* mapUrl, const char* programName);
 

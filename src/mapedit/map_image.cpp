@@ -66,6 +66,33 @@ std::vector<int16_t> DelaysOf(const ImageObject* im, size_t n) {
   return d;
 }
 
+// The frames of an animation share one palette where they can, so a
+// writer or a player that keeps the first frame's colours shows every frame
+// right: the new frame's palette is merged with the first frame's, then
+// with every other's. When the colours will not fit one palette (or a
+// frame is true colour) every frame goes onto the standard palette instead.
+void MergeFramePalettes(MapImage* mi, std::vector<XvtImage>* frames, size_t added) {
+  std::vector<XvtImage>& f = *frames;
+  mi->toStandard = false;
+  if (f.size() < 2 || added >= f.size()) return;
+  XvtImage fresh = f[added];
+  const size_t first = added == 0 ? 1 : 0;
+  if (ImageMergePalettes(f[first], fresh)) {
+    for (size_t i = 0; i < f.size(); ++i)
+      if (i != first && i != added) ImageMergePalettes(f[i], fresh);
+    return;
+  }
+  for (XvtImage& frame : f) {
+    if (ImageIsStandardPalette(frame)) continue;
+    XvtImage converted = ImageToStandardPalette(frame, true);
+    if (!converted) continue;
+    // Every frame of the copy is the editor's own (copied on the first change).
+    xvt_image_destroy(frame);
+    frame = converted;
+  }
+  mi->toStandard = true;
+}
+
 }  // namespace
 
 void MapImageOpen(MapImage* mi, ImageObject* cached) {
@@ -154,6 +181,7 @@ bool MapImageInsertFrame(MapImage* mi, XvtImage picture) {
   else delay = at >= frames.size() ? delays.back() : delays[at];
   frames.insert(frames.begin() + static_cast<long>(at), picture);
   delays.insert(delays.begin() + static_cast<long>(at), delay);
+  MergeFramePalettes(mi, &frames, at);
   SetFrames(mi, frames, delays);
   mi->frame = static_cast<int>(at);
   mi->modified = true;

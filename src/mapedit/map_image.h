@@ -16,6 +16,9 @@ struct MapImage {
   bool own = false;               // image is the editor's copy
   bool modified = false;
   int frame = 0;                  // the frame shown
+  // The last frame inserted could not share a palette with the others: every
+  // frame was put on the standard palette.
+  bool toStandard = false;
 };
 
 void MapImageOpen(MapImage* mi, ImageObject* cached);
@@ -36,8 +39,9 @@ bool MapImageSetDelay(MapImage* mi, int frame, int hundredths);
 // over. A still picture becomes a two-frame animation, its own frame shown
 // for 10 hundredths and the new one for 0; a frame appended to an
 // animation takes the delay of the frame before it, one put between two
-// takes the delay of the frame it pushes back. False, the picture
-// destroyed, when the sizes differ or memory runs out.
+// takes the delay of the frame it pushes back. The frames are given one
+// palette (see toStandard). False, the picture destroyed, when the sizes
+// differ or memory runs out.
 bool MapImageInsertFrame(MapImage* mi, XvtImage picture);
 // Shows the next frame (after the last, the first) once the shown one has
 // had its delay: called every `tickMs` with `ticks` the caller's counter.

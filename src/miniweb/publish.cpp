@@ -11,6 +11,8 @@
 #include "crud/store.h"
 #include "document/page.h"
 #include "html/lhtml.h"
+#include "mapedit/map_file.h"
+#include "mapedit/map_upload.h"
 #include "miniweb/manifest.h"
 #include "platform/toolkit/xvt_dm.h"
 #include "transfer/fetch.h"
@@ -121,6 +123,11 @@ bool WadWriteEntry(DocWriter* w, DocPart* part, DocInfo* page, bool isUrl, std::
 void WadAddAnswer(WadJob* job, DocStream* s, const CrudDocInfo& info) {
   const char* type = info.mime_type ? info.mime_type : "application/octet-stream";
   if (skip_prefix("application/x-wenddoc", type) || skip_prefix("application/x-wenddir", type)) return;
+  // A map file's links are made to work from the target.
+  if (skip_prefix(kMapMimeType, type)) {
+    MapFileWadEntry(s, job->target.c_str(), job->part->name, type, job->writer);
+    return;
+  }
   crud_rewind(s);
   std::string data;
   for (int c; (c = crud_getc(s)) >= 0;) data.push_back(static_cast<char>(c));

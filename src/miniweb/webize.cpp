@@ -18,6 +18,7 @@
 #include "crud/task.h"
 #include "document/page.h"
 #include "html/lhtml.h"
+#include "mapedit/map_file.h"
 #include "miniweb/graph.h"
 #include "miniweb/lifecycle.h"
 #include "miniweb/links.h"
@@ -50,6 +51,21 @@ constexpr const char* kDefaultPages[] = {"index.htm",    "index.html",    "index
                                           "welcome.html", "welcome.shtml", "welcome.htm"};
 
 bool IsHtml(const DocPart* p) { return p->mimeType && mystricmp(p->mimeType, "text/html") == 0; }
+bool IsMap(const DocPart* p) { return p->mimeType && skip_prefix(kMapMimeType, p->mimeType); }
+
+// A map file's links, read from its stored copy, become its part's links.
+void MapFileUpdateLinksFromStream(const std::string& url, DocStream* s, MiniWebDoc* mw) {
+  std::string bytes;
+  char buf[8192];
+  for (int32_t n; (n = crud_read(s, buf, sizeof buf)) > 0;) bytes.append(buf, static_cast<size_t>(n));
+  MapEditor ed;
+  MapFileParse(&ed, bytes, false, nullptr);
+  const MapFileLinkList links = MapFileLinks(&ed, url.c_str());
+  std::vector<const char*> areas;
+  for (const std::string& a : links.areas) areas.push_back(a.c_str());
+  DocAddMapLinks(mw, url.c_str(), static_cast<int>(areas.size()), areas.data(), nullptr,
+                 links.image.empty() ? nullptr : links.image.c_str());
+}
 
 std::string Join(const std::string& folder, const char* name) {
   if (is_url(folder.c_str())) {
@@ -144,7 +160,9 @@ void PageDone(void* user, int32_t key) {
   DocStream* s = crud_open(key, &info);
   DocPart* part = mw ? DocFindPart(mw, job->current.c_str()) : nullptr;
   const char* type = info.mime_type ? info.mime_type : "";
-  if (s && part && info.status == 200 &&
+  if (s && part && info.status == 200 && skip_prefix(kMapMimeType, type)) {
+    MapFileUpdateLinksFromStream(Join(mw->root, part->name), s, mw);
+  } else if (s && part && info.status == 200 &&
       (skip_prefix("text/html", type) || skip_prefix("text/x-server-parsed-html", type))) {
     std::string bytes;
     char buf[8192];
@@ -183,7 +201,7 @@ void NextPage(BrowseJob* job) {
   if (!mw) return Finish(job);
   for (DocPart* p = mw->firstPart; p; p = p->next) {
     if (!(p->flags & kPartListed) || !(p->flags & kPartPresent) || (p->flags & kPartExternal) || p->bound) continue;
-    if (!IsHtml(p)) continue;
+    if (!IsHtml(p) && !IsMap(p)) continue;
     if (job->done.count(p->name)) continue;
     job->done.insert(p->name);
     job->current = p->name;

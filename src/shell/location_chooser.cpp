@@ -909,6 +909,13 @@ void LocationDlgDestroy(XvtWindow dlg) {
   }
 }
 
+void LocationDlgSetStepButtons(LocationRequest* request) {
+  LocationRequest* r = Live(request);
+  if (!r || !r->dialog) return;
+  xvt_vobj_set_title(Ctl(r->dialog, kMain), "Next");
+  xvt_vobj_set_title(Ctl(r->dialog, kCancel), "Done");
+}
+
 void LocationDlgCancel(XvtWindow dlg) {
   if (LocationRequest* r = LocationDlgRequest(dlg)) LocationDlgClose(r);
   else xvt_vobj_destroy(dlg);  // opened without a request: nothing to keep

@@ -108,6 +108,9 @@ long ChooserDlgEvent(XvtWindow dlg, XvtEvent* ev);
 void LocationDlgInit(XvtWindow dlg);
 void LocationDlgDestroy(XvtWindow dlg);
 void LocationDlgCancel(XvtWindow dlg);
+// A chooser that takes one choice after another (its callback keeps it
+// open): the accept button reads "Next" and the cancel button "Done".
+void LocationDlgSetStepButtons(LocationRequest* request);
 void LocationDlgPathEdited(XvtWindow dlg);
 void LocationDlgDriveSelected(XvtWindow dlg);
 void LocationDlgAncestorSelected(XvtWindow dlg);

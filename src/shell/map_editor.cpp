@@ -10,9 +10,12 @@
 #include "base/encoding.h"
 #include "base/mem.h"
 #include "base/namevalue.h"
+#include "base/url.h"
 #include "document/page.h"
 #include "document/urls.h"
 #include "document/undo.h"
+#include "crud/mime.h"
+#include "edit/format.h"
 #include "edit/inspect.h"
 #include "html/lhtml.h"
 #include "html/para.h"
@@ -23,6 +26,9 @@
 #include "mapedit/map_file.h"
 #include "mapedit/map_image.h"
 #include "mapedit/map_model.h"
+#include "mapedit/map_upload.h"
+#include "miniweb/links.h"
+#include "miniweb/miniweb.h"
 #include "platform/sys/xvt_fsys.h"
 #include "document/para_edit.h"
 #include "platform/toolkit/xvt_app.h"
@@ -35,6 +41,7 @@
 #include "resources/res.h"
 #include "shell/dialog_table.h"
 #include "shell/dlg_controls.h"
+#include "shell/element_dialogs.h"
 #include "shell/frame_windows.h"
 #include "shell/image_save_dialog.h"
 #include "shell/location_chooser.h"
@@ -83,7 +90,7 @@ struct MapWin {
   MapImage picture;      // the picture and its frames, copied on the first change
   std::string src;       // the IMG's SRC as written
   bool saveMapCommand = false;
-  std::string mapPath;   // opened on a map file: the local file it is saved to
+  std::string mapPath;   // opened on a map file: where it is saved back (a path or a URL)
   bool loadingFields = false;
   // The pointer's last image point in a drag, and whether a drawing tool
   // drags a rubber band.
@@ -98,6 +105,7 @@ struct MapWin {
   XvtWindow tipWin = NULL_WIN;
   std::string tipText;
   int ticks = 0;  // the next button up in the pane picks the transparent colour
+  bool standardNoticeShown = false;  // the frames went onto the standard palette once
 };
 
 std::vector<std::unique_ptr<MapWin>> g_maps;
@@ -115,6 +123,14 @@ MapWin* OfWindow(XvtWindow win) {
 }
 
 MapWin* OfEditor(MapEditor* ed) { return Live(ed->owner); }
+
+// The cache's entry of a picture: one already loaded as it is (fetching it
+// again would replace the picture pages show), else loaded now.
+ImageEntry* PictureEntry(const char* url, View* view) {
+  ImageEntry* e = ImageCacheLookup(nullptr, url, nullptr);
+  if (e && (e->flags & kEntryLoaded) && !(e->flags & kEntryQueued)) return e;
+  return ImageGetSync(nullptr, url, nullptr, view);
+}
 
 // A page's picture or a map file: there is a map to draw and save.
 bool HasMap(const MapWin* m) { return m->view || !m->mapPath.empty(); }
@@ -446,7 +462,19 @@ void StopAnimation(MapWin* m) {
   xvt_menu_update(m->win);
 }
 
+// The frame items: the frame commands for an animation of two frames or
+// more, Move Frame Up and Down where the frame shown can move.
+void FrameMenus(MapWin* m) {
+  const int n = MapImageFrameCount(&m->picture);
+  const bool animation = n >= 2;
+  for (long item : {1254L, 1117L, 1391L, 1514L, 1081L, 1521L}) xvt_menu_set_item_enabled(m->win, item, animation);
+  xvt_menu_set_item_enabled(m->win, 1509, animation && m->picture.frame > 0);
+  xvt_menu_set_item_enabled(m->win, 1088, animation && m->picture.frame < n - 1);
+  xvt_menu_update(m->win);
+}
+
 void FrameChanged(MapWin* m) {
+  FrameMenus(m);
   xvt_dwin_invalidate_rect(m->pane, nullptr);
   const XvtRect column{static_cast<short>(kPaneTop), 0, 32000, static_cast<short>(kColumnWidth)};
   xvt_dwin_invalidate_rect(m->win, &column);
@@ -542,10 +570,15 @@ void Animate(MapWin* m) {
 
 // A picture chosen in Add Frame's chooser goes in after the frame shown,
 // every frame of an animation in order.
-int AddFrameChosen(void* owner, const char* path, LocationRequest*) {
+int AddFrameChosen(void* owner, const char* path, LocationRequest* request) {
   MapWin* m = Live(owner);
   if (!m || !path || !*path) return 1;
-  ImageEntry* entry = ImageGetSync(nullptr, path, nullptr, m->view);
+  // The chooser stays open for the next frame, whatever this one gave.
+  struct StepButtons {
+    LocationRequest* r;
+    ~StepButtons() { LocationDlgSetStepButtons(r); }
+  } steps{request};
+  ImageEntry* entry = PictureEntry(path, m->view);
   if (!entry || (entry->flags & kEntryBroken) || !(entry->flags & kEntryLoaded) || !entry->image) {
     MsgError("This image has been corrupted or is not in a known format");
     return 0;
@@ -573,9 +606,19 @@ int AddFrameChosen(void* owner, const char* path, LocationRequest*) {
       break;
     }
     if (delayed) MapImageSetDelay(&m->picture, m->picture.frame, src->delays[i]);
+    if (m->picture.toStandard && !m->standardNoticeShown) {
+      m->standardNoticeShown = true;
+      XvtModalBox box;
+      box.kind = XvtBoxKind::Note;
+      box.title = "Standard Color Table";
+      box.text = "This animation will now use the standard color table";
+      box.buttons[0] = "OK";
+      box.nbuttons = 1;
+      xvt_dm_run_box(box);
+    }
   }
   FrameChanged(m);
-  return 1;
+  return 0;
 }
 
 void AddFrameCmd(MapWin* m) {
@@ -601,6 +644,31 @@ void SelectStep(MapWin* m, int step) {
   MapEditorSelectShape(&m->ed, i);
 }
 
+void HideTip(MapWin* m);
+void ShowTip(MapWin* m);
+
+bool IsReorderKey(int ch) { return ch == K_LHOME || ch == K_HOME || ch == K_LEND || ch == K_END; }
+
+// A reorder by key: the open tip is opened again for its shape, which now
+// has another number.
+void ReorderByKey(MapWin* m, void (*reorder)(MapEditor*)) {
+  MapEditor* ed = &m->ed;
+  const int tipped = ed->tipShown;
+  const bool hadTip = tipped >= 0 && tipped < static_cast<int>(ed->shapes.size());
+  const MapShape shape = hadTip ? ed->shapes[tipped] : MapShape{};
+  HideTip(m);
+  reorder(ed);
+  if (!hadTip) return;
+  // The shape the tip was for; when equal shapes stand both ways round,
+  // the one nearest its old place.
+  int found = -1;
+  for (int i = 0; i < static_cast<int>(ed->shapes.size()); ++i)
+    if (ed->shapes[i] == shape && (found < 0 || std::abs(i - tipped) < std::abs(found - tipped))) found = i;
+  if (found < 0) return;
+  ed->tipPending = found;
+  ShowTip(m);
+}
+
 void Key(MapWin* m, const XvtEvent* ev) {
   const int ch = ev->v.chr.ch;
   if (!HasMap(m) && ch != 5 && ch != 18 && ch != 17 && ch != 26) {
@@ -624,10 +692,10 @@ void Key(MapWin* m, const XvtEvent* ev) {
     case K_LEFT: MapEditorNudge(ed, -1, 0); return;
     case K_PREV: SelectStep(m, -1); return;
     case K_NEXT: SelectStep(m, 1); return;
-    case K_LHOME: MapEditorBringToFront(ed); return;
-    case K_HOME: MapEditorBringForward(ed); return;  // with Control
-    case K_LEND: MapEditorSendToBack(ed); return;
-    case K_END: MapEditorSendBackward(ed); return;
+    case K_LHOME: ReorderByKey(m, MapEditorBringToFront); return;
+    case K_HOME: ReorderByKey(m, MapEditorBringForward); return;  // with Control
+    case K_LEND: ReorderByKey(m, MapEditorSendToBack); return;
+    case K_END: ReorderByKey(m, MapEditorSendBackward); return;
     case 8:
     case 127: MapEditorDeleteShape(ed); OrderChanged(ed); return;
     default:
@@ -909,6 +977,13 @@ bool PageLive(const MapWin* m) {
   return m->view->doc == m->doc;
 }
 
+// A local path for a "file:" address; anything else as it is.
+std::string LocalOrUrl(std::string url) {
+  if (url.rfind("file://", 0) == 0) return url.substr(7);
+  if (url.rfind("file:", 0) == 0) return url.substr(5);
+  return url;
+}
+
 const char* ImgItem(MapWin* m, Para** para) {
   if (!PageLive(m) || !m->view->doc) return nullptr;
   Para* p = DocFindPara(m->view->doc, m->imgPara);
@@ -917,6 +992,93 @@ const char* ImgItem(MapWin* m, Para** para) {
   if (static_cast<unsigned char>(*item) != kTagByte || html_item_code(item) != TAG_IMG) return nullptr;
   if (para) *para = p;
   return item;
+}
+
+// The link around the picture, when there is one: a link to a map file
+// that holds exactly the picture gives the editor the file's shapes (unless
+// the page's own MAP gave them); any other link is offered for removal, as
+// a save replaces it. False when the author keeps the link: nothing opens.
+bool LoadLinkedMap(MapWin* m, Para* para, int32_t imgStart) {
+  TagNesting nest;
+  html_nesting_at(para, imgStart, &nest);
+  const char* anchor = nullptr;
+  for (int i = 0; i < nest.count; ++i)
+    if (nest.codes[i] == TAG_A) anchor = nest.items[i];
+  myfree(nest.codes);
+  myfree(nest.items);
+  if (!anchor) return true;
+  const std::string href = AttrOf(anchor, "HREF", 1025);
+  const char* type = href.empty() ? nullptr : mime_type_of(href.c_str());
+  bool keep = false;
+  if (type && skip_prefix(kMapMimeType, type)) {
+    m->ed.mapUrl = href.substr(0, href.find('#'));
+    m->ed.flags |= kMapFlagServerWanted;
+    const char* img = para->text + imgStart;
+    char end[8];
+    html_make_end_tag(end, TAG_A);
+    const bool exact = anchor + html_item_len(anchor) == img &&
+                       img + html_item_len(img) + 5 <= para->text + para->length &&
+                       std::memcmp(img + html_item_len(img), end, 5) == 0;
+    keep = !m->ed.shapes.empty();  // the page's MAP has them: the file is not read
+    if (!keep && exact) {
+      char* full = PageResolveUrl(m->ed.mapUrl.c_str(), m->view->doc);
+      std::string bytes;
+      const bool fetched = full && MapFileFetch(full, m->view, &bytes);
+      MapFileReport report;
+      if (fetched && MapFileParse(&m->ed, bytes, true, &report)) {
+        keep = true;
+        for (size_t i = 0; i < report.refused.size() && i < 3; ++i) MsgError(report.refused[i].c_str());
+        if (m->ed.flags & kMapFlagFileIgnored) MsgError(MapFileIgnoredMessage(full, AppName()).c_str());
+      }
+      myfree(full);
+    }
+  }
+  if (keep) return true;
+  XvtModalBox box;
+  box.kind = XvtBoxKind::Ask;
+  box.title = "Remove Link";
+  box.text = "This image is already in a link (or an anchor).  Remove it?";
+  box.buttons[0] = "Cancel";
+  box.buttons[1] = "Remove";
+  box.nbuttons = 2;
+  return xvt_dm_run_box(box) == 2;
+}
+
+// Browse: the link chosen in "File to link to...", as the page (or the map
+// file opened alone) refers to it, goes into the URL field and the shape.
+void BrowseUrl(MapWin* m) {
+  if (!HasMap(m)) {
+    xvt_scr_beep();
+    return;
+  }
+  const DocInfo* doc = PageLive(m) ? m->view->doc : nullptr;
+  if (m->view && !doc) {
+    MsgError("The image is no longer in the page");
+    return;
+  }
+  std::string url;
+  if (!BrowseLinkTarget(doc, &url)) return;
+  if (!doc) {
+    if (is_url(m->mapPath.c_str()) && !is_url(url.c_str())) {
+      MsgError("You may not link to a local file from a remote one");
+      return;
+    }
+    if (char* rel = UrlMakeRelative(url.c_str(), m->mapPath.c_str(), nullptr)) {
+      url = rel;
+      myfree(rel);
+    }
+  }
+  m->loadingFields = true;
+  CtlSetText(m->win, kUrlField, url);
+  m->loadingFields = false;
+  if (m->ed.selected < 0) {
+    // As when the link is typed with nothing selected: the default area.
+    m->ed.urlField = url;
+    MapEditorOfferDefault(&m->ed);
+    OrderChanged(&m->ed);
+  } else {
+    CommitFields(m);
+  }
 }
 
 }  // namespace
@@ -944,7 +1106,7 @@ void CmdImageMap(PageWindow* pw) {
     return;
   }
   char* full = PageResolveUrl(src.c_str(), view->doc);
-  ImageEntry* entry = ImageGetSync(nullptr, full ? full : src.c_str(), nullptr, view);
+  ImageEntry* entry = PictureEntry(full ? full : src.c_str(), view);
   myfree(full);
   if (!entry || (entry->flags & kEntryBroken) || !(entry->flags & kEntryLoaded)) {
     MsgError(notImage);
@@ -989,6 +1151,7 @@ void CmdImageMap(PageWindow* pw) {
       if (usemap[0] == '#') m->ed.flags |= kMapFlagClientInPage;
     }
   }
+  if (!LoadLinkedMap(m.get(), vp->para, run.start)) return;
   SelSelectRun(view, run);
   MapWin* rec = m.get();
   g_maps.push_back(std::move(m));
@@ -1001,7 +1164,7 @@ void CmdImageMap(PageWindow* pw) {
 
 void MapEditorOpenImage(View* view, const char* url, bool dialog) {
   (void)dialog;
-  ImageEntry* entry = url ? ImageGetSync(nullptr, url, nullptr, view) : nullptr;
+  ImageEntry* entry = url ? PictureEntry(url, view) : nullptr;
   if (!entry || (entry->flags & kEntryBroken) || !(entry->flags & kEntryLoaded)) {
     XvtModalBox box;
     box.kind = XvtBoxKind::Note;
@@ -1052,16 +1215,15 @@ void MapEditorOpenMapFile(View* view, const char* url, const char* bytes, size_t
   }
   std::string frag;
   const std::string image = UrlResolveString(m->ed.imageUrl.c_str(), url, nullptr, &frag);
-  ImageEntry* entry = ImageGetSync(nullptr, image.c_str(), nullptr, view);
+  ImageEntry* entry = PictureEntry(image.c_str(), view);
   if (!entry || (entry->flags & kEntryBroken) || !(entry->flags & kEntryLoaded)) {
     MsgError(notImage);
     return;
   }
-  std::string path = url;
-  if (path.rfind("file://", 0) == 0) path = path.substr(7);
-  else if (path.rfind("file:", 0) == 0) path = path.substr(5);
-  if (path.empty() || path[0] != '/') {
-    MsgError("Editing a map file on a server is not available in this version");
+  // Saved back where it was read: its folder or its server.
+  const std::string path = LocalOrUrl(url);
+  if (path.empty()) {
+    MsgError(notImage);
     return;
   }
   m->mapPath = path;
@@ -1134,7 +1296,11 @@ long MapPaneEvent(XvtWindow pane, XvtEvent* ev) {
     case E_MOUSE_DBL: PaneMouseDown(m, ev, true); break;
     case E_MOUSE_MOVE: PaneMouseMove(m, ev); break;
     case E_MOUSE_UP: PaneMouseUp(m, ev); break;
-    case E_CHAR: HideTip(m); Key(m, ev); break;
+    case E_CHAR:
+      // A reorder key opens the tip again itself; any other key closes it.
+      if (!IsReorderKey(ev->v.chr.ch)) HideTip(m);
+      Key(m, ev);
+      break;
     case E_TIMER:
       if (m->tipTimer && ev->v.timer.id == m->tipTimer) ShowTip(m);
       break;
@@ -1159,6 +1325,7 @@ long MapEditorWinEvent(XvtWindow win, XvtEvent* ev) {
       SetTool(m, MapToolPointer);
       MapEditorSelectShape(&m->ed, -1);
       OrderChanged(&m->ed);
+      FrameMenus(m);
       if (!HasMap(m)) {
         // The picture alone: nothing of a map can be edited or saved.
         for (short id = 1; id <= 7; ++id)
@@ -1199,7 +1366,7 @@ long MapEditorWinEvent(XvtWindow win, XvtEvent* ev) {
       } else if (id == kTargetList && !ev->v.ctl.ci.focus_change) {
         CommitFields(m);
       } else if (id == 3) {
-        MsgError("Browsing for the link is not available in this version");
+        BrowseUrl(m);
       }
       return 0;
     }
@@ -1361,6 +1528,23 @@ bool ApplyToPage(MapWin* m, const std::string& name, bool client, const std::str
     return false;
   }
   DocInfo* doc = view->doc;
+  UndoRecord* since = doc->undoList;
+  // The link around the picture goes; a map file gets its own link below.
+  if (html_nesting_has(para, m->imgStart, TAG_A)) {
+    ViewSelectRange(view, m->imgPara, m->imgStart, m->imgPara, m->imgStart + html_item_len(item));
+    ViewUnlink(view);
+    SelRun run;
+    vpara* vp = SelFindElement(view, TAG_IMG, &run);
+    if (!vp || !vp->para || !vp->para->text || html_nesting_has(vp->para, run.start, TAG_A)) {
+      if (doc->undoList != since) UndoGroupSince(doc, false, since);
+      MsgError("The link around the image could not be removed");
+      return false;
+    }
+    m->imgPara = vp->para->id;
+    m->imgStart = run.start;
+    para = vp->para;
+    item = para->text + run.start;
+  }
   const std::string mapText = client ? MapClientBuild(&m->ed, name.c_str()) : "";
   // The page's own MAP of that name, replaced where it stands.
   int32_t mapPara = -1, mapStart = 0, mapEnd = 0;
@@ -1378,9 +1562,8 @@ bool ApplyToPage(MapWin* m, const std::string& name, bool client, const std::str
   if (imgItem.empty()) return false;
   std::string img = imgItem;
   size_t linkStart = 0;
-  // With a map file the picture becomes a link to it, unless a link holds
-  // it already.
-  if (!serverFile.empty() && !html_nesting_has(para, m->imgStart, TAG_A)) {
+  // With a map file the picture becomes a link to it.
+  if (!serverFile.empty()) {
     NameValueList* a = html_attr_list_new(TAG_A);
     a = nvlist_add(a, "HREF", serverFile.c_str(), 0, 1);
     char* attrs = html_attr_list_text(a);
@@ -1399,7 +1582,6 @@ bool ApplyToPage(MapWin* m, const std::string& name, bool client, const std::str
     linkStart = start.size();
   }
   if (client && mapPara < 0) img += mapText;
-  UndoRecord* since = doc->undoList;
   const bool mapFirst = mapPara >= 0 && (mapPara > m->imgPara || (mapPara == m->imgPara && mapStart > m->imgStart));
   auto replaceMap = [&] {
     ViewSelectRange(view, mapPara, mapStart, mapPara, mapEnd);
@@ -1420,17 +1602,34 @@ bool ApplyToPage(MapWin* m, const std::string& name, bool client, const std::str
   return true;
 }
 
+// The MiniWeb a page belongs to, or null.
+MiniWebDoc* PageMiniWeb(DocInfo* doc) {
+  if (!doc) return nullptr;
+  if (doc->miniWeb) return doc->miniWeb;
+  return doc->miniWebRoot ? DocFindOpen(doc->miniWebRoot) : nullptr;
+}
+
+// The map file's part of the MiniWeb takes the map's links: its shapes'
+// and its picture's.
+void MapFileUpdatePartLinks(MapWin* m, MiniWebDoc* mw, const std::string& mapUrl) {
+  if (!mw) return;
+  const MapFileLinkList links = MapFileLinks(&m->ed, mapUrl.c_str(), m->ed.imageUrl.empty() ? m->src.c_str() : nullptr);
+  std::vector<const char*> areas;
+  for (const std::string& a : links.areas) areas.push_back(a.c_str());
+  DocAddMapLinks(mw, mapUrl.c_str(), static_cast<int>(areas.size()), areas.data(), nullptr,
+                 links.image.empty() ? nullptr : links.image.c_str());
+}
+
+// The map file beside the page, sent where the page itself is saved: a
+// PUT to its server, or through the local file handler into its folder.
 bool SaveServerFile(MapWin* m, const std::string& file) {
-  const char* pageUrl = PageLive(m) && m->view->doc ? m->view->doc->url : nullptr;
-  if (!pageUrl || (pageUrl[0] != '/' && std::strncmp(pageUrl, "file:", 5) != 0)) {
-    MsgError("Saving a map file beside a page on a server is not available in this version");
+  if (!PageLive(m) || !m->view->doc || !m->view->doc->url) {
+    MsgError("The image is no longer in the page");
     return false;
   }
   char* full = PageResolveUrl(file.c_str(), m->view->doc);
-  std::string path = full ? full : "";
+  const std::string url = LocalOrUrl(full ? full : "");
   myfree(full);
-  if (path.rfind("file://", 0) == 0) path = path.substr(7);
-  else if (path.rfind("file:", 0) == 0) path = path.substr(5);
   short w = 0, h = 0;
   if (m->entry) ImageGetSize(m->entry->image, &w, &h);
   // The file names the picture as the page does: both sit in its folder.
@@ -1438,25 +1637,21 @@ bool SaveServerFile(MapWin* m, const std::string& file) {
   if (m->ed.imageUrl.empty()) m->ed.imageUrl = m->src;
   const std::string text = MapFileWrite(&m->ed, m->entry ? w : -1, h);
   m->ed.imageUrl = keep;
-  if (!xvt_fsys_write_file_atomic(path.c_str(), text.data(), text.size())) {
-    MsgError("Save Failed! You can only edit maps where you can save pages");
-    return false;
-  }
+  if (!MapFileSaveTo(text, url.c_str(), m->view)) return false;
   m->ed.mapUrl = file;
   m->ed.flags |= kMapFlagFileRead;
+  MapFileUpdatePartLinks(m, PageMiniWeb(m->view->doc), url);
   return true;
 }
 
-// An editor opened on a map file writes the file back.
+// An editor opened on a map file writes the file back where it came from.
 bool SaveMapFile(MapWin* m) {
   short w = 0, h = 0;
   if (m->entry) ImageGetSize(m->entry->image, &w, &h);
   const std::string text = MapFileWrite(&m->ed, m->entry ? w : -1, h);
-  if (!xvt_fsys_write_file_atomic(m->mapPath.c_str(), text.data(), text.size())) {
-    MsgError("Save Failed! You can only edit maps where you can save pages");
-    return false;
-  }
+  if (!MapFileSaveTo(text, m->mapPath.c_str(), nullptr)) return false;
   m->ed.flags &= ~kMapFlagModified;
+  MapFileUpdatePartLinks(m, DocFindContaining(m->mapPath.c_str()), m->mapPath);
   return true;
 }
 
@@ -1498,6 +1693,8 @@ bool SaveOk(XvtWindow dlg, MapWin* m) {
     if (!SaveServerFile(m, file)) return false;
   }
   if (!ApplyToPage(m, name, client, file)) return false;
+  // The page's MiniWeb part follows its new links (the map file among them).
+  if (PageMiniWeb(m->view->doc)) PageUpdateLinks(m->view->doc, nullptr);
   m->ed.clientName = client ? name : m->ed.clientName;
   m->ed.flags = (m->ed.flags & ~(kMapFlagClientWanted | kMapFlagServerWanted | kMapFlagClientInPage | kMapFlagModified)) |
                 (client ? kMapFlagClientWanted | kMapFlagClientInPage : 0) | (server ? kMapFlagServerWanted : 0);

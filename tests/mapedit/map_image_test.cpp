@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "image_test_util.h"
+#include "images/convert.h"
 #include "images/image.h"
 #include "images/writers.h"
 #include "mapedit/map_image.h"
@@ -177,3 +179,95 @@ TEST(MapImage, AnAnimationEditedAndSavedReadsBackFrameByFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// An indexed picture of one row: its palette and one index per pixel.
+XvtImage Indexed(const std::vector<XvtColor>& palette, const std::vector<int>& pixels) {
+  XvtImage im = xvt_image_create(XVT_IMAGE_CL8, static_cast<short>(pixels.size()), 1, 0);
+  xvt_image_set_ncolors(im, static_cast<int>(palette.size()));
+  xvt_image_set_clut(im, palette.data(), static_cast<int>(palette.size()));
+  for (size_t x = 0; x < pixels.size(); ++x) xvt_image_set_index(im, static_cast<short>(x), 0, pixels[x]);
+  return im;
+}
+
+XvtImage TrueColour(const std::vector<XvtColor>& pixels) {
+  XvtImage im = xvt_image_create(XVT_IMAGE_RGB, static_cast<short>(pixels.size()), 1, 0);
+  for (size_t x = 0; x < pixels.size(); ++x) xvt_image_set_pixel(im, static_cast<short>(x), 0, pixels[x]);
+  return im;
+}
+
+std::vector<XvtColor> Palette(XvtImage im) {
+  std::vector<XvtColor> c(256);
+  const int n = xvt_image_get_ncolors(im);
+  xvt_image_get_clut(im, c.data(), 256);
+  c.resize(static_cast<size_t>(n));
+  for (XvtColor& e : c) e &= 0xFFFFFF;
+  return c;
+}
+
+std::vector<XvtColor> Row(XvtImage im) {
+  short w = 0, h = 0;
+  xvt_image_get_dimensions(im, &w, &h);
+  std::vector<XvtColor> out;
+  for (short x = 0; x < w; ++x) out.push_back(xvt_image_get_pixel(im, x, 0) & 0xFFFFFF);
+  return out;
+}
+
+}  // namespace
+
+// A frame added to a picture shares one palette with every frame when the
+// colours fit; when they do not (too many, or a true colour frame), every
+// frame goes onto the standard palette and the editor is told. The pixels'
+// colours stay what they were either way (these are on the standard cube).
+TEST(MapImage, AddedFramesShareOnePaletteOrTheStandardOne) {
+  std::vector<XvtColor> many1, many2;
+  for (int i = 0; i < 200; ++i) {
+    many1.push_back(static_cast<XvtColor>(i));             // 200 blues
+    many2.push_back(static_cast<XvtColor>((i + 1) << 8));  // 200 greens
+  }
+  struct Case {
+    const char* what;
+    std::function<XvtImage()> first, second, third;
+    bool standard;
+    bool exact;  // every colour is one the frames keep exactly
+  } cases[] = {
+      {"two small palettes",
+       [] { return Indexed({R, G}, {0, 1, 0, 1}); }, [] { return Indexed({B, R}, {0, 1, 1, 0}); },
+       [] { return Indexed({W, G, B}, {0, 1, 2, 0}); }, false, true},
+      {"a true colour frame", [] { return Indexed({R, G}, {0, 1, 0, 1}); },
+       [] { return TrueColour({B, R, R, W}); }, nullptr, true, true},
+      {"more than 256 colours between them", [&] { return Indexed(many1, {0, 199, 0, 0}); },
+       [&] { return Indexed(many2, {0, 1, 2, 3}); }, nullptr, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImageObject* cached = ImageNew(&ImageOpsXvt);
+    cached->image = c.first();
+    const std::vector<XvtColor> cachedPalette = Palette(cached->image);
+    std::vector<std::vector<XvtColor>> want = {Row(cached->image)};
+    MapImage mi;
+    MapImageOpen(&mi, cached);
+    for (const auto& make : {c.second, c.third}) {
+      if (!make) continue;
+      XvtImage add = make();
+      want.push_back(Row(add));
+      ASSERT_TRUE(MapImageInsertFrame(&mi, add));
+    }
+    EXPECT_EQ(mi.toStandard, c.standard);
+    const int n = MapImageFrameCount(&mi);
+    ASSERT_EQ(n, static_cast<int>(want.size()));
+    for (int i = 0; i < n; ++i) {
+      XvtImage f = MapImageFrame(&mi, i);
+      EXPECT_EQ(xvt_image_get_format(f), XVT_IMAGE_CL8) << i;
+      EXPECT_EQ(Palette(f), Palette(MapImageFrame(&mi, 0))) << "frame " << i << " has the first one's palette";
+      EXPECT_EQ(ImageIsStandardPalette(f) == 1, c.standard) << i;
+      if (c.exact) {
+        EXPECT_EQ(Row(f), want[static_cast<size_t>(i)]) << "frame " << i;
+      }
+    }
+    EXPECT_EQ(Palette(cached->image), cachedPalette) << "the cached picture keeps its palette";
+    MapImageClose(&mi);
+    ImageRelease(cached);
+  }
+}

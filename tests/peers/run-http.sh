@@ -25,7 +25,7 @@ server.errorlog = "$DIR/error.log"
 # Files the tests change are served anew at once.
 server.stat-cache-engine = "disable"
 server.modules = ($modules)
-mimetype.assign = (".html" => "text/html", ".htm" => "text/html", ".txt" => "text/plain", ".bin" => "application/octet-stream", ".gif" => "image/gif", ".stl" => "application/x-wendstyle")
+mimetype.assign = (".html" => "text/html", ".htm" => "text/html", ".txt" => "text/plain", ".bin" => "application/octet-stream", ".gif" => "image/gif", ".stl" => "application/x-wendstyle", ".wdm" => "application/x-wendmap")
 index-file.names = ("index.html")
 auth.backend = "plain"
 auth.backend.plain.userfile = "$DIR/users"

@@ -9,6 +9,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,13 @@ inline Answer*& Current() {
 inline bool& RowRefused() {
   static bool refused = false;
   return refused;
+}
+
+// The labels of the chooser's accept and cancel buttons (3 and 4) as each
+// answer was given, "ACCEPT/CANCEL".
+inline std::vector<std::string>& ButtonsSeen() {
+  static std::vector<std::string> seen;
+  return seen;
 }
 
 inline bool HasWord(const std::string& words, const std::string& w) {
@@ -78,6 +86,10 @@ inline void Script(XvtWindow d) {
       xvt_test_ctl_click(xvt_win_get_ctl(d, 4));
       return;
     }
+    char accept[64] = {}, cancel[64] = {};
+    xvt_vobj_get_title(xvt_win_get_ctl(d, 3), accept, sizeof accept);
+    xvt_vobj_get_title(xvt_win_get_ctl(d, 4), cancel, sizeof cancel);
+    ButtonsSeen().push_back(std::string(accept) + "/" + cancel);
     Answer a = Queue().front();
     Queue().pop_front();
     if (a.cancel) {

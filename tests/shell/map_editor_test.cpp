@@ -532,6 +532,7 @@ TEST_F(MapEditorRun, AddFrameMakesAnAnimationOfPicturesOfOneSize) {
     sized |= box.find("This one is 5x4 instead of 6x4") != std::string::npos;
   EXPECT_TRUE(sized) << "the size is named";
   PushLocationAnswer(same.c_str());
+  PushLocationAnswer(nullptr);  // the chooser stays open for more frames: Done
   command(1255);
   LocationAnswersDone();
   ASSERT_EQ(MapEditorFrameCount(win), 2);
@@ -556,6 +557,135 @@ TEST_F(MapEditorRun, AddFrameMakesAnAnimationOfPicturesOfOneSize) {
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(xvt_image_get_pixel(back, 1, 1) & 0xFFFFFF, 0x0000FFu) << "the frame added comes last";
   xvt_image_destroy(back);
+}
+
+// Add Frame's chooser takes one picture after another, its buttons read
+// Next and Done once a picture was taken; a picture whose colours cannot
+// share the frames' palette puts every frame on the standard palette, said
+// once for the editor.
+TEST_F(MapEditorRun, AddFrameGoesOnWithNextAndDoneAndSaysTheStandardPaletteOnce) {
+  PageWindow* pw = OpenPage("<P>x");
+  ASSERT_NE(pw, nullptr);
+  const std::string still = userDir + "/still.gif", blue = userDir + "/blue.gif", rgb = userDir + "/rgb.png",
+                    rgb2 = userDir + "/rgb2.png";
+  WriteGif(still, 6, 4, {0xFF0000}, {});
+  WriteGif(blue, 6, 4, {0x0000FF}, {});
+  for (const std::string& path : {rgb, rgb2}) {
+    ImageObject* o = ImageNew(&ImageOpsXvt);
+    o->image = xvt_image_create(XVT_IMAGE_RGB, 6, 4, 0);
+    for (short y = 0; y < 4; ++y)
+      for (short x = 0; x < 6; ++x) xvt_image_set_pixel(o->image, x, y, path == rgb ? 0x336699u : 0x996633u);
+    ASSERT_TRUE(PngWriteFile(o, path.c_str(), false));
+    ImageRelease(o);
+  }
+  FollowURL(still.c_str(), pw->view, nullptr);
+  ASSERT_TRUE(TickUntil([&] { return !MapEditorWindows().empty(); }, 400));
+  XvtWindow win = MapEditorWindows()[0];
+  XvtEvent ev;
+  ev.type = E_COMMAND;
+  ev.v.cmd.tag = 1255;
+  xvt_test_reset_boxes();
+  location_script::ButtonsSeen().clear();
+  xvt_test_push_answer(1);  // the standard palette notice, once
+  for (const std::string& path : {blue, rgb, rgb2}) PushLocationAnswer(path.c_str());
+  PushLocationAnswer(nullptr);
+  xvt_win_dispatch_event(win, &ev);
+  LocationAnswersDone();
+  EXPECT_EQ(MapEditorFrameCount(win), 4);
+  const std::vector<std::string>& buttons = location_script::ButtonsSeen();
+  ASSERT_EQ(buttons.size(), 4u);
+  EXPECT_NE(buttons[0], "Next/Done") << "before the first picture the chooser is as usual";
+  for (size_t i = 1; i < buttons.size(); ++i) EXPECT_EQ(buttons[i], "Next/Done") << i;
+  int notices = 0;
+  for (const std::string& box : xvt_test_boxes_seen())
+    notices += box.find("This animation will now use the standard color table") != std::string::npos;
+  EXPECT_EQ(notices, 1) << "said once for the editor";
+  ASSERT_NE(MapEditorOf(win), nullptr);
+}
+
+// The frame items follow the picture: none for a still one; for an
+// animation Move Frame Up is off on the first frame and Move Frame Down on
+// the last.
+TEST_F(MapEditorRun, TheFrameItemsFollowTheFrameShown) {
+  PageWindow* pw = OpenPage("<P>x");
+  ASSERT_NE(pw, nullptr);
+  const std::string still = userDir + "/still.gif", anim = userDir + "/anim3.gif";
+  WriteGif(still, 4, 4, {0xFF0000}, {});
+  WriteGif(anim, 4, 4, {0xFF0000, 0x00FF00, 0x0000FF}, {7, 0, 10});
+  const long frameItems[] = {1254, 1117, 1391, 1514, 1081, 1521};
+  auto state = [&](XvtWindow win) {
+    std::string s;
+    for (long item : frameItems) s += xvt_menu_is_item_enabled(win, item) ? '1' : '0';
+    s += ' ';
+    s += xvt_menu_is_item_enabled(win, 1509) ? 'U' : '-';
+    s += xvt_menu_is_item_enabled(win, 1088) ? 'D' : '-';
+    return s;
+  };
+  FollowURL(still.c_str(), pw->view, nullptr);
+  ASSERT_TRUE(TickUntil([&] { return MapEditorWindows().size() == 1; }, 400));
+  EXPECT_EQ(state(MapEditorWindows()[0]), "000000 --") << "a still picture";
+  FollowURL(anim.c_str(), pw->view, nullptr);
+  ASSERT_TRUE(TickUntil([&] { return MapEditorWindows().size() == 2; }, 400));
+  XvtWindow win = MapEditorWindows()[1];
+  auto command = [&](long tag) {
+    XvtEvent ev;
+    ev.type = E_COMMAND;
+    ev.v.cmd.tag = tag;
+    xvt_win_dispatch_event(win, &ev);
+  };
+  struct Step {
+    long command;  // 0: none
+    int frame;
+    const char* state;
+  } steps[] = {
+      {0, 0, "111111 -D"},    {1514, 1, "111111 UD"}, {1514, 2, "111111 U-"}, {1509, 1, "111111 UD"},
+      {1088, 2, "111111 U-"}, {1391, 1, "111111 U-"}, {1081, 0, "111111 -D"}, {1391, 0, "000000 --"},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.command);
+    if (st.command) command(st.command);
+    EXPECT_EQ(MapEditorFrameShown(win), st.frame);
+    EXPECT_EQ(state(win), st.state);
+  }
+}
+
+// Home and End reorder the selected shape; the tip open over a shape opens
+// again with the number the shape has now.
+TEST_F(MapEditorRun, ATipOpensAgainAfterAReorderByKey) {
+  PageWindow* pw = OpenPage("<P><IMG SRC=\"rose.gif\" USEMAP=\"#m\"><MAP NAME=\"m\">"
+                            "<AREA SHAPE=RECT COORDS=\"0,0,10,10\" HREF=\"front.html\">"
+                            "<AREA SHAPE=RECT COORDS=\"20,0,30,10\" HREF=\"back.html\"></MAP>");
+  ASSERT_NE(pw, nullptr);
+  SelectPicture(pw->view);
+  CmdImageMap(pw);
+  ASSERT_FALSE(MapEditorWindows().empty());
+  XvtWindow win = MapEditorWindows()[0];
+  XvtWindow pane = MapEditorPaneOf(win);
+  MapEditor* ed = MapEditorOf(win);
+  MapEditorSelectShape(ed, 1);
+  xvt_test_mouse_move(pane, XvtPoint{5, 25});
+  xvt_test_clock_advance(300);
+  ASSERT_EQ(MapEditorTipText(win), "2. back.html");
+  struct Step {
+    XvtTestKey key;
+    int control;
+    int at;  // where the shape stands after the key
+  } steps[] = {
+      {XvtTestKey::Home, 0, 0},                 // to the front
+      {XvtTestKey::End, 0, 1},                  // to the back
+      {XvtTestKey::Home, XVT_TEST_CONTROL, 0},  // forward
+      {XvtTestKey::End, XVT_TEST_CONTROL, 1},   // backward
+  };
+  int n = 0;
+  for (const Step& st : steps) {
+    SCOPED_TRACE(n++);
+    xvt_test_key(pane, st.key, st.control);
+    xvt_test_step();
+    ASSERT_EQ(ed->shapes[static_cast<size_t>(st.at)].url, "back.html");
+    EXPECT_EQ(MapEditorTipText(win), std::to_string(st.at + 1) + ". back.html");
+  }
+  xvt_test_key(pane, XvtTestKey::Right);
+  EXPECT_EQ(MapEditorTipText(win), "") << "any other key closes the tip";
 }
 
 // The pointer resting 250 ms on a shape opens a tip with the shape's number
@@ -672,6 +802,124 @@ TEST_F(MapEditorRun, AMapFileOpensAndIsSavedBack) {
   SaveMap(win);
   EXPECT_EQ(FileBytes(file), ";Image=rose.gif\nrect c.html 20,20 40,30\nrect a.html 1,1 10,10\n");
   EXPECT_TRUE(Shows("M")) << "the page window keeps its page";
+}
+
+// A picture in a link to a map file opens with the file's shapes, and a
+// save links it to the file again, once; a picture in any other link is
+// offered for unlinking: kept, nothing opens; removed, the save takes the
+// link away.
+TEST_F(MapEditorRun, TheLinkAroundThePictureGivesItsMapOrIsRemoved) {
+  std::ofstream(userDir + "/rose.wdm") << ";Image=rose.gif\nrect a.html 1,2 10,12\ncircle b.html 30,16 34,16\n";
+  std::ofstream(userDir + "/bud.gif", std::ios::binary)
+      << FileBytes(std::string(BRELVO_FIXTURES) + "/images/page/rose.gif");
+  PageWindow* pw = OpenPage("<P><A HREF=\"rose.wdm\"><IMG SRC=\"rose.gif\" WIDTH=48 HEIGHT=32></A> and "
+                            "<A HREF=\"other.html\">see <IMG SRC=\"bud.gif\" WIDTH=48 HEIGHT=32></A>");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  SelectPicture(v);
+  MenuCommand(pw, 1111);
+  XvtWindow win = MapEditorWindowOf(pw);
+  ASSERT_NE(win, NULL_WIN) << "no question for a link to the map file";
+  MapEditor* ed = MapEditorOf(win);
+  ASSERT_EQ(ed->shapes.size(), 2u) << "the map file's shapes";
+  EXPECT_EQ(ed->shapes[0].url, "a.html");
+  EXPECT_EQ(ed->shapes[1].kind, MapShapeCircle);
+  EXPECT_EQ(ed->mapUrl, "rose.wdm");
+  ed->shapes[0].url = "c.html";
+  ed->flags |= kMapFlagModified;
+  script = [&](XvtWindow dlg) {
+    EXPECT_TRUE(CtlChecked(dlg, 3)) << "the map file is offered";
+    EXPECT_EQ(CtlText(dlg, 5, 200), "rose.wdm");
+    xvt_test_ctl_click(xvt_win_get_ctl(dlg, 1));
+  };
+  MapEditorCmdSaveMap(win);
+  script = nullptr;
+  EXPECT_EQ(FileBytes(userDir + "/rose.wdm"), ";Image=rose.gif\nrect c.html 1,2 10,12\ncircle b.html 30,16 34,16\n");
+  std::string html = Flat(PageHtml(v));
+  EXPECT_EQ(Count(html, "<A HREF=\"rose.wdm\">"), 1u) << html;
+  EXPECT_NE(html.find("<A HREF=\"rose.wdm\"><IMG SRC=\"rose.gif\""), std::string::npos) << html;
+  MapEditorClose(win);
+
+  // The second picture, in a link to a page with text beside it.
+  auto selectSecond = [&] {
+    for (vpara* vp = VparaFirstLeaf(v->vparaRoot); vp; vp = VparaNextLeaf(vp)) {
+      const std::string text(vp->para->text, vp->para->length);
+      const size_t src = text.find("bud.gif");
+      if (src == std::string::npos) continue;
+      const int32_t img = static_cast<int32_t>(text.rfind('\x7F', src));
+      ViewSelectRange(v, vp->para->id, img, vp->para->id, img + html_item_len(vp->para->text + img));
+    }
+  };
+  selectSecond();
+  xvt_test_reset_boxes();
+  xvt_test_push_answer(1);  // Cancel: the link stays
+  MenuCommand(pw, 1111);
+  EXPECT_EQ(MapEditorWindowOf(pw), NULL_WIN);
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+  EXPECT_NE(xvt_test_boxes_seen()[0].find("This image is already in a link (or an anchor).  Remove it?"),
+            std::string::npos)
+      << xvt_test_boxes_seen()[0];
+  selectSecond();
+  xvt_test_push_answer(2);  // Remove
+  MenuCommand(pw, 1111);
+  win = MapEditorWindowOf(pw);
+  ASSERT_NE(win, NULL_WIN);
+  MapEditorOf(win)->tool = MapToolRect;
+  Drag(MapEditorPaneOf(win), XvtPoint{4, 5}, XvtPoint{20, 30});
+  CtlSetText(win, 2, "petal.html");
+  const std::string unsaved = PageHtml(v);
+  SaveMap(win, "second");
+  html = Flat(PageHtml(v));
+  EXPECT_NE(html.find("<A HREF=\"other.html\">see </A><IMG SRC=\"bud.gif\""), std::string::npos) << html;
+  EXPECT_NE(html.find("USEMAP=\"#second\""), std::string::npos) << html;
+  EXPECT_EQ(Count(html, "other.html"), 1u) << html;
+  // One Undo takes the link's removal back with the rest of the save.
+  MenuCommand(pw, 32026);
+  EXPECT_EQ(PageHtml(v), unsaved);
+}
+
+// Browse beside the URL field: the chosen file, as the page refers to it,
+// becomes the selected shape's link; from a map file opened alone, as the
+// map file refers to it.
+TEST_F(MapEditorRun, BrowsePutsTheChosenFileOnTheShape) {
+  PageWindow* pw = OpenPage("<P><IMG SRC=\"rose.gif\" WIDTH=48 HEIGHT=32>");
+  ASSERT_NE(pw, nullptr);
+  SelectPicture(pw->view);
+  MenuCommand(pw, 1111);
+  XvtWindow win = MapEditorWindowOf(pw);
+  ASSERT_NE(win, NULL_WIN);
+  MapEditor* ed = MapEditorOf(win);
+  ed->tool = MapToolRect;
+  Drag(MapEditorPaneOf(win), XvtPoint{4, 5}, XvtPoint{20, 30});
+  ASSERT_EQ(ed->selected, 0);
+  xvt_test_push_chooser((userDir + "/sub/b.html").c_str());
+  xvt_test_ctl_click(xvt_win_get_ctl(win, 3));
+  xvt_test_step();
+  ASSERT_FALSE(xvt_test_choosers_seen().empty());
+  EXPECT_EQ(xvt_test_choosers_seen().back(), "open: File to link to...");
+  EXPECT_TRUE(xvt_test_boxes_seen().empty()) << xvt_test_boxes_seen()[0];
+  EXPECT_EQ(CtlText(win, 2, 500), "sub/b.html");
+  EXPECT_EQ(ed->shapes[0].url, "sub/b.html");
+  EXPECT_TRUE(ed->flags & kMapFlagModified);
+  // Cancelled: nothing changes.
+  xvt_test_push_chooser("");
+  xvt_test_ctl_click(xvt_win_get_ctl(win, 3));
+  xvt_test_step();
+  EXPECT_EQ(ed->shapes[0].url, "sub/b.html");
+
+  const std::string maps = userDir + "/maps";
+  std::system(("mkdir -p '" + maps + "'").c_str());
+  std::ofstream(maps + "/rose.gif", std::ios::binary) << FileBytes(userDir + "/rose.gif");
+  std::ofstream(maps + "/areas.wdm") << ";Image=rose.gif\nrect a.html 1,1 10,10\n";
+  FollowURL((maps + "/areas.wdm").c_str(), pw->view, nullptr);
+  ASSERT_TRUE(TickUntil([&] { return MapEditorWindows().size() == 2; }, 400));
+  XvtWindow alone = MapEditorWindows()[1];
+  MapEditor* led = MapEditorOf(alone);
+  MapEditorSelectShape(led, 0);
+  xvt_test_push_chooser((userDir + "/c.html").c_str());
+  xvt_test_ctl_click(xvt_win_get_ctl(alone, 3));
+  xvt_test_step();
+  EXPECT_EQ(led->shapes[0].url, "../c.html");
 }
 
 TEST_F(MapEditorRun, WithoutAPictureNothingOpens) {
