@@ -17,6 +17,7 @@
 #include "base/mem.h"
 #include "document/page.h"
 #include "document/para_code.h"
+#include "document/deferred_ids.h"
 #include "document/para_edit.h"
 #include "document/table_tree.h"
 #include "document/undo.h"
@@ -1030,19 +1031,29 @@ FromParas TableFromParas(View* view, const TableSettings& s) {
     if (p == y) break;
   }
   // Cells, then rows of `columns` cells (the last row as long as what is
-  // left), the body and the table around them.
+  // left), the body and the table around them. Paragraphs past the last
+  // cell share one cell in a row of their own, which then goes: their
+  // removal is one record however many they are. Each stage wraps from
+  // the last run to the first, numbering only what it wrapped, and the
+  // page is numbered once after it.
   const size_t columns = static_cast<size_t>(s.columns);
-  std::vector<Para*> tds;
-  for (Para* p : run) tds.push_back(ParaWrapRecorded(doc, p, TAG_TD, nullptr, false));
-  std::vector<Para*> trs;
-  for (size_t i = 0; i < tds.size(); i += columns)
-    trs.push_back(ParaWrapRunRecorded(doc, tds[i], tds[std::min(tds.size(), i + columns) - 1], TAG_TR, nullptr, false));
-  Para* body = ParaWrapRunRecorded(doc, trs.front(), trs.back(), TAG_TBODY, nullptr, false);
+  const size_t cells = static_cast<size_t>(s.rows) * columns;
+  const size_t kept = std::min(run.size(), cells);
+  std::vector<Para*> tds(kept);
+  Para* extraTd = run.size() > kept ? ParaWrapRunRecordedLocal(doc, run[kept], run.back(), TAG_TD, nullptr, false)
+                                    : nullptr;
+  for (size_t i = kept; i-- > 0;) tds[i] = ParaWrapRunRecordedLocal(doc, run[i], run[i], TAG_TD, nullptr, false);
+  DocRenumberDeferred(doc);
+  std::vector<Para*> trs((kept + columns - 1) / columns);
+  Para* extraTr = extraTd ? ParaWrapRunRecordedLocal(doc, extraTd, extraTd, TAG_TR, nullptr, false) : nullptr;
+  for (size_t r = trs.size(); r-- > 0;)
+    trs[r] = ParaWrapRunRecordedLocal(doc, tds[r * columns], tds[std::min(kept, (r + 1) * columns) - 1], TAG_TR,
+                                      nullptr, false);
+  DocRenumberDeferred(doc);
+  Para* body = ParaWrapRunRecorded(doc, trs.front(), extraTr ? extraTr : trs.back(), TAG_TBODY, nullptr, false);
   const std::string attrs = TableAttrs(s, nullptr);
   Para* table = ParaWrapRecorded(doc, body, TAG_TABLE, attrs.c_str(), false);
-  // Rows past the last cell go with the paragraphs they hold.
-  for (size_t r = trs.size(); r > static_cast<size_t>(s.rows); r--) TableTreeRemoveRow(doc, false, trs[r - 1]);
-  if (trs.size() > static_cast<size_t>(s.rows)) trs.resize(static_cast<size_t>(s.rows));
+  if (extraTr) TableTreeRemoveRow(doc, false, extraTr);
   // The short last row is filled, then the rows the paragraphs did not reach.
   {
     Para* tr = trs.back();

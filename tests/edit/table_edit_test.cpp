@@ -200,6 +200,8 @@ TEST_F(TableEditTest, OperationsUndoAndRedo) {
        "<TD></TD><TD></TD></TR></TABLE><P>"},
       {"paragraphs past the cells go (asked)", "<P>a<P>b<P>c<P>y", 0, FromParas(0, 0, 2, -1, 1, 2),
        "<TABLE BORDER CELLPADDING=2><TR><TD>a</TD><TD>b</TD></TR></TABLE><P>y"},
+      {"a list and a heading past the cells go", "<P>a<P>b<P>c<UL><LI>l</UL><H3>h</H3><P>d<P>y", 0,
+       FromParas(0, 0, 5, -1, 1, 2), "<TABLE BORDER CELLPADDING=2><TR><TD>a</TD><TD>b</TD></TR></TABLE><P>y"},
       {"part of one paragraph", "<P>onetwo", 0, FromParas(0, 1, 0, 4, 1, 2),
        "<P>o<TABLE BORDER CELLPADDING=2><TR><TD>net</TD><TD></TD></TR></TABLE><P>wo"},
       {"ends inside two paragraphs", "<P>ab<P ALIGN=right>cd<P>ef", 0, FromParas(0, 1, 2, 1, 1, 3),
@@ -1001,6 +1003,36 @@ TEST_F(TableEditTest, TableOfParagraphsSizeAndRefusals) {
   EXPECT_EQ(v->caretPos.offset, 0);
   EXPECT_EQ(v->caretPos.vp->para->parent->code, TAG_TD);
   EXPECT_EQ(v->caretPos.vp->para->parent->parent->child, v->caretPos.vp->para->parent);
+}
+
+}  // namespace
+
+namespace {
+
+// Thousands of paragraphs selected: 2500 go into cells, the rest go as one
+// record; one undo step gives the page back to the byte.
+TEST_F(TableEditTest, ManyParagraphsMakeOneTable) {
+  std::string page;
+  for (int i = 0; i < 6000; i++) page += "<P>p" + std::to_string(i);
+  View* v = Page(page);
+  const std::string before = edit_check::Written(v->doc);
+  const std::vector<vpara*> leaves = Leaves(v);
+  ViewSelectRange(v, leaves.front()->para->id, 0, leaves.back()->para->id, leaves.back()->para->length);
+  EXPECT_EQ(SelParaCount(v), 6000);
+  TableSettings s;
+  s.rows = 50;
+  s.columns = 50;
+  TableDlgError e;
+  answers = {1};
+  EXPECT_TRUE(ViewCreateTable(v, s, &e));
+  const std::string body = Body(v);
+  EXPECT_EQ(body.rfind("<TABLE BORDER CELLPADDING=2><TR><TD>p0</TD><TD>p1</TD>", 0), 0u);
+  const std::string end = "<TD>p2499</TD></TR></TABLE><P>";
+  EXPECT_EQ(body.substr(body.size() - std::min(body.size(), end.size())), end);
+  EXPECT_EQ(body.find("p2500"), std::string::npos);
+  EXPECT_EQ(edit_check::AllChecks(v), "");
+  ViewUndo(v);
+  EXPECT_EQ(edit_check::Written(v->doc), before);
 }
 
 }  // namespace
