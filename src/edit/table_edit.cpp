@@ -1145,7 +1145,10 @@ bool ViewCreateTable(View* view, const TableSettings& s, TableDlgError* error) {
     return TableFromParas(view, s) != FromParas::Cancelled;
   }
   vpara* at = StartVpara(view);
-  if (!at || !at->para || !at->para->text || at->para->code == TAG_CAPTION) {
+  // The table goes beside the caret's paragraph: not in a caption, nor
+  // where a table may not stand (a column group, straight in a table).
+  if (!at || !at->para || !at->para->text || at->para->code == TAG_CAPTION ||
+      !ParaChildAllowed(TAG_TABLE, at->para->parent)) {
     xvt_scr_beep();
     return true;
   }

@@ -876,6 +876,32 @@ TEST_F(TableEditTest, CentreStateOfATable) {
 
 namespace {
 
+// A table is not made where one may not stand: the caret in text a
+// column group holds (a page the fuzzer found) only beeps.
+TEST_F(TableEditTest, CreateTableNowhereATableMayStand) {
+  for (const char* page : {"<TABLE><COLGROUP>Se<P>y</COLGROUP><TR><TD>a</TABLE>",
+                           "<TABLE><TR><TD><TABLE><COLGROUP span>S<P clear=all>y</COLGROUP><TR><TD>x</TABLE></TABLE>"}) {
+    SCOPED_TRACE(page);
+    View* v = Page(page);
+    const std::string before = edit_check::Written(v->doc);
+    bool found = false;
+    for (vpara* l : Leaves(v))
+      if (l->para && l->para->text && l->para->parent && l->para->parent->code == TAG_COLGROUP) {
+        ViewSelectRange(v, l->para->id, 0, l->para->id, 0);
+        found = true;
+        break;
+      }
+    ASSERT_TRUE(found) << edit_check::Written(v->doc);
+    boxes.clear();
+    TableSettings s;
+    TableDlgError e;
+    EXPECT_TRUE(ViewCreateTable(v, s, &e));
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(edit_check::Written(v->doc), before);
+    EXPECT_EQ(v->doc->undoList, nullptr);
+  }
+}
+
 // A new table at the caret: between the halves of a split paragraph; over
 // a range inside a paragraph, the selected text split off into its cell.
 TEST_F(TableEditTest, CreateTableKeepsTheText) {
