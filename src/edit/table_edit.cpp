@@ -652,53 +652,6 @@ void CmdCenterTable(View* view) {
     xvt_scr_beep();
 }
 
-namespace {
-
-// Dissolves the table parts under p, then p itself, keeping the
-// paragraphs they hold in order; captions and COLs become P.
-void TableUnwrap(DocInfo* doc, Para* p) {
-  // From the last child to the first: each unwrap numbers only what it
-  // moved, the ids before it stay right, and the page is numbered once
-  // when the command ends (each unwrap numbered the whole page before,
-  // which made a table of thousands of cells take seconds).
-  std::vector<Para*> children;
-  for (Para* c = p->child; c; c = c->next) children.push_back(c);
-  for (auto it = children.rbegin(); it != children.rend(); ++it) {
-    Para* c = *it;
-    switch (c->code) {
-      case TAG_TH:
-      case TAG_TD:
-      case TAG_TR:
-      case TAG_THEAD:
-      case TAG_TBODY:
-      case TAG_TFOOT:
-      case TAG_COLGROUP: TableUnwrap(doc, c); break;
-      case TAG_COL:
-      case TAG_CAPTION: {
-        if (!c->text) {
-          // A P holds text: a COL made one gets an empty buffer first.
-          c->text = static_cast<char*>(myalloc(10));
-          c->capacity = 9;
-          c->length = 0;
-        }
-        const std::string attrs = c->Attrs() ? c->Attrs() : "";
-        ParaSetCodeRecorded(doc, c, TAG_P, attrs.c_str(), false);
-        break;
-      }
-      default: break;
-    }
-  }
-  if (!p->child) {
-    // An empty part leaves an empty paragraph in its place.
-    Para* empty = ParaNew(TAG_P, nullptr);
-    TableTreeInsertFirst(doc, false, p, empty);
-    empty->id = p->id + 1;
-  }
-  ParaUnwrapAllRecordedLocal(doc, p, false);
-}
-
-}  // namespace
-
 void ViewRemoveTable(View* view) {
   if (Refused(view)) return;
   Para* t = TableAround(view);
@@ -710,7 +663,7 @@ void ViewRemoveTable(View* view) {
   // The first leaf of the table's first cell keeps the caret.
   Para* leaf = t;
   while (leaf->child) leaf = leaf->child;
-  TableUnwrap(view->doc, t);
+  TableTreeDissolve(view->doc, false, t);
   Finish(st, nullptr, true);
   if (Linked(view->doc, leaf) && !Linked(view->doc, st.anchor)) ViewSelectRange(view, leaf->id, 0, leaf->id, 0);
 }

@@ -731,9 +731,18 @@ TEST_F(TableEditTest, HugeSpansAndWidthsStayBounded) {
   ViewRedo(v);
   EXPECT_EQ(edit_check::Written(v->doc), edited);
 
-  // Dissolved, its 10000 cells give their paragraphs back, numbered once.
+  // Dissolved, its 10000 cells give their paragraphs back, numbered once;
+  // undo puts the table back in one step, numbered once too, and redo
+  // dissolves it again.
   ViewRemoveTable(v);
+  const std::string dissolved = edit_check::Written(v->doc);
   EXPECT_EQ(Body(v).find("<TABLE"), std::string::npos);
+  EXPECT_EQ(ParaTreeCheck(v->doc->root), "");
+  ViewUndo(v);
+  EXPECT_EQ(edit_check::Written(v->doc), edited);
+  EXPECT_EQ(edit_check::AllChecks(v), "");
+  ViewRedo(v);
+  EXPECT_EQ(edit_check::Written(v->doc), dissolved);
   EXPECT_EQ(ParaTreeCheck(v->doc->root), "");
 
   View* t = Page("<TABLE><TR><TD ROWSPAN=65535>a<TD>b<TR><TD>c</TABLE>");
