@@ -92,6 +92,39 @@ Para* ParaWrapRunRecorded(DocInfo* doc, Para* first, Para* last, int code, const
   return c;
 }
 
+Para* ParaWrapRunRecordedLocal(DocInfo* doc, Para* first, Para* last, int code, const char* attrs, bool redo) {
+  if (!doc || !first || !last) return nullptr;
+  Para* end = first;
+  while (end && end != last) end = end->next;
+  if (!end) return nullptr;
+  Para** at = LinkTo(doc, first);
+  if (!at) return nullptr;
+  const int32_t id = first->id;
+  Para* c = ParaNew(code, first->parent);
+  if (attrs && *attrs) c->SetAttrs(mystrdup(attrs));
+  c->next = last->next;
+  c->child = first;
+  *at = c;
+  last->next = nullptr;
+  for (Para* p = first; p; p = p->next) p->parent = c;
+  // The container takes the first child's id and its subtree is numbered
+  // on from there; the nodes after it wait for one numbering of the page.
+  int32_t next = id;
+  for (Para* p = c; p;) {
+    p->id = next++;
+    if (p->child) {
+      p = p->child;
+      continue;
+    }
+    while (p != c && !p->next) p = p->parent;
+    if (p == c) break;
+    p = p->next;
+  }
+  DocDeferRenumber(doc);
+  UndoPush(doc, redo, kUndoParaLevel, c->id, 0, c->id, 0, LevelSaved('U', 0, nullptr), nullptr);
+  return c;
+}
+
 Para* ParaUnwrapRecorded(DocInfo* doc, Para* container, bool redo) {
   if (!doc || !container || !container->child || container->child->next) return nullptr;
   return ParaUnwrapAllRecorded(doc, container, redo);

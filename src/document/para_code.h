@@ -23,6 +23,11 @@ Para* ParaUnwrapRecorded(DocInfo* doc, Para* container, bool redo);
 // container with any number of children (the first child returned).
 Para* ParaWrapRunRecorded(DocInfo* doc, Para* first, Para* last, int code, const char* attrs, bool redo);
 Para* ParaUnwrapAllRecorded(DocInfo* doc, Para* container, bool redo);
+// The wrap numbering only the new container's subtree (from the first
+// child's id on) and leaving the rest of the page's ids waiting: for
+// wrapping many runs, from the last in document order to the first, with
+// the page numbered once at the end. The ids up to `first` must be right.
+Para* ParaWrapRunRecordedLocal(DocInfo* doc, Para* first, Para* last, int code, const char* attrs, bool redo);
 // The same, numbering only the children's subtrees and leaving the rest of
 // the page's ids waiting (DocRenumberDeferred): for taking many containers
 // away, from the last in document order to the first, with the page

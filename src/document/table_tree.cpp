@@ -191,7 +191,8 @@ struct Reader {
 
 bool UndoKindIsTable(int32_t kind) {
   return kind == kUndoTableAddCell || kind == kUndoTableRemoveCell || kind == kUndoContainerAddFirst ||
-         kind == kUndoContainerRemoveFirst || kind == kUndoTableDeleteRow || kind == kUndoTableInsertRow;
+         kind == kUndoContainerRemoveFirst || kind == kUndoTableDeleteRow || kind == kUndoTableInsertRow ||
+         kind == kUndoTableDissolved || kind == kUndoTableRebuilt;
 }
 
 Para* TableTreeRow(Para* table, int32_t row) {
@@ -332,6 +333,96 @@ bool TableTreeRemoveFirst(DocInfo* doc, bool redo, Para* container) {
   return true;
 }
 
+namespace {
+
+bool DissolvesAway(int code) {
+  return code == TAG_TH || code == TAG_TD || code == TAG_TR || code == TAG_THEAD || code == TAG_TBODY ||
+         code == TAG_TFOOT || code == TAG_COLGROUP;
+}
+
+// The nodes the children of p become, in order; the parts that go are
+// freed (later: views may still point at them).
+void Flatten(Para* p, std::vector<Para*>* out) {
+  Para* c = p->child;
+  p->child = nullptr;
+  while (c) {
+    Para* next = c->next;
+    c->next = nullptr;
+    if (DissolvesAway(c->code)) {
+      const size_t before = out->size();
+      Flatten(c, out);
+      if (out->size() == before) out->push_back(ParaNew(TAG_P, nullptr));
+      Freed(c);
+    } else {
+      if (c->code == TAG_COL || c->code == TAG_CAPTION) {
+        if (!c->text) {
+          // A P holds text: a COL made one gets an empty buffer first.
+          c->text = static_cast<char*>(myalloc(10));
+          c->capacity = 9;
+          c->length = 0;
+        }
+        c->code = TAG_P;
+      }
+      out->push_back(c);
+    }
+    c = next;
+  }
+}
+
+}  // namespace
+
+Para* TableTreeDissolve(DocInfo* doc, bool redo, Para* table) {
+  if (!doc || !table || table->code != TAG_TABLE) return nullptr;
+  Para** at = LinkTo(doc, table);
+  if (!at) return nullptr;
+  DocRenumberDeferred(doc);
+  const int32_t id = table->id;
+  char* saved = Owned(TableTreeEncode(table));
+  std::vector<Para*> nodes;
+  Flatten(table, &nodes);
+  if (nodes.empty()) nodes.push_back(ParaNew(TAG_P, nullptr));
+  for (size_t i = 0; i < nodes.size(); i++) {
+    nodes[i]->parent = table->parent;
+    nodes[i]->next = i + 1 < nodes.size() ? nodes[i + 1] : table->next;
+  }
+  *at = nodes.front();
+  Freed(table);
+  PageRenumberParas(doc);
+  UndoPush(doc, redo, kUndoTableDissolved, id, static_cast<int32_t>(nodes.size()), id, 0, saved, nullptr);
+  PageSetModified(doc, true);
+  return nodes.front();
+}
+
+namespace {
+
+// The undo of a dissolve: the `count` nodes from `first` on give way to
+// the table they were.
+bool TableTreeRebuild(DocInfo* doc, bool redo, Para* first, int32_t count, const char* saved) {
+  Para** at = first ? LinkTo(doc, first) : nullptr;
+  if (!at || count < 1 || !saved) return false;
+  Para* last = first;
+  for (int32_t i = 1; i < count; i++) {
+    last = last->next;
+    if (!last) return false;
+  }
+  Para* table = TableTreeDecode(saved);
+  if (!table) return false;
+  table->parent = first->parent;
+  table->next = last->next;
+  *at = table;
+  for (Para* p = first; p;) {
+    Para* next = p == last ? nullptr : p->next;
+    Freed(p);
+    p = next;
+  }
+  PageRenumberParas(doc);
+  UndoPush(doc, redo, kUndoTableRebuilt, table->id, 0, table->id, 0, nullptr, nullptr);
+  PageSetModified(doc, true);
+  return true;
+}
+
+}  // namespace
+
 void TableTreeRenumber(DocInfo* doc) { DocRenumberDeferred(doc); }
 
 bool TableTreeIdsStale(const DocInfo* doc) { return DocIdsDeferred(doc); }
@@ -363,6 +454,8 @@ void TableTreeNumberNew(DocInfo* doc, Para* node) {
 
 bool TableTreeReplay(DocInfo* doc, const UndoRecord* r, bool redo, Para** table, Para** row, bool* added) {
   if (!doc || !r) return false;
+  // A dissolve's records name nodes outside any table: their ids must be the page's.
+  if (r->kind == kUndoTableDissolved || r->kind == kUndoTableRebuilt) DocRenumberDeferred(doc);
   Para* at = FindById(doc, r->startId);
   if (!at) return false;
   const auto report = [&](Para* tr, bool in) {
@@ -395,6 +488,10 @@ bool TableTreeReplay(DocInfo* doc, const UndoRecord* r, bool redo, Para** table,
       report(tr, true);
       return true;
     }
+    case kUndoTableDissolved:
+      return TableTreeRebuild(doc, redo, at, r->startOffset, r->saved);
+    case kUndoTableRebuilt:
+      return at->code == TAG_TABLE && TableTreeDissolve(doc, redo, at);
     case kUndoContainerAddFirst:
       return TableTreeRemoveFirst(doc, redo, at);
     case kUndoContainerRemoveFirst: {

@@ -21,6 +21,8 @@ enum : int32_t {
   kUndoTableGridSize = 16,     // not recorded: the grid follows from the tree
   kUndoContainerAddFirst = 17,   // container id
   kUndoContainerRemoveFirst = 18,  // container id, saved = the removed first child
+  kUndoTableDissolved = 19,    // first node the table became, start offset = how many, saved = the table
+  kUndoTableRebuilt = 20,      // the table put back: dissolved again
   kUndoTableDeleteRow = 22,    // table id, group's child index, row's index in the group, saved = the row
   kUndoTableInsertRow = 23,    // table id, group's child index, row's index in the group
 };
@@ -49,6 +51,13 @@ bool TableTreeInsertRow(DocInfo* doc, bool redo, Para* group, int32_t index, Par
 bool TableTreeRemoveRow(DocInfo* doc, bool redo, Para* tr);
 bool TableTreeInsertFirst(DocInfo* doc, bool redo, Para* container, Para* node);
 bool TableTreeRemoveFirst(DocInfo* doc, bool redo, Para* container);
+
+// A table taken apart into the nodes it holds, in its place and in their
+// order: its row groups, rows, cells and column groups go, its caption and
+// COLs become P, an empty part leaves an empty P. One record keeps the
+// table whole, so undo puts it back in one step (the page numbered once
+// each way). The first node the table became.
+Para* TableTreeDissolve(DocInfo* doc, bool redo, Para* table);
 
 // Numbers the page again after such changes (nothing when none waits).
 void TableTreeRenumber(DocInfo* doc);

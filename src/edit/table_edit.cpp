@@ -17,6 +17,7 @@
 #include "base/mem.h"
 #include "document/page.h"
 #include "document/para_code.h"
+#include "document/deferred_ids.h"
 #include "document/para_edit.h"
 #include "document/table_tree.h"
 #include "document/undo.h"
@@ -651,53 +652,6 @@ void CmdCenterTable(View* view) {
     xvt_scr_beep();
 }
 
-namespace {
-
-// Dissolves the table parts under p, then p itself, keeping the
-// paragraphs they hold in order; captions and COLs become P.
-void TableUnwrap(DocInfo* doc, Para* p) {
-  // From the last child to the first: each unwrap numbers only what it
-  // moved, the ids before it stay right, and the page is numbered once
-  // when the command ends (each unwrap numbered the whole page before,
-  // which made a table of thousands of cells take seconds).
-  std::vector<Para*> children;
-  for (Para* c = p->child; c; c = c->next) children.push_back(c);
-  for (auto it = children.rbegin(); it != children.rend(); ++it) {
-    Para* c = *it;
-    switch (c->code) {
-      case TAG_TH:
-      case TAG_TD:
-      case TAG_TR:
-      case TAG_THEAD:
-      case TAG_TBODY:
-      case TAG_TFOOT:
-      case TAG_COLGROUP: TableUnwrap(doc, c); break;
-      case TAG_COL:
-      case TAG_CAPTION: {
-        if (!c->text) {
-          // A P holds text: a COL made one gets an empty buffer first.
-          c->text = static_cast<char*>(myalloc(10));
-          c->capacity = 9;
-          c->length = 0;
-        }
-        const std::string attrs = c->Attrs() ? c->Attrs() : "";
-        ParaSetCodeRecorded(doc, c, TAG_P, attrs.c_str(), false);
-        break;
-      }
-      default: break;
-    }
-  }
-  if (!p->child) {
-    // An empty part leaves an empty paragraph in its place.
-    Para* empty = ParaNew(TAG_P, nullptr);
-    TableTreeInsertFirst(doc, false, p, empty);
-    empty->id = p->id + 1;
-  }
-  ParaUnwrapAllRecordedLocal(doc, p, false);
-}
-
-}  // namespace
-
 void ViewRemoveTable(View* view) {
   if (Refused(view)) return;
   Para* t = TableAround(view);
@@ -709,7 +663,7 @@ void ViewRemoveTable(View* view) {
   // The first leaf of the table's first cell keeps the caret.
   Para* leaf = t;
   while (leaf->child) leaf = leaf->child;
-  TableUnwrap(view->doc, t);
+  TableTreeDissolve(view->doc, false, t);
   Finish(st, nullptr, true);
   if (Linked(view->doc, leaf) && !Linked(view->doc, st.anchor)) ViewSelectRange(view, leaf->id, 0, leaf->id, 0);
 }
@@ -914,6 +868,220 @@ std::string PlainText(const std::string& s, size_t most) {
 
 }  // namespace
 
+namespace {
+
+bool IsHeadingCode(int code) { return code >= TAG_H1 && code <= TAG_H7; }
+
+// The range without an empty piece at either end (a range from the end of
+// one paragraph, or up to the start of another, does not take those
+// paragraphs along); the pieces left.
+std::vector<edit_text::Piece> TrimmedPieces(View* view) {
+  bool caret = false;
+  std::vector<edit_text::Piece> pieces = edit_text::SelectionPieces(view, &caret);
+  if (caret) return {};
+  while (pieces.size() > 1 && pieces.front().start >= pieces.front().end) pieces.erase(pieces.begin());
+  while (pieces.size() > 1 && pieces.back().start >= pieces.back().end) pieces.pop_back();
+  return pieces;
+}
+
+// The run of sibling nodes a range covers as a table made from it takes
+// them, one per cell: the nodes of one container that hold the range's
+// first and last paragraphs (a paragraph in a heading goes with its
+// heading). False when the run may not go into cells (list items, table
+// parts) or its container may not hold a table.
+bool ParaRunOf(const std::vector<edit_text::Piece>& pieces, Para** x, Para** y) {
+  if (pieces.empty() || !pieces.front().vp->para || !pieces.back().vp->para) return false;
+  Para* first = pieces.front().vp->para;
+  Para* last = pieces.back().vp->para;
+  if (first->parent && IsHeadingCode(first->parent->code)) first = first->parent;
+  if (last->parent && IsHeadingCode(last->parent->code)) last = last->parent;
+  Para *a = nullptr, *b = nullptr;
+  for (Para* i = first; i && !a; i = i->parent)
+    for (Para* j = last; j; j = j->parent)
+      if (i->parent == j->parent) {
+        a = i;
+        b = j;
+        break;
+      }
+  if (!a || !ParaChildAllowed(TAG_TABLE, a->parent)) return false;
+  Para cell{};
+  cell.code = TAG_TD;
+  for (Para* p = a; p; p = p->next) {
+    if (!ParaChildAllowed(p->code, &cell)) return false;
+    if (p == b) {
+      *x = a;
+      *y = b;
+      return true;
+    }
+  }
+  return false;
+}
+
+int RunLength(const Para* x, const Para* y) {
+  int n = 1;
+  for (const Para* p = x; p && p != y; p = p->next) n++;
+  return n;
+}
+
+// Whether a leaf paragraph follows p in the page (outside p).
+bool LeafFollows(const Para* p) {
+  for (; p; p = p->parent)
+    if (p->next) return true;
+  return false;
+}
+
+constexpr const char* kWithinOneTable = "The entire selection must be within one list item,  heading, or paragraph.";
+
+bool AskTooFewCells() {
+  XvtModalBox box;
+  box.kind = XvtBoxKind::Ask;
+  box.title = "Too few cells";
+  box.text =
+      "You have asked for fewer table cells than you had paragraphs selected. This will delete those extraneous "
+      "paragraphs.  Was this intended?";
+  box.buttons[0] = "OK";
+  box.buttons[1] = "Cancel";
+  box.nbuttons = 2;
+  xvt_dm_before_ask();
+  return xvt_dm_run_box(box) == 1;
+}
+
+// A new table made of the selected paragraphs, each in a cell of its own
+// in text order (row by row); paragraphs past the last cell go, cells past
+// the last paragraph are empty. The nodes move into the table as they are
+// (codes, attributes, text and items), by wrapping them in cells, rows, a
+// body and the table, so undo takes the wrappers away again. False (after
+// telling why, nothing changed) when the selection is not a run of
+// sibling paragraphs; Cancelled when the user did not agree to lose
+// paragraphs.
+enum class FromParas { Made, Refused, Cancelled };
+FromParas TableFromParas(View* view, const TableSettings& s) {
+  std::vector<edit_text::Piece> pieces = TrimmedPieces(view);
+  Para *x = nullptr, *y = nullptr;
+  if (!ParaRunOf(pieces, &x, &y)) {
+    xvt_dm_post_error("%s", kWithinOneTable);
+    return FromParas::Refused;
+  }
+  if (RunLength(x, y) > s.rows * s.columns && !AskTooFewCells()) return FromParas::Cancelled;
+  // The trimmed range, so the split below leaves the paragraphs outside it
+  // alone; an end inside a list or table of the run takes its paragraph
+  // whole (the list or table goes into a cell as it is).
+  {
+    const edit_text::Piece &a = pieces.front(), &b = pieces.back();
+    Para *pa = a.vp->para, *pb = b.vp->para;
+    const bool wholeA = pa != x && pa->parent != x, wholeB = pb != y && pb->parent != y;
+    ViewSelectRange(view, pa->id, wholeA ? 0 : a.start, pb->id, wholeB ? pb->length : b.end);
+  }
+  Step st = Begin(view);
+  DocInfo* doc = view->doc;
+  if (edit_para::SplitSelection(view)) {
+    pieces = TrimmedPieces(view);
+    ParaRunOf(pieces, &x, &y);
+  }
+  std::vector<Para*> run;
+  for (Para* p = x;; p = p->next) {
+    run.push_back(p);
+    if (p == y) break;
+  }
+  // Cells, then rows of `columns` cells (the last row as long as what is
+  // left), the body and the table around them. Paragraphs past the last
+  // cell share one cell in a row of their own, which then goes: their
+  // removal is one record however many they are. Each stage wraps from
+  // the last run to the first, numbering only what it wrapped, and the
+  // page is numbered once after it.
+  const size_t columns = static_cast<size_t>(s.columns);
+  const size_t cells = static_cast<size_t>(s.rows) * columns;
+  const size_t kept = std::min(run.size(), cells);
+  std::vector<Para*> tds(kept);
+  Para* extraTd = run.size() > kept ? ParaWrapRunRecordedLocal(doc, run[kept], run.back(), TAG_TD, nullptr, false)
+                                    : nullptr;
+  for (size_t i = kept; i-- > 0;) tds[i] = ParaWrapRunRecordedLocal(doc, run[i], run[i], TAG_TD, nullptr, false);
+  DocRenumberDeferred(doc);
+  std::vector<Para*> trs((kept + columns - 1) / columns);
+  Para* extraTr = extraTd ? ParaWrapRunRecordedLocal(doc, extraTd, extraTd, TAG_TR, nullptr, false) : nullptr;
+  for (size_t r = trs.size(); r-- > 0;)
+    trs[r] = ParaWrapRunRecordedLocal(doc, tds[r * columns], tds[std::min(kept, (r + 1) * columns) - 1], TAG_TR,
+                                      nullptr, false);
+  DocRenumberDeferred(doc);
+  Para* body = ParaWrapRunRecorded(doc, trs.front(), extraTr ? extraTr : trs.back(), TAG_TBODY, nullptr, false);
+  const std::string attrs = TableAttrs(s, nullptr);
+  Para* table = ParaWrapRecorded(doc, body, TAG_TABLE, attrs.c_str(), false);
+  if (extraTr) TableTreeRemoveRow(doc, false, extraTr);
+  // The short last row is filled, then the rows the paragraphs did not reach.
+  {
+    Para* tr = trs.back();
+    Para* after = tr->child;
+    while (after && after->next) after = after->next;
+    for (size_t n = tds.size() - (trs.size() - 1) * columns; n < columns; n++) {
+      AddCellAfter(doc, tr, after, TAG_TD, "");
+      after = after ? after->next : tr->child;
+    }
+  }
+  for (int32_t r = static_cast<int32_t>(trs.size()); r < s.rows; r++) {
+    Para* tr = ParaNew(TAG_TR, nullptr);
+    TableTreeInsertRow(doc, false, body, r, tr);
+    Para* after = nullptr;
+    for (size_t c = 0; c < columns; c++) {
+      AddCellAfter(doc, tr, after, TAG_TD, "");
+      after = after ? after->next : tr->child;
+    }
+  }
+  const std::string caption = PlainText(s.caption, 999);
+  if (!caption.empty()) {
+    Para* c = ParaNew(TAG_CAPTION, nullptr);
+    if (s.captionBelow) c->SetAttrs(mystrdup(" ALIGN=Bottom"));
+    myfree(c->text);
+    c->text = static_cast<char*>(myalloc(caption.size() + 10));
+    std::memcpy(c->text, caption.data(), caption.size());
+    c->length = static_cast<uint16_t>(caption.size());
+    c->capacity = static_cast<uint16_t>(caption.size() + 9);
+    TableTreeInsertFirst(doc, false, table, c);
+  }
+  Para* first = TableTreeRow(table, 0) ? TableTreeRow(table, 0)->child : nullptr;
+  if (!LeafFollows(table)) {
+    // Somewhere to type below a table that ends the page.
+    TableTreeRenumber(doc);
+    edit_para::RelayoutAll(doc);
+    Para* leaf = table;
+    while (leaf->child) {
+      leaf = leaf->child;
+      while (leaf->next) leaf = leaf->next;
+    }
+    using edit_text::EndItem;
+    using edit_text::StartItem;
+    std::string run = EndItem(leaf->code);
+    for (Para* up = leaf->parent; up && up != table->parent; up = up->parent) run += EndItem(up->code);
+    run += StartItem(TAG_P) + EndItem(TAG_P);
+    ViewSelectRange(view, leaf->id, leaf->length, leaf->id, leaf->length);
+    ViewInsertText(view, run.data(), static_cast<int>(run.size()), false, false);
+  }
+  Finish(st, first, true);
+  ViewScrollToCaret(view);
+  return FromParas::Made;
+}
+
+}  // namespace
+
+int SelParaCount(View* view) {
+  if (!view || SelectionIsCaret(view->selection)) return 0;
+  Ready(view);
+  const std::vector<edit_text::Piece> pieces = TrimmedPieces(view);
+  Para *x = nullptr, *y = nullptr;
+  if (ParaRunOf(pieces, &x, &y)) return RunLength(x, y);
+  return static_cast<int>(pieces.size());
+}
+
+void TableProposedSize(View* view, int* rows, int* columns) {
+  const int n = SelParaCount(view);
+  if (n <= 0) {
+    *rows = 2;
+    *columns = 2;
+    return;
+  }
+  *columns = n % 2 == 1 && n % 3 == 0 ? 3 : 2;
+  *rows = std::max(1, (n + *columns - 1) / *columns);
+}
+
 bool ViewCreateTable(View* view, const TableSettings& s, TableDlgError* error) {
   if (Refused(view)) return true;
   const std::string refusal = TableSizeRefusal(s.rows, s.columns);
@@ -923,15 +1091,17 @@ bool ViewCreateTable(View* view, const TableSettings& s, TableDlgError* error) {
     return false;
   }
   Ready(view);
-  // Over a range the table goes in at the range's end: the selected text
-  // stays where it is.
+  // Over a range each selected paragraph goes into a cell.
   if (!SelectionIsCaret(view->selection)) {
-    ViewPosition a, b;
-    SelectionOrdered(view->selection, &a, &b);
-    if (b.vp && b.vp->para) ViewSelectRange(view, b.vp->para->id, b.offset, b.vp->para->id, b.offset);
+    // A refusal the user was told of closes the dialog (nothing changed);
+    // Cancel in the question keeps it open.
+    return TableFromParas(view, s) != FromParas::Cancelled;
   }
   vpara* at = StartVpara(view);
-  if (!at || !at->para || !at->para->text || at->para->code == TAG_CAPTION) {
+  // The table goes beside the caret's paragraph: not in a caption, nor
+  // where a table may not stand (a column group, straight in a table).
+  if (!at || !at->para || !at->para->text || at->para->code == TAG_CAPTION ||
+      !ParaChildAllowed(TAG_TABLE, at->para->parent)) {
     xvt_scr_beep();
     return true;
   }

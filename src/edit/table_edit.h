@@ -76,7 +76,16 @@ struct TableSettings {
 bool TableReadSettings(View* view, TableSettings* s);
 // The size limits of the Table dialog's OK: "" when rows x columns may be made.
 std::string TableSizeRefusal(long rows, long columns);
-// A new table at the caret.
+// The paragraphs a range covers as a table made from it counts them (one
+// per cell; a heading counts once); 0 for a caret.
+int SelParaCount(View* view);
+// The size the Table dialog proposes for a new table: 2 x 2 at a caret;
+// for n selected paragraphs 3 columns when n is odd and divisible by 3,
+// else 2, and as many rows as hold one cell per paragraph.
+void TableProposedSize(View* view, int* rows, int* columns);
+// A new table at the caret; over a range, a table of the selected
+// paragraphs, one in each cell (asking first when there are more
+// paragraphs than cells; false, nothing changed, when the user cancels).
 bool ViewCreateTable(View* view, const TableSettings& s, TableDlgError* error);
 // The table around the selection takes the settings (size, borders,
 // margins, caption). captionTyped: the caption field was edited.

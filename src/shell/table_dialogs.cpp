@@ -95,8 +95,8 @@ void TableDlgInit(XvtWindow dlg, const TableDlgData* data) {
     }
     tableDialog.captionState = s.captionFormatted ? 1 : 0;
   } else if (tableDialog.view) {
-    s.rows = 2;
-    s.columns = 2;
+    // 2 x 2 at a caret; a cell for each selected paragraph.
+    TableProposedSize(tableDialog.view, &s.rows, &s.columns);
   }
   DlgSetIntField(dlg, kRows, s.rows);
   DlgSetIntField(dlg, kColumns, s.columns);

@@ -246,6 +246,8 @@ vpara* UndoIt(View* view, UndoRecord* r, bool redo) {
     case kUndoTableDeleteRow:
     case kUndoContainerAddFirst:
     case kUndoContainerRemoveFirst:
+    case kUndoTableDissolved:
+    case kUndoTableRebuilt:
     {
       Para* table = nullptr;
       Para* row = nullptr;

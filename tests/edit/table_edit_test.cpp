@@ -33,6 +33,9 @@ int Record(const XvtModalBox& box) {
 }
 
 class TableEditTest : public EditPageTest {
+ public:
+  static std::vector<vpara*> LeavesOf(View* v) { return Leaves(v); }
+
  protected:
   void SetUp() override {
     EditPageTest::SetUp();
@@ -58,6 +61,25 @@ using Command = std::function<void(View*)>;
 // Leaves are numbered in text order: in "<TR><TD>a<TD>b<TR><TD>c<TD>d" a
 // is 0 and d is 3.
 const char* const k2x2 = "<TABLE BORDER><TR><TD>a<TD>b<TR><TD>c<TD>d</TABLE>";
+
+// Table > Insert Table with leaves a (from offset `from`) to b (up to
+// offset `to`, -1 its end) selected: a table of rows x columns made of the
+// selected paragraphs, with a one-word caption when given.
+Command FromParas(int a, int from, int b, int to, int rows, int columns, const char* caption = "") {
+  return [=](View* v) {
+    const std::vector<vpara*> leaves = TableEditTest::LeavesOf(v);
+    Para* pa = leaves[static_cast<size_t>(a)]->para;
+    Para* pb = leaves[static_cast<size_t>(b)]->para;
+    ViewSelectRange(v, pa->id, from, pb->id, to < 0 ? pb->length : to);
+    TableSettings s;
+    s.rows = rows;
+    s.columns = columns;
+    s.caption = caption;
+    TableDlgError e;
+    EXPECT_TRUE(ViewCreateTable(v, s, &e));
+    EXPECT_EQ(e.text, "");
+  };
+}
 
 TEST_F(TableEditTest, OperationsUndoAndRedo) {
   struct Case {
@@ -168,6 +190,31 @@ TEST_F(TableEditTest, OperationsUndoAndRedo) {
        [](View* v) { CmdRemoveFormat(v); }, "<P>x<P ALIGN=right>a<P>b<P>y"},
       {"remove format in a caption", "<TABLE><CAPTION>cap</CAPTION><TR><TD>a</TABLE><P>y", 0,
        [](View* v) { CmdRemoveFormat(v); }, "<P>cap<P>a<P>y"},
+      // Insert Table over selected paragraphs: one in each cell, row by row.
+      {"table of four paragraphs", "<P>a<P>b<P>c<P>d<P>y", 0, FromParas(0, 0, 3, -1, 2, 2),
+       "<TABLE BORDER CELLPADDING=2><TR><TD>a</TD><TD>b</TD></TR><TR><TD>c</TD><TD>d</TD></TR></TABLE><P>y"},
+      {"table of three leaves a cell empty", "<P>x<P>a<P>b<P>c<P>y", 0, FromParas(1, 0, 3, -1, 2, 2),
+       "<P>x<TABLE BORDER CELLPADDING=2><TR><TD>a</TD><TD>b</TD></TR><TR><TD>c</TD><TD></TD></TR></TABLE><P>y"},
+      {"rows past the paragraphs are empty", "<P>a<P>b", 0, FromParas(0, 0, 1, -1, 3, 2, "cap"),
+       "<TABLE BORDER CELLPADDING=2><CAPTION>cap</CAPTION><TR><TD>a</TD><TD>b</TD></TR><TR><TD></TD><TD></TD></TR><TR>"
+       "<TD></TD><TD></TD></TR></TABLE><P>"},
+      {"paragraphs past the cells go (asked)", "<P>a<P>b<P>c<P>y", 0, FromParas(0, 0, 2, -1, 1, 2),
+       "<TABLE BORDER CELLPADDING=2><TR><TD>a</TD><TD>b</TD></TR></TABLE><P>y"},
+      {"a list and a heading past the cells go", "<P>a<P>b<P>c<UL><LI>l</UL><H3>h</H3><P>d<P>y", 0,
+       FromParas(0, 0, 5, -1, 1, 2), "<TABLE BORDER CELLPADDING=2><TR><TD>a</TD><TD>b</TD></TR></TABLE><P>y"},
+      {"part of one paragraph", "<P>onetwo", 0, FromParas(0, 1, 0, 4, 1, 2),
+       "<P>o<TABLE BORDER CELLPADDING=2><TR><TD>net</TD><TD></TD></TR></TABLE><P>wo"},
+      {"ends inside two paragraphs", "<P>ab<P ALIGN=right>cd<P>ef", 0, FromParas(0, 1, 2, 1, 1, 3),
+       "<P>a<TABLE BORDER CELLPADDING=2><TR><TD>b</TD><TD><P ALIGN=right>cd</TD><TD>e</TD></TR></TABLE><P>f"},
+      {"headings, lists and tables go whole",
+       "<H2>h</H2><P>a<UL><LI>x<LI>z</UL><TABLE><TR><TD>t</TABLE><P>y", 0, FromParas(0, 0, 4, -1, 2, 2),
+       "<TABLE BORDER CELLPADDING=2><TR><TD><H2>h</H2></TD><TD>a</TD></TR><TR><TD><UL><LI>x<LI>z</UL></TD><TD><TABLE>"
+       "<TR><TD>t</TD></TR></TABLE></TD></TR></TABLE><P>y"},
+      {"at the end of the page a paragraph follows", "<P>x<P>a<P>b", 0, FromParas(1, 0, 2, -1, 1, 2),
+       "<P>x<TABLE BORDER CELLPADDING=2><TR><TD>a</TD><TD>b</TD></TR></TABLE><P>"},
+      {"inside a cell", k2x2, 0, FromParas(1, 0, 1, -1, 1, 1),
+       "<TABLE BORDER><TR><TD>a</TD><TD><TABLE BORDER CELLPADDING=2><TR><TD>b</TD></TR></TABLE></TD></TR><TR><TD>c</TD>"
+       "<TD>d</TD></TR></TABLE>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -684,9 +731,18 @@ TEST_F(TableEditTest, HugeSpansAndWidthsStayBounded) {
   ViewRedo(v);
   EXPECT_EQ(edit_check::Written(v->doc), edited);
 
-  // Dissolved, its 10000 cells give their paragraphs back, numbered once.
+  // Dissolved, its 10000 cells give their paragraphs back, numbered once;
+  // undo puts the table back in one step, numbered once too, and redo
+  // dissolves it again.
   ViewRemoveTable(v);
+  const std::string dissolved = edit_check::Written(v->doc);
   EXPECT_EQ(Body(v).find("<TABLE"), std::string::npos);
+  EXPECT_EQ(ParaTreeCheck(v->doc->root), "");
+  ViewUndo(v);
+  EXPECT_EQ(edit_check::Written(v->doc), edited);
+  EXPECT_EQ(edit_check::AllChecks(v), "");
+  ViewRedo(v);
+  EXPECT_EQ(edit_check::Written(v->doc), dissolved);
   EXPECT_EQ(ParaTreeCheck(v->doc->root), "");
 
   View* t = Page("<TABLE><TR><TD ROWSPAN=65535>a<TD>b<TR><TD>c</TABLE>");
@@ -829,8 +885,34 @@ TEST_F(TableEditTest, CentreStateOfATable) {
 
 namespace {
 
+// A table is not made where one may not stand: the caret in text a
+// column group holds (a page the fuzzer found) only beeps.
+TEST_F(TableEditTest, CreateTableNowhereATableMayStand) {
+  for (const char* page : {"<TABLE><COLGROUP>Se<P>y</COLGROUP><TR><TD>a</TABLE>",
+                           "<TABLE><TR><TD><TABLE><COLGROUP span>S<P clear=all>y</COLGROUP><TR><TD>x</TABLE></TABLE>"}) {
+    SCOPED_TRACE(page);
+    View* v = Page(page);
+    const std::string before = edit_check::Written(v->doc);
+    bool found = false;
+    for (vpara* l : Leaves(v))
+      if (l->para && l->para->text && l->para->parent && l->para->parent->code == TAG_COLGROUP) {
+        ViewSelectRange(v, l->para->id, 0, l->para->id, 0);
+        found = true;
+        break;
+      }
+    ASSERT_TRUE(found) << edit_check::Written(v->doc);
+    boxes.clear();
+    TableSettings s;
+    TableDlgError e;
+    EXPECT_TRUE(ViewCreateTable(v, s, &e));
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(edit_check::Written(v->doc), before);
+    EXPECT_EQ(v->doc->undoList, nullptr);
+  }
+}
+
 // A new table at the caret: between the halves of a split paragraph; over
-// a range, at its end, the selected text kept.
+// a range inside a paragraph, the selected text split off into its cell.
 TEST_F(TableEditTest, CreateTableKeepsTheText) {
   struct Case {
     const char* name;
@@ -840,7 +922,7 @@ TEST_F(TableEditTest, CreateTableKeepsTheText) {
   } cases[] = {
       {"caret inside a paragraph", "<P>onetwo", 3, 3,
        "<P>one<TABLE BORDER CELLPADDING=2><TR><TD></TD></TR></TABLE><P>two"},
-      {"a range", "<P>onetwo", 1, 4, "<P>onet<TABLE BORDER CELLPADDING=2><TR><TD></TD></TR></TABLE><P>wo"},
+      {"a range", "<P>onetwo", 1, 4, "<P>o<TABLE BORDER CELLPADDING=2><TR><TD>net</TD></TR></TABLE><P>wo"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -861,6 +943,131 @@ TEST_F(TableEditTest, CreateTableKeepsTheText) {
     EXPECT_EQ(edit_check::Written(v->doc), before);
     CloseSecondView(w);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The size proposed for a table of the selected paragraphs, and the
+// refusals of a table made of them: a selection that is not one run of
+// paragraphs, and Cancel in "Too few cells"; neither changes the page or
+// its undo list, and only Cancel keeps the dialog open (false).
+TEST_F(TableEditTest, TableOfParagraphsSizeAndRefusals) {
+  struct Size {
+    const char* page;
+    int a, from, b, to;  // the range, leaves and offsets (-1: the end); a < 0 a caret
+    int rows, columns;
+  } sizes[] = {
+      {"<P>a", -1, 0, 0, 0, 2, 2},
+      {"<P>a<P>b", 0, 0, 0, -1, 1, 2},
+      {"<P>a<P>b<P>c", 0, 0, 2, -1, 1, 3},
+      {"<P>a<P>b<P>c<P>d<P>e<P>f", 0, 0, 5, -1, 3, 2},
+      {"<P>a<P>b<P>c<P>d<P>e<P>f<P>g<P>h<P>i", 0, 0, 8, -1, 3, 3},
+      {"<P>a<P>b<P>c<P>d<P>e<P>f<P>g<P>h<P>i", 0, 0, 7, -1, 4, 2},
+      {"<P>1<P>2<P>3<P>4<P>5<P>6<P>7<P>8<P>9<P>10<P>11<P>12<P>13<P>14<P>15", 0, 0, 14, -1, 5, 3},
+      // A heading counts once; a range up to the start of a paragraph leaves it out.
+      {"<H2><P>h<P>i</H2><P>a<P>b", 0, 0, 3, -1, 1, 3},
+      {"<P>a<P>b<P>c", 0, 0, 2, 0, 1, 2},
+  };
+  for (const Size& c : sizes) {
+    SCOPED_TRACE(std::string(c.page) + " " + std::to_string(c.b));
+    View* v = Page(c.page);
+    const std::vector<vpara*> leaves = Leaves(v);
+    if (c.a < 0) {
+      CaretIn(v, 0);
+    } else {
+      Para* pa = leaves[static_cast<size_t>(c.a)]->para;
+      Para* pb = leaves[static_cast<size_t>(c.b)]->para;
+      ViewSelectRange(v, pa->id, c.from, pb->id, c.to < 0 ? pb->length : c.to);
+    }
+    int rows = 0, columns = 0;
+    TableProposedSize(v, &rows, &columns);
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(columns, c.columns);
+  }
+  struct Refusal {
+    const char* name;
+    const char* page;
+    int a, b;  // leaves selected whole
+    int answer;
+    bool done;  // what ViewCreateTable answers (false keeps the dialog open)
+    const char* message;
+  } refusals[] = {
+      {"two list items", "<UL><LI>a<LI>b</UL>", 0, 1, 1, true,
+       "The entire selection must be within one list item,  heading, or paragraph."},
+      {"two cells", k2x2, 0, 1, 1, true, "The entire selection must be within one list item,  heading, or paragraph."},
+      {"too few cells, cancelled", "<P>a<P>b<P>c", 0, 2, 2, false,
+       "You have asked for fewer table cells than you had paragraphs selected. This will delete those extraneous "
+       "paragraphs.  Was this intended?"},
+  };
+  for (const Refusal& c : refusals) {
+    SCOPED_TRACE(c.name);
+    View* v = Page(c.page);
+    const std::string before = edit_check::Written(v->doc);
+    const std::vector<vpara*> leaves = Leaves(v);
+    Para* pa = leaves[static_cast<size_t>(c.a)]->para;
+    Para* pb = leaves[static_cast<size_t>(c.b)]->para;
+    ViewSelectRange(v, pa->id, 0, pb->id, pb->length);
+    boxes.clear();
+    answers = {c.answer};
+    TableSettings s;
+    s.rows = 1;
+    s.columns = 2;
+    TableDlgError e;
+    EXPECT_EQ(ViewCreateTable(v, s, &e), c.done);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes.back(), c.message);
+    EXPECT_EQ(edit_check::Written(v->doc), before);
+    EXPECT_EQ(v->doc->undoList, nullptr);
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+  }
+  // Made: the caret waits at the start of the first cell.
+  View* v = Page("<P>x<P>a<P>b");
+  const std::vector<vpara*> leaves = Leaves(v);
+  ViewSelectRange(v, leaves[1]->para->id, 1, leaves[2]->para->id, 1);
+  TableSettings s;
+  s.rows = 1;
+  s.columns = 2;
+  TableDlgError e;
+  EXPECT_TRUE(ViewCreateTable(v, s, &e));
+  // The range began at the end of "a": that paragraph stays out.
+  EXPECT_EQ(Body(v), "<P>x<P>a<TABLE BORDER CELLPADDING=2><TR><TD>b</TD><TD></TD></TR></TABLE><P>");
+  ASSERT_TRUE(SelectionIsCaret(v->selection));
+  ASSERT_NE(v->caretPos.vp, nullptr);
+  EXPECT_EQ(v->caretPos.offset, 0);
+  EXPECT_EQ(v->caretPos.vp->para->parent->code, TAG_TD);
+  EXPECT_EQ(v->caretPos.vp->para->parent->parent->child, v->caretPos.vp->para->parent);
+}
+
+}  // namespace
+
+namespace {
+
+// Thousands of paragraphs selected: 2500 go into cells, the rest go as one
+// record; one undo step gives the page back to the byte.
+TEST_F(TableEditTest, ManyParagraphsMakeOneTable) {
+  std::string page;
+  for (int i = 0; i < 6000; i++) page += "<P>p" + std::to_string(i);
+  View* v = Page(page);
+  const std::string before = edit_check::Written(v->doc);
+  const std::vector<vpara*> leaves = Leaves(v);
+  ViewSelectRange(v, leaves.front()->para->id, 0, leaves.back()->para->id, leaves.back()->para->length);
+  EXPECT_EQ(SelParaCount(v), 6000);
+  TableSettings s;
+  s.rows = 50;
+  s.columns = 50;
+  TableDlgError e;
+  answers = {1};
+  EXPECT_TRUE(ViewCreateTable(v, s, &e));
+  const std::string body = Body(v);
+  EXPECT_EQ(body.rfind("<TABLE BORDER CELLPADDING=2><TR><TD>p0</TD><TD>p1</TD>", 0), 0u);
+  const std::string end = "<TD>p2499</TD></TR></TABLE><P>";
+  EXPECT_EQ(body.substr(body.size() - std::min(body.size(), end.size())), end);
+  EXPECT_EQ(body.find("p2500"), std::string::npos);
+  EXPECT_EQ(edit_check::AllChecks(v), "");
+  ViewUndo(v);
+  EXPECT_EQ(edit_check::Written(v->doc), before);
 }
 
 }  // namespace

@@ -111,6 +111,91 @@ TEST_F(TableDialogRun, CreateTableAtTheCaretWritesItsTags) {
   EXPECT_EQ(PageHtml(v), before);
 }
 
+// Insert Table with paragraphs selected: the dialog proposes a cell for
+// each (3 columns for an odd number divisible by 3, else 2), OK puts each
+// paragraph into a cell; fewer cells than paragraphs asks first, and
+// Cancel there keeps the dialog open and the page and its undo list as
+// they were.
+TEST_F(TableDialogRun, SelectedParagraphsFillTheCells) {
+  struct Case {
+    const char* name;
+    int paras;                 // of <P>p0 ... <P>p8 <P>end, the first n selected
+    const char* rows;          // proposed
+    const char* columns;
+    const char* typedRows;     // typed over the proposal ("" none)
+    const char* typedColumns;
+    int answer;                // to "Too few cells" (0: not asked)
+    const char* body;          // "" unchanged
+  } cases[] = {
+      {"nine", 9, "3", "3", "", "", 0,
+       "<TABLE BORDER CELLPADDING=2><TR><TD>p0</TD><TD>p1</TD><TD>p2</TD></TR><TR><TD>p3</TD><TD>p4</TD><TD>p5</TD>"
+       "</TR><TR><TD>p6</TD><TD>p7</TD><TD>p8</TD></TR></TABLE><P>end"},
+      {"eight", 8, "4", "2", "", "", 0,
+       "<TABLE BORDER CELLPADDING=2><TR><TD>p0</TD><TD>p1</TD></TR><TR><TD>p2</TD><TD>p3</TD></TR><TR><TD>p4</TD>"
+       "<TD>p5</TD></TR><TR><TD>p6</TD><TD>p7</TD></TR></TABLE><P>p8<P>end"},
+      {"one", 1, "1", "2", "", "", 0, "<TABLE BORDER CELLPADDING=2><TR><TD>p0</TD><TD></TD></TR></TABLE><P>p1<P>p2<P>p3<P>p4<P>p5<P>p6<P>p7<P>p8<P>end"},
+      {"too few cells, agreed", 3, "1", "3", "1", "2", 1,
+       "<TABLE BORDER CELLPADDING=2><TR><TD>p0</TD><TD>p1</TD></TR></TABLE><P>p3<P>p4<P>p5<P>p6<P>p7<P>p8<P>end"},
+      {"too few cells, cancelled", 3, "1", "3", "1", "2", 2, ""},
+  };
+  std::string page;
+  for (int i = 0; i < 9; i++) page += "<P>p" + std::to_string(i) + "</P>";
+  PageWindow* pw = OpenPage(page + "<P>end</P>");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  const std::string before = PageHtml(v);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vpara* first = VparaFirstLeaf(v->vparaRoot);
+    vpara* last = first;
+    for (int i = 1; i < c.paras; i++) last = VparaNextLeaf(last);
+    ViewSelectRange(v, first->para->id, 0, last->para->id, last->para->length);
+    xvt_test_reset_boxes();
+    bool ran = false;
+    script = [&](XvtWindow dlg) {
+      ran = true;
+      EXPECT_EQ(Text(dlg, 3), c.rows);
+      EXPECT_EQ(Text(dlg, 4), c.columns);
+      if (*c.typedRows) SetText(dlg, 3, c.typedRows);
+      if (*c.typedColumns) SetText(dlg, 4, c.typedColumns);
+      if (c.answer) xvt_test_push_answer(c.answer);
+      xvt_test_ctl_click(Ctl(dlg, 1));
+      if (c.answer) {
+        ASSERT_FALSE(xvt_test_boxes_seen().empty());
+        EXPECT_EQ(xvt_test_boxes_seen().back(),
+                  "Too few cells: You have asked for fewer table cells than you had paragraphs selected. This will "
+                  "delete those extraneous paragraphs.  Was this intended?");
+      }
+      if (c.answer == 2) {
+        // Cancel in the question: the dialog stays, nothing changed yet.
+        EXPECT_TRUE(xvt_vobj_is_valid(dlg));
+        EXPECT_EQ(PageHtml(v), before);
+        xvt_test_ctl_click(Ctl(dlg, 2));
+      }
+    };
+    MenuCommand(pw, 1202);  // Table > Create Table
+    Tick();
+    ASSERT_TRUE(ran);
+    if (!*c.body) {
+      EXPECT_EQ(PageHtml(v), before);
+      EXPECT_EQ(v->doc->undoList, nullptr);
+      continue;
+    }
+    EXPECT_EQ(Body(v), c.body);
+    // The caret waits in the first cell; one undo step gives the page back.
+    ViewTypeChar(v, 'x');
+    Tick();
+    EXPECT_NE(Body(v).find("<TR><TD>xp0</TD>"), std::string::npos) << Body(v);
+    ViewUndo(v);
+    ViewUndo(v);
+    EXPECT_EQ(PageHtml(v), before);
+    ViewRedo(v);
+    EXPECT_EQ(Body(v), c.body);
+    ViewUndo(v);
+    ASSERT_EQ(PageHtml(v), before);
+  }
+}
+
 TEST_F(TableDialogRun, BadSizesAreRefusedAndChangeNothing) {
   PageWindow* pw = OpenPage("<P>one</P>");
   ASSERT_NE(pw, nullptr);

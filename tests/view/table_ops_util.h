@@ -2,6 +2,7 @@
 // dialogs' operations) at a random place of a random cell; `rng(n)` gives a
 // number in [0, n). The fuzzers link the editing commands for these.
 #pragma once
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -57,12 +58,30 @@ std::string RandomTableEdit(View* v, Rng& rng) {
       ViewAlterTable(v, s, rng(2), &e);
       return "alter";
     }
-    default: {
+    case 13: {
       TableSettings s;
       s.rows = 1 + rng(3);
       s.columns = 1 + rng(3);
       ViewCreateTable(v, s, &e);
       return "create";
+    }
+    default: {
+      // A table of the paragraphs between two leaves anywhere on the page
+      // (in cells or not; refused when they are not one run).
+      std::vector<vpara*> leaves;
+      for (vpara* l = VparaFirstLeaf(v->vparaRoot); l; l = VparaNextLeaf(l))
+        if (l->para && l->para->text) leaves.push_back(l);
+      const size_t a = static_cast<size_t>(rng(static_cast<int>(leaves.size())));
+      const size_t b = a + static_cast<size_t>(rng(static_cast<int>(std::min<size_t>(leaves.size() - a, 4))));
+      Para* pa = leaves[a]->para;
+      Para* pb = leaves[b]->para;
+      ViewSelectRange(v, pa->id, rng(2) ? 0 : rng(pa->length + 1), pb->id, rng(2) ? pb->length : rng(pb->length + 1));
+      TableSettings s;
+      s.rows = 1 + rng(3);
+      s.columns = 1 + rng(3);
+      if (rng(2)) s.caption = "cap";
+      ViewCreateTable(v, s, &e);
+      return "create from paragraphs";
     }
   }
 }
