@@ -47,6 +47,7 @@
 #include "shell/form_dialogs.h"
 #include "shell/frame_dialogs.h"
 #include "shell/find_dialog.h"
+#include "shell/autolinks.h"
 #include "shell/link_check.h"
 #include "shell/spell_dialog.h"
 #include "shell/frame_windows.h"
@@ -520,6 +521,7 @@ void PageWinDestroyed(XvtWindow win) {
   SpellDialogForget(pw);   // and its Spell Check dialog
   SrcWinForget(pw);        // and its HTML source window
   LinkCheckForget(pw);     // and its Check Links dialog
+  AutoLinksForget(pw);     // and its AutoLinks dialog, leaving the page alone
   BarsForget(pw->toolbar);
   xvt_vobj_destroy(pw->toolbar);  // a docked one is not the window's child
   BarsDockActive();
