@@ -11,11 +11,14 @@
 #include "crud/store.h"
 #include "crud/task.h"
 #include "document/page.h"
+#include "base/mem.h"
+#include "base/url.h"
 #include "document/urls.h"
 #include "edit/copied_urls.h"
 #include "edit/format.h"
 #include "html/lhtml.h"
 #include "miniweb/miniweb.h"
+#include "miniweb/relink.h"
 #include "platform/toolkit/xvt_ctl.h"
 #include "platform/toolkit/xvt_dm.h"
 #include "resources/res.h"
@@ -25,6 +28,7 @@
 #include "shell/element_dialogs.h"
 #include "shell/help.h"
 #include "shell/menu_state.h"
+#include "shell/miniweb_window.h"
 #include "shell/pagewin.h"
 #include "view/edit.h"
 #include "view/position.h"
@@ -342,6 +346,7 @@ int WalkMiniWeb(LinkCheckState* s) {
     if (r < 0 || !Alive(dlg)) return -1;
     if (r == 0) {
       s->current = part;
+      if (MiniWebWin* w = MiniWebWinOfDoc(s->miniWeb)) MiniWebWinSelectPart(w, part);
       s->badCount++;
       CtlSetText(dlg, kLink, url);
       CtlSetText(dlg, kAnchor, "");
@@ -427,17 +432,90 @@ void ChangeLink(LinkCheckState* s) {
   Next(s);
 }
 
-void ChangePart(LinkCheckState* s) {
-  if (!s->current) return;
-  // Renaming a part rewrites the pages that refer to it: that belongs to the
-  // MiniWeb window, which is not built yet.
-  xvt_dm_post_error("Renaming a MiniWeb part is not available in this version.");
+// The name a MiniWeb keeps for an address typed or chosen: relative to its
+// root when inside it, else the full address (an external reference).
+std::string NameInMiniWeb(const MiniWebDoc* mw, const std::string& typed) {
+  const std::string base = MiniWebBaseUrl(mw);
+  const std::string full = UrlResolveString(typed.c_str(), base.c_str(), nullptr, nullptr);
+  std::string root = mw->root ? mw->root : "";
+  if (!root.empty() && root.back() != '/') root += '/';
+  if (!root.empty() && full.size() > root.size() && full.compare(0, root.size(), root) == 0)
+    return full.substr(root.size());
+  return full.empty() ? typed : full;
 }
 
-void Browse(LinkCheckState* s) {
-  // The link field takes a typed address; the chooser for a link target is
-  // the Link dialog's.
+void FocusLink(LinkCheckState* s) {
   if (XvtWindow c = Ctl(s->dlg, kLink)) xvt_scr_set_focus_vobj(c);
+}
+
+// Change in a MiniWeb renames the bad part to the address in the link
+// field; the pages that refer to it are relinked, and the part is tested
+// again under its new name.
+void ChangePart(LinkCheckState* s) {
+  MiniWebDoc* mw = s->miniWeb && MiniWebFromData(s->miniWeb) ? s->miniWeb : nullptr;
+  DocPart* part = s->current;
+  if (!mw || !part || !part->name || !s->changeAllowed) return;
+  std::string typed = CtlText(s->dlg, kLink, kLinkMax);
+  while (!typed.empty() && (typed.back() == ' ' || typed.back() == '\t')) typed.pop_back();
+  while (!typed.empty() && (typed[0] == ' ' || typed[0] == '\t')) typed.erase(0, 1);
+  if (typed.empty()) {
+    xvt_dm_post_error("Please give the page a name");
+    return FocusLink(s);
+  }
+  const std::string oldName = part->name;
+  const std::string name = NameInMiniWeb(mw, typed);
+  if (name != oldName) {
+    if (DocFindPart(mw, name.c_str())) {
+      // Merging two parts goes with a relink of its own, not built here.
+      xvt_dm_post_error("This name is already in use, please choose another");
+      return FocusLink(s);
+    }
+    const uint32_t oldFlags = part->flags;
+    myfree(part->name);
+    part->name = mystrdup(name.c_str());
+    DocRehashPart(mw, part, part->name, oldName.c_str());
+    if (is_url(name.c_str()) || name[0] == '/') part->flags |= kPartExternal;
+    else part->flags &= ~kPartExternal;
+    const RelinkResult r = DocRelinkPart(mw, part, oldName.c_str());
+    if (!r.error.empty()) {
+      DocRehashPart(mw, part, oldName.c_str(), part->name);
+      myfree(part->name);
+      part->name = mystrdup(oldName.c_str());
+      part->flags = oldFlags;
+      xvt_dm_post_error("Cannot rename %.200s to %.200s: %.300s", oldName.c_str(), name.c_str(), r.error.c_str());
+      return FocusLink(s);
+    }
+    DocMarkModified(mw);
+    const std::string note = RelinkSummary(r, oldName.c_str(), name.c_str());
+    if (!r.notRelinked.empty()) xvt_dm_post_error("%s", note.c_str());
+    if (MiniWebWin* w = MiniWebWinOfDoc(mw)) {
+      MiniWebWinSetViewMode(w, -2);
+      MiniWebWinSetStatus(w, note.c_str());
+    }
+  }
+  // The part is tested again, under its new name.
+  s->next = part;
+  s->current = nullptr;
+  Next(s);
+}
+
+// "File to link to...": the chosen file as the page (or, in a MiniWeb, a
+// page at its root) refers to it goes into the link field.
+void Browse(LinkCheckState* s) {
+  std::string chosen;
+  bool ok = false;
+  if (s->pw) {
+    ok = BrowseLinkTarget(DocOf(s), &chosen);
+  } else if (s->miniWeb && MiniWebFromData(s->miniWeb)) {
+    std::string base = MiniWebBaseUrl(s->miniWeb);
+    DocInfo atRoot{};  // stands for a page at the root: only its address is read
+    atRoot.url = base.data();
+    ok = BrowseLinkTarget(&atRoot, &chosen);
+  }
+  if (!ok) return FocusLink(s);
+  CtlSetText(s->dlg, kLink, chosen);
+  EditChanged(s);
+  FocusLink(s);
 }
 
 // ---- Life of the dialog ----------------------------------------------------------
