@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "crud/request.h"
-#include "crud/store.h"
 #include "crud/task.h"
 #include "document/page.h"
 #include "base/mem.h"
@@ -30,6 +28,7 @@
 #include "shell/menu_state.h"
 #include "shell/miniweb_window.h"
 #include "shell/pagewin.h"
+#include "transfer/probes.h"
 #include "view/edit.h"
 #include "view/position.h"
 #include "view/selection_view.h"
@@ -57,7 +56,7 @@ struct LinkCheckState {
   bool savedValid = false;
   bool foundAny = false;
   int badCount = 0;
-  bool stop = false;
+  int32_t stop = 0;         // set by Stop (and Done during a probe): the probe watches it
   bool done = false;
   bool probing = false;
   bool changeAllowed = false;
@@ -150,61 +149,6 @@ void Finished(LinkCheckState* s) {
 
 // ---- The probe -----------------------------------------------------------
 
-struct Probe {
-  int status = 0;
-  bool answered = false;
-  bool abandoned = false;
-};
-
-void ProbeDone(void* user, int32_t key) {
-  auto* p = static_cast<Probe*>(user);
-  CrudDocInfo info{};
-  DocStream* st = crud_open(key, &info);
-  if (st) crud_close(st);
-  if (p->abandoned) return;
-  p->answered = true;
-  p->status = st ? info.status : 0;
-}
-
-void ProbeCleanup(void* user) {
-  auto* p = static_cast<Probe*>(user);
-  if (p->abandoned) delete p;
-}
-
-// A HEAD of the address run in a nested loop that keeps the program
-// responsive; `stop` ends it. 1 found, 0 not found (also when stopped),
-// -2 timeout or bad server, -1 no answer could be had.
-int ProbeWait(const char* url, const bool* stop, void* owner) {
-  if (InRunTasks()) return -1;
-  CrudRequest* r = crud_get(url, nullptr);
-  if (!r) return -2;
-  r->flags |= kReqHead;
-  auto* p = new Probe;
-  r = crud_submit(r, ProbeDone, ProbeCleanup, p, owner);
-  crud_start_scheduler();
-  bool aborted = false;
-  while (r && crud_queue_of(r)) {
-    if (*stop && !aborted) {
-      aborted = true;
-      crud_abort(r);
-      continue;
-    }
-    RunTasksStep();
-  }
-  int result;
-  if (aborted || *stop) result = 0;
-  else if (!p->answered) result = -2;
-  else if (p->status >= 200 && p->status < 400) result = 1;
-  else if (p->status >= 400 && p->status < 500) result = 0;
-  else result = -2;  // the server failed, or could not be reached in time
-  if (!p->answered && r && !aborted) {
-    p->abandoned = true;  // the request frees it when it ends
-    return result;
-  }
-  delete p;
-  return result;
-}
-
 // Reachable without a probe: an open page of that address, or an open
 // MiniWeb whose root it is.
 bool KnownWithoutProbe(const char* url, const std::string& resolved) {
@@ -224,7 +168,15 @@ int Test(LinkCheckState* s, const char* url, const char* pageUrl, const char* pa
   if (!KnownWithoutProbe(url, resolved)) {
     if (s->pw && s->pw->win) xvt_win_set_cursor(s->pw->win, CURSOR_WAIT);
     Enable(dlg, kStop, true);
-    result = ProbeWait(resolved.c_str(), &s->stop, s->pw ? static_cast<void*>(s->pw->view) : nullptr);
+    // Never from inside a task pass (the walk waits for the next tick
+    // there): the probe's loop would run tasks inside tasks.
+    if (InRunTasks()) return -1;
+    // 1 found, 0 not (also when stopped), -2 the server failed or timed out.
+    URLProbe probe;
+    probe.url = resolved.c_str();
+    probe.stop = &s->stop;
+    probe.window = s->pw ? s->pw->view : nullptr;
+    result = URLProbeWait(&probe);
     // The dialog may have gone during the probe: its state with it.
     if (result == -1 || !Alive(dlg)) return -1;
     if (s->stop && s->closeWhenStopped) {
@@ -362,7 +314,7 @@ int WalkMiniWeb(LinkCheckState* s) {
 }
 
 int Walk(LinkCheckState* s) {
-  s->stop = false;
+  s->stop = 0;
   return s->miniWeb ? WalkMiniWeb(s) : WalkPage(s);
 }
 
@@ -372,7 +324,7 @@ void StartTimer(LinkCheckState* s) {
 }
 
 void Next(LinkCheckState* s) {
-  s->stop = false;
+  s->stop = 0;
   for (short id : {kLink, kAnchor, kTarget}) CtlSetText(s->dlg, id, "");
   if (InRunTasks()) StartTimer(s);
   else Walk(s);
@@ -560,7 +512,7 @@ void Destroy(XvtWindow dlg) {
 void Close(XvtWindow dlg) {
   LinkCheckState* s = StateOf(dlg);
   if (s && s->probing) {
-    s->stop = true;
+    s->stop = 1;
     s->closeWhenStopped = true;
     return;
   }
@@ -616,7 +568,7 @@ long LinkCheckDlgEvent(XvtWindow dlg, XvtEvent* ev) {
           if (s->miniWeb) ChangePart(s);
           else ChangeLink(s);
           break;
-        case kStop: s->stop = true; break;
+        case kStop: s->stop = 1; break;
         case kNext: Next(s); break;
         case kHelp: HelpButton(dlg); break;
         case kBrowse: Browse(s); break;
@@ -670,7 +622,7 @@ void LinkCheckForget(PageWindow* pw) {
     if (s->pw == pw && s->dlg) {
       XvtWindow d = s->dlg;
       if (s->probing) {
-        s->stop = true;
+        s->stop = 1;
         s->closeWhenStopped = true;
         if (DocInfo* doc = DocOf(s.get()); doc && s->lockSet) doc->flags &= ~kDocLoading;
         s->lockSet = false;

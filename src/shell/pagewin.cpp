@@ -64,6 +64,7 @@
 #include "shell/task_window.h"
 #include "shell/toolbar.h"
 #include "transfer/fetch.h"
+#include "transfer/probes.h"
 #include "view/caret.h"
 #include "view/draw.h"
 #include "view/history.h"
@@ -940,6 +941,8 @@ void CmdForward(PageWindow* pw) { ShowNeighbour(pw, true); }
 
 void WinStop(PageWindow* pw) {
   View* v = pw->view;
+  // A modal probe waiting (a link being checked) ends as stopped.
+  if (int32_t* stop = URLProbeStopFlag()) *stop = 1;
   for (View* w = v; w; w = w->back) AbortWindowRequests(w, 1, nullptr);
   for (View* w = v ? v->forward : nullptr; w; w = w->forward) AbortWindowRequests(w, 1, nullptr);
   // Animation files still being read for the window's pages end too.

@@ -28,7 +28,8 @@ refused with 409. Methods:
   MKDIR        201; 403 when it exists
 Test controls (not part of the protocol): GET /_control/breaklock?/path drops
 a lock; GET /_control/version?/path answers the current version;
-GET /_control/redirect?/path answers 302 to /path. The body of the last
+GET /_control/redirect?/path answers 302 to /path; GET
+/_control/status?N answers the status N (200-599). The body of the last
 bundle PUT is kept as DIR/last.wad. GET /Ry/... (the administration forms)
 answers a page titled "Ry" that shows the target asked for.
 Every request is appended to DIR/requests.log as one JSON line (method,
@@ -217,6 +218,8 @@ class Handler(BaseHTTPRequestHandler):
                 return self.answer(200, version_of(query).encode(), "text/plain")
             if path == "/_control/redirect":
                 return self.page(302, "Moved", "", [("Location", query)])
+            if path == "/_control/status" and query.isdigit() and 200 <= int(query) <= 599:
+                return self.page(int(query), "Status %s" % query, "")
         self.page(404, "Not Found", "")
 
     def do_PUT(self):

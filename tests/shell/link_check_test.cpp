@@ -444,4 +444,49 @@ TEST_F(LinkCheckRun, StopOrDoneDuringAProbe) {
   }
 }
 
+// The page window's own Stop during a probe ends it as the dialog's Stop
+// does ("Aborted on ..."), and the window closing during a probe takes the
+// dialog with it once the probe has returned.
+TEST_F(LinkCheckRun, TheWindowsStopOrCloseDuringAProbe) {
+  SilentServer silent;
+  for (int closing : {0, 1}) {
+    SCOPED_TRACE(closing);
+    PageWindow* pw = OpenPage("<P><A HREF=\"" + silent.Url() + "\">s</A></P>");
+    ASSERT_NE(pw, nullptr);
+    sock_set_timeout(20000);  // the Stop comes long before the time-out
+    TaskHooks* hooks = TaskHooksGet();
+    g_pump = hooks->process_events;
+    static PageWindow* s_window;
+    static int s_closing;
+    static int s_pumps;
+    s_window = pw;
+    s_closing = closing;
+    s_pumps = 0;
+    hooks->process_events = [] {
+      if (s_window && ++s_pumps == 20) {
+        PageWindow* w = s_window;
+        s_window = nullptr;
+        if (s_closing) xvt_vobj_destroy(w->win);
+        else MenuCommand(w, 1256);
+      }
+      if (g_pump) g_pump();
+    };
+    MenuCommand(pw, kCheckLinks);
+    XvtWindow dlg = LinkCheckDialogOf(pw);
+    ASSERT_NE(dlg, NULL_WIN);
+    if (!closing) {
+      ASSERT_TRUE(WaitPaused(dlg));
+      EXPECT_EQ(Text(dlg, 14), "Aborted on " + silent.Url());
+      EXPECT_EQ(LinkCheckBadCount(dlg), 1);
+    } else {
+      ASSERT_TRUE(TickUntil([&] { return !xvt_vobj_is_valid(dlg); }));
+      EXPECT_TRUE(PageWindows().empty());
+    }
+    hooks->process_events = g_pump;
+    WinRegistryDestroyAll();
+    xvt_test_step();
+    while (DocInfo* d = PageListHead()) PageCloseNoAsk(d);
+  }
+}
+
 }  // namespace
