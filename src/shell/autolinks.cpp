@@ -103,6 +103,7 @@ bool SuggestionLine(const std::string& line, int32_t* id, int32_t* offset, int32
 struct AutoLinkState {
   PageWindow* pw = nullptr;
   View* view = nullptr;
+  DocInfo* doc = nullptr;  // the page held while the dialog is open
   XvtWindow dlg = NULL_WIN;
   std::vector<AutoLinkRow> rows;
   int errors = 0;
@@ -140,6 +141,16 @@ void PageIdle(DocInfo* doc, View* view) {
   RefreshMenus(doc);
   if (view) ViewShowPageState(view);
 }
+
+bool PageListed(const DocInfo* doc) {
+  for (DocInfo* d = PageListHead(); d; d = d->next)
+    if (d == doc) return true;
+  return false;
+}
+
+// Whether the window still shows the page the suggestions are for; it may
+// have gone to another page meanwhile (browsing is not an edit).
+bool Current(const AutoLinkState* s) { return WindowLive(s->pw) && s->pw->view == s->view; }
 
 int32_t ParaLength(View* v, int32_t id) {
   vpara* vp = v ? ViewFindVpara(v, nullptr, id) : nullptr;
@@ -270,7 +281,8 @@ void Destroy(XvtWindow dlg) {
   for (size_t i = 0; i < g_states.size(); ++i) {
     AutoLinkState* s = g_states[i].get();
     if (s->dlg != dlg) continue;
-    if (!s->closing && WindowLive(s->pw) && s->view) PageIdle(s->view->doc, s->view);
+    // The page is let go if it is still there; its view only when shown.
+    if (!s->closing && PageListed(s->doc)) PageIdle(s->doc, Current(s) ? s->view : nullptr);
     g_states.erase(g_states.begin() + static_cast<long>(i));
     return;
   }
@@ -372,6 +384,7 @@ void AutoLinkStart(DocStream* stream, View* view) {
   AutoLinkState* s = g_states.back().get();
   s->pw = pw;
   s->view = view;
+  s->doc = doc;
   s->rows = std::move(answer->rows);
   s->errors = answer->errors;
   g_opening = s;
@@ -429,6 +442,12 @@ long AutoLinksDlgEvent(XvtWindow dlg, XvtEvent* ev) {
         break;
       }
       if (!s) break;
+      if (!Current(s) && ev->v.ctl.id != kHelp) {
+        // The suggestions were for a page the window no longer shows.
+        xvt_scr_beep();
+        WinDestroyKeepPlace(dlg);
+        break;
+      }
       switch (ev->v.ctl.id) {
         case kApply: MakeLink(s); break;
         case kUndo: Undo(s); break;
@@ -459,6 +478,9 @@ long AutoLinksDlgEvent(XvtWindow dlg, XvtEvent* ev) {
 void AutoLinksForget(PageWindow* pw) {
   for (auto& s : g_states)
     if (s->pw == pw && s->dlg) {
+      // The window's views go next: the dialog must not reach them; the
+      // page itself is let go here while it is still there.
+      if (PageListed(s->doc)) s->doc->flags &= ~kDocLoading;
       s->closing = true;
       WinDestroyKeepPlace(s->dlg);
       return;
@@ -479,7 +501,11 @@ const std::vector<AutoLinkRow>* AutoLinksRowsOf(XvtWindow dlg) {
 void AutoLinksHooksInstall() {
   TransferHooks th = TransferHooksGet();
   th.autoLinksAnswer = [](DocInfo* doc, View* window, DocStream* answer) {
-    PageWindow* pw = window ? PageWindowOfView(window) : nullptr;
+    // The window may have gone while the server thought: its view is only
+    // looked at when still live.
+    const TransferHooks& h = TransferHooksGet();
+    const bool live = window && (h.viewIsLive ? h.viewIsLive(window) : ViewIsLive(window));
+    PageWindow* pw = live ? PageWindowOfView(window) : nullptr;
     if (!WindowLive(pw)) pw = nullptr;
     if (pw) WinShowBusy(window, false);
     if (!answer) {

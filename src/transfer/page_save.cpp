@@ -38,10 +38,18 @@ void SetStatus(View* v, const char* text) {
   if (v && h.setStatus && (!h.viewIsLive || h.viewIsLive(v))) h.setStatus(v, text);
 }
 
+// Whether the page is still open: its window may have closed it while the
+// request ran (the request then ends after the page is gone).
+bool PageStillOpen(const DocInfo* doc) {
+  for (DocInfo* d = PageListHead(); d; d = d->next)
+    if (d == doc) return true;
+  return false;
+}
+
 void SaveJobFree(SaveJob* job) {
   if (job->body) crud_close(job->body);
   nvlist_free(job->form);
-  if (job->doc) job->doc->flags &= ~(1u << 16);
+  if (job->doc && PageStillOpen(job->doc)) job->doc->flags &= ~(1u << 16);
   delete job;
 }
 
@@ -50,6 +58,12 @@ void SaveJobFree(SaveJob* job) {
 void SaveJobFailed(void* user) {
   auto* job = static_cast<SaveJob*>(user);
   DocInfo* doc = job->doc;
+  if (!PageStillOpen(doc)) {
+    // Closed with its window: nobody is left to tell.
+    job->doc = nullptr;
+    SaveJobFree(job);
+    return;
+  }
   if (job->suggestions) {
     // The page was only sent for suggestions: it stays as it was, idle again.
     PageSaveFailed(doc, nullptr, nullptr, true);
@@ -71,6 +85,12 @@ void PageSaveDone(void* user, int32_t key) {
   CrudDocInfo info{};
   DocStream* s = crud_open(key, &info);
   const int32_t status = s ? info.status : 1401;
+  if (!PageStillOpen(job->doc)) {
+    if (s) crud_close(s);
+    job->doc = nullptr;
+    SaveJobFree(job);
+    return;
+  }
   if (job->suggestions) {
     const bool ok = status >= 200 && status < 300 && info.mime_type &&
                     skip_prefix("application/x-wendlinks", info.mime_type);

@@ -14,6 +14,7 @@
 #include "save_support.h"
 #include "shell/autolinks.h"
 #include "shell_harness.h"
+#include "transfer/fetch.h"
 #include "view/position.h"
 #include "view/vpara.h"
 
@@ -203,6 +204,26 @@ TEST_F(AutoLinksRun, ThePageGoesToTheChosenServersLinkServiceWithItsAddress) {
   EXPECT_EQ(ReadFileBytes(page), kPage);
 }
 
+// The window closing while the server has not answered yet: the request
+// goes with it, and its end never reaches the closed page (the sanitizer
+// build saw the save's clean-up write into the freed page) nor shows a box.
+TEST_F(AutoLinksRun, TheWindowClosingBeforeTheAnswerLeavesNothingBehind) {
+  SilentServer silent;
+  PageWindow* pw = OpenPage();
+  ASSERT_NE(pw, nullptr);
+  typed = "http://127.0.0.1:" + std::to_string(silent.port);
+  MenuCommand(pw, kAutoLinks);
+  EXPECT_TRUE(pw->view->doc->flags & kDocLoading);
+  for (int i = 0; i < 5; ++i) Tick();
+  xvt_test_reset_boxes();
+  xvt_vobj_destroy(pw->win);
+  xvt_test_step();
+  for (int i = 0; i < 5; ++i) Tick();
+  EXPECT_TRUE(PageWindows().empty());
+  EXPECT_FALSE(crud_busy());
+  EXPECT_TRUE(xvt_test_boxes_seen().empty());
+}
+
 // The answers that open no dialog, and the one that opens it after a
 // warning; every one leaves the page idle unless the dialog is open.
 TEST_F(AutoLinksRun, EachAnswerCaseTellsTheUserAndLeavesThePageIdle) {
@@ -246,10 +267,28 @@ TEST_F(AutoLinksRun, EachAnswerCaseTellsTheUserAndLeavesThePageIdle) {
   // While a dialog is open the command waits for it.
   Answer(Suggest(p, "alpha", "alpha.html"), "application/x-wendlinks");
   Ask(pw);
-  ASSERT_NE(AutoLinksDialogOf(pw), NULL_WIN);
+  XvtWindow dlg = AutoLinksDialogOf(pw);
+  ASSERT_NE(dlg, NULL_WIN);
   xvt_test_reset_boxes();
   MenuCommand(pw, kAutoLinks);
   EXPECT_TRUE(xvt_test_boxes_seen().empty());
+  EXPECT_STREQ(pw->statusText, "Wait for operation to finish");
+
+  // The window goes on to another page: the suggestions no longer apply,
+  // the dialog goes at its next use and the page is let go.
+  DocInfo* doc = pw->view->doc;
+  const std::string other = userDir + "/other.html";
+  std::ofstream(other, std::ios::binary) << "<HTML><HEAD><TITLE>Other</TITLE></HEAD><BODY>x</BODY></HTML>";
+  OpenURL(other.c_str(), pw->view, 0, kFetchBrowse, nullptr);
+  ASSERT_TRUE(TickUntil([&] { return Shows("Other"); }));
+  Click(dlg, 1);
+  EXPECT_EQ(AutoLinksDialogOf(pw), NULL_WIN);
+  EXPECT_EQ(PageHtml(pw->view).find("alpha.html"), std::string::npos);
+  for (DocInfo* d = PageListHead(); d; d = d->next) {
+    if (d == doc) {
+      EXPECT_FALSE(d->flags & kDocLoading);
+    }
+  }
 }
 
 // Apply links the selected anchor to the selected candidate; a later
