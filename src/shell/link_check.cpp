@@ -15,6 +15,8 @@
 #include "edit/copied_urls.h"
 #include "edit/format.h"
 #include "html/lhtml.h"
+#include "miniweb/graph.h"
+#include "miniweb/graph_draw.h"
 #include "miniweb/miniweb.h"
 #include "miniweb/relink.h"
 #include "platform/toolkit/xvt_ctl.h"
@@ -441,7 +443,9 @@ void ChangePart(LinkCheckState* s) {
     const std::string note = RelinkSummary(r, oldName.c_str(), name.c_str());
     if (!r.notRelinked.empty()) xvt_dm_post_error("%s", note.c_str());
     if (MiniWebWin* w = MiniWebWinOfDoc(mw)) {
-      MiniWebWinSetViewMode(w, -2);
+      // The part's label shows its new name.
+      GraphPartLabel(&w->view.layout, part);
+      GraphInvalidateView(&w->view);
       MiniWebWinSetStatus(w, note.c_str());
     }
   }
