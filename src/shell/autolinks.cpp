@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 
 #include "crud/store.h"
@@ -35,6 +36,10 @@ constexpr long kAutoLinksDialog = 118;
 constexpr size_t kLineMax = 1500;      // the longest answer line read
 constexpr size_t kAnchorTextMax = 1470;
 constexpr size_t kAnswerMax = 4u << 20;  // an answer is read no further
+// More suggestions than a page could use are counted as errors, so that a
+// runaway answer cannot stall the program.
+constexpr size_t kRowsMax = 5000;
+constexpr size_t kCandidatesMax = 500;
 enum : short { kApply = 1, kDone = 2, kShowPage = 3, kUndo = 4, kHelp = 5, kAnchors = 6, kCandidates = 7 };
 
 const char* Str(long id, const char* fallback) {
@@ -295,6 +300,8 @@ void AutoLinkParseText(const char* bytes, size_t size, AutoLinkAnswer* out) {
   out->errors = 0;
   if (!bytes) return;
   const std::vector<std::string> lines = Lines(bytes, size);
+  // Rows by paragraph and offset: a long answer is read in one pass.
+  std::map<std::pair<int32_t, int32_t>, size_t> rowOf;
   for (size_t i = 0; i < lines.size();) {
     int32_t id = 0, offset = 0, length = 0;
     std::string link;
@@ -306,15 +313,20 @@ void AutoLinkParseText(const char* bytes, size_t size, AutoLinkAnswer* out) {
     const std::string open = i + 1 < lines.size() && !lines[i + 1].empty() ? lines[i + 1] : link;
     const std::string title = i + 2 < lines.size() && !lines[i + 2].empty() ? lines[i + 2] : link;
     i += 3;
-    auto row = std::find_if(out->rows.begin(), out->rows.end(),
-                            [&](const AutoLinkRow& r) { return r.paraId == id && r.offset == offset; });
-    if (row == out->rows.end()) {
-      out->rows.emplace_back();
-      row = out->rows.end() - 1;
-      row->paraId = id;
-      row->offset = offset;
-      row->length = length;  // the first line's length stays
+    auto found = rowOf.find(std::make_pair(id, offset));
+    if ((found == rowOf.end() && out->rows.size() >= kRowsMax) ||
+        (found != rowOf.end() && out->rows[found->second].links.size() >= kCandidatesMax)) {
+      out->errors++;
+      continue;
     }
+    auto [at, added] = rowOf.emplace(std::make_pair(id, offset), out->rows.size());
+    if (added) {
+      out->rows.emplace_back();
+      out->rows.back().paraId = id;
+      out->rows.back().offset = offset;
+      out->rows.back().length = length;  // the first line's length stays
+    }
+    AutoLinkRow* row = &out->rows[at->second];
     row->links.push_back(link);
     row->opens.push_back(open);
     row->titles.push_back(title);

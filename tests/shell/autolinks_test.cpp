@@ -72,6 +72,20 @@ TEST(AutoLinkParse, ReadsSuggestionsInGroupsOfThreeLines) {
   }
 }
 
+// A runaway answer: suggestions past 5000 rows, or 500 candidates of one
+// row, are counted as errors.
+TEST(AutoLinkParse, SuggestionsPastTheLimitsAreErrors) {
+  std::string text;
+  for (int i = 0; i < 502; ++i) text += "2,0,1,0, b" + std::to_string(i) + ".html\n\n\n";
+  for (int i = 0; i < 5003; ++i) text += "1," + std::to_string(i) + ",1,0, a.html\n\n\n";
+  AutoLinkAnswer a;
+  AutoLinkParseText(text.data(), text.size(), &a);
+  ASSERT_EQ(a.rows.size(), 5000u);
+  EXPECT_EQ(a.rows[0].links.size(), 500u);
+  EXPECT_EQ(a.rows[0].links.back(), "b499.html");
+  EXPECT_EQ(a.errors, 2 + 4);
+}
+
 TEST(AutoLinkParse, ALineIsReadToItsFirst1500Bytes) {
   const std::string text = "1,0,1,0, " + std::string(2000, 'a') + "\n\n\n";
   AutoLinkAnswer a;
