@@ -17,6 +17,7 @@
 #include "shell/alert.h"
 #include "shell/applet_dialog.h"
 #include "shell/auth_dialog.h"
+#include "shell/autolinks.h"
 #include "shell/bulletin_dialog.h"
 #include "shell/element_dialogs.h"
 #include "shell/find_dialog.h"
@@ -59,6 +60,7 @@ const DialogEntry kTable[] = {
     {113, ImageDlgEvent, "inspict.htm", "Image"},
     {124, FindDlgEvent, "findrpl.htm", "Find / Replace"},
     {117, LinkCheckDlgEvent, "linkchck.htm", "Check Links"},
+    {118, AutoLinksDlgEvent, "autolink.htm", "AutoLinks"},
     {114, RadioDlgEvent, "radio.htm", "Radio Button"},
     {121, SelectListDlgEvent, "sellist.htm", "Selection List"},
     {119, TextFieldDlgEvent, "textfld.htm", "Text Field"},

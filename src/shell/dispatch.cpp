@@ -27,6 +27,7 @@
 #include "shell/help.h"
 #include "shell/history_list.h"
 #include "shell/hotlist.h"
+#include "shell/autolinks.h"
 #include "shell/link_check.h"
 #include "shell/network_prefs.h"
 #include "shell/page_attrs.h"
@@ -187,6 +188,7 @@ const std::vector<PageCommand> kTable = {
     {1228, 1228, "SpellCheckCmd", RUN(SpellCheckCmd(pw)), 0, Y},
     {1230, 1230, "WebizeCommand", RUN(WebizeCommand(pw)), 0, Y},
     {1231, 1231, "LinkCheckCommand", RUN(LinkCheckCommand(pw)), 0, Y},
+    {1232, 1232, "AutoLinksCommand", RUN(AutoLinksCommand(pw)), 0, Y},
     {1233, 1233, "ServerSearchCommand", RUN(ServerSearchCommand(pw)), 0, Y},
     {1235, 1235, "ServerAdminCommand", RUN(ServerAdminCommand(pw)), 0, Y},
     {1237, 1237, "LockCommand", RUN(LockCommand(pw)), 0, Y},

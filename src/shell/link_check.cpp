@@ -7,15 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "crud/request.h"
-#include "crud/store.h"
 #include "crud/task.h"
 #include "document/page.h"
+#include "base/mem.h"
+#include "base/url.h"
 #include "document/urls.h"
 #include "edit/copied_urls.h"
 #include "edit/format.h"
 #include "html/lhtml.h"
+#include "miniweb/graph.h"
+#include "miniweb/graph_draw.h"
 #include "miniweb/miniweb.h"
+#include "miniweb/relink.h"
 #include "platform/toolkit/xvt_ctl.h"
 #include "platform/toolkit/xvt_dm.h"
 #include "resources/res.h"
@@ -25,7 +28,9 @@
 #include "shell/element_dialogs.h"
 #include "shell/help.h"
 #include "shell/menu_state.h"
+#include "shell/miniweb_window.h"
 #include "shell/pagewin.h"
+#include "transfer/probes.h"
 #include "view/edit.h"
 #include "view/position.h"
 #include "view/selection_view.h"
@@ -53,7 +58,7 @@ struct LinkCheckState {
   bool savedValid = false;
   bool foundAny = false;
   int badCount = 0;
-  bool stop = false;
+  int32_t stop = 0;         // set by Stop (and Done during a probe): the probe watches it
   bool done = false;
   bool probing = false;
   bool changeAllowed = false;
@@ -146,61 +151,6 @@ void Finished(LinkCheckState* s) {
 
 // ---- The probe -----------------------------------------------------------
 
-struct Probe {
-  int status = 0;
-  bool answered = false;
-  bool abandoned = false;
-};
-
-void ProbeDone(void* user, int32_t key) {
-  auto* p = static_cast<Probe*>(user);
-  CrudDocInfo info{};
-  DocStream* st = crud_open(key, &info);
-  if (st) crud_close(st);
-  if (p->abandoned) return;
-  p->answered = true;
-  p->status = st ? info.status : 0;
-}
-
-void ProbeCleanup(void* user) {
-  auto* p = static_cast<Probe*>(user);
-  if (p->abandoned) delete p;
-}
-
-// A HEAD of the address run in a nested loop that keeps the program
-// responsive; `stop` ends it. 1 found, 0 not found (also when stopped),
-// -2 timeout or bad server, -1 no answer could be had.
-int ProbeWait(const char* url, const bool* stop, void* owner) {
-  if (InRunTasks()) return -1;
-  CrudRequest* r = crud_get(url, nullptr);
-  if (!r) return -2;
-  r->flags |= kReqHead;
-  auto* p = new Probe;
-  r = crud_submit(r, ProbeDone, ProbeCleanup, p, owner);
-  crud_start_scheduler();
-  bool aborted = false;
-  while (r && crud_queue_of(r)) {
-    if (*stop && !aborted) {
-      aborted = true;
-      crud_abort(r);
-      continue;
-    }
-    RunTasksStep();
-  }
-  int result;
-  if (aborted || *stop) result = 0;
-  else if (!p->answered) result = -2;
-  else if (p->status >= 200 && p->status < 400) result = 1;
-  else if (p->status >= 400 && p->status < 500) result = 0;
-  else result = -2;  // the server failed, or could not be reached in time
-  if (!p->answered && r && !aborted) {
-    p->abandoned = true;  // the request frees it when it ends
-    return result;
-  }
-  delete p;
-  return result;
-}
-
 // Reachable without a probe: an open page of that address, or an open
 // MiniWeb whose root it is.
 bool KnownWithoutProbe(const char* url, const std::string& resolved) {
@@ -220,7 +170,15 @@ int Test(LinkCheckState* s, const char* url, const char* pageUrl, const char* pa
   if (!KnownWithoutProbe(url, resolved)) {
     if (s->pw && s->pw->win) xvt_win_set_cursor(s->pw->win, CURSOR_WAIT);
     Enable(dlg, kStop, true);
-    result = ProbeWait(resolved.c_str(), &s->stop, s->pw ? static_cast<void*>(s->pw->view) : nullptr);
+    // Never from inside a task pass (the walk waits for the next tick
+    // there): the probe's loop would run tasks inside tasks.
+    if (InRunTasks()) return -1;
+    // 1 found, 0 not (also when stopped), -2 the server failed or timed out.
+    URLProbe probe;
+    probe.url = resolved.c_str();
+    probe.stop = &s->stop;
+    probe.window = s->pw ? s->pw->view : nullptr;
+    result = URLProbeWait(&probe);
     // The dialog may have gone during the probe: its state with it.
     if (result == -1 || !Alive(dlg)) return -1;
     if (s->stop && s->closeWhenStopped) {
@@ -342,6 +300,7 @@ int WalkMiniWeb(LinkCheckState* s) {
     if (r < 0 || !Alive(dlg)) return -1;
     if (r == 0) {
       s->current = part;
+      if (MiniWebWin* w = MiniWebWinOfDoc(s->miniWeb)) MiniWebWinSelectPart(w, part);
       s->badCount++;
       CtlSetText(dlg, kLink, url);
       CtlSetText(dlg, kAnchor, "");
@@ -357,7 +316,7 @@ int WalkMiniWeb(LinkCheckState* s) {
 }
 
 int Walk(LinkCheckState* s) {
-  s->stop = false;
+  s->stop = 0;
   return s->miniWeb ? WalkMiniWeb(s) : WalkPage(s);
 }
 
@@ -367,7 +326,7 @@ void StartTimer(LinkCheckState* s) {
 }
 
 void Next(LinkCheckState* s) {
-  s->stop = false;
+  s->stop = 0;
   for (short id : {kLink, kAnchor, kTarget}) CtlSetText(s->dlg, id, "");
   if (InRunTasks()) StartTimer(s);
   else Walk(s);
@@ -427,17 +386,92 @@ void ChangeLink(LinkCheckState* s) {
   Next(s);
 }
 
-void ChangePart(LinkCheckState* s) {
-  if (!s->current) return;
-  // Renaming a part rewrites the pages that refer to it: that belongs to the
-  // MiniWeb window, which is not built yet.
-  xvt_dm_post_error("Renaming a MiniWeb part is not available in this version.");
+// The name a MiniWeb keeps for an address typed or chosen: relative to its
+// root when inside it, else the full address (an external reference).
+std::string NameInMiniWeb(const MiniWebDoc* mw, const std::string& typed) {
+  const std::string base = MiniWebBaseUrl(mw);
+  const std::string full = UrlResolveString(typed.c_str(), base.c_str(), nullptr, nullptr);
+  std::string root = mw->root ? mw->root : "";
+  if (!root.empty() && root.back() != '/') root += '/';
+  if (!root.empty() && full.size() > root.size() && full.compare(0, root.size(), root) == 0)
+    return full.substr(root.size());
+  return full.empty() ? typed : full;
 }
 
-void Browse(LinkCheckState* s) {
-  // The link field takes a typed address; the chooser for a link target is
-  // the Link dialog's.
+void FocusLink(LinkCheckState* s) {
   if (XvtWindow c = Ctl(s->dlg, kLink)) xvt_scr_set_focus_vobj(c);
+}
+
+// Change in a MiniWeb renames the bad part to the address in the link
+// field; the pages that refer to it are relinked, and the part is tested
+// again under its new name.
+void ChangePart(LinkCheckState* s) {
+  MiniWebDoc* mw = s->miniWeb && MiniWebFromData(s->miniWeb) ? s->miniWeb : nullptr;
+  DocPart* part = s->current;
+  if (!mw || !part || !part->name || !s->changeAllowed) return;
+  std::string typed = CtlText(s->dlg, kLink, kLinkMax);
+  while (!typed.empty() && (typed.back() == ' ' || typed.back() == '\t')) typed.pop_back();
+  while (!typed.empty() && (typed[0] == ' ' || typed[0] == '\t')) typed.erase(0, 1);
+  if (typed.empty()) {
+    xvt_dm_post_error("Please give the page a name");
+    return FocusLink(s);
+  }
+  const std::string oldName = part->name;
+  const std::string name = NameInMiniWeb(mw, typed);
+  if (name != oldName) {
+    if (DocFindPart(mw, name.c_str())) {
+      // Merging two parts goes with a relink of its own, not built here.
+      xvt_dm_post_error("This name is already in use, please choose another");
+      return FocusLink(s);
+    }
+    const uint32_t oldFlags = part->flags;
+    myfree(part->name);
+    part->name = mystrdup(name.c_str());
+    DocRehashPart(mw, part, part->name, oldName.c_str());
+    if (is_url(name.c_str()) || name[0] == '/') part->flags |= kPartExternal;
+    else part->flags &= ~kPartExternal;
+    const RelinkResult r = DocRelinkPart(mw, part, oldName.c_str());
+    if (!r.error.empty()) {
+      DocRehashPart(mw, part, oldName.c_str(), part->name);
+      myfree(part->name);
+      part->name = mystrdup(oldName.c_str());
+      part->flags = oldFlags;
+      xvt_dm_post_error("Cannot rename %.200s to %.200s: %.300s", oldName.c_str(), name.c_str(), r.error.c_str());
+      return FocusLink(s);
+    }
+    DocMarkModified(mw);
+    const std::string note = RelinkSummary(r, oldName.c_str(), name.c_str());
+    if (!r.notRelinked.empty()) xvt_dm_post_error("%s", note.c_str());
+    if (MiniWebWin* w = MiniWebWinOfDoc(mw)) {
+      // The part's label shows its new name.
+      GraphPartLabel(&w->view.layout, part);
+      GraphInvalidateView(&w->view);
+      MiniWebWinSetStatus(w, note.c_str());
+    }
+  }
+  // The part is tested again, under its new name.
+  s->next = part;
+  s->current = nullptr;
+  Next(s);
+}
+
+// "File to link to...": the chosen file as the page (or, in a MiniWeb, a
+// page at its root) refers to it goes into the link field.
+void Browse(LinkCheckState* s) {
+  std::string chosen;
+  bool ok = false;
+  if (s->pw) {
+    ok = BrowseLinkTarget(DocOf(s), &chosen);
+  } else if (s->miniWeb && MiniWebFromData(s->miniWeb)) {
+    std::string base = MiniWebBaseUrl(s->miniWeb);
+    DocInfo atRoot{};  // stands for a page at the root: only its address is read
+    atRoot.url = base.data();
+    ok = BrowseLinkTarget(&atRoot, &chosen);
+  }
+  if (!ok) return FocusLink(s);
+  CtlSetText(s->dlg, kLink, chosen);
+  EditChanged(s);
+  FocusLink(s);
 }
 
 // ---- Life of the dialog ----------------------------------------------------------
@@ -482,7 +516,7 @@ void Destroy(XvtWindow dlg) {
 void Close(XvtWindow dlg) {
   LinkCheckState* s = StateOf(dlg);
   if (s && s->probing) {
-    s->stop = true;
+    s->stop = 1;
     s->closeWhenStopped = true;
     return;
   }
@@ -538,7 +572,7 @@ long LinkCheckDlgEvent(XvtWindow dlg, XvtEvent* ev) {
           if (s->miniWeb) ChangePart(s);
           else ChangeLink(s);
           break;
-        case kStop: s->stop = true; break;
+        case kStop: s->stop = 1; break;
         case kNext: Next(s); break;
         case kHelp: HelpButton(dlg); break;
         case kBrowse: Browse(s); break;
@@ -592,7 +626,7 @@ void LinkCheckForget(PageWindow* pw) {
     if (s->pw == pw && s->dlg) {
       XvtWindow d = s->dlg;
       if (s->probing) {
-        s->stop = true;
+        s->stop = 1;
         s->closeWhenStopped = true;
         if (DocInfo* doc = DocOf(s.get()); doc && s->lockSet) doc->flags &= ~kDocLoading;
         s->lockSet = false;

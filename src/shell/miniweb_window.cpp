@@ -35,6 +35,7 @@
 #include "shell/dialog_table.h"
 #include "shell/dlg_controls.h"
 #include "shell/help.h"
+#include "shell/link_check.h"
 #include "shell/messages.h"
 #include "shell/pagewin.h"
 #include "shell/pane.h"
@@ -884,6 +885,7 @@ bool Command(MiniWebWin* w, long tag) {
     }
     case kMwCmdClose: MiniWebWinCloseCommand(w); return true;
     case kMwCmdDisplayControl: DisplayControlOpen(w); return true;
+    case 1346: LinkCheckMiniWebCommand(GraphViewDoc(v)); return true;  // Check Links
     default: break;
   }
   return false;

@@ -47,6 +47,7 @@
 #include "shell/form_dialogs.h"
 #include "shell/frame_dialogs.h"
 #include "shell/find_dialog.h"
+#include "shell/autolinks.h"
 #include "shell/link_check.h"
 #include "shell/spell_dialog.h"
 #include "shell/frame_windows.h"
@@ -63,6 +64,7 @@
 #include "shell/task_window.h"
 #include "shell/toolbar.h"
 #include "transfer/fetch.h"
+#include "transfer/probes.h"
 #include "view/caret.h"
 #include "view/draw.h"
 #include "view/history.h"
@@ -520,6 +522,7 @@ void PageWinDestroyed(XvtWindow win) {
   SpellDialogForget(pw);   // and its Spell Check dialog
   SrcWinForget(pw);        // and its HTML source window
   LinkCheckForget(pw);     // and its Check Links dialog
+  AutoLinksForget(pw);     // and its AutoLinks dialog, leaving the page alone
   BarsForget(pw->toolbar);
   xvt_vobj_destroy(pw->toolbar);  // a docked one is not the window's child
   BarsDockActive();
@@ -938,6 +941,8 @@ void CmdForward(PageWindow* pw) { ShowNeighbour(pw, true); }
 
 void WinStop(PageWindow* pw) {
   View* v = pw->view;
+  // A modal probe waiting (a link being checked) ends as stopped.
+  if (int32_t* stop = URLProbeStopFlag()) *stop = 1;
   for (View* w = v; w; w = w->back) AbortWindowRequests(w, 1, nullptr);
   for (View* w = v ? v->forward : nullptr; w; w = w->forward) AbortWindowRequests(w, 1, nullptr);
   // Animation files still being read for the window's pages end too.

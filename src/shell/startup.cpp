@@ -1,5 +1,6 @@
 #include "shell/applet_hooks.h"
 #include "shell/auth_dialog.h"
+#include "shell/autolinks.h"
 #include "shell/autosave.h"
 #include "shell/edit_hooks.h"
 #include "shell/location_chooser.h"
@@ -315,6 +316,8 @@ void InstallShellHooks() {
   TransferHooksInstall(th);
   // Probes, locks and deletes of pages on servers.
   ServerCmdsHooksInstall();
+  // Link suggestions: the answer of the page sent to a link service.
+  AutoLinksHooksInstall();
 
   CrudQueryHooks* qh = CrudQueryHooksGet();
   qh->set_status = WindowStatus;

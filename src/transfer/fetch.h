@@ -114,6 +114,9 @@ struct TransferHooks {
   // A page's text fetched for its HTML source window (kind kFetchSource):
   // the window's text becomes the stream's lines.
   void (*sourceFetched)(View* view, DocStream* stream) = nullptr;
+  // The answer of a page sent for link suggestions (save format 5): the
+  // suggestions, or null when the request failed (the page is idle again).
+  void (*autoLinksAnswer)(DocInfo* doc, View* window, DocStream* answer) = nullptr;
 };
 void TransferHooksInstall(const TransferHooks& hooks);
 const TransferHooks& TransferHooksGet();

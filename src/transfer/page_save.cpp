@@ -7,6 +7,7 @@
 
 #include "base/encoding.h"
 #include "base/mem.h"
+#include "base/namevalue.h"
 #include "base/url.h"
 #include "crud/credential.h"
 #include "crud/request.h"
@@ -28,6 +29,8 @@ struct SaveJob {
   int32_t status = 1401;   // no answer yet
   bool committed = true;   // the body is the page's own text form
   bool exported = false;   // a copy in another format or a mail: the page stays as it was
+  bool suggestions = false;  // format 5: the page sent to a link service, its answer the suggestions
+  NameValueList* form = nullptr;  // format 5's one field, "Url"
 };
 
 void SetStatus(View* v, const char* text) {
@@ -35,9 +38,18 @@ void SetStatus(View* v, const char* text) {
   if (v && h.setStatus && (!h.viewIsLive || h.viewIsLive(v))) h.setStatus(v, text);
 }
 
+// Whether the page is still open: its window may have closed it while the
+// request ran (the request then ends after the page is gone).
+bool PageStillOpen(const DocInfo* doc) {
+  for (DocInfo* d = PageListHead(); d; d = d->next)
+    if (d == doc) return true;
+  return false;
+}
+
 void SaveJobFree(SaveJob* job) {
   if (job->body) crud_close(job->body);
-  if (job->doc) job->doc->flags &= ~(1u << 16);
+  nvlist_free(job->form);
+  if (job->doc && PageStillOpen(job->doc)) job->doc->flags &= ~(1u << 16);
   delete job;
 }
 
@@ -46,6 +58,21 @@ void SaveJobFree(SaveJob* job) {
 void SaveJobFailed(void* user) {
   auto* job = static_cast<SaveJob*>(user);
   DocInfo* doc = job->doc;
+  if (!PageStillOpen(doc)) {
+    // Closed with its window: nobody is left to tell.
+    job->doc = nullptr;
+    SaveJobFree(job);
+    return;
+  }
+  if (job->suggestions) {
+    // The page was only sent for suggestions: it stays as it was, idle again.
+    PageSaveFailed(doc, nullptr, nullptr, true);
+    xvt_dm_post_error("AutoLinking failed!");
+    const TransferHooks& h = TransferHooksGet();
+    if (h.autoLinksAnswer) h.autoLinksAnswer(doc, job->window, nullptr);
+    SaveJobFree(job);
+    return;
+  }
   PageSaveFailed(doc, nullptr, nullptr, true);
   const char* reason = doc->saveMessage[0] ? doc->saveMessage : "No answer";
   SetStatus(job->window, reason);
@@ -58,6 +85,31 @@ void PageSaveDone(void* user, int32_t key) {
   CrudDocInfo info{};
   DocStream* s = crud_open(key, &info);
   const int32_t status = s ? info.status : 1401;
+  if (!PageStillOpen(job->doc)) {
+    if (s) crud_close(s);
+    job->doc = nullptr;
+    SaveJobFree(job);
+    return;
+  }
+  if (job->suggestions) {
+    const bool ok = status >= 200 && status < 300 && info.mime_type &&
+                    skip_prefix("application/x-wendlinks", info.mime_type);
+    if (!ok) {
+      if (s) crud_close(s);
+      SaveJobFailed(job);
+      return;
+    }
+    const TransferHooks& h = TransferHooksGet();
+    if (h.autoLinksAnswer) {
+      h.autoLinksAnswer(job->doc, job->window, s);
+    } else {
+      job->doc->flags &= ~kDocLoading;
+      xvt_dm_post_error("Link suggestions cannot be shown in this version");
+    }
+    crud_close(s);
+    SaveJobFree(job);
+    return;
+  }
   if (status >= 200 && status < 300) {
     if (!job->exported) PageSaved(job->doc, job->url.c_str(), job->window, job->committed);
     if (!job->exported && job->doc->lockedBy && !(info.locked_by && *info.locked_by)) {
@@ -120,6 +172,7 @@ const char* SaveFormatType(int format) {
     case 2: return "text/plain";
     case 3: return "text/java";
     case 4: return "text/rtf";
+    case 5: return "text/html";
     default: return nullptr;
   }
 }
@@ -141,19 +194,22 @@ int PageSaveToURL(DocInfo* doc, const char* url, int writeBase, int wait, View* 
   const char* escaped = url_escape_8bit(url);
   job->url = escaped ? escaped : url;
   job->window = window;
+  job->suggestions = format == 5;
   // A text or RTF copy elsewhere leaves the page unsaved; a plain-text page
   // saved in place in its own format is saved.
   // A page mailed away stays where it was too.
   job->exported = (format != 0 || skip_prefix("mailto:", job->url.c_str())) &&
                   !(doc->url && url_compare(job->url.c_str(), doc->url) == 0);
+  if (format == 5) job->exported = true;
   doc->saveMessage[0] = 0;
   // A local file gets CR LF line ends, a web target LF.
   const bool crlf = !is_url(job->url.c_str());
   View* view = window ? window : doc->views;
-  if (format == 0) {
+  if (format == 0 || format == 5) {
     if (doc->flags & kDocModified) PageStampModified(doc);
-    doc->flags &= ~kDocSaveCommitted;
-    PageWriteHtmlBlocks(doc, writeBase, 1, PutHtmlBlock, w);
+    if (format == 0) doc->flags &= ~kDocSaveCommitted;
+    // The link service reads the text as written, without indentation.
+    PageWriteHtmlBlocks(doc, writeBase, format == 0 ? kHtmlWriteIndent : 0, PutHtmlBlock, w);
   } else {
     // Java source is the page's plain text under its own type.
     const int ok = format == 4   ? RtfWritePage(doc, crlf, PutExport, w, view)
@@ -168,13 +224,22 @@ int PageSaveToURL(DocInfo* doc, const char* url, int writeBase, int wait, View* 
   }
   const int32_t key = crud_finish(w);
   job->body = crud_open(key, nullptr);
-  CrudRequest* r = crud_put(job->url.c_str(), nullptr, nullptr, key);
+  CrudRequest* r = nullptr;
+  if (job->suggestions) {
+    // The service learns which page it reads from the one field "Url"; the
+    // request goes to the form's address.
+    job->form = nvlist_new("", job->url.c_str(), 1);
+    nvlist_add(job->form, "Url", doc->url ? doc->url : "", 0, 0);
+    r = crud_put(nullptr, credential_for_url(job->url.c_str()), job->form, key);
+  } else {
+    r = crud_put(job->url.c_str(), nullptr, nullptr, key);
+  }
   if (!r) {
     std::snprintf(doc->saveMessage, sizeof doc->saveMessage, "%s", "The request could not be made");
     SaveJobFailed(job);
     return 0;
   }
-  r->flags |= kReqGuardVersion;
+  if (!job->suggestions) r->flags |= kReqGuardVersion;
   crud_submit(r, PageSaveDone, SaveJobFailed, job, window);
   return wait ? SyncLoop(r) : 0;
 }

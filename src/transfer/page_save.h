@@ -12,7 +12,9 @@ struct DocStream;
 
 // Formats: 0 HTML, 1 plain text (one line per paragraph), 2 formatted
 // text (the view's layout on 80 columns), 3 Java source (plain text as
-// "text/java"), 4 RTF; any other is refused with a message.
+// "text/java"), 4 RTF, 5 HTML sent to a link service with the field "Url"
+// naming the page (its answer goes to the autoLinksAnswer hook; the page
+// stays as it was); any other is refused with a message.
 // With `wait` the result is whether the request completed, else 0.
 // The body's MIME type for a save format; null for a format with no writer.
 const char* SaveFormatType(int format);

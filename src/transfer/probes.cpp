@@ -72,7 +72,9 @@ void URLProbeDone(void* user, int32_t key) {
   CrudDocInfo info{};
   DocStream* s = crud_open(key, &info);
   const int32_t status = s ? info.status : 0;
-  g_result = status == 500 ? -2 : (status >= 200 && status <= 399) ? 1 : 0;
+  // A server that failed (a time-out is answered 500 here) or no answer at
+  // all says nothing about the page: -2, told apart from a page not there.
+  g_result = (!s || status >= 500) ? -2 : (status >= 200 && status <= 399) ? 1 : 0;
   std::snprintf(g_type, sizeof g_type, "%.39s", s && info.mime_type ? info.mime_type : "");
   if (s) crud_close(s);
   delete job;
@@ -206,7 +208,11 @@ int URLProbeWait(URLProbe* probe) {
   }
   if (!probe || !probe->url) return 0;
   View* window = probe->window;
-  if (window && g_hooks.busyStart) g_hooks.busyStart(window);
+  // The window may go while the loop runs events: it is looked up again
+  // before each step of its busy animation.
+  const TransferHooks& transfer = TransferHooksGet();
+  auto live = [&] { return window && (!transfer.viewIsLive || transfer.viewIsLive(window)); };
+  if (live() && g_hooks.busyStart) g_hooks.busyStart(window);
   crud_start_scheduler();
   g_result = -1;
   CrudRequest* r = URLProbeStart(probe->url);
@@ -225,15 +231,17 @@ int URLProbeWait(URLProbe* probe) {
     if (stopped()) {
       if (crud_queue_of(r)) crud_abort(r);
       g_stop = saved;
-      if (window && g_hooks.busyStop) g_hooks.busyStop(window);
+      if (live() && g_hooks.busyStop) g_hooks.busyStop(window);
       return 0;
     }
-    if (window && g_hooks.busyStep && passes % 301 == 0) g_hooks.busyStep(window);
+    if (live() && g_hooks.busyStep && passes % 301 == 0) g_hooks.busyStep(window);
     ++passes;
   }
   g_stop = saved;
-  if (window && g_hooks.busyStop) g_hooks.busyStop(window);
-  return g_result;
+  if (live() && g_hooks.busyStop) g_hooks.busyStop(window);
+  // A request that left the queues without an answer or its clean-up was
+  // lost: as a request freed unfinished, never as "still waiting".
+  return g_result == -1 ? -2 : g_result;
 }
 
 int32_t* URLProbeStopFlag() { return g_stop; }

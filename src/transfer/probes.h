@@ -40,7 +40,9 @@ struct URLProbe {
 
 // A HEAD request of the URL; its answer sets the last probe's result.
 CrudRequest* URLProbeStart(const char* url);
-// 1 exists (200-399), 0 not or stopped, -2 server error or request lost.
+// 1 exists (200-399), 0 not (or stopped, or refused inside a task pass
+// with an internal error), -2 the server failed (5xx, a time-out) or the
+// request was lost.
 int URLProbeWait(URLProbe* probe);
 // The stop flag of the wait that runs, or null (the Stop command sets it).
 int32_t* URLProbeStopFlag();

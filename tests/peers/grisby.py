@@ -18,13 +18,18 @@ refused with 409. Methods:
                application/x-wendwad is unpacked entry by entry into the
                folder the URL names (206); entry names that would leave the
                folder are refused (400)
+  PUT /Ry/WendLink?Url=...  the link service: the page and its Url field
+               are kept as DIR/wendlink.html and DIR/wendlink.url; the answer
+               is DIR/wendlinks.answer (default empty) typed as
+               DIR/wendlinks.type says (default application/x-wendlinks)
   LOCK/UNLOCK  no body; 200 with Locked-By (LOCK) or without it (UNLOCK)
   DELETE       200; 409 on a version mismatch; 404 when missing
   BROWSE       200 application/x-wendbrowse, "<type> <name>" lines
   MKDIR        201; 403 when it exists
 Test controls (not part of the protocol): GET /_control/breaklock?/path drops
 a lock; GET /_control/version?/path answers the current version;
-GET /_control/redirect?/path answers 302 to /path. The body of the last
+GET /_control/redirect?/path answers 302 to /path; GET
+/_control/status?N answers the status N (200-599). The body of the last
 bundle PUT is kept as DIR/last.wad. GET /Ry/... (the administration forms)
 answers a page titled "Ry" that shows the target asked for.
 Every request is appended to DIR/requests.log as one JSON line (method,
@@ -213,6 +218,8 @@ class Handler(BaseHTTPRequestHandler):
                 return self.answer(200, version_of(query).encode(), "text/plain")
             if path == "/_control/redirect":
                 return self.page(302, "Moved", "", [("Location", query)])
+            if path == "/_control/status" and query.isdigit() and 200 <= int(query) <= 599:
+                return self.page(int(query), "Status %s" % query, "")
         self.page(404, "Not Found", "")
 
     def do_PUT(self):
@@ -224,8 +231,8 @@ class Handler(BaseHTTPRequestHandler):
         if not self.authorised(path):
             return
         query = urllib.parse.urlsplit(self.path).query
-        if query.startswith("Url="):
-            return self.answer(200, b"", "application/x-wendlinks")
+        if path == "/Ry/WendLink":
+            return self.wendlink(query, data)
         if (self.headers.get("Content-Type") or "").lower().startswith("application/x-wendwad"):
             return self.unpack(path, fs, data)
         if os.path.isdir(fs):
@@ -244,6 +251,27 @@ class Handler(BaseHTTPRequestHandler):
                 versions[path] = 1
             extra = self.file_headers(path)
         self.page(200 if existed else 201, "Saved", "%s saved" % path, extra)
+
+    def wendlink(self, query, data):
+        """The link service: the page sent and its Url field are kept; the
+        answer is DIR/wendlinks.answer (none: an empty list) with the type
+        in DIR/wendlinks.type (none: application/x-wendlinks)."""
+        fields = urllib.parse.parse_qs(query, keep_blank_values=True)
+        if list(fields) != ["Url"] or len(fields["Url"]) != 1:
+            return self.page(400, "Bad Request", "the one field Url is wanted")
+        with open(os.path.join(self.server.folder, "wendlink.html"), "wb") as f:
+            f.write(data)
+        with open(os.path.join(self.server.folder, "wendlink.url"), "w") as f:
+            f.write(fields["Url"][0])
+        def read(name, default):
+            try:
+                with open(os.path.join(self.server.folder, name), "rb") as f:
+                    return f.read()
+            except OSError:
+                return default
+        body = read("wendlinks.answer", b"")
+        ctype = read("wendlinks.type", b"application/x-wendlinks").decode("latin-1").strip()
+        self.answer(200, body, ctype)
 
     def unpack(self, path, fs, data):
         with open(os.path.join(self.server.folder, "last.wad"), "wb") as f:

@@ -118,6 +118,7 @@ const DialogCase kCases[] = {
      false},
     {124, 0, "Find / Replace", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 14}, false, 2, false},
     {117, 0, "Check Links", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 14}, false, 2, false},
+    {118, 0, "AutoLinks", {1, 2, 3, 4, 5, 6, 7}, false, 2, false},
     {125, kPairExtMime, "Pref (Extensions / MIME)", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14}, true, 2},
     {125, kPairSites, "Site Preferences", {1, 2, 3, 4, 5, 6, 7, 14}, true, 2},
     {129, 0, "Table", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15}, true, 2},

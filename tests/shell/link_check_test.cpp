@@ -5,18 +5,21 @@
 // it found, and a bad link removed through Change is taken back by one
 // Undo.
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "../net/peers.h"
 #include "crud/task.h"
 #include "html/lhtml.h"
+#include "miniweb/manifest.h"
 #include "miniweb/miniweb.h"
 #include "platform/net/sock.h"
 #include "platform/sys/xvt_clock.h"
 #include "platform/testing/xvt_test_dlg.h"
 #include "platform/toolkit/xvt_ctl.h"
 #include "shell/link_check.h"
+#include "shell/miniweb_window.h"
 #include "shell_harness.h"
 #include "view/vpara.h"
 
@@ -280,6 +283,116 @@ TEST_F(LinkCheckRun, AMiniWebsGhostsAndExternalPartsAreTested) {
   DocDiscard(mw);
 }
 
+// Browse: "File to link to..." puts the chosen file into the link field as
+// the page refers to it; in a MiniWeb, as a page at its root does.
+TEST_F(LinkCheckRun, BrowsePutsTheChosenFileInTheLinkField) {
+  const std::string missing = peer->base() + "/gone.html";
+  PageWindow* pw = OpenPage("<P><A HREF=\"" + missing + "\">gone</A></P>");
+  ASSERT_NE(pw, nullptr);
+  MenuCommand(pw, kCheckLinks);
+  XvtWindow dlg = LinkCheckDialogOf(pw);
+  ASSERT_NE(dlg, NULL_WIN);
+  ASSERT_TRUE(WaitPaused(dlg));
+  ASSERT_TRUE(Enabled(dlg, 7));
+  std::ofstream(userDir + "/near.html", std::ios::binary) << "near";
+  xvt_test_push_chooser((userDir + "/near.html").c_str());
+  xvt_test_ctl_click(xvt_win_get_ctl(dlg, 7));
+  xvt_test_step();
+  ASSERT_EQ(xvt_test_choosers_seen().size(), 1u);
+  EXPECT_NE(xvt_test_choosers_seen()[0].find("File to link to..."), std::string::npos) << xvt_test_choosers_seen()[0];
+  EXPECT_EQ(Text(dlg, 6), "near.html");
+  EXPECT_TRUE(Enabled(dlg, 1));
+  // Cancel leaves the field as it was.
+  xvt_test_push_chooser(nullptr);
+  xvt_test_ctl_click(xvt_win_get_ctl(dlg, 7));
+  xvt_test_step();
+  EXPECT_EQ(Text(dlg, 6), "near.html");
+  xvt_test_ctl_click(xvt_win_get_ctl(dlg, 2));
+  xvt_test_step();
+
+  const std::string site = userDir + "/site";
+  ASSERT_EQ(std::system(("mkdir -p '" + site + "/pics'").c_str()), 0);
+  MiniWebDoc* mw = DocNew(site.c_str());
+  ASSERT_NE(DocAddGhost(mw, "gone.html"), nullptr);
+  LinkCheckMiniWebCommand(mw);
+  dlg = LinkCheckDialogOfMiniWeb(mw);
+  ASSERT_NE(dlg, NULL_WIN);
+  ASSERT_TRUE(WaitPaused(dlg));
+  EXPECT_EQ(Text(dlg, 6), site + "/gone.html");
+  xvt_test_push_chooser((site + "/pics/found.html").c_str());
+  xvt_test_ctl_click(xvt_win_get_ctl(dlg, 7));
+  xvt_test_step();
+  EXPECT_EQ(Text(dlg, 6), "pics/found.html");
+  xvt_test_ctl_click(xvt_win_get_ctl(dlg, 2));
+  xvt_test_step();
+  DocDiscard(mw);
+}
+
+// Change in a MiniWeb renames the bad part: the pages that refer to it are
+// relinked, the part takes the new name and is tested again under it. A
+// name another part has is refused and nothing changes.
+TEST_F(LinkCheckRun, ChangeInAMiniWebRenamesTheBadPartAndRelinksItsPages) {
+  OpenPage("<P>a page</P>");
+  const std::string site = userDir + "/site";
+  ASSERT_EQ(std::system(("mkdir -p '" + site + "'").c_str()), 0);
+  const std::string index =
+      "<HTML><HEAD><TITLE>Home</TITLE></HEAD><BODY><P><A HREF=\"gone.html#top\">gone</A></P></BODY></HTML>\n";
+  std::ofstream(site + "/index.html", std::ios::binary) << index;
+  std::ofstream(site + "/found.html", std::ios::binary) << "<HTML><BODY>found</BODY></HTML>\n";
+  std::ofstream(site + "/document.wdd", std::ios::binary)
+      << "wenddoc 1.0\ngraph=1\nnametype=2\ntitle=Check site\nstyle=\ntemplate=\nPages:\n"
+         "\"index.html\" Up=\"\" Style=\"\" Title=\"Home\" Type=\"text/html\" 1\n"
+         "Ghosts:\n\"gone.html\" Up=\"\" Style=\"\" Title=\"\" Type=\"text/html\" 0\n"
+         "Refs:\n\"index.html\"\n\t0 \"gone.html\"\n\nExtensions:\n";
+  int result = 0;
+  MiniWebDoc* mw = DocReadManifest(DocNew(site.c_str()), (site + "/document.wdd").c_str(), &result);
+  ASSERT_EQ(result, kManifestRead);
+  DocPart* ghost = DocFindPart(mw, "gone.html");
+  ASSERT_NE(ghost, nullptr);
+  // Tools > Check Links of the MiniWeb's window.
+  XvtWindow win = MiniWebWinOpen(mw);
+  ASSERT_NE(win, NULL_WIN);
+  XvtEvent ev{};
+  ev.type = E_COMMAND;
+  ev.v.cmd.tag = 1346;
+  xvt_win_dispatch_event(win, &ev);
+  xvt_test_step();
+  XvtWindow dlg = LinkCheckDialogOfMiniWeb(mw);
+  ASSERT_NE(dlg, NULL_WIN);
+  ASSERT_TRUE(WaitPaused(dlg));
+  EXPECT_EQ(Text(dlg, 14), "Could not find " + site + "/gone.html");
+  EXPECT_EQ(MiniWebWinOf(win)->view.selected, ghost);  // the bad part is selected in the window
+  ASSERT_TRUE(Enabled(dlg, 1));
+
+  // Another part's name: refused, nothing renamed or rewritten.
+  xvt_test_reset_boxes();
+  xvt_test_push_answer(1);
+  xvt_vobj_set_title(xvt_win_get_ctl(dlg, 6), "index.html");
+  xvt_test_ctl_click(xvt_win_get_ctl(dlg, 1));
+  xvt_test_step();
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+  EXPECT_NE(xvt_test_boxes_seen()[0].find("This name is already in use"), std::string::npos);
+  EXPECT_STREQ(ghost->name, "gone.html");
+  EXPECT_EQ(FileBytes(site + "/index.html"), index);
+
+  // A new name: the page that linked to it follows, fragment kept; the
+  // part is found under it and the walk ends.
+  xvt_vobj_set_title(xvt_win_get_ctl(dlg, 6), (site + "/found.html").c_str());
+  xvt_test_ctl_click(xvt_win_get_ctl(dlg, 1));
+  ASSERT_TRUE(WaitPaused(dlg));
+  EXPECT_EQ(DocFindPart(mw, "found.html"), ghost);
+  EXPECT_EQ(DocFindPart(mw, "gone.html"), nullptr);
+  EXPECT_NE(FileBytes(site + "/index.html").find("HREF=\"found.html#top\""), std::string::npos)
+      << FileBytes(site + "/index.html");
+  EXPECT_EQ(Text(dlg, 14), "No more links found.");
+  EXPECT_EQ(LinkCheckBadCount(dlg), 1);
+  xvt_test_ctl_click(xvt_win_get_ctl(dlg, 2));
+  xvt_test_step();
+  WinRegistryDestroyAll();
+  xvt_test_step();
+  DocDestroyAll();
+}
+
 // A button pressed while a probe waits on a server that never answers:
 // Stop ends the probe as a bad link ("Aborted on ..."); Done closes the
 // dialog only once the probe has returned, and the walk goes no further.
@@ -323,6 +436,51 @@ TEST_F(LinkCheckRun, StopOrDoneDuringAProbe) {
       ASSERT_TRUE(TickUntil([&] { return LinkCheckDialogOf(pw) == NULL_WIN; }));
       EXPECT_FALSE(xvt_vobj_is_valid(dlg));
       EXPECT_FALSE(doc->flags & kDocLoading);  // the page may be edited again
+    }
+    hooks->process_events = g_pump;
+    WinRegistryDestroyAll();
+    xvt_test_step();
+    while (DocInfo* d = PageListHead()) PageCloseNoAsk(d);
+  }
+}
+
+// The page window's own Stop during a probe ends it as the dialog's Stop
+// does ("Aborted on ..."), and the window closing during a probe takes the
+// dialog with it once the probe has returned.
+TEST_F(LinkCheckRun, TheWindowsStopOrCloseDuringAProbe) {
+  SilentServer silent;
+  for (int closing : {0, 1}) {
+    SCOPED_TRACE(closing);
+    PageWindow* pw = OpenPage("<P><A HREF=\"" + silent.Url() + "\">s</A></P>");
+    ASSERT_NE(pw, nullptr);
+    sock_set_timeout(20000);  // the Stop comes long before the time-out
+    TaskHooks* hooks = TaskHooksGet();
+    g_pump = hooks->process_events;
+    static PageWindow* s_window;
+    static int s_closing;
+    static int s_pumps;
+    s_window = pw;
+    s_closing = closing;
+    s_pumps = 0;
+    hooks->process_events = [] {
+      if (s_window && ++s_pumps == 20) {
+        PageWindow* w = s_window;
+        s_window = nullptr;
+        if (s_closing) xvt_vobj_destroy(w->win);
+        else MenuCommand(w, 1256);
+      }
+      if (g_pump) g_pump();
+    };
+    MenuCommand(pw, kCheckLinks);
+    XvtWindow dlg = LinkCheckDialogOf(pw);
+    ASSERT_NE(dlg, NULL_WIN);
+    if (!closing) {
+      ASSERT_TRUE(WaitPaused(dlg));
+      EXPECT_EQ(Text(dlg, 14), "Aborted on " + silent.Url());
+      EXPECT_EQ(LinkCheckBadCount(dlg), 1);
+    } else {
+      ASSERT_TRUE(TickUntil([&] { return !xvt_vobj_is_valid(dlg); }));
+      EXPECT_TRUE(PageWindows().empty());
     }
     hooks->process_events = g_pump;
     WinRegistryDestroyAll();

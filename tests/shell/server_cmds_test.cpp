@@ -207,6 +207,30 @@ TEST_F(ServerCmds, ProbesTellWhatExistsAndItsType) {
   EXPECT_TRUE(TickUntil([&] { return !PageWindows().empty() && Shows("Locked", PageWindows().size() - 1); }));
 }
 
+// A probe tells a server that failed from a page that is not there: every
+// 5xx answer is -2, a 4xx is 0; URLExists takes both as "not there".
+TEST_F(ServerCmds, AProbeTellsAFailingServerFromAMissingPage) {
+  Start({});
+  const std::string root = peer->base();
+  struct Case {
+    std::string url;
+    int probe, exists;
+  } cases[] = {
+      {root + "/page.html", 1, 1},
+      {root + "/missing.html", 0, 0},
+      {root + "/_control/status?403", 0, 0},
+      {root + "/_control/status?500", -2, 0},
+      {root + "/_control/status?503", -2, 0},
+      {root + "/_control/status?502", -2, 0},
+  };
+  for (const Case& c : cases) {
+    URLProbe probe;
+    probe.url = c.url.c_str();
+    EXPECT_EQ(URLProbeWait(&probe), c.probe) << c.url;
+    EXPECT_EQ(URLExists(c.url.c_str()), c.exists) << c.url;
+  }
+}
+
 TEST_F(ServerCmds, DeleteClosesTheOpenPageAndReportsARefusal) {
   Start({peer->base() + "/page.html"});
   ASSERT_TRUE(TickUntil([&] { return Shows("Locked"); }));
