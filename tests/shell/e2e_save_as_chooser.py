@@ -37,15 +37,19 @@ def path_field(s, dlg):
 
 def quiet(s, dlg):
     """Waits until the chooser has listed its folder: two pictures of it
-    in a row are the same."""
+    in a row differ at most by a text caret's blink (a box a few pixels
+    wide), so a focused field does not keep the wait from ending."""
+    from PIL import ImageChops
     last = [None]
 
     def same():
         img = s.screenshot(dlg)
-        ok = last[0] is not None and img.tobytes() == last[0]
-        last[0] = img.tobytes()
-        return ok
-    s.wait(same, 30, "the chooser's listing", step=0.4)
+        prev, last[0] = last[0], img
+        if prev is None or prev.size != img.size:
+            return False
+        box = ImageChops.difference(prev, img).getbbox()
+        return box is None or (box[2] - box[0] <= 4 and box[3] - box[1] <= 40)
+    s.wait(same, 60, "the chooser's listing", step=0.4)
 
 
 def save_as(s, w, width, height, target, down):
