@@ -14,6 +14,8 @@
 #include "base/mem.h"
 #include "base/url.h"
 #include "crud/mime.h"
+#include "crud/queries.h"
+#include "crud/store.h"
 #include "crud/task.h"
 #include "document/page.h"
 #include "document/urls.h"
@@ -21,6 +23,7 @@
 #include "edit/text_edit.h"
 #include "html/lhtml.h"
 #include "html/para.h"
+#include "miniweb/miniweb.h"
 #include "platform/sys/xvt_fsys.h"
 #include "platform/toolkit/xvt_ctl.h"
 #include "platform/toolkit/xvt_dlg.h"
@@ -55,6 +58,8 @@ struct AppletDlg {
   XvtWindow win = NULL_WIN;  // the page window
   std::vector<AppletListEntry> params;
   int absRel = 2;
+  // A description that arrived inside a request step, run from the idle.
+  std::vector<ParamEntry> deferred;
 };
 std::list<AppletDlg> dialogs;
 // The class URL a dropped class file opens the dialog with.
@@ -367,12 +372,38 @@ void ParamDialogRun(AppletDlg& d, std::vector<ParamEntry> entries) {
   UpdateButtons(*still);
 }
 
+// The base name of a URL without its extension.
+std::string BareName(const std::string& url) {
+  std::string name = url;
+  const size_t slash = name.find_last_of('/');
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  const size_t dot = name.rfind('.');
+  return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+// A class on a server: its ".param" file is fetched (and, when that is
+// missing, its ".java" source, by the fetch layer); the answer comes to
+// ParamFileLoaded. In an open MiniWeb only the parts it has are asked for.
+void RemoteDescription(AppletDlg& d, View* v, const std::string& classUrl) {
+  std::string url = classUrl.substr(0, classUrl.rfind('.')) + ".param";
+  if (MiniWebDoc* mw = DocFindContaining(url.c_str()); mw && !DocFindPart(mw, url.c_str())) {
+    url = url.substr(0, url.rfind('.')) + ".java";
+    if (!DocFindPart(mw, url.c_str())) return;
+  }
+  xvt_win_set_cursor(d.dlg, CURSOR_WAIT);
+  if (!OpenURL(url.c_str(), v, kOpenBackground, kFetchApplet, "Dunmarq Java param check"))
+    xvt_win_set_cursor(d.dlg, CURSOR_ARROW);
+}
+
 // The description of the class in field 6: its ".param" file, else its
-// ".java" source, read where the class is a local file.
+// ".java" source, read where the class is a local file and fetched where
+// it is on a server (false then: the answer comes later).
 bool LocalDescription(AppletDlg& d, std::vector<ParamEntry>* out) {
   View* v = ViewOfDlg(d);
   const std::string cls = CtlText(d.dlg, kClass, 700);
   if (!v || cls.empty()) return false;
+  // Only the latest class's description counts.
+  AbortWindowRequests(v, 4, nullptr);
   const char* page = v->doc && v->doc->url ? v->doc->url : "";
   char* full = UrlResolveDup(cls.c_str(), page, v->doc ? v->doc->baseHref : nullptr);
   std::string url = full ? full : cls;
@@ -385,7 +416,8 @@ bool LocalDescription(AppletDlg& d, std::vector<ParamEntry>* out) {
   } else if (!is_url(url.c_str())) {
     std::snprintf(path, sizeof path, "%s", url.c_str());
   } else {
-    return false;  // a class on a server: its description is not fetched here
+    RemoteDescription(d, v, url);
+    return false;
   }
   std::string stem(path);
   stem = stem.substr(0, stem.rfind('.'));
@@ -409,6 +441,69 @@ void LoadLater(void* arg) {
   if (!d) return;
   std::vector<ParamEntry> entries;
   if (LocalDescription(*d, &entries)) ParamDialogRun(*d, std::move(entries));
+}
+
+// A description that arrived inside a request step runs here, once.
+void RunDeferred(void* arg) {
+  IdleTaskRemove(RunDeferred, arg);
+  AppletDlg* d = RecordOf(reinterpret_cast<XvtWindow>(arg));
+  if (!d) return;
+  std::vector<ParamEntry> entries = std::move(d->deferred);
+  d->deferred.clear();
+  ParamDialogRun(*d, std::move(entries));
+}
+
+// The Applet dialog of the window the view shows in.
+AppletDlg* DialogOfView(View* view) {
+  PageWindow* pw = view ? PageWindowOfView(view) : nullptr;
+  if (!pw) return nullptr;
+  for (AppletDlg& d : dialogs)
+    if (d.win == pw->win && xvt_vobj_is_valid(d.dlg)) return &d;
+  return nullptr;
+}
+
+void ParamEndWait(View* view) {
+  if (AppletDlg* d = DialogOfView(view)) xvt_win_set_cursor(d->dlg, CURSOR_ARROW);
+}
+
+// A fetched description: read as a parameter file or scanned as Java
+// source by its type, when it is still that of the class in field 6.
+void ParamFileLoaded(View* view, const char* url, DocStream* stream, const CrudDocInfo* info) {
+  AppletDlg* d = DialogOfView(view);
+  if (!d || !url || !stream) return;
+  xvt_win_set_cursor(d->dlg, CURSOR_ARROW);
+  if (BareName(url) != BareName(CtlText(d->dlg, kClass, 700))) return;
+  std::string type = info && info->mime_type ? info->mime_type : "";
+  type = type.substr(0, type.find(';'));
+  // A server that does not know the type: the name tells it.
+  if (type.empty() || type == "*/*" || type == "application/octet-stream") {
+    const char* byName = mime_type_of(url);
+    type = byName ? byName : "";
+  }
+  const std::string u = url;
+  auto endsWith = [&u](const char* ext) {
+    const size_t n = std::strlen(ext);
+    return u.size() >= n && mystricmp(u.c_str() + u.size() - n, ext) == 0;
+  };
+  bool java = false;
+  if (type == "text/java") java = true;
+  else if (type == "application/x-wendparam") java = false;
+  else if (type == "text/plain" && endsWith(".param")) java = false;
+  else if (type == "text/plain" && endsWith(".java")) java = true;
+  else return;
+  std::string text;
+  char block[4096];
+  // A description is small; a huge answer is read only in its first megabyte.
+  for (int32_t n; text.size() < (1u << 20) && (n = crud_read(stream, block, sizeof block)) > 0;)
+    text.append(block, static_cast<size_t>(n));
+  std::vector<ParamEntry> entries = java ? AppletJavaScan(text) : AppletParamFileRead(text);
+  if (entries.empty()) return;
+  if (InRunTasks()) {
+    d->deferred = std::move(entries);
+    IdleTaskAdd(RunDeferred, reinterpret_cast<void*>(d->dlg));
+    return;
+  }
+  ParamDialogRun(*d, std::move(entries));
 }
 
 void LoadParams(AppletDlg& d) {
@@ -607,7 +702,12 @@ long AppletDlgEvent(XvtWindow dlg, XvtEvent* ev) {
           pw->view->topState->elementDialogs[kDlgApplet] = NULL_WIN;
       }
       IdleTaskRemove(LoadLater, reinterpret_cast<void*>(dlg));
+      IdleTaskRemove(RunDeferred, reinterpret_cast<void*>(dlg));
+      AppletDlg* gone = RecordOf(dlg);
+      View* v = gone ? ViewOfDlg(*gone) : nullptr;
       dialogs.remove_if([dlg](const AppletDlg& d) { return d.dlg == dlg; });
+      // Its descriptions still on the way are not wanted any more.
+      if (v) AbortWindowRequests(v, 4, nullptr);
       break;
     }
     default:
@@ -637,4 +737,11 @@ XvtWindow AppletDialogOf(PageWindow* pw) {
   for (AppletDlg& d : dialogs)
     if (pw && d.win == pw->win && xvt_vobj_is_valid(d.dlg)) return d.dlg;
   return NULL_WIN;
+}
+
+void AppletDlgInstall() {
+  TransferHooks th = TransferHooksGet();
+  th.appletParamFileLoaded = ParamFileLoaded;
+  th.appletParamEndWait = ParamEndWait;
+  TransferHooksInstall(th);
 }

@@ -12,6 +12,7 @@
 #include "crud/task.h"
 #include "platform/sys/xvt_fsys.h"
 #include "platform/toolkit/xvt_dm.h"
+#include "shell/applet_dialog.h"
 #include "shell/pagewin.h"
 #include "shell/prefs.h"
 
@@ -57,4 +58,5 @@ void AppletShellInstall() {
   h.errorBox = [](const char* text) { xvt_dm_post_error("%s", text); };
   AppletHostHooksInstall(h);
   IdleTaskAdd(HeldAppletsIdle, nullptr);
+  AppletDlgInstall();
 }

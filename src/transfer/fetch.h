@@ -114,6 +114,11 @@ struct TransferHooks {
   // A page's text fetched for its HTML source window (kind kFetchSource):
   // the window's text becomes the stream's lines.
   void (*sourceFetched)(View* view, DocStream* stream) = nullptr;
+  // An applet's parameter description arrived (kind kFetchApplet) for the
+  // Applet dialog of the view's window: the fetched URL and the answer.
+  void (*appletParamFileLoaded)(View* view, const char* url, DocStream* stream, const CrudDocInfo* info) = nullptr;
+  // A description fetch of the view's window ended without one.
+  void (*appletParamEndWait)(View* view) = nullptr;
 };
 void TransferHooksInstall(const TransferHooks& hooks);
 const TransferHooks& TransferHooksGet();

@@ -2,15 +2,20 @@
 // with its PARAM list written at the caret and undone to the page it was,
 // an applet at the selection read into the fields and replaced, and the
 // size check that changes nothing.
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <vector>
 #include <string>
 
+#include "../net/peers.h"
+#include "crud/queries.h"
 #include "document/page.h"
 #include "edit/text_edit.h"
 #include "element_dialog_support.h"
 #include "html/lhtml.h"
 #include "html/para.h"
+#include "platform/net/sock.h"
 #include "platform/toolkit/xvt_dlg.h"
 #include "shell/applet_dialog.h"
 #include "shell_harness.h"
@@ -231,6 +236,96 @@ TEST_F(AppletDialogRun, DisplayOpensTheJavaSource) {
     return nullptr;
   };
   EXPECT_TRUE(TickUntil([&] { return source() != nullptr; }));
+}
+
+}  // namespace
+
+namespace {
+
+struct RemoteSeen {
+  int pages = 0;
+  std::string title;
+  bool centreChecked = false;
+  bool nextEnabled = false;
+};
+RemoteSeen remoteSeen;
+
+// Looks at the first page of the parameter dialog and cancels it.
+void LookAndCancel(XvtWindow dlg) {
+  char title[300] = {};
+  xvt_vobj_get_title(dlg, title, sizeof title);
+  if (remoteSeen.pages++ == 0) {
+    remoteSeen.title = title;
+    // Ticker.param's "align" (entry 3) lists left, centre, right.
+    remoteSeen.centreChecked = Control(dlg, 3031) && DlgChecked(dlg, 3031);
+    remoteSeen.nextEnabled = Control(dlg, 4) && xvt_vobj_is_enabled(Control(dlg, 4));
+  }
+  xvt_test_ctl_click(Control(dlg, 2));
+}
+
+// A class on a server: its ".param" file is fetched from there, and where
+// the server has none, its ".java" source is fetched and scanned instead;
+// either description drives the parameter dialog.
+TEST_F(AppletDialogRun, DescriptionOfAClassOnAServer) {
+  std::string error;
+  const TickSource old = net_set_tick_source(WallClockTicks);
+  std::unique_ptr<TestPeer> peer = TestPeer::Start("http", "127.0.0.1", PickFreePort(), {}, &error);
+  net_set_tick_source(old);
+  ASSERT_NE(peer, nullptr) << error;
+  const std::string fixtures = std::string(BRELVO_FIXTURES) + "/applets/";
+  const std::string www = peer->dir() + "/www/cls/";
+  std::filesystem::create_directories(www);
+  // Ticker has both files; Scroller only its Java source.
+  std::filesystem::copy_file(fixtures + "Ticker.param", www + "Ticker.param");
+  std::filesystem::copy_file(fixtures + "Ticker.java", www + "Ticker.java");
+  std::filesystem::copy_file(fixtures + "Ticker.java", www + "Scroller.java");
+  PageWindow* pw = OpenPage("<P>one two");
+  ASSERT_NE(pw, nullptr);
+  CaretAfter(pw->view, "one ");
+  struct Case {
+    const char* cls;
+    const char* title;
+    bool centre, next;
+  } cases[] = {
+      {"Ticker.class", "heading", true, true},  // its last title entry names the page
+      {"Scroller.class", "Parameters for Scroller", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cls);
+    remoteSeen = RemoteSeen();
+    xvt_dlg_set_modal_script(LookAndCancel);
+    AppletDlgOpen(pw, (peer->base() + "/cls/" + c.cls).c_str());
+    XvtWindow dlg = AppletDialogOf(pw);
+    ASSERT_NE(dlg, NULL_WIN);
+    EXPECT_TRUE(TickUntil([] { return remoteSeen.pages >= 1; }));
+    Tick();
+    xvt_dlg_set_modal_script(nullptr);
+    EXPECT_EQ(remoteSeen.pages, 1);
+    EXPECT_EQ(remoteSeen.title, c.title);
+    EXPECT_EQ(remoteSeen.centreChecked, c.centre);
+    EXPECT_EQ(remoteSeen.nextEnabled, c.next);
+  }
+}
+
+// A class the server has no description of shows no parameter dialog.
+TEST_F(AppletDialogRun, NoDescriptionOnTheServerShowsNoDialog) {
+  std::string error;
+  const TickSource old = net_set_tick_source(WallClockTicks);
+  std::unique_ptr<TestPeer> peer = TestPeer::Start("http", "127.0.0.1", PickFreePort(), {}, &error);
+  net_set_tick_source(old);
+  ASSERT_NE(peer, nullptr) << error;
+  PageWindow* pw = OpenPage("<P>one two");
+  ASSERT_NE(pw, nullptr);
+  remoteSeen = RemoteSeen();
+  xvt_dlg_set_modal_script(LookAndCancel);
+  AppletDlgOpen(pw, (peer->base() + "/cls/Missing.class").c_str());
+  ASSERT_NE(AppletDialogOf(pw), NULL_WIN);
+  // Both fetches end (a 404 each) with no request left for the window.
+  Tick(5);
+  EXPECT_TRUE(TickUntil([&] { return !FindWindowRequest(pw->view); }));
+  Tick(20);
+  xvt_dlg_set_modal_script(nullptr);
+  EXPECT_EQ(remoteSeen.pages, 0);
 }
 
 }  // namespace
