@@ -35,6 +35,7 @@
 #include "shell/element_dialogs.h"
 #include "shell/frame_windows.h"
 #include "shell/help.h"
+#include "shell/location_chooser.h"
 #include "shell/pagewin.h"
 #include "transfer/fetch.h"
 #include "view/position.h"
@@ -192,6 +193,7 @@ void Fill(AppletDlg& d, bool fromSelection) {
 // ---- The parameter dialog, built at run time ------------------------------------
 
 struct ParamRun {
+  View* view = nullptr;  // the page the applet is for
   std::vector<ParamEntry>* entries = nullptr;
   std::string classBase;
   int page = 0;
@@ -216,6 +218,50 @@ void Collect(XvtWindow dlg, ParamRun& r) {
     e.hasValue = !v.empty();
     e.value = v;
   }
+}
+
+// The location chooser hands its choice to the string it was opened for.
+int TakeChosen(void* owner, const char* path, LocationRequest*) {
+  if (owner && path) *static_cast<std::string*>(owner) = path;
+  return 1;
+}
+
+// The field's text resolved against the page (where the chooser starts).
+std::string ResolvedField(const std::string& text, const View* v) {
+  if (text.empty() || !v || !v->doc) return text;
+  char* full = UrlResolveDup(text.c_str(), v->doc->url ? v->doc->url : "", v->doc->baseHref);
+  std::string out = full ? full : text;
+  myfree(full);
+  return out;
+}
+
+// "Browse..." of an image or link parameter: the picture from the image
+// chooser, the link target from the link chooser; the field gets it as the
+// page refers to it and the parameter's type follows the chosen file's.
+void ParamBrowse(XvtWindow dlg, ParamRun& r, size_t i) {
+  if (i >= r.entries->size()) return;
+  ParamEntry& e = (*r.entries)[i];
+  View* v = r.view && ViewIsLive(r.view) ? r.view : nullptr;
+  const DocInfo* doc = v ? v->doc : nullptr;
+  const short field = static_cast<short>(2000 + i);
+  std::string chosen;
+  if (e.kind == kParamImageUrl) {
+    char path[1024] = {};
+    std::snprintf(path, sizeof path, "%s", ResolvedField(CtlText(dlg, field, 500), v).c_str());
+    std::string picked;
+    LocationDlgOpen(&picked, 411, path, sizeof path, kLocImage, TakeChosen, nullptr);
+    if (picked.empty()) return;
+    chosen = UrlRelativeToDoc(picked.c_str(), doc);
+  } else if (e.kind == kParamUrl) {
+    if (!BrowseLinkTarget(doc, &chosen)) return;
+  } else {
+    return;
+  }
+  if (!xvt_vobj_is_valid(dlg)) return;
+  CtlSetText(dlg, field, chosen);
+  const char* mime = mime_type_of(chosen.c_str());
+  e.hasType = true;
+  e.type = mime && std::strcmp(mime, "*/*") != 0 ? mime : "";
 }
 
 long ParamDlgEvent(XvtWindow dlg, XvtEvent* ev) {
@@ -251,7 +297,7 @@ long ParamDlgEvent(XvtWindow dlg, XvtEvent* ev) {
           CtlSetChecked(dlg, id, ((*r->entries)[i].flags & kParamCopy) != 0);
         }
       } else if (id >= 4000 && id < 5000) {
-        xvt_dm_post_error("Browsing for a parameter is not available in this version");
+        ParamBrowse(dlg, *r, static_cast<size_t>(id - 4000));
       }
       break;
     }
@@ -353,6 +399,7 @@ void ParamDialogRun(AppletDlg& d, std::vector<ParamEntry> entries) {
   AppletParamMerge(&entries, d.params, CtlText(d.dlg, kName, 600), CtlText(d.dlg, kWidth, 50),
                    CtlText(d.dlg, kHeight, 50));
   ParamRun r;
+  r.view = ViewOfDlg(d);
   r.entries = &entries;
   std::string cls = CtlText(d.dlg, kClass, 700);
   const size_t slash = cls.find_last_of('/');
@@ -509,6 +556,27 @@ void ParamFileLoaded(View* view, const char* url, DocStream* stream, const CrudD
 void LoadParams(AppletDlg& d) {
   IdleTaskRemove(LoadLater, reinterpret_cast<void*>(d.dlg));
   IdleTaskAdd(LoadLater, reinterpret_cast<void*>(d.dlg));
+}
+
+// "Browse...": the class from the location chooser, which starts at the
+// class in the field (at the folder of a page named there); the class's
+// parameters are then looked for.
+void BrowseClass(AppletDlg& d) {
+  const XvtWindow dlg = d.dlg;
+  std::string start = ResolvedField(CtlText(dlg, kClass, 700), ViewOfDlg(d));
+  if (const char* mime = mime_type_of(start.c_str()); mime && std::strncmp(mime, "text/html", 9) == 0)
+    start.erase(start.find_last_of('/') == std::string::npos ? 0 : start.find_last_of('/') + 1);
+  char path[1024] = {};
+  std::snprintf(path, sizeof path, "%s", start.c_str());
+  std::string picked;
+  LocationDlgOpen(&picked, 701, path, sizeof path, kLocJavaClass, TakeChosen, nullptr);
+  // The dialog or its page may have gone while the chooser was up.
+  AppletDlg* still = RecordOf(dlg);
+  View* v = still ? ViewOfDlg(*still) : nullptr;
+  if (!still || picked.empty()) return;
+  CtlSetText(dlg, kClass, UrlRelativeToDoc(picked.c_str(), v ? v->doc : nullptr));
+  CodeChanged(*still);
+  LoadParams(*still);
 }
 
 // "Display...": the class's Java source in a page window of its own.
@@ -681,9 +749,7 @@ long AppletDlgEvent(XvtWindow dlg, XvtEvent* ev) {
           break;
         }
         case kDisplay: ShowSource(*d); break;
-        case kBrowse:
-          xvt_dm_post_error("This button of the Applet dialog is not available in this version");
-          break;
+        case kBrowse: BrowseClass(*d); break;
         default:
           if (id >= kTop && id <= kRight) DlgCheckRadio(dlg, id, kTop, kRight);
           else if (id >= kNormal && id <= kLink) DlgCheckRadio(dlg, id, kNormal, kLink);

@@ -17,6 +17,7 @@
 #include "html/para.h"
 #include "platform/net/sock.h"
 #include "platform/toolkit/xvt_dlg.h"
+#include "platform/toolkit/xvt_dm_choose.h"
 #include "shell/applet_dialog.h"
 #include "shell_harness.h"
 #include "view/selection_view.h"
@@ -326,6 +327,118 @@ TEST_F(AppletDialogRun, NoDescriptionOnTheServerShowsNoDialog) {
   Tick(20);
   xvt_dlg_set_modal_script(nullptr);
   EXPECT_EQ(remoteSeen.pages, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// What the scripted user met: the location chooser's start and title, the
+// parameter dialog's title and its fields after browsing.
+struct BrowseSeen {
+  std::vector<std::string> chooserStarts, chooserTitles;
+  std::string paramTitle, picture, link;
+  std::string pick;          // typed into the next location chooser
+  bool browseParams = false;  // browse the picture and the link, then OK
+};
+BrowseSeen browseSeen;
+
+std::string Title(XvtWindow w) {
+  char buf[1000] = {};
+  xvt_vobj_get_title(w, buf, sizeof buf);
+  return buf;
+}
+
+// The location chooser has its path field (9); the parameter dialog none.
+void BrowseUser(XvtWindow dlg) {
+  if (XvtWindow path = Control(dlg, 9)) {
+    browseSeen.chooserStarts.push_back(Title(path));
+    browseSeen.chooserTitles.push_back(Title(dlg));
+    xvt_vobj_set_title(path, "");
+    xvt_test_ctl_type(path, browseSeen.pick.c_str());
+    xvt_test_step();
+    xvt_test_ctl_click(Control(dlg, 3));
+    return;
+  }
+  browseSeen.paramTitle = Title(dlg);
+  if (!browseSeen.browseParams) {
+    xvt_test_ctl_click(Control(dlg, 2));
+    return;
+  }
+  // Ticker.param: "picture" (entry 4) is an image, "link" (entry 6) a URL.
+  xvt_test_ctl_click(Control(dlg, 4004));
+  browseSeen.picture = Title(Control(dlg, 2004));
+  xvt_test_ctl_click(Control(dlg, 4006));
+  browseSeen.link = Title(Control(dlg, 2006));
+  xvt_test_ctl_click(Control(dlg, 1));
+}
+
+std::string linkChosen;
+int ChooseLink(const char*, const char*, std::string* answer) {
+  *answer = linkChosen;
+  return XVT_FL_OK;
+}
+
+// "Browse..." of the Applet dialog: the class chooser starts at the folder
+// of a page named in the field, its choice goes in relative to the page,
+// and the chosen class's parameter file is read.
+TEST_F(AppletDialogRun, BrowseChoosesTheClass) {
+  std::filesystem::create_directories(userDir + "/lib");
+  std::ofstream(userDir + "/lib/Clock.class", std::ios::binary) << "\xca\xfe\xba\xbe";
+  std::ofstream(userDir + "/lib/Clock.param", std::ios::binary) << "{title}Clock\ncolor=red\n";
+  PageWindow* pw = OpenPage("<P>one two");
+  ASSERT_NE(pw, nullptr);
+  CaretAfter(pw->view, "one ");
+  XvtWindow dlg = Open(pw);
+  ASSERT_NE(dlg, NULL_WIN);
+  DlgSetText(dlg, 6, "other.html");
+  browseSeen = BrowseSeen();
+  browseSeen.pick = userDir + "/lib/Clock.class";
+  xvt_dlg_set_modal_script(BrowseUser);
+  DlgClick(dlg, 7);
+  EXPECT_TRUE(TickUntil([] { return !browseSeen.paramTitle.empty(); }));
+  xvt_dlg_set_modal_script(nullptr);
+  ASSERT_EQ(browseSeen.chooserStarts.size(), 1u);
+  EXPECT_EQ(browseSeen.chooserStarts[0], userDir + "/");
+  EXPECT_EQ(browseSeen.chooserTitles[0], "Insert Java Class");
+  EXPECT_EQ(DlgText(dlg, 6), "lib/Clock.class");
+  EXPECT_EQ(browseSeen.paramTitle, "Clock");
+}
+
+// "Browse..." of an image parameter opens the image chooser, of a link
+// parameter the link chooser; each choice goes into its field as the page
+// refers to it, and the written PARAM takes the chosen file's type.
+TEST_F(AppletDialogRun, BrowseFillsImageAndLinkParameters) {
+  std::ifstream src(std::string(BRELVO_FIXTURES) + "/applets/Ticker.param", std::ios::binary);
+  std::ofstream(userDir + "/Ticker.param", std::ios::binary) << src.rdbuf();
+  std::filesystem::create_directories(userDir + "/img");
+  std::ofstream(userDir + "/img/dot2.gif", std::ios::binary) << "GIF89a";
+  std::ofstream(userDir + "/next2.html", std::ios::binary) << "<P>n";
+  PageWindow* pw = OpenPage("<P>one two");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  CaretAfter(v, "one ");
+  browseSeen = BrowseSeen();
+  browseSeen.pick = userDir + "/img/dot2.gif";
+  browseSeen.browseParams = true;
+  linkChosen = userDir + "/next2.html";
+  xvt_dm_set_chooser_script(ChooseLink);
+  xvt_dlg_set_modal_script(BrowseUser);
+  AppletDlgOpen(pw, "Ticker.class");
+  XvtWindow dlg = AppletDialogOf(pw);
+  ASSERT_NE(dlg, NULL_WIN);
+  EXPECT_TRUE(TickUntil([] { return !browseSeen.paramTitle.empty(); }));
+  Tick();
+  xvt_dlg_set_modal_script(nullptr);
+  xvt_dm_set_chooser_script(nullptr);
+  EXPECT_EQ(browseSeen.chooserTitles, std::vector<std::string>{"Insert Image"});
+  EXPECT_EQ(browseSeen.picture, "img/dot2.gif");
+  EXPECT_EQ(browseSeen.link, "next2.html");
+  DlgClick(dlg, 1);
+  Tick();
+  const std::string body = Body(v);
+  EXPECT_NE(body.find("<PARAM NAME=picture VALUE=\"img/dot2.gif\" TYPE=\"image/gif\">"), std::string::npos) << body;
+  EXPECT_NE(body.find("<PARAM NAME=link VALUE=next2.html TYPE=\"text/html\">"), std::string::npos) << body;
 }
 
 }  // namespace
