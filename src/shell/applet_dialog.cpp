@@ -414,6 +414,7 @@ void ParamDialogRun(AppletDlg& d, std::vector<ParamEntry> entries) {
   // The Applet dialog may have gone while the run was up.
   AppletDlg* still = RecordOf(dlg);
   if (!r.ok || !still) return;
+  AppletParamCopyImages(ViewOfDlg(*still), &entries, r.retain);
   still->params = AppletParamWriteBack(entries, r.retain);
   ShowList(*still);
   UpdateButtons(*still);

@@ -407,7 +407,8 @@ TEST_F(AppletDialogRun, BrowseChoosesTheClass) {
 
 // "Browse..." of an image parameter opens the image chooser, of a link
 // parameter the link chooser; each choice goes into its field as the page
-// refers to it, and the written PARAM takes the chosen file's type.
+// refers to it, and the written PARAM takes the chosen file's type. OK
+// copies the chosen picture next to the page.
 TEST_F(AppletDialogRun, BrowseFillsImageAndLinkParameters) {
   std::ifstream src(std::string(BRELVO_FIXTURES) + "/applets/Ticker.param", std::ios::binary);
   std::ofstream(userDir + "/Ticker.param", std::ios::binary) << src.rdbuf();
@@ -437,7 +438,12 @@ TEST_F(AppletDialogRun, BrowseFillsImageAndLinkParameters) {
   DlgClick(dlg, 1);
   Tick();
   const std::string body = Body(v);
-  EXPECT_NE(body.find("<PARAM NAME=picture VALUE=\"img/dot2.gif\" TYPE=\"image/gif\">"), std::string::npos) << body;
+  // The picture (Copy is on for an image) is copied next to the page and
+  // named there.
+  EXPECT_NE(body.find("<PARAM NAME=picture VALUE=dot2.gif TYPE=\"image/gif\">"), std::string::npos) << body;
+  EXPECT_TRUE(TickUntil([&] { return std::filesystem::exists(userDir + "/dot2.gif"); }));
+  std::ifstream copied(userDir + "/dot2.gif", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copied), {}), "GIF89a");
   EXPECT_NE(body.find("<PARAM NAME=link VALUE=next2.html TYPE=\"text/html\">"), std::string::npos) << body;
 }
 
