@@ -28,6 +28,7 @@
 #include "platform/toolkit/xvt_ctl.h"
 #include "platform/toolkit/xvt_dlg.h"
 #include "platform/toolkit/xvt_dm.h"
+#include "platform/toolkit/xvt_font.h"
 #include "platform/toolkit/xvt_win.h"
 #include "shell/alert.h"
 #include "shell/dialog_table.h"
@@ -201,8 +202,6 @@ struct ParamRun {
   bool done = false;  // OK or Cancel
 };
 
-int TextWidth(const std::string& s) { return 7 * static_cast<int>(s.size()) + 4; }
-
 void Collect(XvtWindow dlg, ParamRun& r) {
   for (int i : AppletParamPage(*r.entries, r.page)) {
     ParamEntry& e = (*r.entries)[static_cast<size_t>(i)];
@@ -311,17 +310,47 @@ long ParamDlgEvent(XvtWindow dlg, XvtEvent* ev) {
   return 0;
 }
 
+// The toolkit's measures of the parameter dialog: texts in the "system"
+// family, the heights of fields, buttons and static texts, the screen.
+struct ParamMeasures {
+  XvtFont font = nullptr;
+  int editH = 22, buttonH = 24, textH = 16, checkW = 18, screenW = 1024, screenH = 768;
+  ParamMeasures() {
+    font = xvt_font_create();
+    if (font) xvt_font_set_family(font, "system");
+    auto metric = [](long attr, int fallback) {
+      const long v = xvt_vobj_get_attr(NULL_WIN, attr);
+      return v > 0 ? static_cast<int>(v) : fallback;
+    };
+    editH = metric(ATTR_CTL_HEIGHT, editH);
+    buttonH = metric(ATTR_BUTTON_HEIGHT, buttonH);
+    textH = metric(ATTR_LINE_HEIGHT, textH);
+    screenW = metric(ATTR_SCREEN_WIDTH, screenW);
+    screenH = metric(ATTR_SCREEN_HEIGHT, screenH);
+  }
+  ~ParamMeasures() {
+    if (font) xvt_font_destroy(font);
+  }
+  ParamMeasures(const ParamMeasures&) = delete;
+  ParamMeasures& operator=(const ParamMeasures&) = delete;
+  int Width(const std::string& s) const {
+    const int w = font && !s.empty() ? xvt_font_get_text_width(font, s.data(), static_cast<int>(s.size())) : 0;
+    return w > 0 ? w : 7 * static_cast<int>(s.size());
+  }
+};
+
 // One page of the run as a dialog definition.
 XvtWinDefs ParamPageDefs(const ParamRun& r) {
   const std::vector<ParamEntry>& e = *r.entries;
   const std::vector<int> shown = AppletParamPage(e, r.page);
   const int pages = AppletParamPageCount(e);
   const bool marked = AppletParamHasMarked(e);
-  constexpr int kEditH = 22, kButtonH = 24, kCheckW = 18;
+  const ParamMeasures m;
+  const int kEditH = m.editH, kButtonH = m.buttonH, kCheckW = m.checkW;
   int label = 0;
   for (int i : shown)
     if (e[static_cast<size_t>(i)].kind != kParamTitle && e[static_cast<size_t>(i)].kind != kParamTextLine)
-      label = std::max(label, TextWidth(e[static_cast<size_t>(i)].name));
+      label = std::max(label, m.Width(e[static_cast<size_t>(i)].name));
   label += 4;
   XvtWinDefs defs;
   XvtWinDef d;
@@ -339,55 +368,83 @@ XvtWinDefs ParamPageDefs(const ParamRun& r) {
   };
   int y = 10, right = 0;
   const int field = label + 15;
+  // Two text fields share a row where the screen is wide enough for both.
+  const bool pairs = label + 230 < m.screenW / 2;
+  bool rowHasText = false;  // the row so far holds one text field
   for (int i : shown) {
     const ParamEntry& p = e[static_cast<size_t>(i)];
-    if (p.kind == kParamTitle) continue;
-    if (p.kind == kParamTextLine) {
-      add(WC_TEXT, 20, y, TextWidth(p.name), kEditH, p.name, 1000 + i);
-      right = std::max(right, 20 + TextWidth(p.name));
+    if (p.kind == kParamTitle) {
+      rowHasText = false;
+      continue;
+    }
+    if (p.kind == kParamText && pairs && rowHasText) {
+      y -= kEditH + 5;  // back to the row of the first of the pair
+      const int shift = field + 200;
+      add(WC_TEXT, shift + 10, y, label, m.textH, p.name, 1000 + i);
+      add(WC_EDIT, shift + field, y, 200, kEditH, p.value, 2000 + i);
+      right = std::max(right, shift + field + 200);
+      rowHasText = false;
       y += kEditH + 5;
       continue;
     }
-    add(WC_TEXT, 10, y, label, kEditH, p.name, 1000 + i);
+    rowHasText = false;
+    if (p.kind == kParamTextLine) {
+      add(WC_TEXT, 20, y, m.Width(p.name) + 4, m.textH, p.name, 1000 + i);
+      right = std::max(right, 20 + m.Width(p.name) + 4);
+      y += kEditH + 5;
+      continue;
+    }
+    add(WC_TEXT, 10, y, label, m.textH, p.name, 1000 + i);
     if (p.kind == kParamChoice) {
       int x = field;
       for (size_t k = 0; k < p.choices.size() && k < 10; ++k) {
-        const int w = TextWidth(p.choices[k]) + kCheckW + 5;
+        const int w = m.Width(p.choices[k]) + kCheckW + 5;
         const bool on = p.hasValue && !mystricmp(p.choices[k].c_str(), p.value.c_str());
         add(WC_RADIOBUTTON, x, y, w, kEditH, p.choices[k], 3000 + 10 * i + static_cast<int>(k), on ? CTL_FLAG_CHECKED : 0);
         x += w + 5;
       }
-      right = std::max(right, x);
+      right = std::max(right, std::max(field, x - 5));
     } else if (p.kind == kParamUrl || p.kind == kParamImageUrl) {
       add(WC_EDIT, field, y, 300, kEditH, p.value, 2000 + i);
-      const int bw = TextWidth("Browse...") + 10;
+      const int bw = m.Width("Browse...") + 10;
       add(WC_PUSHBUTTON, field + 310, y, bw, kButtonH, "Browse...", 4000 + i);
       right = std::max(right, field + 310 + bw);
       if (p.kind == kParamImageUrl) {
-        const int cw = TextWidth("Copy") + 25;
+        const int cw = m.Width("Copy") + 25;
         add(WC_CHECKBOX, field + 320 + bw, y, cw, kEditH, "Copy", 5000 + i, (p.flags & kParamCopy) ? CTL_FLAG_CHECKED : 0);
         right = std::max(right, field + 320 + bw + cw);
       }
     } else {
       add(WC_EDIT, field, y, 200, kEditH, p.value, 2000 + i);
       right = std::max(right, field + 200);
+      rowHasText = true;
     }
     y += kEditH + 5;
   }
   const int bx = right + 10;
-  const int bw = std::max({TextWidth("OK"), TextWidth("Cancel"), TextWidth("Retain") + kCheckW}) + 10;
+  const int bw = std::max(std::max(m.Width("OK"), m.Width("Cancel")) + 10, m.Width("Retain") + kCheckW);
   add(WC_PUSHBUTTON, bx, 10, bw, kButtonH, "OK", 1, CTL_FLAG_DEFAULT);
   add(WC_PUSHBUTTON, bx, kButtonH + 17, bw, kButtonH, "Cancel", 2);
-  int by = 2 * kButtonH + 27;
+  int buttons = 2 * kButtonH + 17;  // the button column's bottom
+  int retainY = 2 * kButtonH + 27;
   if (pages > 1) {
-    add(WC_PUSHBUTTON, bx, by, bw, kButtonH, "Prev", 3, r.page > 0 ? 0 : CTL_FLAG_DISABLED);
-    add(WC_PUSHBUTTON, bx, by + kButtonH + 5, bw, kButtonH, "Next", 4, r.page + 1 < pages ? 0 : CTL_FLAG_DISABLED);
-    by += 2 * kButtonH + 15;
+    add(WC_PUSHBUTTON, bx, 2 * kButtonH + 27, bw, kButtonH, "Prev", 3, r.page > 0 ? 0 : CTL_FLAG_DISABLED);
+    add(WC_PUSHBUTTON, bx, 3 * kButtonH + 32, bw, kButtonH, "Next", 4, r.page + 1 < pages ? 0 : CTL_FLAG_DISABLED);
+    buttons = 4 * kButtonH + 32;
+    retainY = buttons + 10;
   }
-  if (marked) add(WC_CHECKBOX, bx, by, bw, kEditH, "Retain", 5, r.retain ? CTL_FLAG_CHECKED : 0);
-  const int width = bx + bw + 10;
-  const int height = std::max(y, by + kButtonH) + 5;
-  defs[0].rect = XvtRect{100, 100, static_cast<short>(100 + height), static_cast<short>(100 + width)};
+  if (marked) {
+    add(WC_CHECKBOX, bx, retainY, bw, kEditH, "Retain", 5, r.retain ? CTL_FLAG_CHECKED : 0);
+    buttons = retainY + kEditH;
+  }
+  const int width = right + bw + 20;
+  const int entries = std::max(y, r.page + 1 < pages ? 3 * kButtonH + 30 : 2 * kButtonH + 25);
+  const int height = std::max(entries, buttons) + 5;
+  // Centred across the screen, a third of the room left above it.
+  const int left = std::max(0, (m.screenW - width) / 2);
+  const int top = std::max(0, (m.screenH - height) / 3);
+  defs[0].rect = XvtRect{static_cast<short>(top), static_cast<short>(left), static_cast<short>(top + height),
+                         static_cast<short>(left + width)};
   defs.push_back(XvtWinDef{});
   return defs;
 }

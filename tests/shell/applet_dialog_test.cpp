@@ -448,3 +448,68 @@ TEST_F(AppletDialogRun, BrowseFillsImageAndLinkParameters) {
 }
 
 }  // namespace
+
+namespace {
+
+struct LayoutSeen {
+  std::vector<XvtRect> labels, fields;
+  XvtRect dialog{};
+  bool seen = false;
+};
+LayoutSeen layoutSeen;
+
+XvtRect RectOf(XvtWindow w) {
+  XvtRect r{};
+  if (w) xvt_vobj_get_outer_rect(w, &r);
+  return r;
+}
+
+void MeasureAndCancel(XvtWindow dlg) {
+  for (int i = 0; i < 6; ++i) {
+    layoutSeen.labels.push_back(RectOf(Control(dlg, 1000 + i)));
+    layoutSeen.fields.push_back(RectOf(Control(dlg, 2000 + i)));
+  }
+  layoutSeen.dialog = RectOf(dlg);
+  layoutSeen.seen = true;
+  xvt_test_ctl_click(Control(dlg, 2));
+}
+
+// Two text parameters in a row share one row of the parameter dialog (the
+// second pair 200 to the right of the first field); a parameter of another
+// kind takes a row of its own and the next text one starts a new row. The
+// dialog is centred across the screen.
+TEST_F(AppletDialogRun, TextParametersShareRowsInPairs) {
+  std::ofstream(userDir + "/Pairs.param", std::ios::binary)
+      << "one=1\ntwo=2\nthree=3\nlink={u} x.html\nfour=4\nfive=5\n";
+  PageWindow* pw = OpenPage("<P>one two");
+  ASSERT_NE(pw, nullptr);
+  CaretAfter(pw->view, "one ");
+  layoutSeen = LayoutSeen();
+  xvt_dlg_set_modal_script(MeasureAndCancel);
+  AppletDlgOpen(pw, "Pairs.class");
+  EXPECT_TRUE(TickUntil([] { return layoutSeen.seen; }));
+  xvt_dlg_set_modal_script(nullptr);
+  ASSERT_EQ(layoutSeen.fields.size(), 6u);
+  const auto& f = layoutSeen.fields;
+  const auto& l = layoutSeen.labels;
+  const int labelColumn = l[0].right - l[0].left;
+  const int shift = f[0].left + 200;
+  // one | two
+  EXPECT_EQ(f[1].top, f[0].top);
+  EXPECT_EQ(l[1].left, shift + 10);
+  EXPECT_EQ(f[1].left, shift + labelColumn + 15);
+  // three alone, then the link, then four | five
+  EXPECT_GT(f[2].top, f[0].top);
+  EXPECT_EQ(f[2].left, f[0].left);
+  EXPECT_GT(f[3].top, f[2].top);
+  EXPECT_GT(f[4].top, f[3].top);
+  EXPECT_EQ(f[5].top, f[4].top);
+  EXPECT_EQ(f[5].left, f[1].left);
+  const long screenW = xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_WIDTH);
+  if (screenW > 0) {
+    const int middle = (layoutSeen.dialog.left + layoutSeen.dialog.right) / 2;
+    EXPECT_NEAR(middle, screenW / 2, 12);
+  }
+}
+
+}  // namespace
