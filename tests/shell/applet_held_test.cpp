@@ -46,9 +46,15 @@ std::vector<InlineObject*> Applets(vpara* vp) {
 
 class AppletHeldRun : public ShellRun {
  protected:
-  void TearDown() override {
+  // An earlier run's quit closed the channel for good: a fresh host.
+  void SetUp() override {
     AppletHostReset();
+    ShellRun::SetUp();
+  }
+  void TearDown() override {
+    AppletHostReset();  // the stand-in ends here
     ShellRun::TearDown();
+    AppletHostReset();  // and the quit's Exit mark goes
   }
 };
 
