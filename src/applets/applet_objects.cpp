@@ -17,6 +17,7 @@
 #include "html/para.h"
 #include "document/urls.h"
 #include "forms/forms.h"
+#include "frames/frames.h"
 #include "html/lhtml.h"
 #include "platform/toolkit/xvt_app.h"
 #include "platform/toolkit/xvt_draw.h"
@@ -27,6 +28,7 @@
 #include "view/history.h"
 #include "view/inline_object.h"
 #include "view/position.h"
+#include "view/top_state.h"
 #include "view/view.h"
 #include "view/vpara.h"
 
@@ -235,6 +237,7 @@ XvtWindow AppletWindowCreate(View* view, int width, int height, const char* item
   if (!ph.handle) ph.handle = 0x40000000u | nextIndexHandle++;
   placeholders.push_back(ph);
   if (sendInit) AppletSendInit(view, item, win, width, height);
+  else if (view->topState) view->topState->pendingApplets = true;
   return win;
 }
 
@@ -282,8 +285,9 @@ InlineObject* AppletObjectCreate(View* view, vpara* vp, const char* item, const 
   if (!win) {
     width = SizeAttr(item, "WIDTH", 40);
     height = SizeAttr(item, "HEIGHT", 20);
-    win = AppletWindowCreate(view, width, height, item, true);
-    started = win != NULL_WIN;
+    const bool now = !AppletsHeldBack(view);
+    win = AppletWindowCreate(view, width, height, item, now);
+    started = win != NULL_WIN && now;
   }
   if (win) {
     if (started) AppletSendStart(view, win);
@@ -314,6 +318,37 @@ void AppletStartAll(View* view) {
     o->flags |= kObjStarted;
     AppletSendStart(view, o->nativeControl);
   });
+}
+
+bool AppletsHeldBack(View* view) {
+  if (!view) return false;
+  if (view->doc && (view->doc->flags2 & kDoc2ShownPartial)) return true;
+  return view->topState && view->topState->autoScrolling;
+}
+
+namespace {
+// Starts the held-back applets of a view and of its frames; false when
+// some view still holds its applets back.
+bool StartUnheld(View* view) {
+  bool all = true;
+  if (AppletsHeldBack(view)) all = false;
+  else AppletStartAll(view);
+  std::vector<FrameNode*> nodes{view->frameTree};
+  while (!nodes.empty()) {
+    FrameNode* n = nodes.back();
+    nodes.pop_back();
+    for (; n; n = n->next) {
+      if (n->view && n->view != view) all = StartUnheld(n->view) && all;
+      if (n->firstChild) nodes.push_back(n->firstChild);
+    }
+  }
+  return all;
+}
+}  // namespace
+
+void AppletStartPending(View* view) {
+  if (!view || !view->topState || !view->topState->pendingApplets) return;
+  if (StartUnheld(view)) view->topState->pendingApplets = false;
 }
 
 void AppletStopAll(View* view) {

@@ -5,14 +5,20 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "base/mem.h"
+#include "base/url.h"
+#include "document/filenames.h"
 #include "document/page.h"
 #include "document/undo.h"
+#include "document/urls.h"
 #include "edit/text_edit.h"
 #include "html/lhtml.h"
 #include "html/para.h"
+#include "platform/sys/xvt_fsys.h"
+#include "transfer/copy_jobs.h"
 #include "view/edit.h"
 #include "view/position.h"
 #include "view/selection_view.h"
@@ -252,6 +258,85 @@ std::vector<AppletListEntry> AppletParamWriteBack(const std::vector<ParamEntry>&
     out.push_back(l);
   }
   return out;
+}
+
+// ---- Image parameters ---------------------------------------------------------------
+
+namespace {
+
+std::string FolderOf(const std::string& s) {
+  const size_t slash = s.find_last_of('/');
+  return slash == std::string::npos ? std::string() : s.substr(0, slash + 1);
+}
+
+bool IsLocal(const std::string& s) { return !is_url(s.c_str()) || s.compare(0, 5, "file:") == 0; }
+
+bool LocalFile(const std::string& path, XvtFileAttr* attr) {
+  return xvt_fsys_get_file_attr(path.c_str(), attr) && attr->exists && !attr->isDir;
+}
+
+}  // namespace
+
+AppletImageCopy AppletParamImageCopyPlan(const char* pageUrl, const char* pageBase, const std::string& value,
+                                         bool copyFlag, MiniWebDoc* miniWeb) {
+  AppletImageCopy plan;
+  plan.value = value;
+  if (value.empty() || !pageUrl || !*pageUrl) return plan;
+  // A local absolute path (what the image chooser gives for a page on a
+  // server) is taken as it stands; anything else is read from the page.
+  XvtFileAttr attr;
+  std::string source;
+  if (value[0] == '/' && LocalFile(value, &attr)) {
+    source = value;
+  } else {
+    char* full = UrlResolveDup(value.c_str(), pageUrl, pageBase);
+    source = full ? full : value;
+    myfree(full);
+  }
+  const std::string page = pageUrl;
+  const std::string folder = FolderOf(page);
+  if (folder.empty() || FolderOf(source) == folder) return plan;
+  if (!copyFlag && !(IsLocal(source) && !IsLocal(page))) return plan;
+  std::string name = source.substr(FolderOf(source).size());
+  name = name.substr(0, name.find_first_of("?#"));
+  if (name.empty()) return plan;
+  char fixed[256];
+  std::snprintf(fixed, sizeof fixed, "%s", name.c_str());
+  if (FileNameInvalid(fixed, miniWeb, nullptr, 0)) FileNameFix(fixed, sizeof fixed, miniWeb, nullptr, 0);
+  name = fixed;
+  // Next to a local page another picture of that name is kept: the copy
+  // takes the first free name after it (the same bytes are taken as they are).
+  if (IsLocal(page) && !is_url(page.c_str())) {
+    const size_t dot = name.rfind('.');
+    const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+    const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
+    std::string there, mine;
+    for (int n = 2; LocalFile(folder + name, &attr) && n < 1000; ++n) {
+      if (IsLocal(source) && !is_url(source.c_str()) && xvt_fsys_read_file((folder + name).c_str(), &there) &&
+          xvt_fsys_read_file(source.c_str(), &mine) && there == mine) {
+        plan.value = name;
+        return plan;
+      }
+      name = stem + std::to_string(n) + ext;
+    }
+  }
+  plan.copy = true;
+  plan.source = source;
+  plan.dest = folder + name;
+  plan.value = name;
+  return plan;
+}
+
+void AppletParamCopyImages(View* view, std::vector<ParamEntry>* entries, bool retain) {
+  if (!view || !view->doc || !entries) return;
+  DocInfo* doc = view->doc;
+  for (ParamEntry& e : *entries) {
+    if (e.kind != kParamImageUrl || !e.hasValue || ((e.flags & kParamMarked) && !retain)) continue;
+    const AppletImageCopy plan =
+        AppletParamImageCopyPlan(doc->url, doc->baseHref, e.value, (e.flags & kParamCopy) != 0, doc->miniWeb);
+    if (plan.copy) CopyURL(plan.source.c_str(), plan.dest.c_str(), doc->miniWeb, view);
+    e.value = plan.value;
+  }
 }
 
 // ---- Insertion ----------------------------------------------------------------------

@@ -69,6 +69,25 @@ void AppletParamMerge(std::vector<ParamEntry>* entries, const std::vector<Applet
 // Retain).
 std::vector<AppletListEntry> AppletParamWriteBack(const std::vector<ParamEntry>& entries, bool retain);
 
+// ---- Image parameters ----------------------------------------------------------
+
+struct MiniWebDoc;
+// What becomes of an image parameter's picture: copied next to the page
+// under its base name (made a valid name for the page's MiniWeb) when it
+// lies elsewhere and is to be copied, or is a local picture of a page on a
+// server; the parameter then names the copy. Nothing is copied otherwise.
+struct AppletImageCopy {
+  bool copy = false;
+  std::string source, dest;  // resolved; dest in the page's folder
+  std::string value;         // what the parameter says afterwards
+};
+AppletImageCopy AppletParamImageCopyPlan(const char* pageUrl, const char* pageBase, const std::string& value,
+                                         bool copyFlag, MiniWebDoc* miniWeb);
+// Before the entries are written back: every image parameter that is kept
+// is copied as planned (through the request layer, which reports its own
+// failures) and takes its copy's name.
+void AppletParamCopyImages(View* view, std::vector<ParamEntry>* entries, bool retain);
+
 // ---- Insertion ------------------------------------------------------------------
 
 struct AppletFields {

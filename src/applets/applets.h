@@ -75,6 +75,13 @@ XvtWindow AppletWindowCreate(View* view, int width, int height, const char* item
 void AppletWindowDestroy(XvtWindow win);
 InlineObject* AppletObjectCreate(View* view, vpara* vp, const char* item, const char* codeUrl);
 void AppletStartAll(View* view);
+// Whether applets laid out now wait: the page is shown before it has all
+// arrived, or a drag is scrolling the pane.
+bool AppletsHeldBack(View* view);
+// The page window's part: once nothing holds them back, the applets whose
+// placeholders were made without a start (the view's and its frames') get
+// Init and Start, and the window's pending flag is cleared.
+void AppletStartPending(View* view);
 // Before the page's objects are fetched again: Stop for each; Reload for
 // the first of each code URL, Destroy for later ones; windows destroyed.
 void AppletStopAll(View* view);

@@ -14,6 +14,8 @@
 #include "base/mem.h"
 #include "base/url.h"
 #include "crud/mime.h"
+#include "crud/queries.h"
+#include "crud/store.h"
 #include "crud/task.h"
 #include "document/page.h"
 #include "document/urls.h"
@@ -21,10 +23,12 @@
 #include "edit/text_edit.h"
 #include "html/lhtml.h"
 #include "html/para.h"
+#include "miniweb/miniweb.h"
 #include "platform/sys/xvt_fsys.h"
 #include "platform/toolkit/xvt_ctl.h"
 #include "platform/toolkit/xvt_dlg.h"
 #include "platform/toolkit/xvt_dm.h"
+#include "platform/toolkit/xvt_font.h"
 #include "platform/toolkit/xvt_win.h"
 #include "shell/alert.h"
 #include "shell/dialog_table.h"
@@ -32,6 +36,7 @@
 #include "shell/element_dialogs.h"
 #include "shell/frame_windows.h"
 #include "shell/help.h"
+#include "shell/location_chooser.h"
 #include "shell/pagewin.h"
 #include "transfer/fetch.h"
 #include "view/position.h"
@@ -55,6 +60,8 @@ struct AppletDlg {
   XvtWindow win = NULL_WIN;  // the page window
   std::vector<AppletListEntry> params;
   int absRel = 2;
+  // A description that arrived inside a request step, run from the idle.
+  std::vector<ParamEntry> deferred;
 };
 std::list<AppletDlg> dialogs;
 // The class URL a dropped class file opens the dialog with.
@@ -187,14 +194,13 @@ void Fill(AppletDlg& d, bool fromSelection) {
 // ---- The parameter dialog, built at run time ------------------------------------
 
 struct ParamRun {
+  View* view = nullptr;  // the page the applet is for
   std::vector<ParamEntry>* entries = nullptr;
   std::string classBase;
   int page = 0;
   bool ok = false, cancel = false, retain = false;
   bool done = false;  // OK or Cancel
 };
-
-int TextWidth(const std::string& s) { return 7 * static_cast<int>(s.size()) + 4; }
 
 void Collect(XvtWindow dlg, ParamRun& r) {
   for (int i : AppletParamPage(*r.entries, r.page)) {
@@ -211,6 +217,50 @@ void Collect(XvtWindow dlg, ParamRun& r) {
     e.hasValue = !v.empty();
     e.value = v;
   }
+}
+
+// The location chooser hands its choice to the string it was opened for.
+int TakeChosen(void* owner, const char* path, LocationRequest*) {
+  if (owner && path) *static_cast<std::string*>(owner) = path;
+  return 1;
+}
+
+// The field's text resolved against the page (where the chooser starts).
+std::string ResolvedField(const std::string& text, const View* v) {
+  if (text.empty() || !v || !v->doc) return text;
+  char* full = UrlResolveDup(text.c_str(), v->doc->url ? v->doc->url : "", v->doc->baseHref);
+  std::string out = full ? full : text;
+  myfree(full);
+  return out;
+}
+
+// "Browse..." of an image or link parameter: the picture from the image
+// chooser, the link target from the link chooser; the field gets it as the
+// page refers to it and the parameter's type follows the chosen file's.
+void ParamBrowse(XvtWindow dlg, ParamRun& r, size_t i) {
+  if (i >= r.entries->size()) return;
+  ParamEntry& e = (*r.entries)[i];
+  View* v = r.view && ViewIsLive(r.view) ? r.view : nullptr;
+  const DocInfo* doc = v ? v->doc : nullptr;
+  const short field = static_cast<short>(2000 + i);
+  std::string chosen;
+  if (e.kind == kParamImageUrl) {
+    char path[1024] = {};
+    std::snprintf(path, sizeof path, "%s", ResolvedField(CtlText(dlg, field, 500), v).c_str());
+    std::string picked;
+    LocationDlgOpen(&picked, 411, path, sizeof path, kLocImage, TakeChosen, nullptr);
+    if (picked.empty()) return;
+    chosen = UrlRelativeToDoc(picked.c_str(), doc);
+  } else if (e.kind == kParamUrl) {
+    if (!BrowseLinkTarget(doc, &chosen)) return;
+  } else {
+    return;
+  }
+  if (!xvt_vobj_is_valid(dlg)) return;
+  CtlSetText(dlg, field, chosen);
+  const char* mime = mime_type_of(chosen.c_str());
+  e.hasType = true;
+  e.type = mime && std::strcmp(mime, "*/*") != 0 ? mime : "";
 }
 
 long ParamDlgEvent(XvtWindow dlg, XvtEvent* ev) {
@@ -246,7 +296,7 @@ long ParamDlgEvent(XvtWindow dlg, XvtEvent* ev) {
           CtlSetChecked(dlg, id, ((*r->entries)[i].flags & kParamCopy) != 0);
         }
       } else if (id >= 4000 && id < 5000) {
-        xvt_dm_post_error("Browsing for a parameter is not available in this version");
+        ParamBrowse(dlg, *r, static_cast<size_t>(id - 4000));
       }
       break;
     }
@@ -260,17 +310,47 @@ long ParamDlgEvent(XvtWindow dlg, XvtEvent* ev) {
   return 0;
 }
 
+// The toolkit's measures of the parameter dialog: texts in the "system"
+// family, the heights of fields, buttons and static texts, the screen.
+struct ParamMeasures {
+  XvtFont font = nullptr;
+  int editH = 22, buttonH = 24, textH = 16, checkW = 18, screenW = 1024, screenH = 768;
+  ParamMeasures() {
+    font = xvt_font_create();
+    if (font) xvt_font_set_family(font, "system");
+    auto metric = [](long attr, int fallback) {
+      const long v = xvt_vobj_get_attr(NULL_WIN, attr);
+      return v > 0 ? static_cast<int>(v) : fallback;
+    };
+    editH = metric(ATTR_CTL_HEIGHT, editH);
+    buttonH = metric(ATTR_BUTTON_HEIGHT, buttonH);
+    textH = metric(ATTR_LINE_HEIGHT, textH);
+    screenW = metric(ATTR_SCREEN_WIDTH, screenW);
+    screenH = metric(ATTR_SCREEN_HEIGHT, screenH);
+  }
+  ~ParamMeasures() {
+    if (font) xvt_font_destroy(font);
+  }
+  ParamMeasures(const ParamMeasures&) = delete;
+  ParamMeasures& operator=(const ParamMeasures&) = delete;
+  int Width(const std::string& s) const {
+    const int w = font && !s.empty() ? xvt_font_get_text_width(font, s.data(), static_cast<int>(s.size())) : 0;
+    return w > 0 ? w : 7 * static_cast<int>(s.size());
+  }
+};
+
 // One page of the run as a dialog definition.
 XvtWinDefs ParamPageDefs(const ParamRun& r) {
   const std::vector<ParamEntry>& e = *r.entries;
   const std::vector<int> shown = AppletParamPage(e, r.page);
   const int pages = AppletParamPageCount(e);
   const bool marked = AppletParamHasMarked(e);
-  constexpr int kEditH = 22, kButtonH = 24, kCheckW = 18;
+  const ParamMeasures m;
+  const int kEditH = m.editH, kButtonH = m.buttonH, kCheckW = m.checkW;
   int label = 0;
   for (int i : shown)
     if (e[static_cast<size_t>(i)].kind != kParamTitle && e[static_cast<size_t>(i)].kind != kParamTextLine)
-      label = std::max(label, TextWidth(e[static_cast<size_t>(i)].name));
+      label = std::max(label, m.Width(e[static_cast<size_t>(i)].name));
   label += 4;
   XvtWinDefs defs;
   XvtWinDef d;
@@ -288,55 +368,83 @@ XvtWinDefs ParamPageDefs(const ParamRun& r) {
   };
   int y = 10, right = 0;
   const int field = label + 15;
+  // Two text fields share a row where the screen is wide enough for both.
+  const bool pairs = label + 230 < m.screenW / 2;
+  bool rowHasText = false;  // the row so far holds one text field
   for (int i : shown) {
     const ParamEntry& p = e[static_cast<size_t>(i)];
-    if (p.kind == kParamTitle) continue;
-    if (p.kind == kParamTextLine) {
-      add(WC_TEXT, 20, y, TextWidth(p.name), kEditH, p.name, 1000 + i);
-      right = std::max(right, 20 + TextWidth(p.name));
+    if (p.kind == kParamTitle) {
+      rowHasText = false;
+      continue;
+    }
+    if (p.kind == kParamText && pairs && rowHasText) {
+      y -= kEditH + 5;  // back to the row of the first of the pair
+      const int shift = field + 200;
+      add(WC_TEXT, shift + 10, y, label, m.textH, p.name, 1000 + i);
+      add(WC_EDIT, shift + field, y, 200, kEditH, p.value, 2000 + i);
+      right = std::max(right, shift + field + 200);
+      rowHasText = false;
       y += kEditH + 5;
       continue;
     }
-    add(WC_TEXT, 10, y, label, kEditH, p.name, 1000 + i);
+    rowHasText = false;
+    if (p.kind == kParamTextLine) {
+      add(WC_TEXT, 20, y, m.Width(p.name) + 4, m.textH, p.name, 1000 + i);
+      right = std::max(right, 20 + m.Width(p.name) + 4);
+      y += kEditH + 5;
+      continue;
+    }
+    add(WC_TEXT, 10, y, label, m.textH, p.name, 1000 + i);
     if (p.kind == kParamChoice) {
       int x = field;
       for (size_t k = 0; k < p.choices.size() && k < 10; ++k) {
-        const int w = TextWidth(p.choices[k]) + kCheckW + 5;
+        const int w = m.Width(p.choices[k]) + kCheckW + 5;
         const bool on = p.hasValue && !mystricmp(p.choices[k].c_str(), p.value.c_str());
         add(WC_RADIOBUTTON, x, y, w, kEditH, p.choices[k], 3000 + 10 * i + static_cast<int>(k), on ? CTL_FLAG_CHECKED : 0);
         x += w + 5;
       }
-      right = std::max(right, x);
+      right = std::max(right, std::max(field, x - 5));
     } else if (p.kind == kParamUrl || p.kind == kParamImageUrl) {
       add(WC_EDIT, field, y, 300, kEditH, p.value, 2000 + i);
-      const int bw = TextWidth("Browse...") + 10;
+      const int bw = m.Width("Browse...") + 10;
       add(WC_PUSHBUTTON, field + 310, y, bw, kButtonH, "Browse...", 4000 + i);
       right = std::max(right, field + 310 + bw);
       if (p.kind == kParamImageUrl) {
-        const int cw = TextWidth("Copy") + 25;
+        const int cw = m.Width("Copy") + 25;
         add(WC_CHECKBOX, field + 320 + bw, y, cw, kEditH, "Copy", 5000 + i, (p.flags & kParamCopy) ? CTL_FLAG_CHECKED : 0);
         right = std::max(right, field + 320 + bw + cw);
       }
     } else {
       add(WC_EDIT, field, y, 200, kEditH, p.value, 2000 + i);
       right = std::max(right, field + 200);
+      rowHasText = true;
     }
     y += kEditH + 5;
   }
   const int bx = right + 10;
-  const int bw = std::max({TextWidth("OK"), TextWidth("Cancel"), TextWidth("Retain") + kCheckW}) + 10;
+  const int bw = std::max(std::max(m.Width("OK"), m.Width("Cancel")) + 10, m.Width("Retain") + kCheckW);
   add(WC_PUSHBUTTON, bx, 10, bw, kButtonH, "OK", 1, CTL_FLAG_DEFAULT);
   add(WC_PUSHBUTTON, bx, kButtonH + 17, bw, kButtonH, "Cancel", 2);
-  int by = 2 * kButtonH + 27;
+  int buttons = 2 * kButtonH + 17;  // the button column's bottom
+  int retainY = 2 * kButtonH + 27;
   if (pages > 1) {
-    add(WC_PUSHBUTTON, bx, by, bw, kButtonH, "Prev", 3, r.page > 0 ? 0 : CTL_FLAG_DISABLED);
-    add(WC_PUSHBUTTON, bx, by + kButtonH + 5, bw, kButtonH, "Next", 4, r.page + 1 < pages ? 0 : CTL_FLAG_DISABLED);
-    by += 2 * kButtonH + 15;
+    add(WC_PUSHBUTTON, bx, 2 * kButtonH + 27, bw, kButtonH, "Prev", 3, r.page > 0 ? 0 : CTL_FLAG_DISABLED);
+    add(WC_PUSHBUTTON, bx, 3 * kButtonH + 32, bw, kButtonH, "Next", 4, r.page + 1 < pages ? 0 : CTL_FLAG_DISABLED);
+    buttons = 4 * kButtonH + 32;
+    retainY = buttons + 10;
   }
-  if (marked) add(WC_CHECKBOX, bx, by, bw, kEditH, "Retain", 5, r.retain ? CTL_FLAG_CHECKED : 0);
-  const int width = bx + bw + 10;
-  const int height = std::max(y, by + kButtonH) + 5;
-  defs[0].rect = XvtRect{100, 100, static_cast<short>(100 + height), static_cast<short>(100 + width)};
+  if (marked) {
+    add(WC_CHECKBOX, bx, retainY, bw, kEditH, "Retain", 5, r.retain ? CTL_FLAG_CHECKED : 0);
+    buttons = retainY + kEditH;
+  }
+  const int width = right + bw + 20;
+  const int entries = std::max(y, r.page + 1 < pages ? 3 * kButtonH + 30 : 2 * kButtonH + 25);
+  const int height = std::max(entries, buttons) + 5;
+  // Centred across the screen, a third of the room left above it.
+  const int left = std::max(0, (m.screenW - width) / 2);
+  const int top = std::max(0, (m.screenH - height) / 3);
+  defs[0].rect = XvtRect{static_cast<short>(top), static_cast<short>(left), static_cast<short>(top + height),
+                         static_cast<short>(left + width)};
   defs.push_back(XvtWinDef{});
   return defs;
 }
@@ -348,6 +456,7 @@ void ParamDialogRun(AppletDlg& d, std::vector<ParamEntry> entries) {
   AppletParamMerge(&entries, d.params, CtlText(d.dlg, kName, 600), CtlText(d.dlg, kWidth, 50),
                    CtlText(d.dlg, kHeight, 50));
   ParamRun r;
+  r.view = ViewOfDlg(d);
   r.entries = &entries;
   std::string cls = CtlText(d.dlg, kClass, 700);
   const size_t slash = cls.find_last_of('/');
@@ -362,17 +471,44 @@ void ParamDialogRun(AppletDlg& d, std::vector<ParamEntry> entries) {
   // The Applet dialog may have gone while the run was up.
   AppletDlg* still = RecordOf(dlg);
   if (!r.ok || !still) return;
+  AppletParamCopyImages(ViewOfDlg(*still), &entries, r.retain);
   still->params = AppletParamWriteBack(entries, r.retain);
   ShowList(*still);
   UpdateButtons(*still);
 }
 
+// The base name of a URL without its extension.
+std::string BareName(const std::string& url) {
+  std::string name = url;
+  const size_t slash = name.find_last_of('/');
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  const size_t dot = name.rfind('.');
+  return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+// A class on a server: its ".param" file is fetched (and, when that is
+// missing, its ".java" source, by the fetch layer); the answer comes to
+// ParamFileLoaded. In an open MiniWeb only the parts it has are asked for.
+void RemoteDescription(AppletDlg& d, View* v, const std::string& classUrl) {
+  std::string url = classUrl.substr(0, classUrl.rfind('.')) + ".param";
+  if (MiniWebDoc* mw = DocFindContaining(url.c_str()); mw && !DocFindPart(mw, url.c_str())) {
+    url = url.substr(0, url.rfind('.')) + ".java";
+    if (!DocFindPart(mw, url.c_str())) return;
+  }
+  xvt_win_set_cursor(d.dlg, CURSOR_WAIT);
+  if (!OpenURL(url.c_str(), v, kOpenBackground, kFetchApplet, "Dunmarq Java param check"))
+    xvt_win_set_cursor(d.dlg, CURSOR_ARROW);
+}
+
 // The description of the class in field 6: its ".param" file, else its
-// ".java" source, read where the class is a local file.
+// ".java" source, read where the class is a local file and fetched where
+// it is on a server (false then: the answer comes later).
 bool LocalDescription(AppletDlg& d, std::vector<ParamEntry>* out) {
   View* v = ViewOfDlg(d);
   const std::string cls = CtlText(d.dlg, kClass, 700);
   if (!v || cls.empty()) return false;
+  // Only the latest class's description counts.
+  AbortWindowRequests(v, 4, nullptr);
   const char* page = v->doc && v->doc->url ? v->doc->url : "";
   char* full = UrlResolveDup(cls.c_str(), page, v->doc ? v->doc->baseHref : nullptr);
   std::string url = full ? full : cls;
@@ -385,7 +521,8 @@ bool LocalDescription(AppletDlg& d, std::vector<ParamEntry>* out) {
   } else if (!is_url(url.c_str())) {
     std::snprintf(path, sizeof path, "%s", url.c_str());
   } else {
-    return false;  // a class on a server: its description is not fetched here
+    RemoteDescription(d, v, url);
+    return false;
   }
   std::string stem(path);
   stem = stem.substr(0, stem.rfind('.'));
@@ -411,9 +548,93 @@ void LoadLater(void* arg) {
   if (LocalDescription(*d, &entries)) ParamDialogRun(*d, std::move(entries));
 }
 
+// A description that arrived inside a request step runs here, once.
+void RunDeferred(void* arg) {
+  IdleTaskRemove(RunDeferred, arg);
+  AppletDlg* d = RecordOf(reinterpret_cast<XvtWindow>(arg));
+  if (!d) return;
+  std::vector<ParamEntry> entries = std::move(d->deferred);
+  d->deferred.clear();
+  ParamDialogRun(*d, std::move(entries));
+}
+
+// The Applet dialog of the window the view shows in.
+AppletDlg* DialogOfView(View* view) {
+  PageWindow* pw = view ? PageWindowOfView(view) : nullptr;
+  if (!pw) return nullptr;
+  for (AppletDlg& d : dialogs)
+    if (d.win == pw->win && xvt_vobj_is_valid(d.dlg)) return &d;
+  return nullptr;
+}
+
+void ParamEndWait(View* view) {
+  if (AppletDlg* d = DialogOfView(view)) xvt_win_set_cursor(d->dlg, CURSOR_ARROW);
+}
+
+// A fetched description: read as a parameter file or scanned as Java
+// source by its type, when it is still that of the class in field 6.
+void ParamFileLoaded(View* view, const char* url, DocStream* stream, const CrudDocInfo* info) {
+  AppletDlg* d = DialogOfView(view);
+  if (!d || !url || !stream) return;
+  xvt_win_set_cursor(d->dlg, CURSOR_ARROW);
+  if (BareName(url) != BareName(CtlText(d->dlg, kClass, 700))) return;
+  std::string type = info && info->mime_type ? info->mime_type : "";
+  type = type.substr(0, type.find(';'));
+  // A server that does not know the type: the name tells it.
+  if (type.empty() || type == "*/*" || type == "application/octet-stream") {
+    const char* byName = mime_type_of(url);
+    type = byName ? byName : "";
+  }
+  const std::string u = url;
+  auto endsWith = [&u](const char* ext) {
+    const size_t n = std::strlen(ext);
+    return u.size() >= n && mystricmp(u.c_str() + u.size() - n, ext) == 0;
+  };
+  bool java = false;
+  if (type == "text/java") java = true;
+  else if (type == "application/x-wendparam") java = false;
+  else if (type == "text/plain" && endsWith(".param")) java = false;
+  else if (type == "text/plain" && endsWith(".java")) java = true;
+  else return;
+  std::string text;
+  char block[4096];
+  // A description is small; a huge answer is read only in its first megabyte.
+  for (int32_t n; text.size() < (1u << 20) && (n = crud_read(stream, block, sizeof block)) > 0;)
+    text.append(block, static_cast<size_t>(n));
+  std::vector<ParamEntry> entries = java ? AppletJavaScan(text) : AppletParamFileRead(text);
+  if (entries.empty()) return;
+  if (InRunTasks()) {
+    d->deferred = std::move(entries);
+    IdleTaskAdd(RunDeferred, reinterpret_cast<void*>(d->dlg));
+    return;
+  }
+  ParamDialogRun(*d, std::move(entries));
+}
+
 void LoadParams(AppletDlg& d) {
   IdleTaskRemove(LoadLater, reinterpret_cast<void*>(d.dlg));
   IdleTaskAdd(LoadLater, reinterpret_cast<void*>(d.dlg));
+}
+
+// "Browse...": the class from the location chooser, which starts at the
+// class in the field (at the folder of a page named there); the class's
+// parameters are then looked for.
+void BrowseClass(AppletDlg& d) {
+  const XvtWindow dlg = d.dlg;
+  std::string start = ResolvedField(CtlText(dlg, kClass, 700), ViewOfDlg(d));
+  if (const char* mime = mime_type_of(start.c_str()); mime && std::strncmp(mime, "text/html", 9) == 0)
+    start.erase(start.find_last_of('/') == std::string::npos ? 0 : start.find_last_of('/') + 1);
+  char path[1024] = {};
+  std::snprintf(path, sizeof path, "%s", start.c_str());
+  std::string picked;
+  LocationDlgOpen(&picked, 701, path, sizeof path, kLocJavaClass, TakeChosen, nullptr);
+  // The dialog or its page may have gone while the chooser was up.
+  AppletDlg* still = RecordOf(dlg);
+  View* v = still ? ViewOfDlg(*still) : nullptr;
+  if (!still || picked.empty()) return;
+  CtlSetText(dlg, kClass, UrlRelativeToDoc(picked.c_str(), v ? v->doc : nullptr));
+  CodeChanged(*still);
+  LoadParams(*still);
 }
 
 // "Display...": the class's Java source in a page window of its own.
@@ -586,9 +807,7 @@ long AppletDlgEvent(XvtWindow dlg, XvtEvent* ev) {
           break;
         }
         case kDisplay: ShowSource(*d); break;
-        case kBrowse:
-          xvt_dm_post_error("This button of the Applet dialog is not available in this version");
-          break;
+        case kBrowse: BrowseClass(*d); break;
         default:
           if (id >= kTop && id <= kRight) DlgCheckRadio(dlg, id, kTop, kRight);
           else if (id >= kNormal && id <= kLink) DlgCheckRadio(dlg, id, kNormal, kLink);
@@ -607,7 +826,12 @@ long AppletDlgEvent(XvtWindow dlg, XvtEvent* ev) {
           pw->view->topState->elementDialogs[kDlgApplet] = NULL_WIN;
       }
       IdleTaskRemove(LoadLater, reinterpret_cast<void*>(dlg));
+      IdleTaskRemove(RunDeferred, reinterpret_cast<void*>(dlg));
+      AppletDlg* gone = RecordOf(dlg);
+      View* v = gone ? ViewOfDlg(*gone) : nullptr;
       dialogs.remove_if([dlg](const AppletDlg& d) { return d.dlg == dlg; });
+      // Its descriptions still on the way are not wanted any more.
+      if (v) AbortWindowRequests(v, 4, nullptr);
       break;
     }
     default:
@@ -637,4 +861,11 @@ XvtWindow AppletDialogOf(PageWindow* pw) {
   for (AppletDlg& d : dialogs)
     if (pw && d.win == pw->win && xvt_vobj_is_valid(d.dlg)) return d.dlg;
   return NULL_WIN;
+}
+
+void AppletDlgInstall() {
+  TransferHooks th = TransferHooksGet();
+  th.appletParamFileLoaded = ParamFileLoaded;
+  th.appletParamEndWait = ParamEndWait;
+  TransferHooksInstall(th);
 }

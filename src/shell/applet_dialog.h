@@ -12,3 +12,6 @@ long AppletDlgEvent(XvtWindow dlg, XvtEvent* ev);
 void AppletDlgOpen(PageWindow* pw, const char* classUrl = nullptr);
 // The window's open Applet dialog, or NULL_WIN.
 XvtWindow AppletDialogOf(PageWindow* pw);
+// The fetch layer's answers of the parameter descriptions of classes on
+// servers go to the window's Applet dialog.
+void AppletDlgInstall();

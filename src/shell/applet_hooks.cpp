@@ -9,8 +9,10 @@
 #include "shell/applet_hooks.h"
 
 #include "applets/applets.h"
+#include "crud/task.h"
 #include "platform/sys/xvt_fsys.h"
 #include "platform/toolkit/xvt_dm.h"
+#include "shell/applet_dialog.h"
 #include "shell/pagewin.h"
 #include "shell/prefs.h"
 
@@ -34,6 +36,13 @@ bool JavaOptions(std::vector<std::string>* options) {
   return true;
 }
 
+// The page windows' held-back applets start once their page is whole and
+// no drag scrolls the pane (checked every tick: either can end anywhere).
+void HeldAppletsIdle(void*) {
+  for (PageWindow* pw : PageWindows())
+    if (pw->view && !pw->closing) AppletStartPending(pw->view);
+}
+
 }  // namespace
 
 void AppletShellInstall() {
@@ -48,4 +57,6 @@ void AppletShellInstall() {
   };
   h.errorBox = [](const char* text) { xvt_dm_post_error("%s", text); };
   AppletHostHooksInstall(h);
+  IdleTaskAdd(HeldAppletsIdle, nullptr);
+  AppletDlgInstall();
 }

@@ -425,6 +425,8 @@ long PagePaneEvent(XvtWindow win, XvtEvent* ev) {
     }
     case E_MOUSE_UP: {
       xvt_win_release_pointer();
+      // Whatever the press was, a drag scrolling the pane ends with it.
+      if (view->topState) view->topState->autoScrolling = false;
       lastUpTicks = xvt_time_get_ticks();
       const bool held = view->viewFlags & kViewFlagMouseDown;
       view->viewFlags &= ~kViewFlagMouseDown;

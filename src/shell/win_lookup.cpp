@@ -8,6 +8,7 @@
 #include "frames/frames.h"
 #include "shell/pagewin.h"
 #include "view/draw.h"
+#include "view/top_state.h"
 #include "view/view.h"
 
 bool WinContainsPoint(XvtWindow win, XvtPoint screen) {
@@ -60,6 +61,7 @@ void WinEndPointerCapture() {
       pw->iconHeld = pw->iconDragging = pw->iconTrapped = pw->dragOverSelf = false;
     } else if (trapped == pw->pane && pw->view) {
       pw->view->viewFlags &= ~kViewFlagMouseDown;
+      if (pw->view->topState) pw->view->topState->autoScrolling = false;
       myfree(pw->view->clickedUrl);
       pw->view->clickedUrl = nullptr;
     } else {

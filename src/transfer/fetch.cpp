@@ -255,6 +255,7 @@ int PageEnsureFetch(DocInfo* doc) {
 void FetchAborted(void* user) {
   auto* job = static_cast<FetchJob*>(user);
   if (!job) return;
+  if (job->kind == kFetchApplet && hooks.appletParamEndWait) hooks.appletParamEndWait(job->window);
   if (job->url) {
     if (DocInfo* doc = PageFind(job->url, "", nullptr)) {
       if (doc->loadRequest == job->request) doc->loadRequest = nullptr;

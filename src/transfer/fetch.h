@@ -117,6 +117,11 @@ struct TransferHooks {
   // The answer of a page sent for link suggestions (save format 5): the
   // suggestions, or null when the request failed (the page is idle again).
   void (*autoLinksAnswer)(DocInfo* doc, View* window, DocStream* answer) = nullptr;
+  // An applet's parameter description arrived (kind kFetchApplet) for the
+  // Applet dialog of the view's window: the fetched URL and the answer.
+  void (*appletParamFileLoaded)(View* view, const char* url, DocStream* stream, const CrudDocInfo* info) = nullptr;
+  // A description fetch of the view's window ended without one.
+  void (*appletParamEndWait)(View* view) = nullptr;
 };
 void TransferHooksInstall(const TransferHooks& hooks);
 const TransferHooks& TransferHooksGet();

@@ -61,6 +61,11 @@ bool EndsWith(const char* text, const char* end) {
   return a >= b && std::strcmp(text + a - b, end) == 0;
 }
 
+bool EndsWithNoCase(const char* text, const char* end) {
+  const size_t a = std::strlen(text), b = std::strlen(end);
+  return a >= b && mystricmp(text + a - b, end) == 0;
+}
+
 const char* Tail(const char* text, size_t n) {
   if (!text) return "";
   const size_t len = std::strlen(text);
@@ -170,7 +175,11 @@ void PageFetchDone(void* user, int32_t key) {
   DocInfo* openDoc = fetched ? PageFind(fetched, "", nullptr) : nullptr;
   if (openDoc && req && openDoc->loadRequest == req) openDoc->loadRequest = nullptr;
 
+  // A parameter description's fetch that ends without one lets the Applet
+  // dialog stop waiting, whatever way it ends.
+  bool appletAnswered = false;
   auto end = [&]() {
+    if (job->kind == kFetchApplet && !appletAnswered && h.appletParamEndWait) h.appletParamEndWait(job->window);
     if (stream) crud_close(stream);
     if (job->progress_stream) {
       crud_close(job->progress_stream);
@@ -254,6 +263,25 @@ void PageFetchDone(void* user, int32_t key) {
     crud_rewind(stream);
     if (h.copyDone) h.copyDone(job, stream, &info);
     else say("Copy is not available in this version");
+    end();
+    return;
+  }
+  // An applet's parameter file; one that is missing gives way to the Java
+  // source of the same name, which is scanned for the names it asks for.
+  if (job->kind == kFetchApplet) {
+    if (status >= 200 && status <= 299) {
+      appletAnswered = h.appletParamFileLoaded != nullptr;
+      crud_rewind(stream);
+      if (h.appletParamFileLoaded) h.appletParamFileLoaded(job->window, job->url, stream, &info);
+    } else if (const char* byName = job->url ? mime_type_of(job->url) : nullptr;
+               byName && EndsWithNoCase(job->url, ".param") &&
+               (!std::strcmp(byName, "application/x-wendparam") || !std::strcmp(byName, "*/*"))) {
+      std::string java = job->url;
+      java.erase(java.size() - std::strlen(".param"));
+      java += ".java";
+      appletAnswered = OpenURL(java.c_str(), job->window, kOpenBackground, kFetchApplet,
+                               "Dunmarq Java Param Search") != nullptr;
+    }
     end();
     return;
   }

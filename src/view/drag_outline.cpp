@@ -12,6 +12,7 @@
 #include "view/cursor_keys.h"
 #include "view/position.h"
 #include "view/selection_view.h"
+#include "view/top_state.h"
 #include "view/vpara.h"
 
 namespace {
@@ -151,5 +152,6 @@ void DragOutlineEnd(View* view) {
   view->dragOutlineAscent = -1;
   view->dragOutlineCount = 0;
   view->dragOutlineWin = NULL_WIN;
+  if (view->topState) view->topState->autoScrolling = false;
   xvt_win_release_pointer();
 }

@@ -13,6 +13,7 @@
 #include "view/inline_object.h"
 #include "view/position.h"
 #include "view/selection_view.h"
+#include "view/top_state.h"
 #include "view/vpara.h"
 
 namespace {
@@ -83,6 +84,10 @@ void ViewCaretAtClick(View* view) {
 
 void ViewAutoScroll(View* view, int x, int y) {
   if (!view) return;
+  // The pane goes on scrolling while the pointer stays outside it.
+  if (view->topState)
+    view->topState->autoScrolling = y > view->paneHeight || (y < 0 && view->scrollY > 0) ||
+                                    x > view->paneWidth || (x < 0 && view->scrollX > 0);
   int32_t sx = view->scrollX, sy = view->scrollY;
   if (y > view->paneHeight) sy = view->scrollY + 13 + (y - view->paneHeight + 3) / 4;
   else if (y < 0 && view->scrollY > 0) sy = view->scrollY - 13 + y / 4;
@@ -120,6 +125,7 @@ void ViewDragSelectStep(View* view, const XvtEvent* ev) {
 void ViewDragSelectEnd(View* view, const XvtEvent* ev, bool announce) {
   if (!view) return;
   ViewDragSelectStep(view, ev);
+  if (view->topState) view->topState->autoScrolling = false;
   ViewNormalizeSelection(view);
   ViewInvalidateMenus(view);
   if (announce && !SelectionIsCaret(view->selection)) ViewOwnSelection(view);

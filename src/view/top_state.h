@@ -26,6 +26,12 @@ struct TopWindowState {
   // The number the next form control of the window takes (1000 onwards;
   // 0 until the first); numbers are never used twice.
   int16_t nextControlId = 0;
+  // A drag is scrolling the pane (its pointer lies outside it); applets
+  // laid out meanwhile wait to be started.
+  bool autoScrolling = false;
+  // Applet placeholders were made without starting their applets; the
+  // page window starts them once nothing holds them back.
+  bool pendingApplets = false;
 };
 
 // The slots of TopWindowState::elementDialogs.

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -28,6 +29,8 @@
 #include "platform/toolkit/xvt_font.h"
 #include "platform/toolkit/xvt_win.h"
 #include "view/draw.h"
+#include "transfer/fetch.h"
+#include "view/cursor_keys.h"
 #include "view/history.h"
 #include "view/inline_object.h"
 #include "view/layout.h"
@@ -110,7 +113,8 @@ class AppletHostTest : public ::testing::Test {
     fs::remove_all(folder);
   }
 
-  View* Show(const std::string& html, const char* url, int width = 600, int height = 400) {
+  View* Show(const std::string& html, const char* url, int width = 600, int height = 400,
+             const std::function<void(View*)>& beforeLayout = nullptr) {
     DocInfo* doc = page_render::ParsePage(html.data(), html.size());
     doc->flags |= kDocHasContent;
     myfree(doc->url);
@@ -122,6 +126,7 @@ class AppletHostTest : public ::testing::Test {
     page_render::UsePane(v, win, width, height);
     v->window = win;
     views.push_back(v);
+    if (beforeLayout) beforeLayout(v);
     ViewRelayout(v);
     XvtRect all{0, 0, static_cast<short>(v->windowHeight), static_cast<short>(v->windowWidth)};
     ViewDrawRect(v, &all, true);
@@ -211,6 +216,54 @@ TEST_F(AppletHostTest, InitLinesOfTwoAppletsAndTheirReload) {
   EXPECT_EQ(WaitRecord(start + stops), start + stops);
   EXPECT_EQ(objs[0]->nativeControl, NULL_WIN);
   EXPECT_TRUE(errors.empty());
+}
+
+// Applets laid out while the page is shown before it has all arrived, or
+// while a drag scrolls the pane, get no Init and no Start; once the page is
+// shown whole (or the pointer comes back into the pane) the page window's
+// step starts them, with the size of their boxes.
+TEST_F(AppletHostTest, HeldBackAppletsStartWhenThePageIsWholeOrTheScrollEnds) {
+  struct Case {
+    const char* what;
+    std::function<void(View*)> hold, release;
+  };
+  const std::vector<Case> cases = {
+      {"page shown part-loaded", [](View* v) { v->doc->flags2 |= kDoc2ShownPartial; },
+       [](View* v) { ShowDocInWindow(v, v->doc, nullptr, false, nullptr, true); }},
+      {"drag scrolling below the pane", [](View* v) { ViewAutoScroll(v, 20, v->paneHeight + 40); },
+       [](View* v) { ViewAutoScroll(v, 20, 20); }},
+  };
+  std::string before;  // what the peer recorded of the cases before
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    View* v = Show("<P>x <APPLET CODE=\"Held.class\" WIDTH=150 HEIGHT=90 HSPACE=4 VSPACE=3>"
+                   "<PARAM NAME=p VALUE=v></APPLET>",
+                   "http://example.test/held.html", 600, 400, c.hold);
+    auto objs = Applets(v->vparaRoot);
+    ASSERT_EQ(objs.size(), 1u);
+    ASSERT_NE(objs[0]->nativeControl, NULL_WIN);
+    EXPECT_FALSE(objs[0]->flags & kObjStarted);
+    EXPECT_TRUE(v->topState->pendingApplets);
+    // Still held: the page window's step leaves them alone.
+    AppletStartPending(v);
+    EXPECT_FALSE(objs[0]->flags & kObjStarted);
+    EXPECT_TRUE(v->topState->pendingApplets);
+    c.release(v);
+    AppletStartPending(v);
+    EXPECT_TRUE(objs[0]->flags & kObjStarted);
+    EXPECT_FALSE(v->topState->pendingApplets);
+    const std::string init = "Init: " + Hex(AppletViewId(v)) + " " + Hex(AppletWindowHandle(objs[0]->nativeControl)) +
+                             " \"http://example.test/held.html\" " + Hex(static_cast<uint32_t>(v->doc->bgColor)) +
+                             " \"Held.class\" \"http://example.test/\" 150 90 \"\" \"p\"=\"v\" \n";
+    // The record is in sending order: nothing of this page went before its Init.
+    const std::string want = before + init + Pair("Start", v, objs[0]);
+    EXPECT_EQ(WaitRecord(want), want);
+    // A second step sends nothing more.
+    AppletStartPending(v);
+    AppletStartAll(v);
+    EXPECT_EQ(WaitRecord(want + "Start", 300), want);
+    before = want;
+  }
 }
 
 // A re-layout stops a running applet and keeps its window: the new layout

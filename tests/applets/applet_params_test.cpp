@@ -3,17 +3,21 @@
 // insertion undone to the exact bytes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "../tools/page_snapshot/page_render.h"
 #include "applets/applet_params.h"
 #include "edit/text_edit.h"
 #include "view/position.h"
 #include "base/mem.h"
+#include "document/filenames.h"
 #include "document/page.h"
 #include "document/services.h"
 #include "document/undo.h"
@@ -301,6 +305,64 @@ TEST_F(AppletInsertTest, RangeBecomesContentAndZeroWidthIsRefused) {
   ViewUndo(view);
   ViewUndo(view);
   EXPECT_EQ(All(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// Where an image parameter's picture goes: next to the page under its base
+// name when it is to be copied from elsewhere, or when a page on a server
+// uses a local picture; a picture already beside the page stays, and a
+// different picture of that name beside a local page is not overwritten.
+TEST(AppletImageCopy, PlansTheCopyNextToThePage) {
+  const std::string dir = ::testing::TempDir() + "applet_copy_" + std::to_string(::getpid());
+  ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/p/img' '" + dir + "/local'").c_str()), 0);
+  auto write = [](const std::string& path, const char* bytes) { std::ofstream(path, std::ios::binary) << bytes; };
+  write(dir + "/p/img/a.gif", "GIF89a-a");
+  write(dir + "/p/img/same.gif", "GIF89a-same");
+  write(dir + "/p/same.gif", "GIF89a-same");
+  write(dir + "/p/img/other.gif", "GIF89a-new");
+  write(dir + "/p/other.gif", "GIF89a-old");
+  write(dir + "/p/other2.gif", "GIF89a-older");
+  write(dir + "/local/pic.gif", "GIF89a-pic");
+  const std::string page = dir + "/p/page.html";
+  struct Case {
+    std::string page, value;
+    bool copyFlag;
+    bool copy;
+    std::string source, dest, after;
+  };
+  const Case cases[] = {
+      {page, "img/a.gif", true, true, dir + "/p/img/a.gif", dir + "/p/a.gif", "a.gif"},
+      {page, "img/a.gif", false, false, "", "", "img/a.gif"},
+      {page, "a.gif", true, false, "", "", "a.gif"},
+      {page, "img/same.gif", true, false, "", "", "same.gif"},
+      {page, "img/other.gif", true, true, dir + "/p/img/other.gif", dir + "/p/other3.gif", "other3.gif"},
+      {"http://h.test/d/page.html", dir + "/local/pic.gif", false, true, dir + "/local/pic.gif",
+       "http://h.test/d/pic.gif", "pic.gif"},
+      {"http://h.test/d/page.html", "img/b.gif", false, false, "", "", "img/b.gif"},
+      {"http://h.test/d/page.html", "http://o.test/x/c.gif?v=1", true, true, "http://o.test/x/c.gif?v=1",
+       "http://h.test/d/c.gif", "c.gif"},
+      {"", "img/a.gif", true, false, "", "", "img/a.gif"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page + " " + c.value);
+    const AppletImageCopy plan = AppletParamImageCopyPlan(c.page.c_str(), nullptr, c.value, c.copyFlag, nullptr);
+    EXPECT_EQ(plan.copy, c.copy);
+    EXPECT_EQ(plan.value, c.after);
+    if (c.copy) {
+      EXPECT_EQ(plan.source, c.source);
+      EXPECT_EQ(plan.dest, c.dest);
+    }
+  }
+  // A name the file system would not take is made one it takes.
+  write(dir + "/p/img/my pic.gif", "GIF89a");
+  const AppletImageCopy fixed = AppletParamImageCopyPlan(page.c_str(), nullptr, "img/my pic.gif", true, nullptr);
+  EXPECT_TRUE(fixed.copy);
+  EXPECT_FALSE(FileNameInvalid(fixed.value.c_str(), nullptr, nullptr, 0)) << fixed.value;
+  EXPECT_EQ(fixed.dest, dir + "/p/" + fixed.value);
+  std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 }  // namespace
