@@ -22,6 +22,7 @@
 #include "miniweb/relink.h"
 #include "platform/sys/xvt_fsys.h"
 #include "platform/toolkit/xvt_app.h"
+#include "platform/toolkit/xvt_cb.h"
 #include "platform/toolkit/xvt_ctl.h"
 #include "platform/toolkit/xvt_draw.h"
 #include "platform/toolkit/xvt_font.h"
@@ -36,6 +37,7 @@
 #include "shell/dlg_controls.h"
 #include "shell/help.h"
 #include "shell/messages.h"
+#include "shell/miniweb_items.h"
 #include "shell/pagewin.h"
 #include "shell/pane.h"
 #include "shell/url_drops.h"
@@ -384,6 +386,30 @@ void RenameInsert(MiniWebWin* w, const std::string& text) {
   RenameChanged(w);
 }
 
+// Cut, Copy, Paste and Clear while a name is edited act on the name's text.
+void RenameClipboard(MiniWebWin* w, long tag) {
+  GraphView* v = &w->view;
+  DocPart* p = v->renamed;
+  const std::string name = p->name ? p->name : "";
+  const size_t a = std::min<size_t>(v->renameStart, name.size()), b = std::min<size_t>(v->renameEnd, name.size());
+  if ((tag == 32027 || tag == 32028) && b > a && xvtk_cb_open(true)) {
+    xvtk_cb_put_data(CB_TEXT, nullptr, static_cast<long>(b - a), name.data() + a);
+    xvtk_cb_close();
+  }
+  if (tag == 32027 || tag == 1315) RenameInsert(w, "");
+  if (tag != 32029 || !xvtk_cb_open(false)) return;
+  long size = 0;
+  std::string text;
+  if (const char* data = xvtk_cb_get_data(CB_TEXT, nullptr, &size))
+    for (long i = 0; i < size; ++i) {
+      const char c = data[i];
+      if (c == '\r' || c == '\n') break;  // one line of a name
+      if (c >= 32 && c <= 126 && (c != '/' || (p->flags & kPartExternal))) text += c;
+    }
+  xvtk_cb_close();
+  RenameInsert(w, text);
+}
+
 void RenameCommit(MiniWebWin* w) {
   GraphView* v = &w->view;
   DocPart* p = v->renamed;
@@ -722,6 +748,8 @@ void PaneKey(MiniWebWin* w, XvtEvent* ev) {
     xvt_win_dispatch_event(w->win, &cmd);
   } else if (ch == ' ' && v->selected) {
     MiniWebWinOpenPart(w);
+  } else if (ch == 8 || ch == 127) {
+    MiniWebDeleteCommand(w);
   } else {
     Beep();
   }
@@ -884,6 +912,29 @@ bool Command(MiniWebWin* w, long tag) {
     }
     case kMwCmdClose: MiniWebWinCloseCommand(w); return true;
     case kMwCmdDisplayControl: DisplayControlOpen(w); return true;
+    case kMwCmdImport:
+      if (v->renamed) RenameCommit(w);
+      if (!v->renamed) MiniWebImportCommand(w);
+      return true;
+    case kMwCmdCut:
+    case kMwCmdCopy:
+    case kMwCmdPaste:
+    case kMwCmdClear:
+    case kMwCmdCopyUrl:
+    case kMwCmdPasteUrl:
+      if (v->renamed && tag != kMwCmdCopyUrl && tag != kMwCmdPasteUrl) {
+        RenameClipboard(w, tag == kMwCmdPasteUrl ? kMwCmdPaste : tag);
+      } else {
+        if (v->renamed) RenameCommit(w);
+        if (v->renamed) return true;
+        if (tag == kMwCmdCut) MiniWebCutCommand(w);
+        else if (tag == kMwCmdCopy) MiniWebCopyCommand(w);
+        else if (tag == kMwCmdClear) MiniWebDeleteCommand(w);
+        else if (tag == kMwCmdCopyUrl) MiniWebCopyUrl(w);
+        else MiniWebPaste(w);
+      }
+      if (Registered(w)) MiniWebWinUpdateMenus(w);
+      return true;
     default: break;
   }
   return false;
@@ -1053,6 +1104,9 @@ void MiniWebWinUpdateMenus(MiniWebWin* w) {
   bool untitled = p && p->bound && *static_cast<int32_t*>(p->bound) == kDocInfoKind &&
                   (static_cast<DocInfo*>(p->bound)->flags & kDocUntitled);
   xvt_menu_set_item_enabled(w->win, 32027, p && !untitled);
+  const bool item = MiniWebClipboardHasItem();
+  xvt_menu_set_item_enabled(w->win, kMwCmdPaste, item);
+  xvt_menu_set_item_enabled(w->win, kMwCmdPasteUrl, item);
 }
 
 void MiniWebWinSetViewMode(MiniWebWin* w, int mode) {
@@ -1227,12 +1281,13 @@ namespace {
 // Custom icons of local parts, read once per address and kept while the
 // program runs (parts share them).
 XvtImage CustomIcon(GraphView*, const char* url) {
-  static std::vector<std::pair<std::string, XvtImage>> cache;
+  // Never destroyed: the images stay reachable until the program ends.
+  static auto* cache = new std::vector<std::pair<std::string, XvtImage>>;
   if (!url || is_url(url)) return nullptr;
-  for (const auto& [u, img] : cache)
+  for (const auto& [u, img] : *cache)
     if (u == url) return img;
   XvtImage img = GraphReadIconFile(url);
-  if (img) cache.emplace_back(url, img);
+  if (img) cache->emplace_back(url, img);
   return img;
 }
 }  // namespace

@@ -31,6 +31,13 @@ enum : long {
   kMwCmdZoomIn = 1340,
   kMwCmdZoomOut = 1341,
   kMwCmdNormalSize = 1342,
+  kMwCmdImport = 1300,
+  kMwCmdCopyUrl = 1096,
+  kMwCmdPasteUrl = 1097,
+  kMwCmdClear = 1315,
+  kMwCmdCut = 32027,
+  kMwCmdCopy = 32028,
+  kMwCmdPaste = 32029,
 };
 
 struct MiniWebWin {

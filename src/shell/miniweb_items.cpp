@@ -1,0 +1,428 @@
+// The MiniWeb window's item commands on the selected part: Copy URL, Copy,
+// Cut, Delete and Paste, and the import service behind Paste, the drop of
+// a part onto another MiniWeb window and the model's DocImport.
+#include "shell/miniweb_items.h"
+
+#include <cstring>
+#include <string>
+
+#include "base/encoding.h"
+#include "base/mem.h"
+#include "base/path.h"
+#include "base/url.h"
+#include "crud/mime.h"
+#include "document/page.h"
+#include "edit/copied_urls.h"
+#include "html/lhtml.h"
+#include "miniweb/graph.h"
+#include "miniweb/links.h"
+#include "miniweb/miniweb.h"
+#include "miniweb/webize.h"
+#include "miniweb/lifecycle.h"
+#include "platform/sys/xvt_fsys.h"
+#include "platform/toolkit/xvt_cb.h"
+#include "platform/toolkit/xvt_dm.h"
+#include "platform/toolkit/xvt_win.h"
+#include "shell/alert.h"
+#include "shell/link_clipboard.h"
+#include "shell/location_chooser.h"
+#include "shell/messages.h"
+#include "shell/miniweb_window.h"
+#include "shell/url_copy.h"
+#include "transfer/probes.h"
+
+namespace {
+
+constexpr const char* kHlnk = "HLNK";
+constexpr const char* kXlnk = "XLNK";
+
+void Beep() { xvt_scr_beep(); }
+
+MiniWebDoc* DocOf(MiniWebWin* w) { return w ? GraphViewDoc(&w->view) : nullptr; }
+
+bool IsSubWeb(const DocPart* p) { return p && p->mimeType && strncasecmp(p->mimeType, "application/x-wendd", 19) == 0; }
+
+DocInfo* BoundPage(const DocPart* p) {
+  return p && p->bound && *static_cast<int32_t*>(p->bound) == kDocInfoKind ? static_cast<DocInfo*>(p->bound) : nullptr;
+}
+MiniWebDoc* BoundWeb(const DocPart* p) {
+  return p && p->bound && *static_cast<int32_t*>(p->bound) == kMiniWebKind ? static_cast<MiniWebDoc*>(p->bound)
+                                                                           : nullptr;
+}
+
+std::string JoinRoot(const MiniWebDoc* mw, const char* name) {
+  if (is_url(mw->root)) {
+    std::string s = mw->root;
+    if (s.empty() || s.back() != '/') s += '/';
+    return s + name;
+  }
+  return path_join(mw->root, name);
+}
+
+// A part's name that stays inside the MiniWeb's folder: relative, with no
+// empty, "." or ".." component. Only such names are written or deleted.
+bool NameInside(const std::string& name) {
+  if (name.empty() || name[0] == '/' || is_url(name.c_str())) return false;
+  size_t start = 0;
+  while (true) {
+    const size_t end = name.find('/', start);
+    const std::string comp = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (comp.empty() || comp == "." || comp == "..") return false;
+    if (end == std::string::npos) return true;
+    start = end + 1;
+  }
+}
+
+// A local path for a "file:" URL; anything else as it is.
+std::string LocalOf(const std::string& url) {
+  if (url.rfind("file://", 0) == 0) return url_unescape(url.c_str() + 7);
+  return url;
+}
+
+bool NameFree(MiniWebDoc* mw, const std::string& name) {
+  DocPart* p = DocFindPart(mw, name.c_str());
+  if (p && (p->flags & kPartPresent)) return false;
+  return is_url(mw->root) || !fsys_exists(JoinRoot(mw, name.c_str()).c_str());
+}
+
+// A name for a second copy of a file in the same folder: "page1.html", "page2.html", ...
+std::string FreshName(MiniWebDoc* mw, const std::string& name) {
+  const size_t slash = name.rfind('/');
+  const size_t dot = name.rfind('.');
+  const bool ext = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+  const std::string stem = ext ? name.substr(0, dot) : name;
+  const std::string tail = ext ? name.substr(dot) : "";
+  for (int n = 1; n < 10000; ++n) {
+    std::string candidate = stem + std::to_string(n) + tail;
+    if (NameFree(mw, candidate)) return candidate;
+  }
+  return "";
+}
+
+// The target's name in the MiniWeb after the questions: "" when the import
+// ends here (*declined tells a refusal from a failure).
+std::string TargetName(MiniWebDoc* mw, const char* source, std::string name, bool* declined) {
+  *declined = false;
+  if (!NameInside(name)) {
+    MiniWebBadNameMsg(name.c_str(), mw);
+    return "";
+  }
+  DocPart* existing = DocFindPart(mw, name.c_str());
+  if (!existing || !(existing->flags & kPartPresent)) return name;
+  if (source && CopiedUrlIsLatest(source, nullptr)) return FreshName(mw, name);
+  if (IsSubWeb(existing)) {
+    MsgError("You must delete a MiniWeb before you may save on top of it");
+    return "";
+  }
+  const char* last = path_lastname(name.c_str());
+  if (AlertBox("Save", "Save", "Cancel", nullptr, nullptr, nullptr, "File %.100s already exists, save anyway?",
+               last ? last : name.c_str()) != 1) {
+    *declined = true;
+    return "";
+  }
+  return name;
+}
+
+// The bytes were written under name in the MiniWeb's folder: the part is
+// made (or a ghost becomes present) and, for a page, its links are read.
+void BindWritten(MiniWebDoc* mw, const std::string& name, const std::string& bytes, const char* type) {
+  DocPart* p = DocFindPart(mw, name.c_str());
+  if (!p) {
+    p = DocAddPart(mw, name.c_str(), type, nullptr);
+  } else {
+    p->flags |= kPartPresent;
+    if (!p->mimeType && type) p->mimeType = mystrdup(type);
+  }
+  if (p && p->mimeType && mystricmp(p->mimeType, "text/html") == 0 && !p->bound) {
+    // Read for its title and links only; an open page of the URL binds later.
+    if (HtmlDoc* h = html_parse_bytes(bytes.data(), bytes.size(), nullptr, nullptr)) {
+      DocInfo* page = PageFromHtmlDoc(nullptr, h, false);
+      html_free_doc(h);
+      if (page) {
+        myfree(page->url);
+        page->url = mystrdup(JoinRoot(mw, name.c_str()).c_str());
+        page->miniWebRoot = mystrdup(mw->root);
+        DocBindPage(mw, name.c_str(), page);
+        if (DocPart* q = DocFindPart(mw, name.c_str())) q->bound = nullptr;
+        page->miniWeb = nullptr;
+        PageFree(page);
+      }
+    }
+  }
+  GraphPlaceNewParts(mw);
+  if (MiniWebHooksGet().updateLinks) MiniWebHooksGet().updateLinks(mw);
+  if (MiniWebHooksGet().windowPagesChanged) MiniWebHooksGet().windowPagesChanged(mw);
+  DocMarkModified(mw);
+}
+
+// Writes the bytes as the part name of the MiniWeb: 1, or -1 (said).
+int WriteInto(MiniWebDoc* mw, const std::string& name, const std::string& bytes, std::string type) {
+  if (type.empty()) type = mime_type_of(name.c_str()) ? mime_type_of(name.c_str()) : "";
+  const std::string target = JoinRoot(mw, name.c_str());
+  if (!UrlPutWait(target.c_str(), bytes, type.c_str()).Ok()) {
+    MsgErrorFormat("Cannot save %.200s", target.c_str());
+    return -1;
+  }
+  BindWritten(mw, name, bytes, type.empty() ? nullptr : type.c_str());
+  return 1;
+}
+
+// The part's name of a target under the MiniWeb's root (its last name when
+// it lies elsewhere).
+std::string NameOfTarget(const MiniWebDoc* mw, const char* target) {
+  std::string root = mw->root;
+  if (!root.empty() && root.back() != '/') root += '/';
+  if (target && std::strncmp(target, root.c_str(), root.size()) == 0) return target + root.size();
+  const char* last = target ? path_lastname(target) : nullptr;
+  return last ? last : "";
+}
+
+// Puts a file of the MiniWeb on the clipboard as "XLNK" with its bytes in
+// the clipboard file, so that it can be pasted after it is deleted.
+bool KeepFileOnClipboard(const std::string& path, const char* title) {
+  const UrlAnswer got = UrlFetchWait(path.c_str());
+  if (!got.Fetched() || !xvt_fsys_write_file_atomic(MiniWebClipFilePath().c_str(), got.bytes.data(), got.bytes.size()))
+    return false;
+  if (!xvtk_cb_open(true)) return false;
+  std::string item = title && *title ? title : path;
+  item += '\0';
+  item += path;
+  item += '\0';
+  xvtk_cb_put_data(CB_TEXT, nullptr, static_cast<long>(path.size()), path.c_str());
+  xvtk_cb_put_data(CB_APPL, kXlnk, static_cast<long>(item.size()), item.data());
+  xvtk_cb_close();
+  return true;
+}
+
+void Relaid(MiniWebWin* w, MiniWebDoc* mw) {
+  GraphRelayout(mw);
+  if (w) {
+    MiniWebWinFillPageList(w);
+    MiniWebWinUpdateMenus(w);
+  }
+}
+
+// A DELETE was answered: an open page of the URL closes, and its part
+// leaves the open MiniWeb of its folder (a ghost stays while links name it).
+void Deleted(const char* url) {
+  if (!url) return;
+  if (DocInfo* page = PageFind(url, nullptr, nullptr)) PageCloseNoAsk(page);
+  MiniWebDoc* mw = DocFindContaining(url);
+  if (!mw) return;
+  const std::string name = NameOfTarget(mw, url);
+  DocPart* p = name.empty() ? nullptr : DocFindPart(mw, name.c_str());
+  if (!p || (p->flags & kPartExternal)) return;
+  DocDeletePart(mw, p, true);
+  if (MiniWebWin* w = MiniWebWinOfDoc(mw)) Relaid(w, mw);
+}
+
+// The Import chooser's answer: the file is imported with the chooser's
+// options and the chooser closes.
+int ImportChosen(void* owner, const char* path, LocationRequest* request) {
+  MiniWebWin* w = nullptr;
+  for (MiniWebWin* x : MiniWebWindows())
+    if (x == owner) w = x;
+  MiniWebDoc* mw = DocOf(w);
+  if (!mw || !path || !*path) return 1;
+  const uint32_t f = request ? request->flags : 0;
+  DocImport(mw, path, static_cast<int>((f & kLocImageSaveMask) >> 2), (f & kLocFullUrls) ? 1 : 0,
+            (f & kLocAppletUrls) ? 1 : 0);
+  Relaid(w, mw);
+  return 1;
+}
+
+char g_importPath[1001];
+
+}  // namespace
+
+void MiniWebImportCommand(MiniWebWin* w) {
+  if (!DocOf(w)) return Beep();
+  g_importPath[0] = 0;
+  LocationDlgOpen(w, 549, g_importPath, sizeof g_importPath, kLocImport, ImportChosen, nullptr);
+}
+
+std::string MiniWebClipFilePath() { return path_join(UserDirFolder().c_str(), "clipbrd.dat"); }
+
+bool MiniWebClipboardHasItem() {
+  if (!xvtk_cb_open(false)) return false;
+  const bool has = xvtk_cb_has_format(CB_APPL, kHlnk) || xvtk_cb_has_format(CB_APPL, kXlnk);
+  xvtk_cb_close();
+  return has;
+}
+
+void MiniWebCopyUrl(MiniWebWin* w) {
+  MiniWebDoc* mw = DocOf(w);
+  if (!mw || !mw->root) return Beep();
+  DocPart* p = w->view.selected;
+  if (!p) {
+    ClipboardCopyLink(mw->root, mw->title);
+    return;
+  }
+  if (DocInfo* page = BoundPage(p); page && (page->flags & kDocUntitled)) {
+    xvt_dm_post_note("This page has not been saved to a user defined name. Please save it.");
+    return;
+  }
+  if (p->flags & kPartExternal) {
+    ClipboardCopyLink(p->name, p->title);
+    return;
+  }
+  ClipboardCopyLink(JoinRoot(mw, p->name).c_str(), p->title);
+}
+
+void MiniWebCopyCommand(MiniWebWin* w) {
+  if (!w || !w->view.selected) return Beep();
+  MiniWebCopyUrl(w);
+}
+
+void MiniWebDeleteCommand(MiniWebWin* w) {
+  MiniWebDoc* mw = DocOf(w);
+  DocPart* p = w ? w->view.selected : nullptr;
+  if (!mw || !p) return Beep();
+  if ((p->flags & kPartExternal) || !(p->flags & kPartPresent)) {
+    // Only the MiniWeb's record of it: gone when nothing refers to it.
+    if (p->inLinks || p->children) return Beep();
+    DocDeletePart(mw, p, true);
+    return Relaid(w, mw);
+  }
+  const std::string name = p->name ? p->name : "";
+  if (!NameInside(name)) {
+    MsgErrorFormat("%.200s is not in the MiniWeb's folder; only its entry can be removed", name.c_str());
+    return;
+  }
+  DocInfo* page = BoundPage(p);
+  MiniWebDoc* sub = BoundWeb(p);
+  bool confirmed = false;
+  if ((page && (page->flags & (kDocModified | kDocPendingModified))) || (sub && (sub->flags & kMwModified))) {
+    if (AlertBox("Delete changes", "Cancel", "Delete", nullptr, nullptr, nullptr, "%s",
+                 "This item has been modified, delete it anyway?") != 2)
+      return;
+    confirmed = true;
+  }
+  const std::string path = JoinRoot(mw, name.c_str());
+  const bool folder = IsSubWeb(p) || sub || (!is_url(path.c_str()) && fsys_isdir(path.c_str()));
+  if (CopiedUrlIsLatest(path.c_str(), nullptr)) {
+    if (folder) {
+      if (AlertBox("MiniWeb in Clipboard", "Cancel", "Delete", nullptr, nullptr, nullptr, "%s",
+                   "This MiniWeb is in the Clipboard.  A subsequent attempt to Paste it will fail.  Delete it anyway?") !=
+          2)
+        return;
+    } else if (!(page && (page->flags & (kDocUntitled | kDocNewPage)))) {
+      KeepFileOnClipboard(path, p->title);
+    }
+  }
+  if (page && (page->flags & (kDocUntitled | kDocNewPage))) {
+    // Never written: closing the page is all there is to delete.
+    PageCloseNoAsk(page);
+    if (DocPart* q = DocFindPart(mw, name.c_str())) DocDeletePart(mw, q, true);
+    return Relaid(w, mw);
+  }
+  if (folder) {
+    if (AskDeleteFolder(path.c_str()) != 1) return;
+    const bool opened = !sub;
+    // A sub-MiniWeb by its manifest (only what it lists goes), a folder by its listing.
+    if (!sub && p->mimeType && mystricmp(p->mimeType, "application/x-wenddoc") == 0)
+      sub = DocOpenEx(path.c_str(), nullptr, true);
+    else if (!sub)
+      sub = DocOpenFolderSync(path.c_str(), nullptr);
+    if (!sub) {
+      MsgErrorFormat("Cannot Delete %.100s.", path.c_str());
+      return;
+    }
+    DocDeleteFiles(sub, nullptr);
+    if (!opened && MiniWebHooksGet().closeWindow) MiniWebHooksGet().closeWindow(sub);
+    DocDiscard(sub);
+    if (DocPart* q = DocFindPart(mw, name.c_str())) {
+      q->bound = nullptr;
+      DocDeletePart(mw, q, true);
+    }
+    return Relaid(w, mw);
+  }
+  // A file: asked once (the modified question counts), then deleted; the
+  // answer to the DELETE removes the part.
+  if (!confirmed && AskDeletePermanently(UrlTail(path.c_str(), 100).c_str()) != 1) return;
+  DeleteURL(path.c_str());
+}
+
+void MiniWebCutCommand(MiniWebWin* w) {
+  DocPart* p = w ? w->view.selected : nullptr;
+  if (!p) return Beep();
+  if (IsSubWeb(p)) {
+    MsgError("You may not Cut miniwebs.");
+    return;
+  }
+  MiniWebCopyCommand(w);
+  MiniWebDeleteCommand(w);
+}
+
+void MiniWebPaste(MiniWebWin* w) {
+  MiniWebDoc* mw = DocOf(w);
+  if (!mw || !mw->root || !xvtk_cb_open(false)) return Beep();
+  std::string link, file;
+  long size = 0;
+  const char* form = xvtk_cb_has_format(CB_APPL, kHlnk)   ? kHlnk
+                     : xvtk_cb_has_format(CB_APPL, kXlnk) ? kXlnk
+                                                              : nullptr;
+  if (const char* data = form ? xvtk_cb_get_data(CB_APPL, form, &size) : nullptr) {
+    const size_t first = strnlen(data, static_cast<size_t>(size));
+    if (first + 1 < static_cast<size_t>(size)) {
+      const std::string url(data + first + 1, strnlen(data + first + 1, static_cast<size_t>(size) - first - 1));
+      (form == kHlnk ? link : file) = url;
+    }
+  }
+  xvtk_cb_close();
+  if (!link.empty()) {
+    // The file itself: no fragment, no query.
+    if (size_t cut = link.find_first_of("#?"); cut != std::string::npos) link.resize(cut);
+    link = LocalOf(link);
+    const char* last = path_lastname(link.c_str());
+    const std::string target = JoinRoot(mw, last ? last : "");
+    DocPart* here = last ? DocFindPart(mw, last) : nullptr;
+    if (here && (here->flags & kPartPresent) && url_compare(link.c_str(), target.c_str()) == 0) {
+      // Pasted where it was copied from: a second copy under a fresh name.
+      if (!CopiedUrlIsLatest(link.c_str(), nullptr)) return Beep();
+      MiniWebImportFile(mw, link.c_str(), target.c_str(), -1, -1, -1);
+    } else {
+      DocImport(mw, link.c_str(), -1, -1, -1);
+    }
+    return Relaid(w, mw);
+  }
+  if (!file.empty()) {
+    std::string bytes;
+    if (!xvt_fsys_read_file(MiniWebClipFilePath().c_str(), &bytes)) {
+      MsgErrorFormat("Cannot paste %.200s: the clipboard file is gone", file.c_str());
+      return;
+    }
+    const char* last = path_lastname(file.c_str());
+    bool declined = false;
+    const std::string name = TargetName(mw, nullptr, last ? last : "", &declined);
+    if (name.empty()) return;
+    WriteInto(mw, name, bytes, "");
+    return Relaid(w, mw);
+  }
+  Beep();
+}
+
+int MiniWebImportFile(MiniWebDoc* mw, const char* source, const char* target, int imageMode, int relativeLinks,
+                      int relativeApplets) {
+  (void)imageMode, (void)relativeLinks, (void)relativeApplets;  // the file is copied as it is
+  if (!mw || !mw->root || !source || !*source || !target) return -1;
+  bool declined = false;
+  const std::string name = TargetName(mw, source, NameOfTarget(mw, target), &declined);
+  if (name.empty()) return declined ? 0 : -1;
+  std::string from = LocalOf(source);
+  if (!is_url(from.c_str()) && from[0] != '/') from = path_join(mw->root, from.c_str());
+  // An open page is copied as it was last saved; it stays where it is.
+  const UrlAnswer got = UrlFetchWait(from.c_str());
+  if (!got.Fetched()) {
+    MsgError("This doesn't exist, can't add it to MiniWeb");
+    return -1;
+  }
+  std::string type = got.type;
+  if (const size_t semi = type.find(';'); semi != std::string::npos) type.resize(semi);
+  return WriteInto(mw, name, got.bytes, type);
+}
+
+void MiniWebItemsInstall() {
+  MiniWebLinkHooksGet().import = MiniWebImportFile;
+  ProbeHooksGet().deleted = Deleted;
+}

@@ -1,0 +1,40 @@
+// The MiniWeb window's item commands: Copy URL, Copy, Cut, Delete and Paste
+// of parts through the clipboard (a link as "HLNK", a deleted file kept in
+// the program's clipboard file as "XLNK"), and the import service that
+// copies a file or page into a MiniWeb's folder and makes it a part.
+#pragma once
+#include <string>
+
+struct MiniWebDoc;
+struct MiniWebWin;
+
+// Copy URL: the selected part's URL and title as a link (the MiniWeb's root
+// and title without a selection).
+void MiniWebCopyUrl(MiniWebWin* w);
+// Copy: Copy URL of the selected part; a beep without one.
+void MiniWebCopyCommand(MiniWebWin* w);
+// Delete (Clear, and the Backspace and Delete keys): the selected part and
+// what the MiniWeb owns of it, after the questions.
+void MiniWebDeleteCommand(MiniWebWin* w);
+// Cut: Copy, then Delete; refused for sub-MiniWebs.
+void MiniWebCutCommand(MiniWebWin* w);
+// Paste (and Paste URL): a copied link is imported into the MiniWeb, a
+// copied file that was deleted since is written back from the clipboard file.
+void MiniWebPaste(MiniWebWin* w);
+// Import (the strip's Import File): the chooser titled "Import"; the file
+// chosen is imported into the MiniWeb.
+void MiniWebImportCommand(MiniWebWin* w);
+// Whether the clipboard holds a link or a file that Paste takes.
+bool MiniWebClipboardHasItem();
+
+// Copies source (a local path or URL) into the MiniWeb's folder as target
+// (a path or URL under the root) and makes it a part, its links read when
+// it is a page: 1 when done, 0 when the user declined, -1 on failure (said).
+int MiniWebImportFile(MiniWebDoc* mw, const char* source, const char* target, int imageMode, int relativeLinks,
+                      int relativeApplets);
+// The program's clipboard file (in the user folder).
+std::string MiniWebClipFilePath();
+
+// Installs the import service of the model and the completion of DELETE
+// requests (open pages close, parts leave their MiniWeb).
+void MiniWebItemsInstall();

@@ -1,0 +1,319 @@
+// The MiniWeb window's item commands through the program's own start-up:
+// Copy URL, Copy, Cut, Delete and Paste of parts through the clipboard,
+// between two MiniWebs and within one, with the files they write and
+// delete and the parts they leave.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "miniweb/graph_draw.h"
+#include "miniweb/lifecycle.h"
+#include "miniweb/manifest.h"
+#include "miniweb/miniweb.h"
+#include "platform/sys/xvt_fsys.h"
+#include "platform/toolkit/xvt_cb.h"
+#include "shell/miniweb_window.h"
+#include "shell_harness.h"
+
+namespace {
+
+// The window's Edit commands (as its menu and tool strip send them).
+constexpr long kCut = 32027, kCopy = 32028, kPaste = 32029, kClear = 1315, kCopyUrl = 1096;
+
+struct TempDir {
+  std::string dir;
+  TempDir() {
+    char tmpl[] = "/tmp/brelvo-mwitems-XXXXXX";
+    dir = mkdtemp(tmpl);
+  }
+  ~TempDir() { std::system(("rm -rf '" + dir + "'").c_str()); }
+  std::string Path(const std::string& rel) const { return dir + "/" + rel; }
+  bool Has(const std::string& rel) const { return access(Path(rel).c_str(), F_OK) == 0; }
+  std::string Read(const std::string& rel) const {
+    std::string s;
+    xvt_fsys_read_file(Path(rel).c_str(), &s);
+    return s;
+  }
+  void Write(const std::string& rel, const std::string& bytes) const {
+    const std::string p = Path(rel);
+    std::system(("mkdir -p '" + p.substr(0, p.rfind('/')) + "'").c_str());
+    std::ofstream(p, std::ios::binary) << bytes;
+  }
+};
+
+std::string Clip(int format, const char* name) {
+  if (!xvtk_cb_open(false)) return "<closed>";
+  long size = 0;
+  const char* d = xvtk_cb_get_data(format, name, &size);
+  std::string out = d ? std::string(d, static_cast<size_t>(size)) : "<none>";
+  xvtk_cb_close();
+  return out;
+}
+
+void PutLink(const std::string& title, const std::string& url) {
+  std::string link = title + '\0' + url + '\0';
+  ASSERT_TRUE(xvtk_cb_open(true));
+  xvtk_cb_put_data(CB_APPL, "HLNK", static_cast<long>(link.size()), link.data());
+  xvtk_cb_close();
+}
+
+class MiniWebItems : public ShellRun {
+ protected:
+  TempDir a, b;  // two MiniWebs: a copy of the fixture site, and a one-page site
+  MiniWebWin* wa = nullptr;
+  MiniWebWin* wb = nullptr;
+
+  void SetUp() override {
+    ShellRun::SetUp();
+    std::system(("cp -r '" + std::string(BRELVO_FIXTURES) + "/miniweb/site/.' '" + a.dir + "'").c_str());
+    b.Write("home.html", "<title>B Home</title><p>B");
+    MiniWebDoc* made = DocNew(b.dir.c_str());
+    DocAddPart(made, "home.html", "text/html", nullptr);
+    ASSERT_TRUE(DocSaveManifestLocal(made));
+    DocDiscard(made);
+    Start({a.Path("index.html")});
+    ASSERT_TRUE(TickUntil([&] { return Shows("Site Home"); }));
+    MiniWebDoc* ma = DocOpen(a.dir.c_str(), nullptr);
+    MiniWebDoc* mb = DocOpen(b.dir.c_str(), nullptr);
+    ASSERT_TRUE(ma && mb);
+    MiniWebWinOpen(ma);
+    MiniWebWinOpen(mb);
+    wa = MiniWebWinOfDoc(ma);
+    wb = MiniWebWinOfDoc(mb);
+    ASSERT_TRUE(wa && wb);
+  }
+  void TearDown() override {
+    ShellRun::TearDown();
+    DocDestroyAll();
+    DocRegistriesClear();
+  }
+  static MiniWebDoc* Doc(MiniWebWin* w) { return GraphViewDoc(&w->view); }
+  static DocPart* Part(MiniWebWin* w, const char* name) { return DocFindPart(Doc(w), name); }
+  void Select(MiniWebWin* w, const char* name) {
+    MiniWebWinSetSelection(w, nullptr);
+    if (name) {
+      DocPart* p = Part(w, name);
+      ASSERT_NE(p, nullptr) << name;
+      MiniWebWinSetSelection(w, p);
+    }
+  }
+  static void Command(MiniWebWin* w, long tag) {
+    XvtEvent ev{};
+    ev.type = E_COMMAND;
+    ev.v.cmd.tag = tag;
+    xvt_win_dispatch_event(w->win, &ev);
+    xvt_test_step();
+  }
+  static bool SawBox(const std::string& text) {
+    for (const std::string& s : xvt_test_boxes_seen())
+      if (s.find(text) != std::string::npos) return true;
+    return false;
+  }
+  static bool Present(DocPart* p) { return p && (p->flags & kPartPresent); }
+};
+
+// Copy in one MiniWeb, Paste in another: the link goes on the clipboard
+// as text and "HLNK", the file arrives byte for byte, its part is present
+// with its type and the links its page holds.
+TEST_F(MiniWebItems, ACopiedPartIsPastedIntoAnotherMiniWebWithItsFileAndLinks) {
+  Select(wa, "about.html");
+  Command(wa, kCopy);
+  const std::string url = a.Path("about.html");
+  EXPECT_EQ(Clip(CB_APPL, "HLNK"), std::string("About") + '\0' + url + '\0');
+  EXPECT_EQ(Clip(CB_TEXT, nullptr), url);
+  Command(wb, kPaste);
+  ASSERT_TRUE(b.Has("about.html"));
+  EXPECT_EQ(b.Read("about.html"), a.Read("about.html"));
+  DocPart* p = Part(wb, "about.html");
+  ASSERT_TRUE(Present(p));
+  EXPECT_STREQ(p->mimeType, "text/html");
+  // about.html links to index.html and news.html: ghosts in B, linked from it.
+  for (const char* target : {"index.html", "news.html"}) {
+    DocPart* t = Part(wb, target);
+    ASSERT_NE(t, nullptr) << target;
+    EXPECT_FALSE(Present(t)) << target;
+    EXPECT_NE(PartLinkFind(p->outLinks, t), nullptr) << target;
+  }
+  EXPECT_TRUE(Doc(wb)->flags & kMwModified);
+  // A is left as it was.
+  EXPECT_TRUE(a.Has("about.html"));
+  EXPECT_FALSE(Doc(wa)->flags & kMwModified);
+  // Pasted again where it now is: a second copy under a fresh name.
+  Select(wb, "about.html");
+  Command(wb, kCopy);
+  Command(wb, kPaste);
+  EXPECT_EQ(b.Read("about1.html"), a.Read("about.html"));
+  EXPECT_TRUE(Present(Part(wb, "about1.html")));
+}
+
+// A copied link with a query and a fragment brings the file itself; a
+// link to a file already there asks before saving over it.
+TEST_F(MiniWebItems, APastedLinkLosesItsQueryAndFragmentAndAnExistingFileIsAskedAbout) {
+  PutLink("Dot", a.Path("dot.gif") + "?size=2#top");
+  Command(wb, kPaste);
+  EXPECT_EQ(b.Read("dot.gif"), a.Read("dot.gif"));
+  EXPECT_STREQ(Part(wb, "dot.gif")->mimeType, "image/gif");
+  EXPECT_FALSE(b.Has("dot.gif?size=2#top"));
+  // The same name again, from elsewhere: the question, Cancel keeps the file.
+  TempDir c;
+  c.Write("dot.gif", "GIF89a other");
+  PutLink("Other", c.Path("dot.gif"));
+  xvt_test_push_answer(2);  // Cancel
+  Command(wb, kPaste);
+  EXPECT_TRUE(SawBox("File dot.gif already exists, save anyway?"));
+  EXPECT_EQ(b.Read("dot.gif"), a.Read("dot.gif"));
+  xvt_test_push_answer(1);  // Save
+  Command(wb, kPaste);
+  EXPECT_EQ(b.Read("dot.gif"), "GIF89a other");
+  // A link to nothing says so and writes nothing.
+  PutLink("None", c.Path("missing.html"));
+  xvt_test_push_answer(1);
+  Command(wb, kPaste);
+  EXPECT_TRUE(SawBox("This doesn't exist, can't add it to MiniWeb"));
+  EXPECT_FALSE(b.Has("missing.html"));
+}
+
+// Delete asks, then removes the file and its part; a part that pages
+// still link to stays as a ghost. Parts outside the folder lose only
+// their entry, and only when nothing refers to them.
+TEST_F(MiniWebItems, DeleteRemovesOnlyWhatTheMiniWebOwns) {
+  const std::string before = a.Read("news.html");
+  Select(wa, "news.html");
+  xvt_test_push_answer(2);  // Cancel
+  Command(wa, kClear);
+  EXPECT_TRUE(SawBox("Are you sure you want to delete"));
+  EXPECT_TRUE(a.Has("news.html"));
+  xvt_test_push_answer(1);  // Delete
+  Command(wa, kClear);
+  ASSERT_TRUE(TickUntil([&] { return !a.Has("news.html"); }, 200));
+  ASSERT_TRUE(TickUntil([&] { return !Present(Part(wa, "news.html")); }, 200));
+  // index.html and about.html still link to it: a ghost now.
+  EXPECT_NE(Part(wa, "news.html"), nullptr);
+  for (const char* kept : {"index.html", "about.html", "dot.gif", "document.wdd"}) EXPECT_TRUE(a.Has(kept)) << kept;
+  // The external part is linked from index.html: a beep, nothing changes.
+  Select(wa, "http://example.com/");
+  const size_t n = DocPartCount(Doc(wa));
+  Command(wa, kClear);
+  EXPECT_EQ(DocPartCount(Doc(wa)), n);
+  // An external part nothing links to is only an entry: it goes at once.
+  DocPart* lone = DocAddPart(Doc(wa), "http://example.org/lone.html", "text/html", nullptr);
+  lone->flags |= kPartExternal;
+  Select(wa, "http://example.org/lone.html");
+  Command(wa, kClear);
+  EXPECT_EQ(Part(wa, "http://example.org/lone.html"), nullptr);
+  EXPECT_EQ(wa->view.selected, nullptr);
+  (void)before;
+}
+
+// A sub-MiniWeb is deleted with the files it lists after the folder
+// question; a file in its folder that it does not list stays.
+TEST_F(MiniWebItems, DeletingASubMiniWebTakesItsFilesAndLeavesOthers) {
+  a.Write("sub/p.html", "<title>P</title>");
+  a.Write("sub/keep.txt", "not listed");
+  MiniWebDoc* made = DocNew(a.Path("sub").c_str());
+  DocAddPart(made, "p.html", "text/html", nullptr);
+  ASSERT_TRUE(DocSaveManifestLocal(made));
+  DocDiscard(made);
+  DocAddPart(Doc(wa), "sub", "application/x-wenddoc", nullptr);
+  Select(wa, "sub");
+  xvt_test_push_answer(1);  // the refusal box of Cut
+  Command(wa, kCut);
+  EXPECT_TRUE(SawBox("You may not Cut miniwebs."));
+  EXPECT_TRUE(a.Has("sub/p.html"));
+  xvt_test_push_answer(2);  // Cancel
+  Command(wa, kClear);
+  EXPECT_TRUE(SawBox("implies deleting everything in it"));
+  EXPECT_TRUE(a.Has("sub/p.html"));
+  xvt_test_push_answer(1);  // Delete
+  Command(wa, kClear);
+  EXPECT_FALSE(a.Has("sub/p.html"));
+  EXPECT_FALSE(a.Has("sub/document.wdd"));
+  EXPECT_TRUE(a.Has("sub/keep.txt"));
+  EXPECT_EQ(Part(wa, "sub"), nullptr);
+  EXPECT_TRUE(a.Has("index.html"));
+}
+
+// Cut is Copy and Delete; the file cut is kept in the clipboard file, so
+// that Paste in another MiniWeb still writes it.
+TEST_F(MiniWebItems, ACutFileIsPastedFromTheClipboardFileAfterItIsGone) {
+  const std::string bytes = a.Read("dot.gif");
+  Select(wa, "dot.gif");
+  xvt_test_push_answer(1);  // Delete
+  Command(wa, kCut);
+  ASSERT_TRUE(TickUntil([&] { return !a.Has("dot.gif"); }, 200));
+  EXPECT_NE(Clip(CB_APPL, "XLNK"), "<none>");
+  Command(wb, kPaste);
+  EXPECT_EQ(b.Read("dot.gif"), bytes);
+  EXPECT_TRUE(Present(Part(wb, "dot.gif")));
+}
+
+// Copy URL: the selected part's URL and title, an external part's own
+// name, the MiniWeb's root and title without a selection; a page never
+// saved says so.
+TEST_F(MiniWebItems, CopyUrlNamesThePartTheExternalLinkOrTheMiniWeb) {
+  Select(wa, "http://example.com/");
+  Command(wa, kCopyUrl);
+  EXPECT_EQ(Clip(CB_TEXT, nullptr), "http://example.com/");
+  Select(wa, nullptr);
+  Command(wa, kCopyUrl);
+  EXPECT_EQ(Clip(CB_APPL, "HLNK"), std::string("Fixture site") + '\0' + a.dir + '\0');
+  Select(wa, "index.html");
+  Command(wa, kCopyUrl);
+  EXPECT_EQ(Clip(CB_APPL, "HLNK"), std::string("Site Home") + '\0' + a.Path("index.html") + '\0');
+  // Copy without a selection only beeps: the clipboard keeps the link.
+  Select(wa, nullptr);
+  Command(wa, kCopy);
+  EXPECT_EQ(Clip(CB_TEXT, nullptr), a.Path("index.html"));
+}
+
+// The Delete key deletes too; a page open with unsaved changes asks first,
+// and that answer is the only question before the file goes.
+TEST_F(MiniWebItems, TheDeleteKeyAsksAboutAModifiedPageFirst) {
+  DocPart* index = Part(wa, "index.html");
+  ASSERT_NE(index, nullptr);
+  ASSERT_NE(Window(), nullptr);
+  DocInfo* page = Window()->view->doc;
+  ASSERT_EQ(index->bound, page) << "the open page is bound to its part";
+  page->flags |= kDocModified;
+  Select(wa, "index.html");
+  xvt_test_push_answer(1);  // Cancel
+  xvt_test_key(wa->pane, XvtTestKey::Delete);
+  xvt_test_step();
+  EXPECT_TRUE(SawBox("Delete changes: This item has been modified, delete it anyway?"));
+  EXPECT_TRUE(a.Has("index.html"));
+  xvt_test_push_answer(2);  // Delete
+  xvt_test_key(wa->pane, XvtTestKey::Backspace);
+  ASSERT_TRUE(TickUntil([&] { return !a.Has("index.html"); }, 200));
+  EXPECT_EQ(xvt_test_boxes_seen().size(), 2u) << "no second question";
+  EXPECT_TRUE(TickUntil([&] { return Window() == nullptr || Window()->view->doc != page; }, 200))
+      << "the deleted page's window closes";
+}
+
+// While a name is edited, Copy and Paste work on the name's text.
+TEST_F(MiniWebItems, ClipboardCommandsEditANameBeingRenamed) {
+  DocPart* news = Part(wa, "news.html");
+  MiniWebWinOpen(Doc(wa));  // raised over B's window
+  xvt_dwin_update(wa->pane);
+  xvt_test_click(wa->pane, XvtPoint{1, 1});  // the splash takes the first click
+  xvt_test_step();
+  const XvtRect r = GraphLabelBox(&wa->view, news);
+  xvt_test_click(wa->pane, XvtPoint{static_cast<short>((r.top + r.bottom) / 2), static_cast<short>(r.left + 2)});
+  xvt_test_step();
+  ASSERT_EQ(wa->view.renamed, news) << wa->view.zoomDiv << " sel " << (wa->view.selected ? wa->view.selected->name : "-")
+                                    << " box " << r.top << "," << r.left << "," << r.bottom << "," << r.right << " pane "
+                                    << wa->view.paneWidth << "x" << wa->view.paneHeight;
+  Command(wa, kCopy);
+  EXPECT_EQ(Clip(CB_TEXT, nullptr), "news.html");
+  ASSERT_TRUE(xvtk_cb_open(true));
+  xvtk_cb_put_data(CB_TEXT, nullptr, 14, "old/news.html\n");
+  xvtk_cb_close();
+  Command(wa, kPaste);
+  EXPECT_STREQ(news->name, "oldnews.html") << "one line, no folder separator";
+  EXPECT_TRUE(a.Has("news.html")) << "nothing is renamed until the name is committed";
+}
+
+}  // namespace
