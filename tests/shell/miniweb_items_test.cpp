@@ -15,7 +15,11 @@
 #include "miniweb/manifest.h"
 #include "miniweb/miniweb.h"
 #include "platform/sys/xvt_fsys.h"
+#include "platform/testing/xvt_test_dlg.h"
 #include "platform/toolkit/xvt_cb.h"
+#include "platform/toolkit/xvt_ctl.h"
+#include "platform/toolkit/xvt_dlg.h"
+#include "shell/location_chooser.h"
 #include "shell/miniweb_window.h"
 #include "shell_harness.h"
 
@@ -314,6 +318,36 @@ TEST_F(MiniWebItems, ClipboardCommandsEditANameBeingRenamed) {
   Command(wa, kPaste);
   EXPECT_STREQ(news->name, "oldnews.html") << "one line, no folder separator";
   EXPECT_TRUE(a.Has("news.html")) << "nothing is renamed until the name is committed";
+}
+
+// Import through the "Import" chooser: the chosen file is copied into the
+// MiniWeb's folder and becomes a part; the chooser closes.
+std::string g_importFile;
+std::string g_importTitle;
+void ImportScript(XvtWindow d) {
+  if (!LocationDlgRequest(d)) return;
+  char title[200] = {};
+  xvt_vobj_get_title(d, title, sizeof title);
+  g_importTitle = title;
+  XvtWindow path = xvt_win_get_ctl(d, 9);
+  xvt_vobj_set_title(path, "");
+  xvt_test_ctl_type(path, g_importFile.c_str());
+  xvt_test_ctl_click(xvt_win_get_ctl(d, 3));
+}
+
+TEST_F(MiniWebItems, ImportCopiesTheChosenFileIntoTheMiniWeb) {
+  TempDir c;
+  c.Write("notes.html", "<title>Notes</title><a href=\"home.html\">home</a>");
+  g_importFile = c.Path("notes.html");
+  xvt_dlg_set_modal_script(ImportScript);
+  Command(wb, 1300);
+  xvt_dlg_set_modal_script(nullptr);
+  EXPECT_EQ(g_importTitle, "Import");
+  EXPECT_EQ(b.Read("notes.html"), c.Read("notes.html"));
+  DocPart* notes = Part(wb, "notes.html");
+  ASSERT_TRUE(Present(notes));
+  EXPECT_NE(PartLinkFind(notes->outLinks, Part(wb, "home.html")), nullptr) << "its link to the home page";
+  EXPECT_EQ(LocationDlgCount(), 0) << "the chooser closed";
 }
 
 }  // namespace
