@@ -16,6 +16,7 @@
 #include "html/lhtml.h"
 #include "miniweb/graph.h"
 #include "miniweb/links.h"
+#include "miniweb/page_parts.h"
 #include "miniweb/miniweb.h"
 #include "miniweb/webize.h"
 #include "miniweb/lifecycle.h"
@@ -26,8 +27,10 @@
 #include "shell/alert.h"
 #include "shell/link_clipboard.h"
 #include "shell/location_chooser.h"
+#include "shell/edit_permission.h"
 #include "shell/messages.h"
 #include "shell/miniweb_window.h"
+#include "shell/pagewin.h"
 #include "shell/url_copy.h"
 #include "transfer/probes.h"
 
@@ -239,6 +242,50 @@ void MiniWebImportCommand(MiniWebWin* w) {
   if (!DocOf(w)) return Beep();
   g_importPath[0] = 0;
   LocationDlgOpen(w, 549, g_importPath, sizeof g_importPath, kLocImport, ImportChosen, nullptr);
+}
+
+void MiniWebPageTitleCommand(MiniWebWin* w) {
+  MiniWebDoc* mw = DocOf(w);
+  DocPart* p = w ? w->view.selected : nullptr;
+  if (!mw || !p) return;
+  DocInfo* page = nullptr;
+  const std::string name = p->name ? p->name : "";
+  if (p->mimeType && mystricmp(p->mimeType, "text/html") == 0) {
+    // The title is the page's own: the page is read (without a window) when
+    // it is not open, and bound to its part so that Save All writes it.
+    page = BoundPage(p);
+    const std::string url = (p->flags & kPartExternal) ? name : JoinRoot(mw, name.c_str());
+    if (!page) page = PageFindOrFetchSync(url.c_str(), nullptr, nullptr, nullptr);
+    if (!page || (page->flags & kDocLoadFailed)) {
+      MsgErrorFormat("Cannot read %.200s", url.c_str());
+      return;
+    }
+    if (!(p->flags & kPartExternal) && !page->miniWeb) {
+      page->miniWeb = mw;
+      myfree(page->miniWebRoot);
+      page->miniWebRoot = mystrdup(mw->root);
+      DocBindPage(mw, name.c_str(), page);
+    }
+    if (DocEditRefused(page, nullptr)) return;
+  }
+  const char* now = page ? page->title : p->title;
+  std::string buf = now ? now : "";
+  buf.resize(buf.size() + 201, '\0');
+  if (!PromptBox("Page Title", "Please supply a brief descriptive line for this page:", buf.data(),
+                 static_cast<long>(buf.size())))
+    return;
+  const std::string text = buf.c_str();
+  if (page) {
+    DocSetTitle(page, nullptr, text.c_str());
+    PageTitleChanged(page);
+  } else {
+    myfree(p->title);
+    p->title = text.empty() ? nullptr : mystrdup(text.c_str());
+    MiniWebWinFillPageList(w);
+  }
+  DocMarkModified(mw);
+  if (mw->graphMode >= kGraphName) GraphRelayout(mw);
+  else GraphInvalidateView(&w->view);
 }
 
 std::string MiniWebClipFilePath() { return path_join(UserDirFolder().c_str(), "clipbrd.dat"); }

@@ -24,6 +24,9 @@ void MiniWebPaste(MiniWebWin* w);
 // Import (the strip's Import File): the chooser titled "Import"; the file
 // chosen is imported into the MiniWeb.
 void MiniWebImportCommand(MiniWebWin* w);
+// Set Title: asks for the selected part's title; a page's title is set in
+// the page (Undo takes it back), another part's in the MiniWeb.
+void MiniWebPageTitleCommand(MiniWebWin* w);
 // Whether the clipboard holds a link or a file that Paste takes.
 bool MiniWebClipboardHasItem();
 

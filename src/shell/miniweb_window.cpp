@@ -912,6 +912,10 @@ bool Command(MiniWebWin* w, long tag) {
     }
     case kMwCmdClose: MiniWebWinCloseCommand(w); return true;
     case kMwCmdDisplayControl: DisplayControlOpen(w); return true;
+    case kMwCmdSetTitle:
+      if (v->renamed) RenameCommit(w);
+      if (!v->renamed) MiniWebPageTitleCommand(w);
+      return true;
     case kMwCmdImport:
       if (v->renamed) RenameCommit(w);
       if (!v->renamed) MiniWebImportCommand(w);

@@ -32,6 +32,7 @@ enum : long {
   kMwCmdZoomOut = 1341,
   kMwCmdNormalSize = 1342,
   kMwCmdImport = 1300,
+  kMwCmdSetTitle = 1324,
   kMwCmdCopyUrl = 1096,
   kMwCmdPasteUrl = 1097,
   kMwCmdClear = 1315,

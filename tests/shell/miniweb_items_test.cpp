@@ -350,4 +350,30 @@ TEST_F(MiniWebItems, ImportCopiesTheChosenFileIntoTheMiniWeb) {
   EXPECT_EQ(LocationDlgCount(), 0) << "the chooser closed";
 }
 
+// Set Title: a page's title is set in the page (read without a window when
+// it is not open) and written by Save All; another part's title is the
+// MiniWeb's own. Cancel changes nothing.
+TEST_F(MiniWebItems, SetTitleChangesAPagesTitleAndSaveAllWritesIt) {
+  Select(wa, "about.html");
+  xvt_test_push_prompt_text("About Us");
+  xvt_test_push_answer(1);  // OK
+  Command(wa, 1324);
+  EXPECT_TRUE(SawBox("Page Title: Please supply a brief descriptive line for this page:"));
+  DocPart* about = Part(wa, "about.html");
+  EXPECT_STREQ(about->title, "About Us");
+  EXPECT_TRUE(Doc(wa)->flags & kMwModified);
+  EXPECT_EQ(a.Read("about.html").find("About Us"), std::string::npos) << "not saved yet";
+  ASSERT_TRUE(DocSaveAll(Doc(wa)));
+  EXPECT_NE(a.Read("about.html").find("About Us"), std::string::npos) << a.Read("about.html");
+  Select(wa, "dot.gif");
+  xvt_test_push_prompt_text("A dot");
+  xvt_test_push_answer(1);
+  Command(wa, 1324);
+  EXPECT_STREQ(Part(wa, "dot.gif")->title, "A dot");
+  xvt_test_push_prompt_text("Not this");
+  xvt_test_push_answer(2);  // Cancel
+  Command(wa, 1324);
+  EXPECT_STREQ(Part(wa, "dot.gif")->title, "A dot");
+}
+
 }  // namespace
