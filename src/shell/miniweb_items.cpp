@@ -12,6 +12,7 @@
 #include "base/url.h"
 #include "crud/mime.h"
 #include "document/page.h"
+#include "document/urls.h"
 #include "edit/copied_urls.h"
 #include "html/lhtml.h"
 #include "miniweb/graph.h"
@@ -236,6 +237,91 @@ int ImportChosen(void* owner, const char* path, LocationRequest* request) {
 
 char g_importPath[1001];
 
+MiniWebWin* LiveWindow(void* owner) {
+  for (MiniWebWin* x : MiniWebWindows())
+    if (x == owner) return x;
+  return nullptr;
+}
+
+// The part a chosen icon or help file names: the file's part when it lies
+// directly in the MiniWeb's folder, else an external part of its full
+// address (found, else made). Null for a path that cannot be a part.
+DocPart* ChosenPart(MiniWebDoc* mw, const char* path) {
+  std::string full = LocalOf(path);
+  if (!is_url(full.c_str()) && full[0] != '/') full = path_join(mw->root, full.c_str());
+  if (!is_url(full.c_str()) && !DocNameInRoot(mw, full.c_str())) {
+    // The manifest keeps local parts by their names in the folder only.
+    MsgErrorFormat("%.200s is not in the MiniWeb's folder", full.c_str());
+    return nullptr;
+  }
+  if (DocPart* p = DocFindPart(mw, full.c_str())) return p;
+  return DocAddPart(mw, full.c_str(), nullptr, nullptr);
+}
+
+// A chosen icon or help part was set: new parts placed, lines redrawn.
+void PartRefChanged(MiniWebWin* w, MiniWebDoc* mw, DocPart* p) {
+  DocMarkModified(mw);
+  GraphPlaceNewParts(mw);
+  if (MiniWebHooksGet().updateLinks) MiniWebHooksGet().updateLinks(mw);
+  GraphDrawPartInPlace(&w->view, p);
+  if (w->view.selected == p) GraphDrawSelectionMark(&w->view, p);
+  GraphInvalidateView(&w->view);
+}
+
+int IconChosen(void* owner, const char* path, LocationRequest*) {
+  MiniWebWin* w = LiveWindow(owner);
+  MiniWebDoc* mw = DocOf(w);
+  DocPart* p = w ? w->view.selected : nullptr;
+  if (!mw || !p || !path || !*path) return 1;
+  if (!is_url(path) && is_url(mw->root)) {
+    // Making a local picture into a server MiniWeb's icon file would mean
+    // writing it there.
+    MsgError("You may not link to a local file from a remote system");
+    return 0;
+  }
+  p->flags &= ~kPartIconPending;
+  p->iconImage = nullptr;  // the icons are the window's shared images
+  DocPart* icon = ChosenPart(mw, path);
+  if (!icon) return 0;
+  p->iconPart = icon;
+  PartRefChanged(w, mw, p);
+  return 1;
+}
+
+int HelpChosen(void* owner, const char* path, LocationRequest*) {
+  MiniWebWin* w = LiveWindow(owner);
+  MiniWebDoc* mw = DocOf(w);
+  DocPart* p = w ? w->view.selected : nullptr;
+  if (!mw || !p || !path || !*path) return 1;
+  if (!is_url(path) && is_url(mw->root)) {
+    MsgError("You may not link to a local file from a remote system");
+    return 0;
+  }
+  DocPart* help = ChosenPart(mw, path);
+  if (!help) return 0;
+  p->helpPart = help;
+  PartRefChanged(w, mw, p);
+  return 1;
+}
+
+char g_refPath[500];
+
+// The chooser for a part's icon (kind 5) or help (kind 6), starting at its
+// present one, in the MiniWeb's folder.
+void ChooseRef(MiniWebWin* w, bool icon) {
+  MiniWebDoc* mw = DocOf(w);
+  DocPart* p = w ? w->view.selected : nullptr;
+  if (!mw || !p) return Beep();
+  DocPart* now = icon ? p->iconPart : p->helpPart;
+  char* url = now ? DocPartUrl(mw, now) : nullptr;
+  std::snprintf(g_refPath, sizeof g_refPath, "%s", url ? url : "");
+  myfree(url);
+  std::string folder = mw->root;
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  LocationDlgOpen(w, icon ? 695 : 697, g_refPath, sizeof g_refPath, icon ? kLocImage : kLocLinkTarget,
+                  icon ? IconChosen : HelpChosen, folder.c_str());
+}
+
 }  // namespace
 
 void MiniWebImportCommand(MiniWebWin* w) {
@@ -287,6 +373,9 @@ void MiniWebPageTitleCommand(MiniWebWin* w) {
   if (mw->graphMode >= kGraphName) GraphRelayout(mw);
   else GraphInvalidateView(&w->view);
 }
+
+void MiniWebChooseIconCommand(MiniWebWin* w) { ChooseRef(w, true); }
+void MiniWebChooseHelpCommand(MiniWebWin* w) { ChooseRef(w, false); }
 
 std::string MiniWebClipFilePath() { return path_join(UserDirFolder().c_str(), "clipbrd.dat"); }
 

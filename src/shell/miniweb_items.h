@@ -27,6 +27,10 @@ void MiniWebImportCommand(MiniWebWin* w);
 // Set Title: asks for the selected part's title; a page's title is set in
 // the page (Undo takes it back), another part's in the MiniWeb.
 void MiniWebPageTitleCommand(MiniWebWin* w);
+// Set Icon and Set Help: the chooser ("Choose Icon File", "Choose Help
+// Source"); the chosen file becomes the selected part's Icon or Help part.
+void MiniWebChooseIconCommand(MiniWebWin* w);
+void MiniWebChooseHelpCommand(MiniWebWin* w);
 // Whether the clipboard holds a link or a file that Paste takes.
 bool MiniWebClipboardHasItem();
 

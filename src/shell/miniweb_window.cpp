@@ -916,6 +916,13 @@ bool Command(MiniWebWin* w, long tag) {
       if (v->renamed) RenameCommit(w);
       if (!v->renamed) MiniWebPageTitleCommand(w);
       return true;
+    case kMwCmdSetIcon:
+    case kMwCmdSetHelp:
+      if (v->renamed) RenameCommit(w);
+      if (v->renamed) return true;
+      if (tag == kMwCmdSetIcon) MiniWebChooseIconCommand(w);
+      else MiniWebChooseHelpCommand(w);
+      return true;
     case kMwCmdImport:
       if (v->renamed) RenameCommit(w);
       if (!v->renamed) MiniWebImportCommand(w);

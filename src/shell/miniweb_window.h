@@ -33,6 +33,8 @@ enum : long {
   kMwCmdNormalSize = 1342,
   kMwCmdImport = 1300,
   kMwCmdSetTitle = 1324,
+  kMwCmdSetIcon = 1325,
+  kMwCmdSetHelp = 1327,
   kMwCmdCopyUrl = 1096,
   kMwCmdPasteUrl = 1097,
   kMwCmdClear = 1315,

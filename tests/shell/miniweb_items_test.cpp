@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "miniweb/graph_draw.h"
 #include "miniweb/lifecycle.h"
@@ -374,6 +375,54 @@ TEST_F(MiniWebItems, SetTitleChangesAPagesTitleAndSaveAllWritesIt) {
   xvt_test_push_answer(2);  // Cancel
   Command(wa, 1324);
   EXPECT_STREQ(Part(wa, "dot.gif")->title, "A dot");
+}
+
+// Set Icon and Set Help: the chosen file becomes the part's Icon or Help
+// part (a file of the folder, or a URL elsewhere); a local file outside
+// the folder is refused and the chooser stays.
+std::vector<std::string> g_refAnswers;
+std::vector<std::string> g_refTitles;
+void RefScript(XvtWindow d) {
+  if (!LocationDlgRequest(d)) return;
+  char title[200] = {};
+  xvt_vobj_get_title(d, title, sizeof title);
+  g_refTitles.push_back(title);
+  for (const std::string& answer : g_refAnswers) {
+    if (!xvt_vobj_is_valid(d)) return;
+    XvtWindow path = xvt_win_get_ctl(d, 9);
+    xvt_vobj_set_title(path, "");
+    xvt_test_ctl_type(path, answer.c_str());
+    xvt_test_ctl_click(xvt_win_get_ctl(d, 3));
+  }
+  if (xvt_vobj_is_valid(d)) xvt_test_ctl_click(xvt_win_get_ctl(d, 4));
+}
+
+TEST_F(MiniWebItems, SetIconAndSetHelpNameTheChosenParts) {
+  TempDir c;
+  c.Write("outside.gif", "GIF89a");
+  xvt_dlg_set_modal_script(RefScript);
+  Select(wa, "news.html");
+  g_refAnswers = {c.Path("outside.gif"), a.Path("dot.gif")};
+  xvt_test_push_answer(1);  // the refusal
+  Command(wa, 1325);
+  EXPECT_TRUE(SawBox("is not in the MiniWeb's folder"));
+  DocPart* news = Part(wa, "news.html");
+  ASSERT_NE(news->iconPart, nullptr);
+  EXPECT_EQ(news->iconPart, Part(wa, "dot.gif"));
+  EXPECT_EQ(Part(wa, c.Path("outside.gif").c_str()), nullptr) << "no part for the refused file";
+  g_refAnswers = {"http://example.com/help.html"};
+  Command(wa, 1327);
+  xvt_dlg_set_modal_script(nullptr);
+  ASSERT_NE(news->helpPart, nullptr);
+  EXPECT_STREQ(news->helpPart->name, "http://example.com/help.html");
+  EXPECT_TRUE(news->helpPart->flags & kPartExternal);
+  EXPECT_EQ(g_refTitles, (std::vector<std::string>{"Choose Icon File", "Choose Help Source"}));
+  EXPECT_TRUE(Doc(wa)->flags & kMwModified);
+  // Both are kept in the manifest.
+  ASSERT_TRUE(DocSaveManifestLocal(Doc(wa)));
+  const std::string manifest = a.Read("document.wdd");
+  EXPECT_NE(manifest.find("\"news.html\": Icon=\"dot.gif\""), std::string::npos) << manifest;
+  EXPECT_NE(manifest.find("Help=\"http://example.com/help.html\""), std::string::npos) << manifest;
 }
 
 }  // namespace
