@@ -377,6 +377,30 @@ void MiniWebPageTitleCommand(MiniWebWin* w) {
 void MiniWebChooseIconCommand(MiniWebWin* w) { ChooseRef(w, true); }
 void MiniWebChooseHelpCommand(MiniWebWin* w) { ChooseRef(w, false); }
 
+void PageApplyStationery(MiniWebDoc* mw, DocInfo* page) {
+  if (!mw || !page || !mw->root || !mw->templ || !*mw->templ) return;
+  const std::string url = JoinRoot(mw, mw->templ);
+  if (page->url && url_compare(url.c_str(), page->url) == 0) return;
+  // The new page is set aside as titled while the stationery is read, so
+  // that the fetch does not take it for the untitled page it is.
+  const uint32_t untitled = page->flags & kDocUntitled;
+  page->flags &= ~kDocUntitled;
+  // A stationery file that is gone is said so, not offered to be made.
+  DocInfo* templ = PageFind(url.c_str(), nullptr, nullptr);
+  if (!templ && URLExists(url.c_str()) == 1) templ = PageFindOrFetchSync(url.c_str(), nullptr, nullptr, nullptr);
+  page->flags |= untitled;
+  if (!templ || (templ->flags & kDocLoadFailed) || !(templ->flags & kDocHasContent)) {
+    MsgError("Non-existant stationery file");
+    return;
+  }
+  // The page keeps its own name and title; the content is the stationery's.
+  char* title = page->title ? mystrdup(page->title) : nullptr;
+  PageCopy(page, templ);
+  myfree(page->title);
+  page->title = title;
+  page->flags |= kDocHasContent;
+}
+
 std::string MiniWebClipFilePath() { return path_join(UserDirFolder().c_str(), "clipbrd.dat"); }
 
 bool MiniWebClipboardHasItem() {

@@ -5,6 +5,7 @@
 #pragma once
 #include <string>
 
+struct DocInfo;
 struct MiniWebDoc;
 struct MiniWebWin;
 
@@ -31,6 +32,9 @@ void MiniWebPageTitleCommand(MiniWebWin* w);
 // Source"); the chosen file becomes the selected part's Icon or Help part.
 void MiniWebChooseIconCommand(MiniWebWin* w);
 void MiniWebChooseHelpCommand(MiniWebWin* w);
+// A new page of the MiniWeb takes the content of its stationery page (when
+// it has one): "Non-existant stationery file" when that cannot be read.
+void PageApplyStationery(MiniWebDoc* mw, DocInfo* page);
 // Whether the clipboard holds a link or a file that Paste takes.
 bool MiniWebClipboardHasItem();
 

@@ -923,6 +923,10 @@ bool Command(MiniWebWin* w, long tag) {
       if (tag == kMwCmdSetIcon) MiniWebChooseIconCommand(w);
       else MiniWebChooseHelpCommand(w);
       return true;
+    case kMwCmdNewPage:
+      if (v->renamed) RenameCommit(w);
+      if (!v->renamed && MiniWebHooksGet().newPage) MiniWebHooksGet().newPage(GraphViewDoc(v));
+      return true;
     case kMwCmdImport:
       if (v->renamed) RenameCommit(w);
       if (!v->renamed) MiniWebImportCommand(w);

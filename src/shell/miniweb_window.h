@@ -32,6 +32,7 @@ enum : long {
   kMwCmdZoomOut = 1341,
   kMwCmdNormalSize = 1342,
   kMwCmdImport = 1300,
+  kMwCmdNewPage = 1308,
   kMwCmdSetTitle = 1324,
   kMwCmdSetIcon = 1325,
   kMwCmdSetHelp = 1327,

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "base/mem.h"
+#include "base/url.h"
 #include "miniweb/graph_draw.h"
 #include "miniweb/lifecycle.h"
 #include "miniweb/manifest.h"
@@ -423,6 +425,33 @@ TEST_F(MiniWebItems, SetIconAndSetHelpNameTheChosenParts) {
   const std::string manifest = a.Read("document.wdd");
   EXPECT_NE(manifest.find("\"news.html\": Icon=\"dot.gif\""), std::string::npos) << manifest;
   EXPECT_NE(manifest.find("Help=\"http://example.com/help.html\""), std::string::npos) << manifest;
+}
+
+// New Page in the MiniWeb takes the stationery's content and keeps its own
+// name and title; stationery that cannot be read says so and the page
+// opens blank.
+TEST_F(MiniWebItems, ANewPageIsFilledFromTheStationery) {
+  Select(wa, "about.html");
+  Command(wa, 1329);  // Set Stationery
+  ASSERT_STREQ(Doc(wa)->templ, "about.html");
+  Command(wa, 1308);
+  PageWindow* pw = PageWindowCurrent();
+  ASSERT_NE(pw, nullptr);
+  DocInfo* doc = pw->view->doc;
+  ASSERT_NE(doc, Window(0)->view->doc) << "a new page window";
+  EXPECT_TRUE(doc->flags & kDocUntitled);
+  EXPECT_EQ(doc->miniWeb, Doc(wa));
+  const std::string html = PageHtml(pw->view);
+  EXPECT_NE(html.find("About this site"), std::string::npos) << html;
+  EXPECT_EQ(html.find("<TITLE>About</TITLE>"), std::string::npos) << html;
+  ASSERT_NE(DocFindPart(Doc(wa), path_basename(doc->url)), nullptr) << "the new page's part";
+  myfree(Doc(wa)->templ);
+  Doc(wa)->templ = mystrdup("missing.html");
+  xvt_test_push_answer(1);
+  Command(wa, 1308);
+  EXPECT_TRUE(SawBox("Non-existant stationery file")) << testing::PrintToString(xvt_test_boxes_seen()) << xvt_test_pending_answers();
+  ASSERT_NE(PageWindowCurrent(), pw) << "the page opens all the same";
+  EXPECT_EQ(PageHtml(PageWindowCurrent()->view).find("About this site"), std::string::npos);
 }
 
 }  // namespace
