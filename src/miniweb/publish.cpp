@@ -11,6 +11,7 @@
 #include "crud/store.h"
 #include "document/page.h"
 #include "html/lhtml.h"
+#include "miniweb/lifecycle.h"
 #include "miniweb/manifest.h"
 #include "platform/toolkit/xvt_dm.h"
 #include "transfer/fetch.h"
@@ -47,6 +48,7 @@ struct ManifestJob {
 constexpr uint32_t kWadProbe = 1u << 0;
 constexpr uint32_t kWadFlagCopy = 1u << 1;
 constexpr uint32_t kWadFlagCreate = 1u << 2;
+constexpr uint32_t kWadFlagRelocate = 1u << 3;
 constexpr uint32_t kWadRetried = 1u << 6;
 
 void SetStatus(View* v, const char* text) {
@@ -199,6 +201,12 @@ void WadStepDone(void* user, int32_t key) {
       const uint32_t parentModified = mw->parent ? (mw->parent->flags & kMwModified) : 0;
       mw->flags &= ~kMwModified;
       if (job->keepParentFlag && mw->parent) mw->parent->flags |= parentModified;
+      if (job->flags & kWadFlagRelocate) {
+        // Saved under a new root: the record and its pages move there.
+        DocRelocate(mw, job->target.c_str(), false, false);
+        mw->flags &= ~(kMwSaveAsStarted | kMwNeverSaved);
+        if (MiniWebHooksGet().windowPagesChanged) MiniWebHooksGet().windowPagesChanged(mw);
+      }
       DocUpdateModifiedMark(mw);
       char text[200];
       std::snprintf(text, sizeof text, "Saved %.150s", mw->root ? mw->root : "");
@@ -325,7 +333,8 @@ CrudRequest* MiniWebUploadWad(MiniWebDoc* mw, const char* target, int options, b
   }
   auto* job = new WadJob;
   ++g_running;
-  job->flags = kWadProbe | ((options & kWadCopy) ? kWadFlagCopy : 0) | ((options & kWadCreate) ? kWadFlagCreate : 0);
+  job->flags = kWadProbe | ((options & kWadCopy) ? kWadFlagCopy : 0) | ((options & kWadCreate) ? kWadFlagCreate : 0) |
+               ((options & kWadRelocate) && !(options & kWadCopy) ? kWadFlagRelocate : 0);
   job->miniweb = mw;
   job->target = target;
   job->writer = crud_new_doc(200, kWadMimeType);

@@ -18,6 +18,7 @@ constexpr const char kWadMimeType[] = "application/x-wendwad";
 // MiniWebUploadWad options.
 constexpr int kWadCopy = 1 << 0;    // publish a copy: the MiniWeb stays where it is
 constexpr int kWadCreate = 1 << 1;  // the target must not exist yet
+constexpr int kWadRelocate = 1 << 2;  // Save As: once it arrived, the MiniWeb lives at the target
 
 // One entry of a bundle: the three header lines, the empty line and the
 // bytes. Returns 0 when the writer failed.

@@ -18,6 +18,7 @@
 #include "miniweb/graph.h"
 #include "miniweb/links.h"
 #include "miniweb/page_parts.h"
+#include "miniweb/publish.h"
 #include "miniweb/miniweb.h"
 #include "miniweb/webize.h"
 #include "miniweb/lifecycle.h"
@@ -304,6 +305,61 @@ int HelpChosen(void* owner, const char* path, LocationRequest*) {
   return 1;
 }
 
+char g_saveAsPath[1001];
+
+// Where a MiniWeb is saved as: its own root saves it in place; anything
+// else, after the questions, receives the whole MiniWeb as one bundle and
+// the MiniWeb moves there once it arrived.
+int SaveAsChosen(void* owner, const char* path, LocationRequest* request) {
+  MiniWebWin* w = LiveWindow(owner);
+  MiniWebDoc* mw = DocOf(w);
+  if (!mw || !mw->root || !path || !*path) return 1;
+  std::string target = LocalOf(path);
+  while (target.size() > 1 && target.back() == '/') target.pop_back();
+  if (url_compare(target.c_str(), mw->root) == 0) {
+    mw->flags |= kMwSaveAsStarted;
+    DocSaveAll(mw);
+    return 1;
+  }
+  const int exists = PathExists(target.c_str());
+  if (exists < 0) return 0;  // cannot tell: the chooser stays
+  int options = kWadRelocate;
+  if (exists == 1) {
+    MiniWebDoc* there = DocFindOpen(target.c_str());
+    DocInfo* page = PageFind(target.c_str(), nullptr, nullptr);
+    const bool edits = (there && (there->flags & kMwModified)) || (page && (page->flags & kDocModified));
+    const int answer =
+        edits ? AlertBox("MiniWeb exists", "Cancel", "Save", nullptr, nullptr, nullptr,
+                         "There are outstanding edits on the file (%.100s)\nSaving over it will lose those "
+                         "changes.\nSave anyway?",
+                         target.c_str())
+              : AlertBox("MiniWeb exists", "Cancel", "Save", nullptr, nullptr, nullptr,
+                         "A file (or MiniWeb) with this name (%.100s) already exists,\ndo you want to save anyway?",
+                         target.c_str());
+    if (answer != 2) return 0;
+    if (there && there != mw) {
+      if (MiniWebHooksGet().closeWindow) MiniWebHooksGet().closeWindow(there);
+      DocDiscard(there);
+    }
+    if (page) PageCloseNoAsk(page);
+  } else {
+    options |= kWadCreate;
+  }
+  const uint32_t f = request ? request->flags : 0;
+  // Links of a local MiniWeb cannot become full URLs.
+  const bool makeAbsolute = is_url(mw->root) && (f & kLocFullUrls);
+  // Recursion matters only with sub-MiniWebs open inside this one.
+  bool subs = false;
+  for (DocPart* p = mw->firstPart; p && !subs; p = p->next) subs = BoundWeb(p) != nullptr;
+  const bool recursive = subs && (f & kLocRecurseParts) != 0;
+  mw->flags |= kMwSaveAsStarted;
+  if (!MiniWebUploadWadDefault(mw, target.c_str(), options, makeAbsolute, recursive, nullptr, nullptr)) {
+    mw->flags &= ~kMwSaveAsStarted;
+    return 0;
+  }
+  return 1;
+}
+
 char g_refPath[500];
 
 // The chooser for a part's icon (kind 5) or help (kind 6), starting at its
@@ -372,6 +428,23 @@ void MiniWebPageTitleCommand(MiniWebWin* w) {
   DocMarkModified(mw);
   if (mw->graphMode >= kGraphName) GraphRelayout(mw);
   else GraphInvalidateView(&w->view);
+}
+
+int SaveMiniWebAs(MiniWebWin* w) {
+  MiniWebDoc* mw = DocOf(w);
+  if (!mw || !mw->root) return 0;
+  const bool neverSavedSub = mw->parent && (mw->flags & kMwNeverSaved);
+  std::snprintf(g_saveAsPath, sizeof g_saveAsPath, "%s", neverSavedSub ? mw->root : "");
+  mw->flags &= ~kMwSaveAsStarted;
+  LocationDlgOpen(w, 553, g_saveAsPath, sizeof g_saveAsPath, kLocSaveMiniWeb, SaveAsChosen, mw->root);
+  return (mw->flags & kMwSaveAsStarted) ? 1 : 0;
+}
+
+void MiniWebSaveCommand(MiniWebWin* w) {
+  MiniWebDoc* mw = DocOf(w);
+  if (!mw) return Beep();
+  if (mw->flags & kMwNeverSaved) SaveMiniWebAs(w);
+  else DocSaveAll(mw);
 }
 
 void MiniWebChooseIconCommand(MiniWebWin* w) { ChooseRef(w, true); }

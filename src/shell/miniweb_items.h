@@ -35,6 +35,12 @@ void MiniWebChooseHelpCommand(MiniWebWin* w);
 // A new page of the MiniWeb takes the content of its stationery page (when
 // it has one): "Non-existant stationery file" when that cannot be read.
 void PageApplyStationery(MiniWebDoc* mw, DocInfo* page);
+// Save As of the whole MiniWeb ("Save As" chooser of kind 4): its own root
+// saves it in place; another place gets every page and file and the
+// manifest, and the MiniWeb moves there. 1 when a save was started.
+int SaveMiniWebAs(MiniWebWin* w);
+// Save: Save As for a MiniWeb never saved, else every changed page and the manifest.
+void MiniWebSaveCommand(MiniWebWin* w);
 // Whether the clipboard holds a link or a file that Paste takes.
 bool MiniWebClipboardHasItem();
 

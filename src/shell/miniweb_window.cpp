@@ -927,6 +927,13 @@ bool Command(MiniWebWin* w, long tag) {
       if (v->renamed) RenameCommit(w);
       if (!v->renamed && MiniWebHooksGet().newPage) MiniWebHooksGet().newPage(GraphViewDoc(v));
       return true;
+    case kMwCmdSave:
+    case kMwCmdSaveAs:
+      if (v->renamed) RenameCommit(w);
+      if (v->renamed) return true;
+      if (tag == kMwCmdSave) MiniWebSaveCommand(w);
+      else SaveMiniWebAs(w);
+      return true;
     case kMwCmdImport:
       if (v->renamed) RenameCommit(w);
       if (!v->renamed) MiniWebImportCommand(w);
@@ -1249,7 +1256,10 @@ void MiniWebShowContaining(DocInfo* page) {
 namespace {
 
 void HookPagesChanged(MiniWebDoc* mw) {
-  if (MiniWebWin* w = MiniWebWinOfDoc(mw)) MiniWebWinFillPageList(w);
+  if (MiniWebWin* w = MiniWebWinOfDoc(mw)) {
+    MiniWebWinFillPageList(w);
+    SetTitle(w);  // a Save As may have moved the root
+  }
 }
 
 void HookForgetPart(MiniWebDoc* mw, DocPart* part) {

@@ -31,6 +31,8 @@ enum : long {
   kMwCmdZoomIn = 1340,
   kMwCmdZoomOut = 1341,
   kMwCmdNormalSize = 1342,
+  kMwCmdSave = 1073,
+  kMwCmdSaveAs = 1298,
   kMwCmdImport = 1300,
   kMwCmdNewPage = 1308,
   kMwCmdSetTitle = 1324,

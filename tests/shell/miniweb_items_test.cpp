@@ -17,6 +17,7 @@
 #include "miniweb/lifecycle.h"
 #include "miniweb/manifest.h"
 #include "miniweb/miniweb.h"
+#include "miniweb/publish.h"
 #include "platform/sys/xvt_fsys.h"
 #include "platform/testing/xvt_test_dlg.h"
 #include "platform/toolkit/xvt_cb.h"
@@ -452,6 +453,47 @@ TEST_F(MiniWebItems, ANewPageIsFilledFromTheStationery) {
   EXPECT_TRUE(SawBox("Non-existant stationery file")) << testing::PrintToString(xvt_test_boxes_seen()) << xvt_test_pending_answers();
   ASSERT_NE(PageWindowCurrent(), pw) << "the page opens all the same";
   EXPECT_EQ(PageHtml(PageWindowCurrent()->view).find("About this site"), std::string::npos);
+}
+
+// MiniWeb Save As: another folder gets every page and file and the
+// manifest and the MiniWeb moves there (its window, its open page); its
+// own root saves it in place; saving over an open MiniWeb with unsaved
+// edits asks first.
+TEST_F(MiniWebItems, SaveAsElsewhereMovesTheMiniWebAndInPlaceSavesIt) {
+  TempDir c;
+  const std::string target = c.Path("moved");
+  MiniWebDoc* mw = Doc(wa);
+  DocInfo* page = Window()->view->doc;
+  xvt_dlg_set_modal_script(RefScript);
+  g_refTitles.clear();
+  g_refAnswers = {a.dir};
+  DocMarkModified(mw);
+  Command(wa, 1298);
+  EXPECT_EQ(g_refTitles, std::vector<std::string>{"Save As"});
+  EXPECT_FALSE(mw->flags & kMwModified) << "saved in place";
+  EXPECT_STREQ(mw->root, a.dir.c_str());
+  // Over an open MiniWeb with unsaved edits: the question, Cancel keeps the chooser.
+  DocMarkModified(Doc(wb));
+  g_refAnswers = {b.dir};
+  xvt_test_push_answer(1);  // Cancel
+  Command(wa, 1298);
+  EXPECT_TRUE(SawBox("MiniWeb exists: There are outstanding edits on the file (" + b.dir + ")"));
+  EXPECT_STREQ(mw->root, a.dir.c_str());
+  EXPECT_EQ(MiniWebWinOfDoc(Doc(wb)), wb) << "B stays open";
+  // Elsewhere: the bundle arrives and the MiniWeb moves there.
+  g_refAnswers = {target};
+  Command(wa, 1298);
+  xvt_dlg_set_modal_script(nullptr);
+  ASSERT_TRUE(TickUntil([&] { return PublishJobsRunning() == 0; }, 500));
+  for (const char* name : {"about.html", "news.html", "dot.gif"})
+    EXPECT_EQ(c.Read(std::string("moved/") + name), a.Read(name)) << name;
+  // The open page goes as it stands in the editor.
+  EXPECT_NE(c.Read("moved/index.html").find("<A HREF=\"about.html\">About</A>"), std::string::npos);
+  EXPECT_TRUE(c.Has("moved/document.wdd"));
+  EXPECT_STREQ(mw->root, target.c_str());
+  EXPECT_EQ(xvt_test_shown_title(wa->win), "MiniWeb: " + target);
+  EXPECT_EQ(std::string(page->url), target + "/index.html") << "the open page moved with it";
+  EXPECT_TRUE(a.Has("index.html")) << "the old copy stays";
 }
 
 }  // namespace
