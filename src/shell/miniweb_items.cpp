@@ -3,6 +3,8 @@
 // a part onto another MiniWeb window and the model's DocImport.
 #include "shell/miniweb_items.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -15,7 +17,10 @@
 #include "document/urls.h"
 #include "edit/copied_urls.h"
 #include "html/lhtml.h"
+#include "images/image.h"
+#include "images/writers.h"
 #include "miniweb/graph.h"
+#include "miniweb/graph_draw.h"
 #include "miniweb/links.h"
 #include "miniweb/page_parts.h"
 #include "miniweb/publish.h"
@@ -25,6 +30,7 @@
 #include "platform/sys/xvt_fsys.h"
 #include "platform/toolkit/xvt_cb.h"
 #include "platform/toolkit/xvt_dm.h"
+#include "platform/toolkit/xvt_image.h"
 #include "platform/toolkit/xvt_win.h"
 #include "shell/alert.h"
 #include "shell/link_clipboard.h"
@@ -428,6 +434,107 @@ void MiniWebPageTitleCommand(MiniWebWin* w) {
   DocMarkModified(mw);
   if (mw->graphMode >= kGraphName) GraphRelayout(mw);
   else GraphInvalidateView(&w->view);
+}
+
+XvtImage IconFromImage(XvtImage src) {
+  if (!src) return nullptr;
+  short sw = 0, sh = 0;
+  xvt_image_get_dimensions(src, &sw, &sh);
+  if (sw <= 0 || sh <= 0) return nullptr;
+  const bool indexed = xvt_image_get_format(src) == XVT_IMAGE_CL8;
+  XvtImage icon = xvt_image_create(indexed ? XVT_IMAGE_CL8 : XVT_IMAGE_RGB, 32, 32, 0);
+  if (!icon) return nullptr;
+  // The background is the graph pane's: white, as one more palette entry
+  // while the palette has room (else its first entry).
+  long bgIndex = 0;
+  if (indexed) {
+    XvtColor colours[256] = {};
+    int n = std::min(xvt_image_get_clut(src, colours, 256), 256);
+    if (n < 256) {
+      colours[n] = XVT_COLOR_WHITE;
+      bgIndex = n++;
+    }
+    xvt_image_set_ncolors(icon, n);
+    xvt_image_set_clut(icon, colours, n);
+  }
+  const int longer = std::max(sw, sh);
+  const int dw = sw == longer ? 32 : (sw * 32 + 16) / longer;
+  const int dh = sh == longer ? 32 : (sh * 32 + 16) / longer;
+  const int ox = (32 - dw) / 2, oy = (32 - dh) / 2;
+  for (short y = 0; y < 32; ++y)
+    for (short x = 0; x < 32; ++x) {
+      const bool inside = x >= ox && x < ox + dw && y >= oy && y < oy + dh;
+      const short sx = static_cast<short>(inside ? (x - ox) * sw / dw : 0);
+      const short sy = static_cast<short>(inside ? (y - oy) * sh / dh : 0);
+      if (indexed) xvt_image_set_index(icon, x, y, inside ? xvt_image_get_index(src, sx, sy) : bgIndex);
+      else xvt_image_set_pixel(icon, x, y, inside ? xvt_image_get_pixel(src, sx, sy) : XVT_COLOR_WHITE);
+    }
+  return icon;
+}
+
+void UseImageAsIcon(MiniWebWin* w) {
+  MiniWebDoc* mw = DocOf(w);
+  DocPart* p = w ? w->view.selected : nullptr;
+  if (!mw || !p || !p->mimeType || strncasecmp(p->mimeType, "image", 5) != 0) return Beep();
+  char* url = DocPartUrl(mw, p);
+  const std::string source = url ? url : "";
+  myfree(url);
+  XvtImage image = nullptr;
+  if (!is_url(source.c_str())) {
+    image = GraphReadIconFile(source.c_str());
+  } else if (const UrlAnswer got = UrlFetchWait(source.c_str()); got.Fetched()) {
+    // The readers take files: the picture goes through a private copy
+    // named with its extension.
+    const char* dot = std::strrchr(p->name, '.');
+    char temp[kFsysPathMax];
+    if (fsys_tempname(temp, sizeof temp)) {
+      const std::string copy = std::string(temp) + (dot ? dot : "");
+      if (xvt_fsys_write_file_atomic(copy.c_str(), got.bytes.data(), got.bytes.size()))
+        image = GraphReadIconFile(copy.c_str());
+      std::remove(copy.c_str());
+      std::remove(temp);
+    }
+  }
+  if (!image) {
+    MsgErrorFormat("Cannot read the picture %.200s", source.c_str());
+    return;
+  }
+  DocSetPartIcon(w, p, image);
+  xvt_image_destroy(image);
+}
+
+void DocSetPartIcon(MiniWebWin* w, DocPart* p, XvtImage image) {
+  MiniWebDoc* mw = DocOf(w);
+  if (!mw || !p || !image) return;
+  short sw = 0, sh = 0;
+  xvt_image_get_dimensions(image, &sw, &sh);
+  p->iconImage = nullptr;  // read again through the window's icon source
+  p->flags &= ~kPartIconPending;
+  if (sw == 32 && sh == 32) {
+    p->iconPart = p;  // the picture is its own icon
+    return PartRefChanged(w, mw, p);
+  }
+  XvtImage icon = IconFromImage(image);
+  if (!icon) return;
+  const bool indexed = xvt_image_get_format(icon) == XVT_IMAGE_CL8;
+  const std::string name = FreshName(mw, indexed ? "icon.gif" : "icon.jpg");
+  ImageObject* obj = ImageFromXvt(icon);
+  if (!obj) {
+    xvt_image_destroy(icon);
+    return;
+  }
+  const std::string path = JoinRoot(mw, name.c_str());
+  const bool saved = !name.empty() && ImageSaveAs(obj, path.c_str(), indexed ? kSaveGif : kSaveJpeg, false, 75, false);
+  ImageRelease(obj);
+  if (!saved) {
+    MsgErrorFormat("Cannot save %.200s", path.c_str());
+    return;
+  }
+  DocPart* part = DocFindPart(mw, name.c_str());
+  if (!part) part = DocAddPart(mw, name.c_str(), indexed ? "image/gif" : "image/jpeg", nullptr);
+  part->flags |= kPartPresent;
+  p->iconPart = part;
+  PartRefChanged(w, mw, p);
 }
 
 int SaveMiniWebAs(MiniWebWin* w) {

@@ -5,7 +5,10 @@
 #pragma once
 #include <string>
 
+#include "platform/toolkit/xvt_types.h"
+
 struct DocInfo;
+struct DocPart;
 struct MiniWebDoc;
 struct MiniWebWin;
 
@@ -41,6 +44,14 @@ void PageApplyStationery(MiniWebDoc* mw, DocInfo* page);
 int SaveMiniWebAs(MiniWebWin* w);
 // Save: Save As for a MiniWeb never saved, else every changed page and the manifest.
 void MiniWebSaveCommand(MiniWebWin* w);
+// Make Icon: the selected picture becomes its part's icon: itself when it
+// is 32 by 32, else a 32 by 32 copy written beside it as "icon1.gif" (or
+// ".jpg" for a true-colour picture), which becomes the Icon part.
+void UseImageAsIcon(MiniWebWin* w);
+void DocSetPartIcon(MiniWebWin* w, DocPart* part, XvtImage image);
+// A 32 by 32 icon of the picture (new, the caller destroys it): scaled to
+// fit keeping its proportions, centred on the pane's white.
+XvtImage IconFromImage(XvtImage image);
 // Whether the clipboard holds a link or a file that Paste takes.
 bool MiniWebClipboardHasItem();
 

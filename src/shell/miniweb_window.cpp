@@ -916,6 +916,10 @@ bool Command(MiniWebWin* w, long tag) {
       if (v->renamed) RenameCommit(w);
       if (!v->renamed) MiniWebPageTitleCommand(w);
       return true;
+    case kMwCmdMakeIcon:
+      if (v->renamed) RenameCommit(w);
+      if (!v->renamed) UseImageAsIcon(w);
+      return true;
     case kMwCmdSetIcon:
     case kMwCmdSetHelp:
       if (v->renamed) RenameCommit(w);

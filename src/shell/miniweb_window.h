@@ -37,6 +37,7 @@ enum : long {
   kMwCmdNewPage = 1308,
   kMwCmdSetTitle = 1324,
   kMwCmdSetIcon = 1325,
+  kMwCmdMakeIcon = 1326,
   kMwCmdSetHelp = 1327,
   kMwCmdCopyUrl = 1096,
   kMwCmdPasteUrl = 1097,

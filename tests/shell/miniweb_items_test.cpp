@@ -13,6 +13,9 @@
 
 #include "base/mem.h"
 #include "base/url.h"
+#include "images/convert.h"
+#include "images/image.h"
+#include "images/writers.h"
 #include "miniweb/graph_draw.h"
 #include "miniweb/lifecycle.h"
 #include "miniweb/manifest.h"
@@ -494,6 +497,53 @@ TEST_F(MiniWebItems, SaveAsElsewhereMovesTheMiniWebAndInPlaceSavesIt) {
   EXPECT_EQ(xvt_test_shown_title(wa->win), "MiniWeb: " + target);
   EXPECT_EQ(std::string(page->url), target + "/index.html") << "the open page moved with it";
   EXPECT_TRUE(a.Has("index.html")) << "the old copy stays";
+}
+
+// Make Icon: a 100 by 50 picture becomes a 32 by 16 copy centred on white
+// in a 32 by 32 icon written beside it as "icon1.gif", its Icon part; a 32
+// by 32 picture is its own icon and no file is written.
+TEST_F(MiniWebItems, MakeIconScalesThePictureIntoANewIconFile) {
+  const XvtColor colours[2] = {0x000000FF, 0x00FF0000};  // blue, red
+  XvtImage wide = ImageCreate(8, 100, 50, false, 2, colours);
+  ASSERT_NE(wide, nullptr);
+  for (short y = 0; y < 50; ++y)
+    for (short x = 0; x < 100; ++x) xvt_image_set_index(wide, x, y, x < 50 ? 0 : 1);
+  ImageObject* obj = ImageFromXvt(wide);
+  ASSERT_TRUE(GifWriteFile(obj, a.Path("wide.gif").c_str(), false, false, nullptr));
+  ImageRelease(obj);
+  DocAddPart(Doc(wa), "wide.gif", "image/gif", nullptr);
+  Select(wa, "wide.gif");
+  Command(wa, 1326);
+  ASSERT_TRUE(a.Has("icon1.gif"));
+  DocPart* p = Part(wa, "wide.gif");
+  ASSERT_NE(p->iconPart, nullptr);
+  EXPECT_STREQ(p->iconPart->name, "icon1.gif");
+  EXPECT_TRUE(Present(p->iconPart));
+  XvtImage icon = GraphReadIconFile(a.Path("icon1.gif").c_str());
+  ASSERT_NE(icon, nullptr);
+  short w = 0, h = 0;
+  xvt_image_get_dimensions(icon, &w, &h);
+  EXPECT_EQ(w, 32);
+  EXPECT_EQ(h, 32);
+  struct Pixel {
+    short x, y;
+    XvtColor rgb;
+  } pixels[] = {{0, 0, 0xFFFFFF}, {8, 7, 0xFFFFFF}, {8, 8, 0x0000FF}, {8, 23, 0x0000FF},
+                {8, 24, 0xFFFFFF}, {24, 16, 0xFF0000}, {31, 31, 0xFFFFFF}};
+  for (const Pixel& px : pixels)
+    EXPECT_EQ(xvt_image_get_pixel(icon, px.x, px.y) & 0xFFFFFF, px.rgb) << px.x << "," << px.y;
+  xvt_image_destroy(icon);
+  EXPECT_TRUE(Doc(wa)->flags & kMwModified);
+  // A picture of icon size is its own icon.
+  XvtImage square = ImageCreate(8, 32, 32, false, 2, colours);
+  obj = ImageFromXvt(square);
+  ASSERT_TRUE(GifWriteFile(obj, a.Path("square.gif").c_str(), false, false, nullptr));
+  ImageRelease(obj);
+  DocAddPart(Doc(wa), "square.gif", "image/gif", nullptr);
+  Select(wa, "square.gif");
+  Command(wa, 1326);
+  EXPECT_EQ(Part(wa, "square.gif")->iconPart, Part(wa, "square.gif"));
+  EXPECT_FALSE(a.Has("icon2.gif"));
 }
 
 }  // namespace
