@@ -12,6 +12,8 @@
 #include "base/mem.h"
 #include "base/path.h"
 #include "base/url.h"
+#include "crud/request.h"
+#include "crud/task.h"
 #include "crud/mime.h"
 #include "document/page.h"
 #include "document/urls.h"
@@ -35,6 +37,7 @@
 #include "shell/alert.h"
 #include "shell/link_clipboard.h"
 #include "shell/location_chooser.h"
+#include "shell/location_options.h"
 #include "shell/edit_permission.h"
 #include "shell/messages.h"
 #include "shell/miniweb_window.h"
@@ -746,6 +749,18 @@ int MiniWebImportFile(MiniWebDoc* mw, const char* source, const char* target, in
                       int relativeApplets) {
   (void)imageMode, (void)relativeLinks, (void)relativeApplets;  // the file is copied as it is
   if (!mw || !mw->root || !source || !*source || !target) return -1;
+  {
+    // A MiniWeb (its folder or its manifest) goes in whole, as a sub-MiniWeb.
+    std::string root = LocalOf(source);
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    const char* last = path_lastname(root.c_str());
+    if (last && std::strcmp(last, "document.wdd") == 0) root.resize(root.size() - std::strlen(last) - 1);
+    MiniWebDoc* other = DocFindOpen(root.c_str());
+    if (!other && !is_url(root.c_str()) && fsys_isdir(root.c_str()) &&
+        fsys_exists(path_join(root.c_str(), "document.wdd").c_str()))
+      other = DocOpen(root.c_str(), nullptr);
+    if (other) return DocImportMiniWeb(mw, other);
+  }
   bool declined = false;
   const std::string name = TargetName(mw, source, NameOfTarget(mw, target), &declined);
   if (name.empty()) return declined ? 0 : -1;
@@ -762,7 +777,55 @@ int MiniWebImportFile(MiniWebDoc* mw, const char* source, const char* target, in
   return WriteInto(mw, name, got.bytes, type);
 }
 
+int MiniWebImportMiniWeb(MiniWebDoc* mw, MiniWebDoc* other) {
+  if (!mw || !other || !mw->root || !other->root) return -1;
+  std::string inner = mw->root;
+  if (inner.back() != '/') inner += '/';
+  std::string outer = other->root;
+  if (outer.back() != '/') outer += '/';
+  if (other == mw || inner.rfind(outer, 0) == 0) {
+    MsgError("Error: attempt to copy MiniWeb inside itself");
+    return -1;
+  }
+  bool linksFull = false;
+  const int recurse = MiniWebSaveOptionsAsk(&linksFull);
+  if (recurse < 0) return -1;
+  // Under its own folder name, or a new "mw%d" when a part has that name.
+  const char* last = path_lastname(other->root);
+  std::string name = last ? last : "";
+  DocPart* taken = name.empty() ? nullptr : DocFindPart(mw, name.c_str());
+  if (name.empty() || (taken && (taken->flags & kPartPresent)) ||
+      (!is_url(mw->root) && fsys_exists(JoinRoot(mw, name.c_str()).c_str()))) {
+    const std::string root = NewMiniWebRoot(mw, nullptr);
+    const char* fresh = path_lastname(root.c_str());
+    name = fresh ? fresh : "";
+  }
+  if (name.empty()) return -1;
+  bool subs = false;
+  for (DocPart* p = other->firstPart; p && !subs; p = p->next) subs = BoundWeb(p) != nullptr;
+  const std::string target = JoinRoot(mw, name.c_str());
+  const int before = PublishJobsRunning();
+  if (InRunTasks() || !MiniWebUploadWadDefault(other, target.c_str(), kWadCopy | kWadCreate,
+                                               linksFull && is_url(other->root), subs && recurse == 1, nullptr,
+                                               nullptr))
+    return -1;
+  // The copy is waited for: the part stands for what arrived.
+  crud_start_scheduler();
+  for (int i = 0; i < 100000 && PublishJobsRunning() > before; ++i) RunTasksStep();
+  if (!fsys_exists(path_join(target.c_str(), "document.wdd").c_str()) && !is_url(target.c_str())) return -1;
+  DocPart* part = DocFindPart(mw, name.c_str());
+  if (!part) part = DocAddPart(mw, name.c_str(), "application/x-wenddoc", nullptr);
+  myfree(part->mimeType);
+  part->mimeType = mystrdup("application/x-wenddoc");
+  part->flags |= kPartPresent;
+  GraphPlaceNewParts(mw);
+  if (MiniWebHooksGet().updateLinks) MiniWebHooksGet().updateLinks(mw);
+  DocMarkModified(mw);
+  return 1;
+}
+
 void MiniWebItemsInstall() {
+  MiniWebLinkHooksGet().importMiniWeb = MiniWebImportMiniWeb;
   MiniWebLinkHooksGet().import = MiniWebImportFile;
   ProbeHooksGet().deleted = Deleted;
 }

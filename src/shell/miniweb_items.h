@@ -60,6 +60,10 @@ bool MiniWebClipboardHasItem();
 // it is a page: 1 when done, 0 when the user declined, -1 on failure (said).
 int MiniWebImportFile(MiniWebDoc* mw, const char* source, const char* target, int imageMode, int relativeLinks,
                       int relativeApplets);
+// Imports another MiniWeb as a sub-MiniWeb (after its save options): a copy
+// of it under its folder name (or a new "mw%d"), waited for: 1 when it
+// arrived, -1 when cancelled or refused.
+int MiniWebImportMiniWeb(MiniWebDoc* mw, MiniWebDoc* other);
 // The program's clipboard file (in the user folder).
 std::string MiniWebClipFilePath();
 

@@ -546,4 +546,43 @@ TEST_F(MiniWebItems, MakeIconScalesThePictureIntoANewIconFile) {
   EXPECT_FALSE(a.Has("icon2.gif"));
 }
 
+// A copied MiniWeb pasted into another becomes its sub-MiniWeb: after the
+// MiniWeb Save Options, a copy of it under its folder name, and a part of
+// the MiniWeb type; the original stays where it is. Cancel imports nothing.
+int g_optionsAnswer = 1;
+std::vector<std::string> g_optionsTitles;
+void OptionsScript(XvtWindow d) {
+  char title[200] = {};
+  xvt_vobj_get_title(d, title, sizeof title);
+  g_optionsTitles.push_back(title);
+  xvt_test_ctl_click(xvt_win_get_ctl(d, static_cast<short>(g_optionsAnswer)));
+}
+
+TEST_F(MiniWebItems, APastedMiniWebBecomesASubMiniWebCopy) {
+  Select(wb, nullptr);
+  Command(wb, kCopyUrl);
+  const std::string name = b.dir.substr(b.dir.rfind('/') + 1);
+  xvt_dlg_set_modal_script(OptionsScript);
+  g_optionsAnswer = 2;  // Cancel
+  Command(wa, kPaste);
+  EXPECT_FALSE(a.Has(name));
+  g_optionsAnswer = 1;  // OK
+  Command(wa, kPaste);
+  xvt_dlg_set_modal_script(nullptr);
+  ASSERT_EQ(g_optionsTitles.size(), 2u);
+  EXPECT_EQ(a.Read(name + "/home.html"), b.Read("home.html"));
+  EXPECT_TRUE(a.Has(name + "/document.wdd"));
+  DocPart* sub = Part(wa, name.c_str());
+  ASSERT_TRUE(Present(sub));
+  EXPECT_STREQ(sub->mimeType, "application/x-wenddoc");
+  EXPECT_STREQ(Doc(wb)->root, b.dir.c_str()) << "the original stays";
+  EXPECT_TRUE(b.Has("home.html"));
+  // Pasting A into itself is refused.
+  Select(wa, nullptr);
+  Command(wa, kCopyUrl);
+  xvt_test_push_answer(1);
+  Command(wa, kPaste);
+  EXPECT_TRUE(SawBox("attempt to copy MiniWeb inside itself"));
+}
+
 }  // namespace
