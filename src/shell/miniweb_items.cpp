@@ -230,12 +230,16 @@ void Deleted(const char* url) {
   if (MiniWebWin* w = MiniWebWinOfDoc(mw)) Relaid(w, mw);
 }
 
+MiniWebWin* LiveWindow(void* owner) {
+  for (MiniWebWin* x : MiniWebWindows())
+    if (x == owner) return x;
+  return nullptr;
+}
+
 // The Import chooser's answer: the file is imported with the chooser's
 // options and the chooser closes.
 int ImportChosen(void* owner, const char* path, LocationRequest* request) {
-  MiniWebWin* w = nullptr;
-  for (MiniWebWin* x : MiniWebWindows())
-    if (x == owner) w = x;
+  MiniWebWin* w = LiveWindow(owner);
   MiniWebDoc* mw = DocOf(w);
   if (!mw || !path || !*path) return 1;
   const uint32_t f = request ? request->flags : 0;
@@ -246,12 +250,6 @@ int ImportChosen(void* owner, const char* path, LocationRequest* request) {
 }
 
 char g_importPath[1001];
-
-MiniWebWin* LiveWindow(void* owner) {
-  for (MiniWebWin* x : MiniWebWindows())
-    if (x == owner) return x;
-  return nullptr;
-}
 
 // The part a chosen icon or help file names: the file's part when it lies
 // directly in the MiniWeb's folder, else an external part of its full
@@ -693,6 +691,8 @@ void MiniWebCutCommand(MiniWebWin* w) {
     MsgError("You may not Cut miniwebs.");
     return;
   }
+  // A page never saved has no file to cut (the menu item is disabled too).
+  if (DocInfo* page = BoundPage(p); page && (page->flags & kDocUntitled)) return Beep();
   MiniWebCopyCommand(w);
   MiniWebDeleteCommand(w);
 }
