@@ -37,6 +37,14 @@ CrudRequest* MiniWebUploadWad(MiniWebDoc* mw, const char* target, int options, b
 CrudRequest* MiniWebUploadWadDefault(MiniWebDoc* mw, const char* target, int options, bool makeAbsolute,
                                      bool recursive, View* window, void* location);
 
+// The recursive save of sub-MiniWebs: an upload with recursion queues each
+// bound sub-MiniWeb under the target joined with its part's name; when the
+// upload of a folder ends, the records whose target lies directly in it
+// are taken off the queue and, with go, uploaded with the same options.
+void SaveBindQueueAdd(const char* target, MiniWebDoc* sub, const char* partName, int options, View* window);
+void SaveBindQueueRun(const char* folder, bool go);
+int SaveBindQueueCount();
+
 // Whether a part's name may be an entry of a bundle: relative, below the
 // MiniWeb's root, no "." or ".." component.
 bool WadNameSafe(const char* name);

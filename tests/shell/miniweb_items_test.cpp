@@ -585,4 +585,38 @@ TEST_F(MiniWebItems, APastedMiniWebBecomesASubMiniWebCopy) {
   EXPECT_TRUE(SawBox("attempt to copy MiniWeb inside itself"));
 }
 
+// Save As with "Recursively Save Sub-Webs" (on by default): an open
+// sub-MiniWeb follows its parent's folder under its part's name and moves
+// there too, still the parent's sub-MiniWeb.
+TEST_F(MiniWebItems, SaveAsTakesOpenSubMiniWebsAlong) {
+  a.Write("sub/p.html", "<title>P</title><p>sub page");
+  MiniWebDoc* made = DocNew(a.Path("sub").c_str());
+  DocAddPart(made, "p.html", "text/html", nullptr);
+  ASSERT_TRUE(DocSaveManifestLocal(made));
+  DocDiscard(made);
+  MiniWebDoc* sub = DocOpen(a.Path("sub").c_str(), nullptr);
+  ASSERT_NE(sub, nullptr);
+  DocPart* part = DocFindPart(Doc(wa), "sub");
+  if (!part) part = DocAddPart(Doc(wa), "sub", "application/x-wenddoc", nullptr);
+  part->bound = sub;
+  sub->parent = Doc(wa);
+  TempDir c;
+  const std::string target = c.Path("moved");
+  xvt_dlg_set_modal_script(RefScript);
+  g_refAnswers = {target};
+  Command(wa, 1298);
+  xvt_dlg_set_modal_script(nullptr);
+  ASSERT_TRUE(TickUntil([&] { return PublishJobsRunning() == 0; }, 500));
+  EXPECT_EQ(SaveBindQueueCount(), 0);
+  EXPECT_EQ(c.Read("moved/sub/p.html"), a.Read("sub/p.html"));
+  EXPECT_TRUE(c.Has("moved/sub/document.wdd"));
+  EXPECT_TRUE(c.Has("moved/index.html"));
+  EXPECT_STREQ(Doc(wa)->root, target.c_str());
+  EXPECT_STREQ(sub->root, (target + "/sub").c_str());
+  EXPECT_EQ(sub->parent, Doc(wa));
+  DocPart* moved = DocFindPart(Doc(wa), "sub");
+  ASSERT_TRUE(Present(moved));
+  EXPECT_EQ(moved->bound, sub);
+}
+
 }  // namespace
