@@ -63,5 +63,7 @@ struct MiniWebLinkHooks {
   int (*import)(MiniWebDoc* mw, const char* source, const char* target, int imageMode,
                 int relativeLinks, int relativeApplets) = nullptr;
   void (*linkCheckerForget)(DocPart* part) = nullptr;
+  // Imports a whole MiniWeb as a sub-MiniWeb (its save options asked).
+  int (*importMiniWeb)(MiniWebDoc* mw, MiniWebDoc* other) = nullptr;
 };
 MiniWebLinkHooks& MiniWebLinkHooksGet();

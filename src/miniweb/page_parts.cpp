@@ -114,8 +114,11 @@ int DocSavePageInto(MiniWebDoc* mw, DocInfo* page, const char* name, int imageMo
 
 int DocImportMiniWeb(MiniWebDoc* mw, MiniWebDoc* other) {
   if (!mw || !other) return -1;
-  // A whole MiniWeb goes across only by an upload with its save options,
-  // which this version does not have yet.
-  xvt_dm_post_error("Importing a MiniWeb into another is not available in this version");
-  return -1;
+  // A whole MiniWeb goes across by an upload with its save options, which
+  // the shell asks.
+  if (!MiniWebLinkHooksGet().importMiniWeb) {
+    xvt_dm_post_error("Importing a MiniWeb into another is not available in this version");
+    return -1;
+  }
+  return MiniWebLinkHooksGet().importMiniWeb(mw, other);
 }

@@ -13,6 +13,7 @@
 #include "html/lhtml.h"
 #include "mapedit/map_file.h"
 #include "mapedit/map_upload.h"
+#include "miniweb/lifecycle.h"
 #include "miniweb/manifest.h"
 #include "platform/toolkit/xvt_dm.h"
 #include "transfer/fetch.h"
@@ -33,6 +34,8 @@ struct WadJob {
   DocStream* body = nullptr;
   void* location = nullptr;
   bool keepParentFlag = false;
+  bool recursive = false;   // bound sub-MiniWebs follow, each under its part's name
+  int options = 0;          // the caller's options, passed on to the sub-MiniWebs
   bool manifestIn = false;  // the PUT of the bundle is in flight
   // Pages written from memory and counted as saved: they are modified again
   // when the bundle does not arrive, so nothing the user changed is lost.
@@ -49,6 +52,7 @@ struct ManifestJob {
 constexpr uint32_t kWadProbe = 1u << 0;
 constexpr uint32_t kWadFlagCopy = 1u << 1;
 constexpr uint32_t kWadFlagCreate = 1u << 2;
+constexpr uint32_t kWadFlagRelocate = 1u << 3;
 constexpr uint32_t kWadRetried = 1u << 6;
 
 void SetStatus(View* v, const char* text) {
@@ -73,6 +77,21 @@ const char* Tail(const char* text, size_t n) {
 
 bool IsPage(void* bound) { return bound && *static_cast<int32_t*>(bound) == kDocInfoKind; }
 
+// A sub-MiniWeb waiting for the upload of its parent's folder.
+struct SaveBindRecord {
+  std::string target;
+  MiniWebDoc* sub = nullptr;
+  int options = 0;
+  View* window = nullptr;
+};
+std::vector<SaveBindRecord> g_saveBind;  // newest last
+
+std::string FolderOf(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
 void WadJobFree(WadJob* job) {
   if (job->writer) crud_discard(job->writer);
   if (job->body) crud_close(job->body);
@@ -88,9 +107,12 @@ void WadRestorePages(WadJob* job) {
   job->written.clear();
 }
 
+void SaveBindQueueRunIn(const std::string& folder, bool go);
+
 void WadFailed(void* user) {
   auto* job = static_cast<WadJob*>(user);
   WadRestorePages(job);
+  SaveBindQueueRunIn(job->target, false);
   WadJobFree(job);
 }
 
@@ -166,14 +188,21 @@ void WadWriteNext(WadJob* job, DocPart* part) {
     // A part elsewhere, a ghost, or a name that would leave the target is
     // never an entry.
     if ((part->flags & kPartExternal) || !(part->flags & kPartPresent) || !WadNameSafe(part->name)) continue;
+    if (MiniWebDoc* sub = part->bound ? MiniWebFromData(part->bound) : nullptr) {
+      if (job->recursive) {
+        // It follows once this folder has arrived, under its part's name.
+        SaveBindQueueAdd(job->target.c_str(), sub, part->name, job->options, job->window);
+      } else if (!copy) {
+        // Nested MiniWebs go only with a recursive upload.
+        part->bound = nullptr;
+        part->flags &= ~kPartPresent;
+      }
+      continue;
+    }
     if (copy || !part->bound) break;
     if (IsPage(part->bound)) {
       auto* page = static_cast<DocInfo*>(part->bound);
       if (!(page->flags & kDocNewPage)) WadWriteEntry(job->writer, part, page, isUrl, &job->written);
-    } else if (MiniWebFromData(part->bound)) {
-      // Nested MiniWebs go only with a recursive upload.
-      part->bound = nullptr;
-      part->flags &= ~kPartPresent;
     }
   }
   if (part == job->part) job->flags |= kWadRetried;
@@ -206,11 +235,18 @@ void WadStepDone(void* user, int32_t key) {
       const uint32_t parentModified = mw->parent ? (mw->parent->flags & kMwModified) : 0;
       mw->flags &= ~kMwModified;
       if (job->keepParentFlag && mw->parent) mw->parent->flags |= parentModified;
+      if (job->flags & kWadFlagRelocate) {
+        // Saved under a new root: the record and its pages move there.
+        DocRelocate(mw, job->target.c_str(), false, false);
+        mw->flags &= ~(kMwSaveAsStarted | kMwNeverSaved);
+        if (MiniWebHooksGet().windowPagesChanged) MiniWebHooksGet().windowPagesChanged(mw);
+      }
       DocUpdateModifiedMark(mw);
       char text[200];
       std::snprintf(text, sizeof text, "Saved %.150s", mw->root ? mw->root : "");
       SetStatus(job->window, text);
       job->written.clear();
+      SaveBindQueueRun(job->target.c_str(), true);
     } else {
       const std::string summary = s ? ServerErrorSummary(s) : std::string("No answer");
       char text[300];
@@ -218,6 +254,7 @@ void WadStepDone(void* user, int32_t key) {
       Box(XvtBoxKind::Error, "Save Failed", text);
       SetStatus(job->window, "Save failed");
       WadRestorePages(job);
+      SaveBindQueueRun(job->target.c_str(), false);
     }
     if (s) crud_close(s);
     WadJobFree(job);
@@ -324,21 +361,24 @@ CrudRequest* MiniWebUploadWad(MiniWebDoc* mw, const char* target, int options, b
       return nullptr;
     }
   }
-  if (makeAbsolute || recursive) {
-    // Relocating links for the target and nested MiniWebs belong to the
-    // link relocation, which this upload does not do yet.
-    xvt_dm_post_error("Publishing with relocated links or nested MiniWebs is not available in this version");
+  if (makeAbsolute) {
+    // Relocating links for the target belongs to the link relocation,
+    // which this upload does not do yet.
+    xvt_dm_post_error("Publishing with relocated links is not available in this version");
     return nullptr;
   }
   auto* job = new WadJob;
   ++g_running;
-  job->flags = kWadProbe | ((options & kWadCopy) ? kWadFlagCopy : 0) | ((options & kWadCreate) ? kWadFlagCreate : 0);
+  job->flags = kWadProbe | ((options & kWadCopy) ? kWadFlagCopy : 0) | ((options & kWadCreate) ? kWadFlagCreate : 0) |
+               ((options & kWadRelocate) && !(options & kWadCopy) ? kWadFlagRelocate : 0);
   job->miniweb = mw;
   job->target = target;
   job->writer = crud_new_doc(200, kWadMimeType);
   job->window = window;
   job->location = location;
   job->keepParentFlag = keepParentFlag;
+  job->recursive = recursive;
+  job->options = options;
   CrudRequest* r = crud_get(target, nullptr);
   r->flags |= kReqHead;
   return WadSubmit(job, r);
@@ -348,5 +388,42 @@ CrudRequest* MiniWebUploadWadDefault(MiniWebDoc* mw, const char* target, int opt
                                      bool recursive, View* window, void* location) {
   return MiniWebUploadWad(mw, target, options, makeAbsolute, recursive, window, location, false);
 }
+
+void SaveBindQueueAdd(const char* target, MiniWebDoc* sub, const char* partName, int options, View* window) {
+  if (!target || !sub || !partName) return;
+  std::string t = target;
+  while (t.size() > 1 && t.back() == '/') t.pop_back();
+  SaveBindRecord r;
+  r.target = t + "/" + partName;
+  r.sub = sub;
+  r.options = options;
+  r.window = window;
+  g_saveBind.push_back(r);
+}
+
+void SaveBindQueueRun(const char* folder, bool go) { SaveBindQueueRunIn(folder ? folder : "", go); }
+
+namespace {
+void SaveBindQueueRunIn(const std::string& folder, bool go) {
+  std::string f = folder;
+  while (f.size() > 1 && f.back() == '/') f.pop_back();
+  std::vector<SaveBindRecord> ready;
+  for (auto it = g_saveBind.begin(); it != g_saveBind.end();) {
+    if (FolderOf(it->target) == f) {
+      ready.push_back(*it);
+      it = g_saveBind.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (const SaveBindRecord& r : ready) {
+    // The sub-MiniWeb may have closed while its parent was on its way.
+    if (go && MiniWebFromData(r.sub))
+      MiniWebUploadWad(r.sub, r.target.c_str(), r.options, false, true, r.window, nullptr, false);
+  }
+}
+}  // namespace
+
+int SaveBindQueueCount() { return static_cast<int>(g_saveBind.size()); }
 
 int PublishJobsRunning() { return g_running; }

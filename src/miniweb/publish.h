@@ -18,6 +18,7 @@ constexpr const char kWadMimeType[] = "application/x-wendwad";
 // MiniWebUploadWad options.
 constexpr int kWadCopy = 1 << 0;    // publish a copy: the MiniWeb stays where it is
 constexpr int kWadCreate = 1 << 1;  // the target must not exist yet
+constexpr int kWadRelocate = 1 << 2;  // Save As: once it arrived, the MiniWeb lives at the target
 
 // One entry of a bundle: the three header lines, the empty line and the
 // bytes. Returns 0 when the writer failed.
@@ -35,6 +36,14 @@ CrudRequest* MiniWebUploadWad(MiniWebDoc* mw, const char* target, int options, b
                               View* window, void* location, bool keepParentFlag);
 CrudRequest* MiniWebUploadWadDefault(MiniWebDoc* mw, const char* target, int options, bool makeAbsolute,
                                      bool recursive, View* window, void* location);
+
+// The recursive save of sub-MiniWebs: an upload with recursion queues each
+// bound sub-MiniWeb under the target joined with its part's name; when the
+// upload of a folder ends, the records whose target lies directly in it
+// are taken off the queue and, with go, uploaded with the same options.
+void SaveBindQueueAdd(const char* target, MiniWebDoc* sub, const char* partName, int options, View* window);
+void SaveBindQueueRun(const char* folder, bool go);
+int SaveBindQueueCount();
 
 // Whether a part's name may be an entry of a bundle: relative, below the
 // MiniWeb's root, no "." or ".." component.

@@ -1,4 +1,5 @@
 #include "shell/miniweb_cmds.h"
+#include "shell/miniweb_items.h"
 
 #include <cstdio>
 #include <cstring>
@@ -32,7 +33,10 @@ void OpenPage(const char* url) { PageFindOrFetch(url, "", nullptr, ""); }
 
 // A new untitled page of the MiniWeb, in a window of its own.
 void NewPageIn(MiniWebDoc* mw) {
-  if (DocInfo* doc = PageNewUntitled(mw, nullptr, 0)) PageWinOpen(doc);
+  if (DocInfo* doc = PageNewUntitled(mw, nullptr, 0)) {
+    PageApplyStationery(mw, doc);
+    PageWinOpen(doc);
+  }
 }
 
 int WebizeChosenCb(void* owner, const char* path, LocationRequest* request) {

@@ -22,6 +22,7 @@
 #include "miniweb/relink.h"
 #include "platform/sys/xvt_fsys.h"
 #include "platform/toolkit/xvt_app.h"
+#include "platform/toolkit/xvt_cb.h"
 #include "platform/toolkit/xvt_ctl.h"
 #include "platform/toolkit/xvt_draw.h"
 #include "platform/toolkit/xvt_font.h"
@@ -37,6 +38,7 @@
 #include "shell/help.h"
 #include "shell/link_check.h"
 #include "shell/messages.h"
+#include "shell/miniweb_items.h"
 #include "shell/pagewin.h"
 #include "shell/pane.h"
 #include "shell/url_drops.h"
@@ -385,6 +387,30 @@ void RenameInsert(MiniWebWin* w, const std::string& text) {
   RenameChanged(w);
 }
 
+// Cut, Copy, Paste and Clear while a name is edited act on the name's text.
+void RenameClipboard(MiniWebWin* w, long tag) {
+  GraphView* v = &w->view;
+  DocPart* p = v->renamed;
+  const std::string name = p->name ? p->name : "";
+  const size_t a = std::min<size_t>(v->renameStart, name.size()), b = std::min<size_t>(v->renameEnd, name.size());
+  if ((tag == 32027 || tag == 32028) && b > a && xvtk_cb_open(true)) {
+    xvtk_cb_put_data(CB_TEXT, nullptr, static_cast<long>(b - a), name.data() + a);
+    xvtk_cb_close();
+  }
+  if (tag == 32027 || tag == 1315) RenameInsert(w, "");
+  if (tag != 32029 || !xvtk_cb_open(false)) return;
+  long size = 0;
+  std::string text;
+  if (const char* data = xvtk_cb_get_data(CB_TEXT, nullptr, &size))
+    for (long i = 0; i < size; ++i) {
+      const char c = data[i];
+      if (c == '\r' || c == '\n') break;  // one line of a name
+      if (c >= 32 && c <= 126 && (c != '/' || (p->flags & kPartExternal))) text += c;
+    }
+  xvtk_cb_close();
+  RenameInsert(w, text);
+}
+
 void RenameCommit(MiniWebWin* w) {
   GraphView* v = &w->view;
   DocPart* p = v->renamed;
@@ -723,6 +749,8 @@ void PaneKey(MiniWebWin* w, XvtEvent* ev) {
     xvt_win_dispatch_event(w->win, &cmd);
   } else if (ch == ' ' && v->selected) {
     MiniWebWinOpenPart(w);
+  } else if (ch == 8 || ch == 127) {
+    MiniWebDeleteCommand(w);
   } else {
     Beep();
   }
@@ -886,6 +914,55 @@ bool Command(MiniWebWin* w, long tag) {
     case kMwCmdClose: MiniWebWinCloseCommand(w); return true;
     case kMwCmdDisplayControl: DisplayControlOpen(w); return true;
     case 1346: LinkCheckMiniWebCommand(GraphViewDoc(v)); return true;  // Check Links
+    case kMwCmdSetTitle:
+      if (v->renamed) RenameCommit(w);
+      if (!v->renamed) MiniWebPageTitleCommand(w);
+      return true;
+    case kMwCmdMakeIcon:
+      if (v->renamed) RenameCommit(w);
+      if (!v->renamed) UseImageAsIcon(w);
+      return true;
+    case kMwCmdSetIcon:
+    case kMwCmdSetHelp:
+      if (v->renamed) RenameCommit(w);
+      if (v->renamed) return true;
+      if (tag == kMwCmdSetIcon) MiniWebChooseIconCommand(w);
+      else MiniWebChooseHelpCommand(w);
+      return true;
+    case kMwCmdNewPage:
+      if (v->renamed) RenameCommit(w);
+      if (!v->renamed && MiniWebHooksGet().newPage) MiniWebHooksGet().newPage(GraphViewDoc(v));
+      return true;
+    case kMwCmdSave:
+    case kMwCmdSaveAs:
+      if (v->renamed) RenameCommit(w);
+      if (v->renamed) return true;
+      if (tag == kMwCmdSave) MiniWebSaveCommand(w);
+      else SaveMiniWebAs(w);
+      return true;
+    case kMwCmdImport:
+      if (v->renamed) RenameCommit(w);
+      if (!v->renamed) MiniWebImportCommand(w);
+      return true;
+    case kMwCmdCut:
+    case kMwCmdCopy:
+    case kMwCmdPaste:
+    case kMwCmdClear:
+    case kMwCmdCopyUrl:
+    case kMwCmdPasteUrl:
+      if (v->renamed && tag != kMwCmdCopyUrl && tag != kMwCmdPasteUrl) {
+        RenameClipboard(w, tag == kMwCmdPasteUrl ? kMwCmdPaste : tag);
+      } else {
+        if (v->renamed) RenameCommit(w);
+        if (v->renamed) return true;
+        if (tag == kMwCmdCut) MiniWebCutCommand(w);
+        else if (tag == kMwCmdCopy) MiniWebCopyCommand(w);
+        else if (tag == kMwCmdClear) MiniWebDeleteCommand(w);
+        else if (tag == kMwCmdCopyUrl) MiniWebCopyUrl(w);
+        else MiniWebPaste(w);
+      }
+      if (Registered(w)) MiniWebWinUpdateMenus(w);
+      return true;
     default: break;
   }
   return false;
@@ -1055,6 +1132,9 @@ void MiniWebWinUpdateMenus(MiniWebWin* w) {
   bool untitled = p && p->bound && *static_cast<int32_t*>(p->bound) == kDocInfoKind &&
                   (static_cast<DocInfo*>(p->bound)->flags & kDocUntitled);
   xvt_menu_set_item_enabled(w->win, 32027, p && !untitled);
+  const bool item = MiniWebClipboardHasItem();
+  xvt_menu_set_item_enabled(w->win, kMwCmdPaste, item);
+  xvt_menu_set_item_enabled(w->win, kMwCmdPasteUrl, item);
 }
 
 void MiniWebWinSetViewMode(MiniWebWin* w, int mode) {
@@ -1182,7 +1262,10 @@ void MiniWebShowContaining(DocInfo* page) {
 namespace {
 
 void HookPagesChanged(MiniWebDoc* mw) {
-  if (MiniWebWin* w = MiniWebWinOfDoc(mw)) MiniWebWinFillPageList(w);
+  if (MiniWebWin* w = MiniWebWinOfDoc(mw)) {
+    MiniWebWinFillPageList(w);
+    SetTitle(w);  // a Save As may have moved the root
+  }
 }
 
 void HookForgetPart(MiniWebDoc* mw, DocPart* part) {
@@ -1229,12 +1312,13 @@ namespace {
 // Custom icons of local parts, read once per address and kept while the
 // program runs (parts share them).
 XvtImage CustomIcon(GraphView*, const char* url) {
-  static std::vector<std::pair<std::string, XvtImage>> cache;
+  // Never destroyed: the images stay reachable until the program ends.
+  static auto* cache = new std::vector<std::pair<std::string, XvtImage>>;
   if (!url || is_url(url)) return nullptr;
-  for (const auto& [u, img] : cache)
+  for (const auto& [u, img] : *cache)
     if (u == url) return img;
   XvtImage img = GraphReadIconFile(url);
-  if (img) cache.emplace_back(url, img);
+  if (img) cache->emplace_back(url, img);
   return img;
 }
 }  // namespace

@@ -31,6 +31,20 @@ enum : long {
   kMwCmdZoomIn = 1340,
   kMwCmdZoomOut = 1341,
   kMwCmdNormalSize = 1342,
+  kMwCmdSave = 1073,
+  kMwCmdSaveAs = 1298,
+  kMwCmdImport = 1300,
+  kMwCmdNewPage = 1308,
+  kMwCmdSetTitle = 1324,
+  kMwCmdSetIcon = 1325,
+  kMwCmdMakeIcon = 1326,
+  kMwCmdSetHelp = 1327,
+  kMwCmdCopyUrl = 1096,
+  kMwCmdPasteUrl = 1097,
+  kMwCmdClear = 1315,
+  kMwCmdCut = 32027,
+  kMwCmdCopy = 32028,
+  kMwCmdPaste = 32029,
 };
 
 struct MiniWebWin {

@@ -63,6 +63,7 @@
 #include "shell/refresh.h"
 #include "shell/cmdline.h"
 #include "shell/messages.h"
+#include "shell/miniweb_items.h"
 #include "shell/miniweb_window.h"
 #include "shell/toolbar.h"
 #include "shell/miniweb_cmds.h"
@@ -488,6 +489,9 @@ void ShellSubsystemsInit() {
   // MiniWeb windows: the built-in icons and the model's window hooks.
   GraphLoadIcons();
   MiniWebWindowInstall();
+  // MiniWeb items: the import service of the model (files copied into a
+  // MiniWeb's folder) and the answer to a DELETE (the part leaves).
+  MiniWebItemsInstall();
   // Applets: the Java process of our own and the placeholders of page views.
   AppletShellInstall();
 }
