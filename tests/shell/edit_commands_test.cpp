@@ -705,4 +705,23 @@ TEST_F(EditRun, CustomColourComesFromTheChooser) {
   EXPECT_NE(Written(v).find("<FONT COLOR=\"#1a2b3c\">word</FONT>"), std::string::npos) << Written(v);
 }
 
+// The chooser starts at the pages' default text colour (white where the
+// window's drawing colour was taken for it), not at a fixed black.
+TEST_F(EditRun, CustomColourStartsAtThePagesDefaultTextColour) {
+  PageWindow* pw = OpenPage("<HTML><HEAD><TITLE>C</TITLE></HEAD><BODY><P>word</P></BODY></HTML>", "C");
+  ASSERT_NE(pw, nullptr);
+  ViewSelectAll(pw->view);
+  const Colour saved = docDefaultTextColor;
+  for (Colour start : {Colour(0x0BFFFFFF), Colour(0x07000000), Colour(0x00336699)}) {
+    docDefaultTextColor = start;
+    xvt_test_push_chooser(nullptr);
+    Command(pw, 1146);
+    ASSERT_FALSE(xvt_test_chooser_starts().empty());
+    char want[8];
+    std::snprintf(want, sizeof want, "#%06x", static_cast<unsigned>(start & 0xFFFFFF));
+    EXPECT_EQ(xvt_test_chooser_starts().back(), want);
+  }
+  docDefaultTextColor = saved;
+}
+
 }  // namespace
