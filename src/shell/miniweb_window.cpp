@@ -1157,8 +1157,13 @@ void MiniWebShowContaining(DocInfo* page) {
 namespace {
 
 void HookPagesChanged(MiniWebDoc* mw) {
-  if (MiniWebWin* w = MiniWebWinOfDoc(mw)) MiniWebWinFillPageList(w);
+  if (MiniWebWin* w = MiniWebWinOfDoc(mw)) {
+    MiniWebWinFillPageList(w);
+    SetTitle(w);  // a MiniWeb that moved shows its new root
+  }
 }
+
+void HookSelectPart(MiniWebDoc* mw, DocPart* part) { MiniWebWinSelectPart(MiniWebWinOfDoc(mw), part); }
 
 void HookForgetPart(MiniWebDoc* mw, DocPart* part) {
   if (MiniWebWin* w = MiniWebWinOfDoc(mw)) {
@@ -1227,6 +1232,7 @@ void MiniWebWindowInstall() {
   h.showWindow = MiniWebWindowOpen;
   h.closeWindow = HookCloseWindow;
   h.windowStatus = HookWindowStatus;
+  h.selectPart = HookSelectPart;
   MiniWebHooksInstall(h);
 }
 
