@@ -9,6 +9,7 @@
 
 #include "base/mem.h"
 #include "base/url.h"
+#include "crud/queries.h"
 #include "crud/request.h"
 #include "crud/store.h"
 #include "crud/task.h"
@@ -293,9 +294,27 @@ std::string NewMiniWebRoot(MiniWebDoc* parent, const char* folder) {
   return std::string();
 }
 
+namespace {
+
+bool gNewFirstPage = false;
+
+// A New MiniWeb asked for inside a task step, made on the next idle pass
+// (making one waits for its requests, which a task step may not).
+void NewMiniWebLater(void*) {
+  IdleTaskRemove(NewMiniWebLater, nullptr);
+  NewMiniWeb(nullptr, gNewFirstPage, nullptr);
+}
+
+}  // namespace
+
 MiniWebDoc* NewMiniWeb(MiniWebDoc* parent, bool firstPage, const char* name) {
   if (MemoryLow(150000)) {
     xvt_dm_post_error("Memory Low: Can't make new MiniWeb.  Close windows to free memory.");
+    return nullptr;
+  }
+  if (InRunTasks()) {
+    gNewFirstPage = firstPage;
+    IdleTaskAdd(NewMiniWebLater, nullptr);
     return nullptr;
   }
   std::string root;
@@ -331,10 +350,14 @@ MiniWebDoc* NewMiniWeb(MiniWebDoc* parent, bool firstPage, const char* name) {
     DocDiscard(mw);
     return nullptr;
   }
+  // The window's requests end before its first page is made in it, and
+  // that page's before the MiniWeb is handed back.
   if (firstPage) {
+    if (mw->window) WaitForWindowRequests(mw->window);
     if (MiniWebHooksGet().newPage) MiniWebHooksGet().newPage(mw);
     else MiniWebNote("New pages in a MiniWeb are not available in this version");
   }
+  if (mw->window) WaitForWindowRequests(mw->window);
   if (!name) mw->flags |= kMwNeverSaved;
   return mw;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/mem.h"
+#include "crud/task.h"
 #include "life_fixture.h"
 
 using namespace mwtest;
@@ -218,6 +219,34 @@ TEST_F(Life, RelocatingMakesOutsideNamesAbsoluteAndLeavesNoFolderBehind) {
   EXPECT_STREQ(sub->mimeType, "application/x-wenddoc");
   EXPECT_EQ(mw->parent, holder);
   EXPECT_TRUE(holder->flags & kMwModified);
+}
+
+// New MiniWeb asked for inside a task step makes nothing then (it would
+// wait for requests there) and makes the MiniWeb on the next idle pass.
+int g_madeInStep = -1;
+class NewMiniWebStep : public Task {
+ public:
+  NewMiniWebStep() : Task(nullptr) {}
+  int Step() override {
+    g_madeInStep = NewMiniWeb(nullptr, false, nullptr) != nullptr;
+    return Finish(0);
+  }
+};
+
+TEST_F(Life, NewMiniWebInsideATaskStepIsMadeOnTheNextIdlePass) {
+  g_madeInStep = -1;
+  new NewMiniWebStep();
+  RunTasks();
+  EXPECT_EQ(g_madeInStep, 0);
+  EXPECT_EQ(DocFindOpen((dir_ + "/mw1").c_str()), nullptr);
+  EXPECT_FALSE(Exists("mw1"));
+  IdleTasksRun();
+  MiniWebDoc* mw = DocFindOpen((dir_ + "/mw1").c_str());
+  ASSERT_NE(mw, nullptr);
+  EXPECT_TRUE(Exists("mw1/document.wdd"));
+  EXPECT_TRUE(mw->flags & kMwNeverSaved);
+  IdleTasksRun();  // once only
+  EXPECT_EQ(DocFindOpen((dir_ + "/mw2").c_str()), nullptr);
 }
 
 }  // namespace
