@@ -9,11 +9,13 @@
 
 #include "base/mem.h"
 #include "base/url.h"
+#include "crud/queries.h"
 #include "crud/request.h"
 #include "crud/store.h"
 #include "crud/task.h"
 #include "document/page.h"
 #include "document/services.h"
+#include "document/urls.h"
 #include "miniweb/graph.h"
 #include "miniweb/links.h"
 #include "miniweb/manifest.h"
@@ -292,9 +294,27 @@ std::string NewMiniWebRoot(MiniWebDoc* parent, const char* folder) {
   return std::string();
 }
 
+namespace {
+
+bool gNewFirstPage = false;
+
+// A New MiniWeb asked for inside a task step, made on the next idle pass
+// (making one waits for its requests, which a task step may not).
+void NewMiniWebLater(void*) {
+  IdleTaskRemove(NewMiniWebLater, nullptr);
+  NewMiniWeb(nullptr, gNewFirstPage, nullptr);
+}
+
+}  // namespace
+
 MiniWebDoc* NewMiniWeb(MiniWebDoc* parent, bool firstPage, const char* name) {
   if (MemoryLow(150000)) {
     xvt_dm_post_error("Memory Low: Can't make new MiniWeb.  Close windows to free memory.");
+    return nullptr;
+  }
+  if (InRunTasks()) {
+    gNewFirstPage = firstPage;
+    IdleTaskAdd(NewMiniWebLater, nullptr);
     return nullptr;
   }
   std::string root;
@@ -330,10 +350,14 @@ MiniWebDoc* NewMiniWeb(MiniWebDoc* parent, bool firstPage, const char* name) {
     DocDiscard(mw);
     return nullptr;
   }
+  // The window's requests end before its first page is made in it, and
+  // that page's before the MiniWeb is handed back.
   if (firstPage) {
+    if (mw->window) WaitForWindowRequests(mw->window);
     if (MiniWebHooksGet().newPage) MiniWebHooksGet().newPage(mw);
     else MiniWebNote("New pages in a MiniWeb are not available in this version");
   }
+  if (mw->window) WaitForWindowRequests(mw->window);
   if (!name) mw->flags |= kMwNeverSaved;
   return mw;
 }
@@ -561,17 +585,64 @@ void DocDeleteFiles(MiniWebDoc* mw, void* window) {
 
 // ---- Moving ----
 
+void DocPartTransferLinks(MiniWebDoc* mw, DocPart* from, DocPart* to) {
+  if (!mw || !from || !to || from == to) return;
+  // The entries move as they are, so each keeps its four link bits.
+  while (PartLink* c = from->children) {
+    from->children = c->next;
+    if (c->part && c->part->up == from) c->part->up = to;
+    c->next = to->children;
+    to->children = c;
+  }
+  while (PartLink* l = from->inLinks) {
+    from->inLinks = l->next;
+    if (DocPart* source = l->part)
+      for (PartLink* o = source->outLinks; o; o = o->next)
+        if (o->part == from) o->part = to;
+    l->next = to->inLinks;
+    to->inLinks = l;
+  }
+  DocDeletePart(mw, from, true);
+}
+
 void DocRelocate(MiniWebDoc* mw, const char* newRoot, bool absoluteRefs, bool dottedOnly) {
   if (!mw || !newRoot) return;
-  (void)dottedOnly;
+  // The part that bound it in the MiniWeb of its old folder lets go.
   if (mw->parent) {
     for (DocPart* p = mw->parent->firstPart; p; p = p->next)
       if (p->bound == mw) p->bound = nullptr;
     mw->parent = nullptr;
   }
-  (void)absoluteRefs;
   const std::string oldRoot = mw->root ? mw->root : "";
+  // References outside the MiniWeb by a relative name keep pointing where
+  // they pointed from the old place: their names become absolute.
+  if (absoluteRefs && !oldRoot.empty()) {
+    const std::string base = JoinRoot(mw, "a");
+    std::vector<DocPart*> outside;
+    for (DocPart* p = mw->firstPart; p; p = p->next)
+      if ((p->flags & kPartExternal) && p->name && !is_url(p->name) &&
+          (!dottedOnly || p->name[0] == '.' || p->name[0] == '/'))
+        outside.push_back(p);
+    for (DocPart* p : outside) {
+      char* resolved = UrlResolveDup(p->name, base.c_str(), nullptr);
+      if (!resolved || !std::strcmp(resolved, p->name)) {
+        myfree(resolved);
+        continue;
+      }
+      if (DocPart* there = DocFindPart(mw, resolved); there && there != p) {
+        DocPartTransferLinks(mw, p, there);
+      } else {
+        char* old = p->name;
+        p->name = resolved;
+        resolved = nullptr;
+        DocRehashPart(mw, p, p->name, old);
+        myfree(old);
+      }
+      myfree(resolved);
+    }
+  }
   DocSetRoot(mw, newRoot);
+  const bool moved = oldRoot != (mw->root ? mw->root : "");
   for (DocPart* p = mw->firstPart; p; p = p->next) {
     if (!IsPage(p)) continue;
     auto* page = static_cast<DocInfo*>(p->bound);
@@ -579,8 +650,28 @@ void DocRelocate(MiniWebDoc* mw, const char* newRoot, bool absoluteRefs, bool do
     page->url = mystrdup(JoinRoot(mw, p->name).c_str());
     myfree(page->miniWebRoot);
     page->miniWebRoot = mystrdup(mw->root);
+    // Its BASE named the old place.
+    myfree(page->baseHref);
+    page->baseHref = nullptr;
     if (DocServicesGet().docRetitleViews) DocServicesGet().docRetitleViews(page);
   }
+  // The window's title follows the root.
+  if (MiniWebHooksGet().windowPagesChanged) MiniWebHooksGet().windowPagesChanged(mw);
+  // A MiniWeb never saved leaves no folder behind where it was made: the
+  // manifest written there goes, and the folder when nothing else is in it
+  // (one that holds sub-folders goes later, when nothing is pending there).
+  if ((mw->flags & kMwNeverSaved) && moved && !oldRoot.empty()) {
+    bool holdsFolders = false;
+    for (DocPart* p = mw->firstPart; p && !holdsFolders; p = p->next)
+      holdsFolders = p->mimeType && std::strncmp(p->mimeType, "application/x-wendd", 19) == 0;
+    if (dottedOnly && holdsFolders) {
+      DeleteQueueAdd(oldRoot.c_str());
+    } else {
+      DeleteUrl(ManifestUrl(oldRoot.c_str()), nullptr);
+      DeleteUrl(oldRoot, nullptr);
+    }
+  }
+  // The MiniWeb of its new folder gets a part for it.
   if (MiniWebDoc* holder = DocFindContaining(mw->root)) {
     const char* last = path_lastname(mw->root);
     DocPart* part = DocFindPart(holder, last);
@@ -590,7 +681,10 @@ void DocRelocate(MiniWebDoc* mw, const char* newRoot, bool absoluteRefs, bool do
     part->bound = mw;
     part->flags |= kPartPresent | kPartNeedsRedraw;
     mw->parent = holder;
+    GraphPlaceNewParts(holder);
+    const MiniWebHooks& h = MiniWebHooksGet();
+    if (h.updateLinks) h.updateLinks(holder);
     DocMarkModified(holder);
+    if (h.selectPart) h.selectPart(holder, part);
   }
-  (void)oldRoot;
 }

@@ -44,8 +44,16 @@ int DocCloseAllForExit();
 // Deletes the files the MiniWeb owns, sub-folders first, then its root.
 // Only names that lie inside the root are deleted.
 void DocDeleteFiles(MiniWebDoc* mw, void* window);
-// Moves the record to a new root (after a Save As of the whole MiniWeb).
+// Moves the record to a new root (after a Save As of the whole MiniWeb):
+// its old parent lets go of it; with absoluteRefs its external parts named
+// relatively (with dottedOnly, only names beginning "." or "/") get the
+// absolute names they had from the old root; its pages' URLs follow (their
+// BASE dropped); a never-saved MiniWeb's old folder goes; the MiniWeb of
+// the new folder gets a part for it, selected in its window.
 void DocRelocate(MiniWebDoc* mw, const char* newRoot, bool absoluteRefs, bool dottedOnly);
+// Moves every child and in-link of `from` to `to` (each with its link
+// bits), then removes `from` from the MiniWeb.
+void DocPartTransferLinks(MiniWebDoc* mw, DocPart* from, DocPart* to);
 
 // Shows the MiniWeb's window through the window hook, or says it cannot.
 void MiniWebShowWindow(MiniWebDoc* mw);

@@ -229,6 +229,8 @@ struct MiniWebHooks {
   void (*newPage)(MiniWebDoc* mw) = nullptr;
   // A closed MiniWeb goes to the top of the recent items.
   void (*recentItem)(const char* root) = nullptr;
+  // Selects a part in the MiniWeb's window (when it has one).
+  void (*selectPart)(MiniWebDoc* mw, DocPart* part) = nullptr;
 };
 MiniWebHooks& MiniWebHooksGet();
 void MiniWebHooksInstall(const MiniWebHooks& hooks);

@@ -45,8 +45,8 @@ void TextColorApply(PageWindow* pw, const char* colour) { ViewApplyFontColor(Vie
 void TextColorCommand(PageWindow* pw) {
   View* v = ViewOf(pw);
   if (!v || ViewEditRefused(v)) return;
-  // The chooser starts at the default text colour, black.
-  XvtColor colour = 0x000000;
+  // The chooser starts at the pages' default text colour.
+  XvtColor colour = static_cast<XvtColor>(docDefaultTextColor) & 0xFFFFFFu;
   if (!xvt_dm_post_color_sel(&colour)) return;
   char text[8];
   std::snprintf(text, sizeof text, "#%02lx%02lx%02lx", static_cast<unsigned long>((colour >> 16) & 0xFF),

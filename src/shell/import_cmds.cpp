@@ -18,6 +18,7 @@
 #include "shell/clipboard_cmds.h"
 #include "shell/image_place.h"
 #include "shell/location_chooser.h"
+#include "shell/location_options.h"
 #include "shell/url_copy.h"
 #include "shell/frame_windows.h"
 #include "shell/pagewin.h"
@@ -60,9 +61,83 @@ bool ImportIsImageName(const char* path) {
 
 namespace {
 
+bool IsLocal(const char* path) { return path && (!is_url(path) || std::strncmp(path, "file:", 5) == 0); }
+
+std::string LocalPath(const char* path) {
+  if (path && std::strncmp(path, "file://", 7) == 0) return Unescaped(path + 7);
+  return path ? path : "";
+}
+
+// A picture the imported page names, copied beside this page: its new
+// name there, or empty when it is not copied (not a local file, or another
+// file of that name is there already).
+std::string CopyBeside(const char* full, const char* pageUrl) {
+  if (!IsLocal(full) || !pageUrl || !IsLocal(pageUrl)) return std::string();
+  const std::string from = LocalPath(full);
+  const char* name = path_basename(from.c_str());
+  if (!name || !*name) return std::string();
+  const std::string page = LocalPath(pageUrl);
+  const std::string to = page.substr(0, page.rfind('/') + 1) + name;
+  std::string bytes, there;
+  if (!xvt_fsys_read_file(from.c_str(), &bytes)) return std::string();
+  if (xvt_fsys_read_file(to.c_str(), &there)) return there == bytes ? std::string(name) : std::string();
+  return xvt_fsys_write_file_atomic(to.c_str(), bytes.data(), bytes.size()) ? std::string(name) : std::string();
+}
+
+// The links of an imported page's body as the import options ask: each
+// reaches from this page (relative to it), or, made full, the place it
+// had in the imported page; pictures may be copied beside this page.
+// Full URLs are made only from a page on a server (a local file name is
+// no address for a reader of the page elsewhere).
+std::string RelocateImported(const std::string& tagged, const char* from, View* view, const ImportOptions& o) {
+  const char* pageUrl = view->doc->url ? view->doc->url : "";
+  const bool web = from && !IsLocal(from);
+  const bool sameFolder = from && path_same_dir_strict(from, pageUrl);
+  std::string out;
+  for (size_t i = 0; i < tagged.size();) {
+    const size_t n = static_cast<size_t>(edit_text::UnitLen(tagged, i));
+    if (!edit_text::IsItem(tagged, i) || edit_text::IsEnd(tagged, i)) {
+      out.append(tagged, i, n);
+      i += n;
+      continue;
+    }
+    const int code = static_cast<unsigned char>(tagged[i + 3]);
+    const char* name = code == TAG_A ? "HREF" : code == TAG_IMG ? "SRC" : code == TAG_APPLET ? "CODEBASE" : nullptr;
+    std::string item = tagged.substr(i, n);
+    char value[2048];
+    if (name && html_item_attr(item.c_str(), value, sizeof value, name) && value[0] && value[0] != '#') {
+      const bool relative = !is_url(value) && value[0] != '/';
+      char* full = UrlResolveDup(value, from, nullptr);
+      std::string now;
+      if (code == TAG_IMG && full && ((o.imageMode == 1 && relative && !sameFolder) || o.imageMode == 2))
+        now = CopyBeside(full, pageUrl);
+      const bool makeFull = web && relative &&
+                            (code == TAG_APPLET ? o.appletsFull : code == TAG_IMG ? o.imageMode == 0 && o.linksFull
+                                                                                  : o.linksFull);
+      if (now.empty() && makeFull && full) now = full;
+      if (now.empty() && full) {
+        char* rel = UrlMakeRelative(full, pageUrl, view->doc->baseHref);
+        if (rel) now = rel;
+        myfree(rel);
+      }
+      if (!now.empty() && now != value) {
+        const std::string attrs(item, 4);
+        item = edit_text::StartItem(code, edit_text::AttrsWith(code, attrs.c_str(), name, now.c_str()).c_str());
+      }
+      myfree(full);
+    }
+    out += item;
+    i += n;
+  }
+  return out;
+}
+
 // The blocks an imported file's bytes make: a page's body with its links
-// reaching from this page, other text a paragraph per line.
-std::string ImportBlocks(View* view, const char* from, const std::string& bytes, bool html) {
+// reaching from this page (or as the chosen options say), other text a
+// paragraph per line.
+std::string ImportBlocks(View* view, const char* from, const std::string& bytes, bool html,
+                         const ImportOptions* options) {
+  if (html && options) return RelocateImported(HtmlBodyTagged(bytes), from, view, *options);
   if (html) return RewriteLinks(HtmlBodyTagged(bytes), from, nullptr, view->doc->url, view->doc->baseHref);
   const std::string text = PlainToTagged(bytes);
   return text.empty() ? std::string() : edit_text::StartItem(TAG_P) + text + edit_text::EndItem(TAG_P);
@@ -78,7 +153,7 @@ bool InsertBlocks(View* view, const char* from, const std::string& blocks) {
 }
 
 // A page or text on a server, fetched now; a picture there is only named.
-bool ImportUrl(View* view, const char* url) {
+bool ImportUrl(View* view, const char* url, const ImportOptions* options) {
   if (ImportIsImageName(url)) return ViewPlaceImage(view, NameFromPage(view->doc, url).c_str(), nullptr, false, false);
   const UrlAnswer a = UrlFetchWait(url);
   if (!a.Fetched()) {
@@ -90,14 +165,14 @@ bool ImportUrl(View* view, const char* url) {
       AlertBox("Unknown file type", "Yes", "Cancel", nullptr, nullptr, nullptr,
                "Don't know how to import %.80s.  Import it as text?", url) != 1)
     return false;
-  return InsertBlocks(view, url, ImportBlocks(view, url, a.bytes, html));
+  return InsertBlocks(view, url, ImportBlocks(view, url, a.bytes, html, options));
 }
 
 }  // namespace
 
-bool ViewImportPath(View* view, const char* path) {
+bool ViewImportPath(View* view, const char* path, const ImportOptions* options) {
   if (!view || !view->doc || !path || !*path || ViewEditRefused(view)) return false;
-  if (is_url(path) && std::strncmp(path, "file:", 5) != 0) return ImportUrl(view, path);
+  if (is_url(path) && std::strncmp(path, "file:", 5) != 0) return ImportUrl(view, path, options);
   const std::string ext = Extension(path);
   if (ImportIsImageName(path)) {
     // A picture from another folder is brought beside the page.
@@ -109,17 +184,26 @@ bool ViewImportPath(View* view, const char* path) {
     xvt_dm_post_error("Cannot read the file %.200s", path);
     return false;
   }
-  return InsertBlocks(view, path, ImportBlocks(view, path, bytes, ext == "htm" || ext == "html" || ext == "shtml"));
+  return InsertBlocks(view, path,
+                      ImportBlocks(view, path, bytes, ext == "htm" || ext == "html" || ext == "shtml", options));
 }
 
 namespace {
 
-// The chooser's OK: the file or URL goes into the page at its caret.
-int ImportFileChosen(void* owner, const char* path, LocationRequest*) {
+// The chooser's OK: the file or URL goes into the page at its caret, with
+// the options chosen in its Options dialog (without a choice there, the
+// links are made to reach from this page, as ever).
+int ImportFileChosen(void* owner, const char* path, LocationRequest* r) {
   View* v = static_cast<View*>(owner);
   if (!v || !ViewIsLive(v) || !path || !*path) return 1;
+  ImportOptions options;
+  if (r) {
+    options.imageMode = static_cast<int>((r->flags & kLocImageSaveMask) >> kLocImageSaveShift);
+    options.linksFull = r->flags & kLocFullUrls;
+    options.appletsFull = r->flags & kLocAppletUrls;
+  }
   // The chooser escapes 8-bit characters; a local name is read unescaped.
-  ViewImportPath(v, is_url(path) ? path : Unescaped(path).c_str());
+  ViewImportPath(v, is_url(path) ? path : Unescaped(path).c_str(), r && r->optionsStored ? &options : nullptr);
   return 1;
 }
 

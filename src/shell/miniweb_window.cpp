@@ -41,6 +41,7 @@
 #include "shell/miniweb_items.h"
 #include "shell/pagewin.h"
 #include "shell/pane.h"
+#include "shell/part_drag.h"
 #include "shell/url_drops.h"
 #include "shell/win_lookup.h"
 #include "view/view.h"
@@ -603,9 +604,20 @@ void PaneMouseMove(MiniWebWin* w, XvtEvent* ev) {
   RemoveOutline(w);
   if (!InsidePane(w, pt)) {
     if ((v->flags & kMwwMoving) || GraphListMode(Mode(w))) {
-      if (v->flags & kMwwMoving) ReturnToDownPlace(w, p);
+      if (v->flags & kMwwMoving) {
+        ReturnToDownPlace(w, p);
+        GraphPartLabel(&v->layout, p);
+        GraphInvalidateView(v);
+      }
+      v->flags &= ~kMwwMoving;
+      // The toolkit's drag takes it from here: the part goes where it is
+      // let go, and the press ends with the drag.
       v->flags |= kMwwDraggingOut;
-      xvt_win_set_cursor(w->pane, 4);
+      PartDragOut(w, p, ev->v.mouse.button);
+      if (!Registered(w)) return;
+      v->flags &= ~(kMwwDraggingOut | kMwwButtonDown);
+      v->clickState = 0;
+      return;
     }
     v->flags &= ~kMwwMoving;
     return;
@@ -622,41 +634,6 @@ void PaneMouseMove(MiniWebWin* w, XvtEvent* ev) {
   v->moveOutline = XvtPoint{static_cast<short>(GraphToPaneY(v, p->iconTop)), static_cast<short>(GraphToPaneX(v, p->iconLeft))};
   GraphDrawMoveOutline(v, p, v->moveOutline);
   v->outlineShown = true;
-}
-
-void DropOut(MiniWebWin* w, XvtPoint pt, short button) {
-  GraphView* v = &w->view;
-  DocPart* p = v->selected;
-  MiniWebDoc* mw = GraphViewDoc(v);
-  if (!p || !mw) return;
-  XvtPoint screen = pt;
-  xvt_vobj_translate_points(w->pane, xvt_app_get_screen_win(), &screen, 1);
-  char* url = DocPartUrl(mw, p);
-  MiniWebWin* other = FindMiniWebWindowAtScreenPoint(screen);
-  View* view = other ? nullptr : FindViewAtScreenPoint(screen);
-  const char* type = p->mimeType ? p->mimeType : "";
-  const size_t n = p->name ? std::strlen(p->name) : 0;
-  const bool java = strncasecmp(type, "application/java", 16) == 0 || (n > 6 && std::strcmp(p->name + n - 6, ".class") == 0);
-  if (other && other != w) {
-    DocImport(GraphViewDoc(&other->view), url, -1, -1, -1);
-  } else if (other == w) {
-    // Let go over its own window: nothing.
-  } else if (!view) {
-    PageWinOpenURL(url);
-  } else if (button == XVT_BUTTON_LEFT && !java) {
-    ViewFollowLink(view, url);  // the part shows in that window (or frame)
-  } else {
-    // Another button (or a Java class): the part goes into the page there.
-    DropItem item;
-    item.name = p->name;
-    item.title = p->title && *p->title ? p->title : p->name;
-    item.mimeType = p->mimeType;
-    PageWindow* pw = PageWindowOfView(view);
-    XvtPoint at = screen;
-    xvt_vobj_translate_points(xvt_app_get_screen_win(), pw ? pw->pane : view->window, &at, 1);
-    ViewDropItem(view, at.h + view->scrollX, at.v + view->scrollY, url, item);
-  }
-  myfree(url);
 }
 
 void PaneMouseUp(MiniWebWin* w, XvtEvent* ev) {
@@ -691,7 +668,6 @@ void PaneMouseUp(MiniWebWin* w, XvtEvent* ev) {
   } else if (v->flags & kMwwDraggingOut) {
     v->flags &= ~kMwwDraggingOut;
     xvt_win_set_cursor(w->pane, 0);
-    if (p) DropOut(w, pt, ev->v.mouse.button);
   }
   SetHover(w, pt);
   if (v->clickState == 2 && v->selected) {
@@ -819,6 +795,7 @@ void Create(XvtWindow win) {
   xvt_ctl_create_def(&list, w->strip, 0);
   const XvtRect pr = PaneRect(w);
   w->pane = xvt_win_create(W_NO_BORDER, &pr, "", 0, win, WSF_HSCROLL | WSF_VSCROLL, PaneEvent, DataOf(w));
+  PartDropsOnMiniWebPane(w->pane);
   const int sb = SbarWidth();
   XvtRect st{static_cast<short>(pr.bottom + sb), 0, static_cast<short>(pr.bottom + sb + kStatusHeight), r.right};
   w->status = xvt_win_create(W_NO_BORDER, &st, "", 0, win, WSF_NONE, StatusEvent, DataOf(w));
@@ -1268,6 +1245,8 @@ void HookPagesChanged(MiniWebDoc* mw) {
   }
 }
 
+void HookSelectPart(MiniWebDoc* mw, DocPart* part) { MiniWebWinSelectPart(MiniWebWinOfDoc(mw), part); }
+
 void HookForgetPart(MiniWebDoc* mw, DocPart* part) {
   if (MiniWebWin* w = MiniWebWinOfDoc(mw)) {
     GraphView* v = &w->view;
@@ -1336,6 +1315,7 @@ void MiniWebWindowInstall() {
   h.showWindow = MiniWebWindowOpen;
   h.closeWindow = HookCloseWindow;
   h.windowStatus = HookWindowStatus;
+  h.selectPart = HookSelectPart;
   MiniWebHooksInstall(h);
 }
 

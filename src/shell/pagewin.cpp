@@ -1032,6 +1032,13 @@ int OpenChosen(void*, const char* path, LocationRequest* r) {
   // A folder opens as a MiniWeb (webized when it has no manifest).
   const bool listedManifest = r && (r->flags & kLocHasManifest) && url_compare(r->listed.c_str(), path) == 0;
   if (MiniWebOpenChosenFolder(path, listedManifest)) return 1;
+  // A File Format other than Default fetches it as that kind (as HTML, as
+  // text, through an input filter), into a window of its own.
+  const int32_t kind = r ? r->format : 0;
+  if (kind != kFetchBrowse && kind >= 0) {
+    OpenURL(path, nullptr, kOpenNewWindow, kind, "Brelvo: Open Dialogue");
+    return 1;
+  }
   PageWinOpenURL(path);
   return 1;
 }

@@ -17,6 +17,7 @@
 #include "platform/toolkit/xvt_win.h"
 #include "shell/alert.h"
 #include "shell/pagewin.h"
+#include "shell/part_drag.h"
 #include "shell/url_drops.h"
 #include "transfer/fetch.h"
 #include "view/view.h"
@@ -102,6 +103,7 @@ void DropFilesOpen(const char* const* paths, int count, View* view) {
 void PaneAcceptDrops(XvtWindow pane) {
   xvt_win_set_drop_handler(pane, PaneDropped);
   xvt_win_set_url_drop_handler(pane, PaneUrlsDropped);
+  PartDropsOnPagePane(pane);
 }
 
 void TaskWindowInstall() {

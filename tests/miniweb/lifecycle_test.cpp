@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/mem.h"
+#include "crud/task.h"
 #include "life_fixture.h"
 
 using namespace mwtest;
@@ -165,6 +166,87 @@ TEST_F(Life, DeleteRemovesOnlyWhatTheMiniWebOwns) {
   EXPECT_TRUE(Exists("site/theirs.txt"));
   EXPECT_TRUE(Exists("outside.html"));
   EXPECT_TRUE(Exists("other/abs.html"));
+}
+
+// A MiniWeb moved to a new root (after its Save As): its external parts
+// named relatively from the old root get the absolute names they meant
+// there (one that is then another part's name merges into it, its links
+// with it); with the dotted-names rule a bare name stays; the old folder
+// of a never-saved MiniWeb goes; the MiniWeb of the new folder gets a part
+// bound to it.
+TEST_F(Life, RelocatingMakesOutsideNamesAbsoluteAndLeavesNoFolderBehind) {
+  MiniWebDoc* holder = DocNew(dir_.c_str());
+  MiniWebDoc* mw = NewMiniWeb(nullptr, false, nullptr);
+  ASSERT_NE(mw, nullptr);
+  ASSERT_TRUE(Exists("mw1/document.wdd"));
+  const std::string old = mw->root;
+  DocPart* index = DocAddPart(mw, "index.html", "text/html", nullptr);
+  auto external = [&](const std::string& name) {
+    DocPart* p = DocAddPart(mw, name.c_str(), "text/html", nullptr);
+    p->flags = (p->flags | kPartExternal) & ~kPartPresent;
+    return p;
+  };
+  DocPart* logo = external("../shared/logo.gif");
+  DocPart* up = external("../x.html");
+  DocPart* absolute = external(dir_ + "/x.html");
+  DocPart* bare = external("plain.html");
+  for (DocPart* target : {logo, up, bare}) {
+    index->outLinks = PartLinkNew(target, index->outLinks, false, false, false, false);
+    target->inLinks = PartLinkNew(index, target->inLinks, true, false, false, false);
+  }
+  DocRelocate(mw, (dir_ + "/moved").c_str(), true, true);
+  Run();
+  EXPECT_EQ(std::string(mw->root), dir_ + "/moved");
+  EXPECT_STREQ(logo->name, (dir_ + "/shared/logo.gif").c_str());
+  EXPECT_EQ(DocFindPart(mw, (dir_ + "/shared/logo.gif").c_str()), logo);
+  EXPECT_EQ(DocFindPart(mw, "../shared/logo.gif"), nullptr);
+  EXPECT_STREQ(bare->name, "plain.html") << "no dot: not counted as outside";
+  // "../x.html" was the absolute part's own file: one part now, links and all.
+  EXPECT_EQ(DocFindPart(mw, "../x.html"), nullptr);
+  ASSERT_NE(PartLinkFind(index->outLinks, absolute), nullptr);
+  PartLink* in = PartLinkFind(absolute->inLinks, index);
+  ASSERT_NE(in, nullptr);
+  EXPECT_TRUE(in->flags & kLinkInList) << "the link keeps its bits";
+  (void)up;
+  // Nothing is left where the never-saved MiniWeb was made.
+  EXPECT_FALSE(Exists("mw1/document.wdd"));
+  EXPECT_FALSE(Exists("mw1"));
+  (void)old;
+  // The MiniWeb of the new folder holds it as a sub-MiniWeb.
+  DocPart* sub = DocFindPart(holder, "moved");
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(sub->bound, mw);
+  EXPECT_STREQ(sub->mimeType, "application/x-wenddoc");
+  EXPECT_EQ(mw->parent, holder);
+  EXPECT_TRUE(holder->flags & kMwModified);
+}
+
+// New MiniWeb asked for inside a task step makes nothing then (it would
+// wait for requests there) and makes the MiniWeb on the next idle pass.
+int g_madeInStep = -1;
+class NewMiniWebStep : public Task {
+ public:
+  NewMiniWebStep() : Task(nullptr) {}
+  int Step() override {
+    g_madeInStep = NewMiniWeb(nullptr, false, nullptr) != nullptr;
+    return Finish(0);
+  }
+};
+
+TEST_F(Life, NewMiniWebInsideATaskStepIsMadeOnTheNextIdlePass) {
+  g_madeInStep = -1;
+  new NewMiniWebStep();
+  RunTasks();
+  EXPECT_EQ(g_madeInStep, 0);
+  EXPECT_EQ(DocFindOpen((dir_ + "/mw1").c_str()), nullptr);
+  EXPECT_FALSE(Exists("mw1"));
+  IdleTasksRun();
+  MiniWebDoc* mw = DocFindOpen((dir_ + "/mw1").c_str());
+  ASSERT_NE(mw, nullptr);
+  EXPECT_TRUE(Exists("mw1/document.wdd"));
+  EXPECT_TRUE(mw->flags & kMwNeverSaved);
+  IdleTasksRun();  // once only
+  EXPECT_EQ(DocFindOpen((dir_ + "/mw2").c_str()), nullptr);
 }
 
 }  // namespace

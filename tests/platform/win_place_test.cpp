@@ -131,3 +131,69 @@ TEST_F(WinPlace, DroppedUrlsReachTheirHandler) {
 }
 
 }  // namespace
+
+namespace {
+
+// The program's own drags: a scripted drag let go over a window with a
+// handler for its private type hands it the payload unchanged (and not the
+// URL it also carries); over a window that only takes URLs the URL goes to
+// that handler; over a window that takes nothing it is refused; off every
+// window it ends nowhere; a cancelled drag is refused.
+XvtPoint dragTo;
+bool dragGo = true;
+std::vector<std::string> got;
+
+TEST_F(WinPlace, TheProgramsOwnDragsReachTheWindowUnderThePointer) {
+  got.clear();
+  XvtRect r{20, 400, 220, 700};
+  XvtWindow other = xvt_win_create(W_DOC, &r, "target", 0, xvt_test_app(), WSF_SIZE | WSF_CLOSE, nullptr, 0);
+  ASSERT_NE(other, NULL_WIN);
+  xvt_test_step();
+  xvt_drag_set_script([](XvtWindow, const XvtDragData&, XvtPoint* screen) {
+    *screen = dragTo;
+    return dragGo;
+  });
+  auto over = [&](XvtWindow win, short v, short h) {
+    XvtPoint pt{v, h};
+    xvt_vobj_translate_points(win, xvt_app_get_screen_win(), &pt, 1);
+    return pt;
+  };
+  XvtDragData data;
+  data.type = "application/x-test-item";
+  data.bytes = std::string("a\0b\xe9", 4);
+  data.url = "http://example.org/x.html";
+  // Nothing takes drops yet.
+  dragTo = over(other, 30, 40);
+  EXPECT_EQ(xvt_drag_start(win_, data), XvtDragEnd::Refused);
+  xvt_win_set_drag_drop_handler(other, "application/x-test-item", [](XvtWindow, XvtPoint where, const std::string& b) {
+    droppedAt = where;
+    got.push_back(b);
+  });
+  xvt_win_set_url_drop_handler(other, [](XvtWindow, XvtPoint, const char* const* urls, int n) {
+    for (int k = 0; k < n; ++k) got.push_back(std::string("url ") + urls[k]);
+  });
+  EXPECT_EQ(xvt_drag_start(win_, data), XvtDragEnd::Taken);
+  ASSERT_EQ(got, (std::vector<std::string>{std::string("a\0b\xe9", 4)}));
+  EXPECT_EQ(droppedAt.v, 30);
+  EXPECT_EQ(droppedAt.h, 40);
+  // Without the private handler the URL is what the window takes.
+  xvt_win_set_drag_drop_handler(other, "application/x-test-item", nullptr);
+  got.clear();
+  EXPECT_EQ(xvt_drag_start(win_, data), XvtDragEnd::Taken);
+  EXPECT_EQ(got, (std::vector<std::string>{"url http://example.org/x.html"}));
+  xvt_win_set_url_drop_handler(other, nullptr);
+  got.clear();
+  EXPECT_EQ(xvt_drag_start(win_, data), XvtDragEnd::Refused);
+  dragTo = XvtPoint{-30000, -30000};
+  EXPECT_EQ(xvt_drag_start(win_, data), XvtDragEnd::Nowhere);
+  dragGo = false;
+  dragTo = over(other, 30, 40);
+  EXPECT_EQ(xvt_drag_start(win_, data), XvtDragEnd::Refused);
+  EXPECT_TRUE(got.empty());
+  dragGo = true;
+  xvt_drag_set_script(nullptr);
+  EXPECT_EQ(xvt_drag_start(win_, data), XvtDragEnd::Refused) << "no display, no script: ended at once";
+  xvt_vobj_destroy(other);
+}
+
+}  // namespace

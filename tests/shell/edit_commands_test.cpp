@@ -480,6 +480,49 @@ TEST_F(EditRun, ImportImageExitFormatAndBorderFromTheMenu) {
   EXPECT_NE(body.find(want), std::string::npos) << body;
 }
 
+// Import with the Options the chooser's Options dialog took: pictures the
+// imported page names are copied beside this page (those named relatively
+// from another folder, or all of them) or left where they are, and the
+// links reach from this page.
+TEST_F(EditRun, ImportTakesTheChosenImageOptions) {
+  PageWindow* pw = OpenPage("<HTML><HEAD><TITLE>I</TITLE></HEAD><BODY><P>top</P></BODY></HTML>", "I");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  const std::string rose = std::string(BRELVO_FIXTURES) + "/images/page/rose.gif";
+  xvt_fsys_mkdir_all((userDir + "/other").c_str());
+  const std::string gif = FileBytes(rose);
+  for (const char* name : {"a.gif", "b.gif"}) WriteFile(userDir + "/other/" + name, gif);
+  struct Case {
+    const char* part;  // the imported page's body
+    const char* words;
+    const char* copied;  // the picture that must be beside the page now, or null
+    const char* written;
+  } cases[] = {
+      {"<P><A HREF=\"x.html\">x</A><IMG SRC=\"a.gif\">", "images=1", "a.gif",
+       "<AHREF=\"other/x.html\">x</A><IMGSRC=\"a.gif\""},
+      {"<P><IMG SRC=\"b.gif\">", "images=0", nullptr, "<IMGSRC=\"other/b.gif\""},
+      {"<P><IMG SRC=\"ROSE\">", "images=2", "rose.gif", "<IMGSRC=\"rose.gif\""},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words);
+    std::string body = c.part;
+    if (const size_t at = body.find("ROSE"); at != std::string::npos) body.replace(at, 4, rose);
+    const std::string part = userDir + "/other/part" + std::to_string(++n) + ".html";
+    WriteFile(part, "<HTML><BODY>" + body + "</BODY></HTML>");
+    vpara* last = VparaFirstLeaf(v->vparaRoot);
+    while (VparaNextLeaf(last)) last = VparaNextLeaf(last);
+    ViewSelectRange(v, last->para->id, last->para->length, last->para->id, last->para->length);
+    PushLocationAnswer(("0\t" + part + "\t" + c.words).c_str());
+    Command(pw, 1076);
+    Tick();
+    const std::string out = SavedFlat(pw);
+    EXPECT_NE(out.find(c.written), std::string::npos) << out;
+    if (c.copied) EXPECT_EQ(FileBytes(userDir + "/" + c.copied), gif);
+  }
+  EXPECT_FALSE(access((userDir + "/b.gif").c_str(), F_OK) == 0) << "no copy with None";
+}
+
 // Get Attribute asks the question that fits the selection: a caret in a
 // link edits its URL, a selected image its file (measured again); the
 // format items name the block the selection is in.
@@ -703,6 +746,25 @@ TEST_F(EditRun, CustomColourComesFromTheChooser) {
   xvt_test_push_chooser("#1A2B3C");
   Command(pw, 1146);
   EXPECT_NE(Written(v).find("<FONT COLOR=\"#1a2b3c\">word</FONT>"), std::string::npos) << Written(v);
+}
+
+// The chooser starts at the pages' default text colour (white where the
+// window's drawing colour was taken for it), not at a fixed black.
+TEST_F(EditRun, CustomColourStartsAtThePagesDefaultTextColour) {
+  PageWindow* pw = OpenPage("<HTML><HEAD><TITLE>C</TITLE></HEAD><BODY><P>word</P></BODY></HTML>", "C");
+  ASSERT_NE(pw, nullptr);
+  ViewSelectAll(pw->view);
+  const Colour saved = docDefaultTextColor;
+  for (Colour start : {Colour(0x0BFFFFFF), Colour(0x07000000), Colour(0x00336699)}) {
+    docDefaultTextColor = start;
+    xvt_test_push_chooser(nullptr);
+    Command(pw, 1146);
+    ASSERT_FALSE(xvt_test_chooser_starts().empty());
+    char want[8];
+    std::snprintf(want, sizeof want, "#%06x", static_cast<unsigned>(start & 0xFFFFFF));
+    EXPECT_EQ(xvt_test_chooser_starts().back(), want);
+  }
+  docDefaultTextColor = saved;
 }
 
 }  // namespace

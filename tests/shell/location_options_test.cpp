@@ -4,18 +4,22 @@
 // the image format, and the dialogs asked without a chooser.
 #include <sys/stat.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "document/page.h"
 #include "document/services.h"
 #include "miniweb/miniweb.h"
+#include "platform/sys/xvt_fsys.h"
 #include "platform/testing/xvt_test.h"
 #include "platform/testing/xvt_test_dlg.h"
 #include "platform/toolkit/xvt_ctl.h"
 #include "platform/toolkit/xvt_dlg.h"
 #include "shell/location_chooser.h"
 #include "shell/location_options.h"
+#include "shell/pagewin.h"
 #include "shell/save_cmds.h"
 #include "shell_harness.h"
 #include "transfer/input_filter.h"
@@ -336,6 +340,54 @@ TEST_F(OptionsRun, FileFormatOfOpenListsTheInputFilters) {
   EXPECT_EQ(shown, (std::vector<int>{0, 2, 3}));
   xvt_test_ctl_click(Ctl(d, kChooserCancel));
   xvt_test_step();
+}
+
+// File > Open fetches the chosen page as the File Format says: Default by
+// its type (an HTML page is laid out), Text shows its source as text, HTML
+// reads a text file as a page.
+TEST_F(OptionsRun, OpenFetchesAsTheChosenFileFormat) {
+  struct Case {
+    const char* name;
+    const char* text;
+    int row;  // of the File Format list; -1: not opened
+    bool plain;
+  } cases[] = {
+      {"a.html", "<TITLE>A</TITLE><P>one</P>", -1, false},
+      {"b.html", "<TITLE>B</TITLE><P>two</P>", 2, true},
+      {"c.txt", "<TITLE>C</TITLE><P>three</P>", 1, false},
+      {"d.txt", "<TITLE>D</TITLE><P>four</P>", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir + "/" + c.name;
+    ASSERT_TRUE(xvt_fsys_write_file_atomic(path.c_str(), c.text, std::strlen(c.text)));
+    CmdOpenFile();
+    XvtWindow d = LocationDlgOf(kLocOpen);
+    ASSERT_NE(d, NULL_WIN);
+    if (c.row >= 0) {
+      script = [&](XvtWindow o) {
+        xvt_test_ctl_click_row(Ctl(o, 4), c.row);
+        xvt_test_ctl_click(Ctl(o, kOk));
+      };
+      xvt_test_ctl_click(Ctl(d, kOptions));
+      xvt_test_step();
+    }
+    xvt_vobj_set_title(Ctl(d, kPath), "");
+    xvt_test_ctl_type(Ctl(d, kPath), path.c_str());
+    xvt_test_step();
+    xvt_test_ctl_click(Ctl(d, 3));  // Open
+    xvt_test_step();
+    EXPECT_EQ(LocationDlgOf(kLocOpen), NULL_WIN);
+    DocInfo* doc = nullptr;
+    ASSERT_TRUE(TickUntil([&] {
+      for (PageWindow* pw : PageWindows())
+        if (pw->view && pw->view->doc && pw->view->doc->url && path == pw->view->doc->url &&
+            !(pw->view->doc->flags & kDocLoading))
+          doc = pw->view->doc;
+      return doc != nullptr;
+    }));
+    EXPECT_EQ((doc->flags2 & kDoc2PlainText) != 0, c.plain);
+  }
 }
 
 TEST_F(OptionsRun, OptionsAskedWithoutAChooser) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "miniweb/graph_draw.h"
+#include "miniweb/links.h"
 #include "miniweb/miniweb.h"
 #include "platform/sys/xvt_fsys.h"
 #include "platform/testing/xvt_test_dlg.h"
@@ -18,6 +19,7 @@
 #include "platform/toolkit/xvt_menu.h"
 #include "platform/toolkit/xvt_place.h"
 #include "shell/miniweb_window.h"
+#include "shell/part_drag.h"
 #include "shell/toolbar.h"
 #include "shell/win_lookup.h"
 #include "shell_harness.h"
@@ -377,41 +379,150 @@ TEST_F(MiniWebRename, AClickOutsideTheNameCommitsIt) {
 
 namespace {
 
+// Dragging a part out of the pane is the toolkit's drag and drop: the
+// drag script says where it is let go, and the window there takes the part.
+XvtPoint g_dropAt{};
+bool DropScript(XvtWindow, const XvtDragData& data, XvtPoint* screen) {
+  EXPECT_EQ(data.type, kPartDragType);
+  *screen = g_dropAt;
+  return true;
+}
+std::vector<std::string> g_imports;
+int RecordImport(MiniWebDoc*, const char* source, const char* target, int, int, int) {
+  g_imports.push_back(std::string(source) + " -> " + target);
+  return 1;
+}
+
+class PartDragOutRun : public MiniWebWindowRun {
+ protected:
+  MiniWebWin* w = nullptr;
+  PageWindow* pw = nullptr;
+  void SetUp() override {
+    MiniWebWindowRun::SetUp();
+    xvt_drag_set_script(DropScript);
+    w = OpenSite();
+    ASSERT_NE(w, nullptr);
+    pw = Window();
+    // Side by side: the MiniWeb window on the left, the page window on the
+    // right, in a main window that holds both.
+    XvtPlacement normal;
+    normal.state = XvtShowState::Normal;
+    normal.normal = XvtRect{0, 0, 700, 1100};
+    ASSERT_TRUE(xvt_win_set_placement(xvt_app_get_task_win(), &normal));
+    normal.normal = XvtRect{0, 0, 560, 500};
+    ASSERT_TRUE(xvt_win_set_placement(w->win, &normal));
+    normal.normal = XvtRect{0, 520, 560, 1000};
+    ASSERT_TRUE(xvt_win_set_placement(pw->win, &normal));
+    xvt_test_step();
+  }
+  void TearDown() override {
+    xvt_drag_set_script(nullptr);
+    MiniWebLinkHooksGet().import = nullptr;
+    MiniWebWindowRun::TearDown();
+  }
+  // Presses on the part's icon, moves a little, then out of the pane to a
+  // point over `target` (its client coordinates), where the drag is let go.
+  void DragOut(DocPart* part, XvtWindow target, XvtPoint there, short button = XVT_BUTTON_LEFT) {
+    GraphScrollPartIntoView(&w->view, part);
+    xvt_dwin_update(w->pane);
+    const XvtPoint at = IconMiddle(w, part);
+    g_dropAt = there;
+    xvt_vobj_translate_points(target, xvt_app_get_screen_win(), &g_dropAt, 1);
+    XvtPoint outside = there;
+    xvt_vobj_translate_points(target, w->pane, &outside, 1);
+    if (outside.h < w->view.paneWidth && outside.v < w->view.paneHeight && outside.h >= 0 && outside.v >= 0)
+      outside = XvtPoint{10, static_cast<short>(w->view.paneWidth + 30)};
+    xvt_test_mouse_down(w->pane, at, button);
+    xvt_test_mouse_move(w->pane, XvtPoint{static_cast<short>(at.v + 10), static_cast<short>(at.h + 10)});
+    xvt_test_mouse_move(w->pane, outside);
+    xvt_test_mouse_up(w->pane, outside, button);
+    xvt_test_step();
+  }
+};
+
 // Dragging a part out of the pane and letting go over a page window shows
-// the part's page there; let go over its own window, nothing happens.
-TEST_F(MiniWebWindowRun, APartDraggedOutOntoAPageWindowShowsThere) {
-  MiniWebWin* w = OpenSite();
-  ASSERT_NE(w, nullptr);
-  PageWindow* pw = Window();
-  // Side by side: the MiniWeb window on the left, the page window on the right.
-  XvtPlacement normal;
-  normal.state = XvtShowState::Normal;
-  normal.normal = XvtRect{0, 0, 560, 500};
-  ASSERT_TRUE(xvt_win_set_placement(w->win, &normal));
-  normal.normal = XvtRect{0, 520, 560, 1000};
-  ASSERT_TRUE(xvt_win_set_placement(pw->win, &normal));
-  xvt_test_step();
+// the part's page there; the part goes back to its place.
+TEST_F(PartDragOutRun, APartDraggedOutOntoAPageWindowShowsThere) {
   DocPart* about = Part(w, "about.html");
-  GraphScrollPartIntoView(&w->view, about);
-  xvt_dwin_update(w->pane);
-  const XvtPoint at = IconMiddle(w, about);
   const int left = about->iconLeft, top = about->iconTop;
-  // Over the page window's pane, in the MiniWeb pane's coordinates.
-  XvtPoint target{100, 100};
-  xvt_vobj_translate_points(pw->pane, w->pane, &target, 1);
-  ASSERT_GT(target.h, w->view.paneWidth) << "the page window lies right of the MiniWeb pane";
-  xvt_test_mouse_down(w->pane, at);
-  xvt_test_mouse_move(w->pane, XvtPoint{static_cast<short>(at.v + 10), static_cast<short>(at.h + 10)});
-  xvt_test_mouse_move(w->pane, target);
-  EXPECT_TRUE(w->view.flags & kMwwDraggingOut);
+  DragOut(about, pw->pane, XvtPoint{100, 100});
+  EXPECT_FALSE(w->view.flags & (kMwwDraggingOut | kMwwMoving | kMwwButtonDown));
   EXPECT_EQ(about->iconLeft, left) << "the part went back to its place when it left the pane";
   EXPECT_EQ(about->iconTop, top);
-  xvt_test_mouse_up(w->pane, target);
-  xvt_test_step();
-  EXPECT_FALSE(w->view.flags & (kMwwDraggingOut | kMwwMoving));
   EXPECT_FALSE(about->flags & kPartFixed);
   ASSERT_TRUE(TickUntil([&] { return Shows("About"); }));
   EXPECT_EQ(PageWindows().size(), 1u) << "shown in that window, not a new one";
+}
+
+// With the second button the part goes into the page as a link reading its
+// title, at the point where it was let go; the page stays.
+TEST_F(PartDragOutRun, WithTheSecondButtonThePartBecomesALinkInThePage) {
+  DocPart* about = Part(w, "about.html");
+  XvtRect r{};
+  xvt_vobj_get_client_rect(pw->pane, &r);
+  DragOut(about, pw->pane, XvtPoint{static_cast<short>(r.bottom - 20), 200}, XVT_BUTTON_RIGHT);
+  xvt_test_step();
+  EXPECT_TRUE(Shows("Site Home"));
+  DocInfo* page = pw->view->doc;
+  EXPECT_TRUE(page->flags & kDocModified) << "the link went into the page";
+  std::string text = PageHtml(pw->view);
+  EXPECT_NE(text.find("<A HREF=\"about.html\">About</A>"), std::string::npos) << text;
+}
+
+// Let go over another MiniWeb window, the part is imported into that
+// MiniWeb; over its own window nothing happens; over no window of the
+// program it opens in a new page window.
+TEST_F(PartDragOutRun, OtherMiniWebsImportThePartAndTheDesktopOpensIt) {
+  char tmpl[] = "/tmp/brelvo-mwdrop-XXXXXX";
+  const std::string other = mkdtemp(tmpl);
+  MiniWebDoc* second = DocNew(other.c_str());
+  ASSERT_NE(MiniWebWinOpen(second), NULL_WIN);
+  MiniWebWin* w2 = MiniWebWinOfDoc(second);
+  ASSERT_NE(w2, nullptr);
+  XvtPlacement normal;
+  normal.state = XvtShowState::Normal;
+  normal.normal = XvtRect{0, 520, 560, 1000};
+  ASSERT_TRUE(xvt_win_set_placement(w2->win, &normal));
+  xvt_vobj_raise(w2->win);
+  xvt_test_step();
+  g_imports.clear();
+  MiniWebLinkHooksGet().import = RecordImport;
+  DocPart* about = Part(w, "about.html");
+  DragOut(about, w2->pane, XvtPoint{50, 50});
+  EXPECT_EQ(g_imports, (std::vector<std::string>{Site("about.html") + " -> " + other + "/about.html"}));
+  // Back over its own pane: nothing.
+  g_imports.clear();
+  const size_t pages = PageWindows().size();
+  DragOut(about, w->pane, XvtPoint{40, 40});
+  EXPECT_TRUE(g_imports.empty());
+  EXPECT_EQ(PageWindows().size(), pages);
+  // Off every window: a page window of its own.
+  g_dropAt = XvtPoint{-30000, -30000};
+  xvt_vobj_destroy(w2->win);
+  xvt_test_step();
+  DragOut(about, xvt_app_get_screen_win(), XvtPoint{-30000, -30000});
+  ASSERT_TRUE(TickUntil([&] { return PageWindows().size() == pages + 1 && Shows("About", pages); }));
+  std::system(("rm -rf '" + other + "'").c_str());
+}
+
+// The payload carries the part as a drop target needs it, and bad bytes
+// from outside are refused.
+TEST(PartDragPayload, RoundTripsAndRefusesDamagedBytes) {
+  PartDragItem item;
+  item.url = "http://h/s/a b.html";
+  item.name = "a b.html";
+  item.title = "Two\nlines";
+  item.mimeType = "text/html";
+  item.button = XVT_BUTTON_RIGHT;
+  PartDragItem back;
+  ASSERT_TRUE(PartDragDecode(PartDragEncode(item), &back));
+  EXPECT_EQ(back.url, item.url);
+  EXPECT_EQ(back.name, item.name);
+  EXPECT_EQ(back.title, "Two lines");
+  EXPECT_EQ(back.mimeType, item.mimeType);
+  EXPECT_EQ(back.button, XVT_BUTTON_RIGHT);
+  for (const char* bad : {"", "u\nn\nt\nm\n", "u\nn\nt\nm\n7\n", "\nn\nt\nm\n0\n", "u\nn\nt\nm\n0"})
+    EXPECT_FALSE(PartDragDecode(bad, &back)) << bad;
 }
 
 }  // namespace

@@ -160,9 +160,11 @@ struct ChooserAnswer {
 };
 std::deque<ChooserAnswer> chooserQueue;
 std::vector<std::string> choosersSeen;
+std::vector<std::string> chooserStarts;
 
 int ChooserFromQueue(const char* kind, const char* prompt, std::string* answer) {
   choosersSeen.push_back(std::string(kind) + ": " + prompt);
+  chooserStarts.push_back(*answer);
   if (chooserQueue.empty()) {
     ADD_FAILURE() << "unexpected " << kind << " chooser \"" << prompt << "\"";
     return XVT_FL_CANCEL;
@@ -178,6 +180,7 @@ class ChooserReset : public testing::EmptyTestEventListener {
   void OnTestStart(const testing::TestInfo&) override {
     chooserQueue.clear();
     choosersSeen.clear();
+    chooserStarts.clear();
   }
 };
 
@@ -194,3 +197,4 @@ void xvt_test_push_chooser(const char* answer) {
 }
 
 const std::vector<std::string>& xvt_test_choosers_seen() { return choosersSeen; }
+const std::vector<std::string>& xvt_test_chooser_starts() { return chooserStarts; }

@@ -44,3 +44,6 @@ bool xvt_test_drop_text(XvtWindow win, XvtPoint where, const char* text);
 void xvt_test_push_chooser(const char* answer);
 // The choosers answered so far, as "kind: prompt".
 const std::vector<std::string>& xvt_test_choosers_seen();
+// What each of them was started with, in the same order (a colour
+// chooser's start colour as "#rrggbb"; empty for the others).
+const std::vector<std::string>& xvt_test_chooser_starts();

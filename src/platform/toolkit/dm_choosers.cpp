@@ -222,9 +222,22 @@ int xvt_dm_post_file_save_options(const char* prompt, const char* dir, const cha
   return putPath(cp1252::FromQString(QFileInfo(dlg.selectedFiles().first()).absoluteFilePath()), buf, size);
 }
 
+namespace {
+
+// The chooser's custom colours, kept for the program's run (white until chosen).
+XvtColor customColours[16] = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF,
+                              0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
+
+}  // namespace
+
+XvtColor xvt_dm_custom_color(int i) { return i >= 0 && i < 16 ? customColours[i] : 0; }
+
 bool xvt_dm_post_color_sel(XvtColor* color) {
   if (!color) return false;
-  std::string answer;
+  // A script finds the start colour in the answer.
+  char start[8];
+  std::snprintf(start, sizeof start, "#%06x", static_cast<unsigned>(*color & 0xFFFFFFu));
+  std::string answer = start;
   bool handled = false;
   int r = scripted("color", "Color", &answer, &handled);
   if (handled) {
@@ -235,8 +248,13 @@ bool xvt_dm_post_color_sel(XvtColor* color) {
     return true;
   }
   FocusReturn back;
-  QColor c = QColorDialog::getColor(QColor::fromRgb(*color & 0xFFFFFFu));
-  if (!c.isValid()) return false;
+  QColorDialog dlg(QColor::fromRgb(*color & 0xFFFFFFu));
+  back.SetBox(&dlg);
+  for (int i = 0; i < 16; ++i) QColorDialog::setCustomColor(i, QColor::fromRgb(customColours[i]));
+  const bool chosen = dlg.exec() == QDialog::Accepted;
+  for (int i = 0; i < 16; ++i) customColours[i] = static_cast<XvtColor>(QColorDialog::customColor(i).rgb() & 0xFFFFFFu);
+  const QColor c = dlg.selectedColor();
+  if (!chosen || !c.isValid()) return false;
   *color = static_cast<XvtColor>(c.rgb() & 0xFFFFFFu);
   return true;
 }

@@ -42,12 +42,16 @@ int xvt_dm_post_file_save_options(const char* prompt, const char* dir, const cha
                                   const char* const* formats, int count, int* format, XvtSaveOptions* options,
                                   char* buf, int size);
 // True when the user chose; the colour (0x00RRGGBB) or the font is changed.
+// The colour chooser starts at the colour given and offers the 16 custom
+// colours the user made in it before during this run.
 bool xvt_dm_post_color_sel(XvtColor* color);
+XvtColor xvt_dm_custom_color(int i);  // 0 to 15
 bool xvt_dm_post_font_sel(XvtFont font);
 
 // Test support: a script answers every chooser. It gets what kind of
 // chooser it is ("open", "save", "color", "font") and its prompt, and sets
-// the answer text: a path, a colour as "#RRGGBB", or a font as "family size";
+// the answer text: a path, a colour as "#RRGGBB" (it holds the start colour
+// when the script is called), or a font as "family size";
 // it returns 1 for OK, 0 for Cancel, -1 for a failed chooser. Without a
 // script, while a modal-box script is installed (tests), a chooser shows as
 // a box "Choose: prompt" that the test must answer (1 OK without a path is

@@ -1,0 +1,68 @@
+"""Renaming a part in the MiniWeb window as a user does it: one click on a
+part's label (that was not selected) edits its name in place, the typed
+name replaces the whole of it, and Enter renames the file."""
+import os
+import shutil
+import sys
+import tempfile
+
+from xdrive import Session, skip_unless_ready, check, bar_field_rows
+
+skip_unless_ready()
+
+OLIVE = (153, 153, 51)      # the mutual link between About and News
+PAGE_LINES = (64, 64, 128)  # the text lines of a page icon
+
+
+def count(img, rgb):
+    return sum(1 for p in img.getdata() if p == rgb)
+
+
+def clusters(img, rgb, cell=40):
+    """Centres of the groups of pixels of one colour (one per icon)."""
+    px = img.load()
+    w, h = img.size
+    groups = {}
+    for y in range(100, h - 60):
+        for x in range(w):
+            if px[x, y] == rgb:
+                groups.setdefault((x // cell, y // cell), []).append((x, y))
+    out = []
+    for pts in groups.values():
+        if len(pts) >= 10:
+            xs = sorted(p[0] for p in pts)
+            ys = sorted(p[1] for p in pts)
+            out.append((xs[len(xs) // 2], ys[len(ys) // 2], min(ys), max(ys)))
+    return sorted(out)
+
+
+with tempfile.TemporaryDirectory() as d:
+    site = os.path.join(d, "site")
+    shutil.copytree(os.path.join(os.environ["BRELVO_FIXTURES"], "miniweb", "site"), site)
+    with Session(sys.argv[1], [os.path.join(site, "index.html")]) as s:
+        w = s.wait_window("[Site Home]")
+        s.wait_gone("About brelvo", 20)
+        _, _, width, height = s.geometry(w)
+        s.click(w, 60, height - 120)
+        s.settle(0.5)
+        rows = s.wait(lambda: (lambda r: r if len(r) >= 2 else None)(bar_field_rows(s.screenshot(w), width // 2)),
+                      20, "the bar's Location and Title fields")
+        s.click(w, 19, rows[1])  # the MiniWeb button
+        shot = s.wait(lambda: (lambda im: im if count(im, OLIVE) > 10 else None)(s.screenshot(w)), 20,
+                      "the MiniWeb window's graph")
+        pages = clusters(shot, PAGE_LINES)
+        check(pages, f"page icons show ({pages})")
+        # The lowest page icon that is not the selected home page: its label
+        # lies just below the icon.
+        x = pages[0][0]
+        bottom = max(b for px, _, _, b in pages if abs(px - x) < 8)  # one icon may fill two cells
+        before = sorted(os.listdir(site))
+        s.click(w, x, bottom + 14)
+        s.settle(0.5)
+        s.type("renamed.html")
+        s.key("Return")
+        s.wait(lambda: "renamed.html" in os.listdir(site), 10, "the file renamed")
+        after = sorted(os.listdir(site))
+        gone = [n for n in before if n not in after]
+        check(len(gone) == 1 and gone[0].endswith(".html"),
+              f"one click on the label and the typed name renamed one page: {gone} -> renamed.html")
