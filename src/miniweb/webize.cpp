@@ -58,13 +58,7 @@ void MapFileUpdateLinksFromStream(const std::string& url, DocStream* s, MiniWebD
   std::string bytes;
   char buf[8192];
   for (int32_t n; (n = crud_read(s, buf, sizeof buf)) > 0;) bytes.append(buf, static_cast<size_t>(n));
-  MapEditor ed;
-  MapFileParse(&ed, bytes, false, nullptr);
-  const MapFileLinkList links = MapFileLinks(&ed, url.c_str());
-  std::vector<const char*> areas;
-  for (const std::string& a : links.areas) areas.push_back(a.c_str());
-  DocAddMapLinks(mw, url.c_str(), static_cast<int>(areas.size()), areas.data(), nullptr,
-                 links.image.empty() ? nullptr : links.image.c_str());
+  MapFileRecordLinks(mw, url, bytes);
 }
 
 std::string Join(const std::string& folder, const char* name) {
@@ -465,3 +459,13 @@ void DeleteQueueAdd(const char* url) {
 }
 
 void DeleteQueueStart() { IdleTaskAdd(QueuesIdle, nullptr); }
+
+void MapFileRecordLinks(MiniWebDoc* mw, const std::string& url, std::string_view bytes) {
+  MapEditor ed;
+  MapFileParse(&ed, bytes, false, nullptr);
+  const MapFileLinkList links = MapFileLinks(&ed, url.c_str());
+  std::vector<const char*> areas;
+  for (const std::string& a : links.areas) areas.push_back(a.c_str());
+  DocAddMapLinks(mw, url.c_str(), static_cast<int>(areas.size()), areas.data(), nullptr,
+                 links.image.empty() ? nullptr : links.image.c_str());
+}

@@ -6,6 +6,8 @@
 // pending on them.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "miniweb/miniweb.h"
 
@@ -37,3 +39,6 @@ void DeleteQueueAdd(const char* url);
 void DeleteQueueStart();
 // Whether a path is a default page name ("index.html", "home.htm", ...).
 bool WebizeDefaultPageName(const char* name);
+// A map file's links, read from its text, become the links of its part
+// (url: the map file as the MiniWeb names it).
+void MapFileRecordLinks(MiniWebDoc* mw, const std::string& url, std::string_view bytes);

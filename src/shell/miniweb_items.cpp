@@ -21,6 +21,7 @@
 #include "html/lhtml.h"
 #include "images/image.h"
 #include "images/writers.h"
+#include "mapedit/map_file.h"
 #include "miniweb/graph.h"
 #include "miniweb/graph_draw.h"
 #include "miniweb/links.h"
@@ -163,6 +164,9 @@ void BindWritten(MiniWebDoc* mw, const std::string& name, const std::string& byt
       }
     }
   }
+  // A map file's shapes lead somewhere: its part gets their links.
+  if (p && p->mimeType && mystricmp(p->mimeType, kMapMimeType) == 0)
+    MapFileRecordLinks(mw, JoinRoot(mw, name.c_str()), bytes);
   GraphPlaceNewParts(mw);
   if (MiniWebHooksGet().updateLinks) MiniWebHooksGet().updateLinks(mw);
   if (MiniWebHooksGet().windowPagesChanged) MiniWebHooksGet().windowPagesChanged(mw);

@@ -343,18 +343,29 @@ void ImportScript(XvtWindow d) {
 }
 
 TEST_F(MiniWebItems, ImportCopiesTheChosenFileIntoTheMiniWeb) {
-  TempDir c;
-  c.Write("notes.html", "<title>Notes</title><a href=\"home.html\">home</a>");
-  g_importFile = c.Path("notes.html");
-  xvt_dlg_set_modal_script(ImportScript);
-  Command(wb, 1300);
-  xvt_dlg_set_modal_script(nullptr);
-  EXPECT_EQ(g_importTitle, "Import");
-  EXPECT_EQ(b.Read("notes.html"), c.Read("notes.html"));
-  DocPart* notes = Part(wb, "notes.html");
-  ASSERT_TRUE(Present(notes));
-  EXPECT_NE(PartLinkFind(notes->outLinks, Part(wb, "home.html")), nullptr) << "its link to the home page";
-  EXPECT_EQ(LocationDlgCount(), 0) << "the chooser closed";
+  // A page's links come from its anchors, a map file's from its shapes.
+  const struct {
+    const char* name;
+    const char* text;
+  } cases[] = {
+      {"notes.html", "<title>Notes</title><a href=\"home.html\">home</a>"},
+      {"areas.wdm", "rect home.html 10,20 30,40\ndefault home.html\n"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    TempDir c;
+    c.Write(k.name, k.text);
+    g_importFile = c.Path(k.name);
+    xvt_dlg_set_modal_script(ImportScript);
+    Command(wb, 1300);
+    xvt_dlg_set_modal_script(nullptr);
+    EXPECT_EQ(g_importTitle, "Import");
+    EXPECT_EQ(b.Read(k.name), c.Read(k.name));
+    DocPart* imported = Part(wb, k.name);
+    ASSERT_TRUE(Present(imported));
+    EXPECT_NE(PartLinkFind(imported->outLinks, Part(wb, "home.html")), nullptr) << "its link to the home page";
+    EXPECT_EQ(LocationDlgCount(), 0) << "the chooser closed";
+  }
 }
 
 // Set Title: a page's title is set in the page (read without a window when
