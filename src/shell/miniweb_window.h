@@ -31,6 +31,12 @@ enum : long {
   kMwCmdZoomIn = 1340,
   kMwCmdZoomOut = 1341,
   kMwCmdNormalSize = 1342,
+  kMwCmdPrintSetup = 1304,
+  kMwCmdPrint = 1081,
+  kMwCmdFind = 1099,
+  kMwCmdFindNext = 1100,
+  kMwCmdFindPage = 1322,
+  kMwCmdSpellCheck = 1228,
 };
 
 struct MiniWebWin {

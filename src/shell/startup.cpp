@@ -62,6 +62,7 @@
 #include "shell/refresh.h"
 #include "shell/cmdline.h"
 #include "shell/messages.h"
+#include "shell/miniweb_wide.h"
 #include "shell/miniweb_window.h"
 #include "shell/toolbar.h"
 #include "shell/miniweb_cmds.h"
@@ -485,6 +486,9 @@ void ShellSubsystemsInit() {
   // MiniWeb windows: the built-in icons and the model's window hooks.
   GraphLoadIcons();
   MiniWebWindowInstall();
+  // MiniWeb-wide print, spell check, find and replace: the page fetch's
+  // completion goes on with their walks.
+  MiniWebWideInstall();
   // Applets: the Java process of our own and the placeholders of page views.
   AppletShellInstall();
 }

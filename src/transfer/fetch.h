@@ -114,6 +114,9 @@ struct TransferHooks {
   // A page's text fetched for its HTML source window (kind kFetchSource):
   // the window's text becomes the stream's lines.
   void (*sourceFetched)(View* view, DocStream* stream) = nullptr;
+  // A page fetched for a MiniWeb-wide command (kinds 6 to 13) is shown in
+  // its window: the command goes on with it there.
+  void (*commandPageShown)(View* view, int32_t kind) = nullptr;
 };
 void TransferHooksInstall(const TransferHooks& hooks);
 const TransferHooks& TransferHooksGet();
