@@ -299,3 +299,44 @@ TEST_F(MiniWebWide, FindPageTakesTheNameThenATextInNameOrTitle) {
 
 }  // namespace
 
+namespace {
+
+// A page renamed in the MiniWeb window: the page that linked to it, open in
+// its window, is relinked and reloaded, and a click on its link opens the
+// renamed page.
+TEST_F(MiniWebWide, AClickOnARelinkedLinkOpensTheRenamedPage) {
+  DocPart* news = Part("news.html");
+  ASSERT_NE(news, nullptr);
+  xvt_dwin_update(w->pane);
+  const XvtRect r = GraphLabelBox(&w->view, news);
+  xvt_test_click(w->pane, XvtPoint{static_cast<short>((r.top + r.bottom) / 2), static_cast<short>(r.left + 2)});
+  xvt_test_step();
+  ASSERT_EQ(w->view.renamed, news);
+  for (const char* c = "latest.html"; *c; ++c) xvt_test_char(w->pane, static_cast<unsigned char>(*c));
+  xvt_test_key(w->pane, XvtTestKey::Enter);
+  xvt_test_step();
+  ASSERT_EQ(w->statusText, "Renamed news.html to latest.html; relinked 1 page");
+  // The MiniWeb window closes (its changed manifest saved) and leaves the
+  // page window in front.
+  xvt_test_push_answer(1);
+  Command(1071);
+  ASSERT_TRUE(MiniWebWindows().empty());
+  xvt_test_reset_boxes();
+  ASSERT_TRUE(TickUntil([&] { return Shows("Site Home"); }, 200));
+  // The reload made no page window of its own: the one page window shows
+  // the relinked page.
+  ASSERT_EQ(PageWindows().size(), 1u);
+  PageWindow* pw = Window();
+  View* v = pw->view;
+  XvtPoint at{};
+  ASSERT_TRUE(LinkPoint(v, "latest.html", &at)) << PageHtml(v);
+  EXPECT_FALSE(LinkPoint(v, "news.html", &at));
+  ASSERT_TRUE(LinkPoint(v, "latest.html", &at));
+  xvt_test_click(pw->pane, at);
+  xvt_test_step();
+  ASSERT_TRUE(TickUntil([&] { return Shows("Gadget News"); }, 300)) << FileName(Window()->view);
+  EXPECT_EQ(FileName(Window()->view), "latest.html");
+  EXPECT_TRUE(xvt_test_boxes_seen().empty()) << xvt_test_boxes_seen().front();
+}
+
+}  // namespace
