@@ -727,6 +727,9 @@ DocInfo* PageLoadInto(DocInfo* doc, XvtWindowRec* window) {
     PageClose(doc);
     return nullptr;
   }
+  // The fetch runs without a window of its own (the record is loaded for
+  // the caller, not shown), as a waited-for fetch always does.
+  if (s.pageFetch && !doc->loadRequest) s.pageFetch(doc, false);
   if (!s.pageEnsureFetch(doc)) {
     PageClose(doc);
     return nullptr;

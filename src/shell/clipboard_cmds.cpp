@@ -17,6 +17,7 @@
 #include "shell/frame_windows.h"
 #include "shell/pagewin.h"
 #include "shell/paste_picture.h"
+#include "shell/save_links.h"
 #include "view/edit.h"
 #include "view/selection_view.h"
 #include "view/view.h"
@@ -111,6 +112,7 @@ void ViewPasteClipboard(View* view) {
     return;
   }
   std::string text;
+  std::string fromUrl, fromBase;  // the page the tagged text was copied from
   long size = 0;
   if (xvtk_cb_has_format(CB_APPL, kTaggedForm)) {
     const char* d = xvtk_cb_get_data(CB_APPL, kTaggedForm, &size);
@@ -121,11 +123,8 @@ void ViewPasteClipboard(View* view) {
     if (!text.empty() && src && n > 0) {
       const std::string s(src, static_cast<size_t>(n));
       const size_t nl = s.find('\n');
-      const std::string fromUrl = s.substr(0, nl), fromBase = nl == std::string::npos ? "" : s.substr(nl + 1);
-      DocInfo* doc = view->doc;
-      if (!fromUrl.empty() && doc->url)
-        text = RewriteLinks(text, fromUrl.c_str(), fromBase.empty() ? nullptr : fromBase.c_str(), doc->url,
-                            doc->baseHref);
+      fromUrl = s.substr(0, nl);
+      fromBase = nl == std::string::npos ? "" : s.substr(nl + 1);
     }
   }
   // A copied link becomes a link here (the clipboard is closed then).
@@ -146,6 +145,11 @@ void ViewPasteClipboard(View* view) {
     xvt_scr_beep();
     return;
   }
+  // Its links are made right for this page (the save options may be
+  // asked, with the clipboard closed); a cancel pastes nothing.
+  if (!fromUrl.empty() &&
+      !RelocateTextLinks(view, &text, fromUrl.c_str(), fromBase.empty() ? nullptr : fromBase.c_str()))
+    return;
   DocInfo* doc = view->doc;
   UndoBreakTyping(doc);
   UndoRecord* top = doc->undoList;

@@ -21,6 +21,7 @@
 #include "shell/pagewin.h"
 #include "shell/pane.h"
 #include "shell/save_cmds.h"
+#include "shell/save_links.h"
 #include "shell/win_lookup.h"
 #include "view/cursor_keys.h"
 #include "view/draw.h"
@@ -124,11 +125,11 @@ bool PressOnSelection(View* view, const XvtEvent* ev, int clickCount) {
   return true;
 }
 
-// The links of text dragged to another page, made right for that page.
+// The links of text dragged to another page, made right for that page as
+// the save options say; false (nothing dropped) when they were cancelled.
 bool RelocateDropped(View* from, View* to, std::string* tagged) {
-  if (from->doc && to->doc && from->doc->url && to->doc->url)
-    *tagged = RewriteLinks(*tagged, from->doc->url, from->doc->baseHref, to->doc->url, to->doc->baseHref);
-  return true;
+  if (!from->doc || !from->doc->url) return true;
+  return RelocateTextLinks(to, tagged, from->doc->url, from->doc->baseHref);
 }
 
 // The release of an armed press: a drag that went more than 6 pixels and

@@ -12,6 +12,7 @@
 #include "shell/frame_dialogs.h"
 #include "shell/help.h"
 #include "shell/menu_state.h"
+#include "shell/miniweb_window.h"
 #include "shell/pagewin.h"
 #include "shell/source_window.h"
 #include "view/view.h"
@@ -24,14 +25,17 @@ enum : short { kFind = 1, kClose = 2, kReplace = 3, kReplaceAll = 4, kHelp = 5, 
                kWholeWords = 8, kMatchCase = 9, kBackward = 10, kStatus = 14 };
 
 // The find state of one page window and its dialog; for an HTML source
-// window, its dialog over the find state the source window keeps.
+// window or a MiniWeb window, its dialog over the find state that window
+// keeps.
 struct Entry {
   PageWindow* pw = nullptr;
   FindWindow fw;
   XvtWindow dlg = NULL_WIN;
   XvtWindow srcWin = NULL_WIN;
   FindWindow* srcFind = nullptr;
-  FindWindow* Target() { return srcWin ? srcFind : &fw; }
+  XvtWindow mwWin = NULL_WIN;
+  FindWindow* mwFind = nullptr;
+  FindWindow* Target() { return srcWin ? srcFind : mwWin ? mwFind : &fw; }
 };
 std::vector<std::unique_ptr<Entry>> g_entries;
 
@@ -54,6 +58,17 @@ Entry* EntryOfSource(XvtWindow srcWin, FindWindow* fw, bool make) {
   Entry* e = g_entries.back().get();
   e->srcWin = srcWin;
   e->srcFind = fw;
+  return e;
+}
+
+Entry* EntryOfMiniWeb(XvtWindow mwWin, FindWindow* fw, bool make) {
+  for (auto& e : g_entries)
+    if (e->mwWin && e->mwWin == mwWin) return e.get();
+  if (!make || !mwWin || !fw) return nullptr;
+  g_entries.push_back(std::make_unique<Entry>());
+  Entry* e = g_entries.back().get();
+  e->mwWin = mwWin;
+  e->mwFind = fw;
   return e;
 }
 
@@ -106,6 +121,8 @@ void UpdateFindNextItem(PageWindow* pw) {
 void UpdateSourceFindNext(XvtWindow srcWin) {
   if (srcWin && xvt_vobj_is_valid(srcWin)) xvt_menu_set_item_enabled(srcWin, kFindNextItem, FindNextEnabled());
 }
+// A MiniWeb window's Find Next item: the same rule as a source window's.
+void UpdateMiniWebFindNext(XvtWindow mwWin) { UpdateSourceFindNext(mwWin); }
 
 // Every window's Find Next follows the shared pattern.
 void UpdateAllFindNext() {
@@ -113,7 +130,10 @@ void UpdateAllFindNext() {
     UpdateFindNextItem(pw);
     PageWinUpdateUndoItems(pw);  // the tool bar's buttons follow their items
   }
-  for (auto& e : g_entries) UpdateSourceFindNext(e->srcWin);
+  for (auto& e : g_entries) {
+    UpdateSourceFindNext(e->srcWin);
+    UpdateMiniWebFindNext(e->mwWin);
+  }
 }
 
 void UiStatus(FindWindow* fw, const char* text) {
@@ -122,6 +142,10 @@ void UiStatus(FindWindow* fw, const char* text) {
   if (e->pw) {
     if (*text) ViewSetStatus(e->fw.view ? e->fw.view : e->pw->view, text);
     else StatusLineSetText(e->pw, "");
+  }
+  if (MiniWebWin* w = e->mwWin ? MiniWebWinOf(e->mwWin) : nullptr) {
+    if (*text) MiniWebWinSetStatus(w, text);
+    else MiniWebWinDefaultStatus(w);
   }
   if (XvtWindow c = Ctl(e->dlg, kStatus)) xvt_vobj_set_title(c, text);
 }
@@ -136,6 +160,10 @@ void UiMenus(FindWindow* fw) {
     UpdateSourceFindNext(SrcWinOfFind(fw));
     return;
   }
+  if (fw->kind == FindWindowKind::kMiniWeb) {
+    if (Entry* e = EntryOfFind(fw)) UpdateMiniWebFindNext(e->mwWin);
+    return;
+  }
   Entry* e = EntryOfFind(fw);
   if (e && e->pw) PageWinUpdateMenus(e->pw);
 }
@@ -144,7 +172,7 @@ void UiMenus(FindWindow* fw) {
 // back to what held it (normally the dialog's field).
 template <class Step>
 void Run(Entry* e, Step step) {
-  if (!e || (!e->pw && !e->srcWin)) return;
+  if (!e || (!e->pw && !e->srcWin && !e->mwWin)) return;
   Sync(e);
   const XvtWindow focus = xvt_scr_get_focus_vobj();
   step(e->Target());
@@ -168,6 +196,16 @@ void Init(XvtWindow dlg, Entry* e) {
   if (XvtWindow c = Ctl(dlg, kBackward)) xvt_ctl_set_checked(c, !s.forward);
   if (XvtWindow c = Ctl(dlg, kMatchCase)) xvt_ctl_set_checked(c, !s.ignoreCase);
   if (XvtWindow c = Ctl(dlg, kWholeWords)) xvt_ctl_set_checked(c, s.wordStart || s.wordEnd);
+  if (e->mwWin) {
+    // A MiniWeb is searched forward, page after page; its box 10 says
+    // whether the pages' HTML source is searched instead.
+    FindSetDirection(true);
+    if (XvtWindow c = Ctl(dlg, kReplace)) xvt_vobj_set_visible(c, false);
+    if (XvtWindow c = Ctl(dlg, kBackward)) {
+      xvt_vobj_set_title(c, "Search HTML");
+      xvt_ctl_set_checked(c, s.searchHtml);
+    }
+  }
   Sync(e);
   // The caption follows the state from here on: start from "Find".
   FindWindow* fw = e->Target();
@@ -178,6 +216,7 @@ void Init(XvtWindow dlg, Entry* e) {
   UpdateButtons(dlg);
   UpdateFindNextItem(e->pw);
   UpdateSourceFindNext(e->srcWin);
+  UpdateMiniWebFindNext(e->mwWin);
   if (XvtWindow c = Ctl(dlg, kPattern)) xvt_scr_set_focus_vobj(c);
 }
 
@@ -230,7 +269,8 @@ long FindDlgEvent(XvtWindow dlg, XvtEvent* ev) {
           SettingsChanged(e);
           break;
         case kBackward:
-          FindSetDirection(!Toggle(dlg, kBackward));
+          if (e->mwWin) FindSettings().searchHtml = Toggle(dlg, kBackward);
+          else FindSetDirection(!Toggle(dlg, kBackward));
           SettingsChanged(e);
           break;
         default: break;
@@ -277,6 +317,26 @@ void CmdFind(PageWindow* pw) {
 void CmdFindInSource(XvtWindow srcWin, FindWindow* fw) {
   if (Entry* e = EntryOfSource(srcWin, fw, true)) OpenFor(e);
 }
+
+void CmdFindInMiniWeb(XvtWindow mwWin, FindWindow* fw) {
+  if (Entry* e = EntryOfMiniWeb(mwWin, fw, true)) OpenFor(e);
+}
+
+void FindMiniWebForget(XvtWindow mwWin) {
+  for (size_t i = 0; i < g_entries.size(); ++i) {
+    if (!g_entries[i]->mwWin || g_entries[i]->mwWin != mwWin) continue;
+    if (XvtWindow d = g_entries[i]->dlg; d && xvt_vobj_is_valid(d)) WinDestroyKeepPlace(d);
+    g_entries.erase(g_entries.begin() + static_cast<long>(i));
+    return;
+  }
+}
+
+XvtWindow FindDialogOfMiniWeb(XvtWindow mwWin) {
+  Entry* e = EntryOfMiniWeb(mwWin, nullptr, false);
+  return e ? e->dlg : NULL_WIN;
+}
+
+void FindWindowShowStatus(FindWindow* fw, const char* text) { UiStatus(fw, text ? text : ""); }
 
 void FindSourceForget(XvtWindow srcWin) {
   for (size_t i = 0; i < g_entries.size(); ++i) {

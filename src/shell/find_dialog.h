@@ -21,6 +21,14 @@ void FindWindowUpdateMenus(PageWindow* pw);
 void CmdFindInSource(XvtWindow srcWin, FindWindow* fw);
 void FindSourceForget(XvtWindow srcWin);
 XvtWindow FindDialogOfSource(XvtWindow srcWin);
+// The Find / Replace dialog of a MiniWeb window over the find state of its
+// MiniWeb-wide search: forward only, "Search HTML" in place of "Search
+// &Backward", no "&Replace". The dialog goes with the window.
+void CmdFindInMiniWeb(XvtWindow mwWin, FindWindow* fw);
+void FindMiniWebForget(XvtWindow mwWin);
+XvtWindow FindDialogOfMiniWeb(XvtWindow mwWin);
+// A search's status text: the window's status line and the dialog's field.
+void FindWindowShowStatus(FindWindow* fw, const char* text);
 // The page window goes: its dialog and find state go with it.
 void FindWindowForget(PageWindow* pw);
 // The window's open dialog, or NULL_WIN; its find state (tests).

@@ -39,6 +39,7 @@
 #include "shell/link_check.h"
 #include "shell/messages.h"
 #include "shell/miniweb_items.h"
+#include "shell/miniweb_wide.h"
 #include "shell/pagewin.h"
 #include "shell/pane.h"
 #include "shell/part_drag.h"
@@ -846,6 +847,7 @@ void Destroyed(XvtWindow win) {
   if (!w || w->win != win) return;
   g_windows.erase(std::remove(g_windows.begin(), g_windows.end(), w), g_windows.end());
   if (g_current == w) g_current = g_windows.empty() ? nullptr : g_windows.back();
+  MiniWebWideForget(w);
   if (MiniWebDoc* mw = GraphViewDoc(&w->view)) {
     if (mw->window == &w->view.layout) GraphDetachWindow(mw);
   }
@@ -940,6 +942,13 @@ bool Command(MiniWebWin* w, long tag) {
       }
       if (Registered(w)) MiniWebWinUpdateMenus(w);
       return true;
+    // The commands that go through every page of the MiniWeb.
+    case kMwCmdPrintSetup: MiniWebWinPrintSetup(w); return true;
+    case kMwCmdPrint: MiniWebWinPrintAll(w); return true;
+    case kMwCmdFind: MiniWebWinFind(w); return true;
+    case kMwCmdFindNext: MiniWebWinFindNext(w); return true;
+    case kMwCmdFindPage: MiniWebWinFindPage(w); return true;
+    case kMwCmdSpellCheck: DocSpellCheckAll(w); return true;
     default: break;
   }
   return false;

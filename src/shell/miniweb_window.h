@@ -45,6 +45,12 @@ enum : long {
   kMwCmdCut = 32027,
   kMwCmdCopy = 32028,
   kMwCmdPaste = 32029,
+  kMwCmdPrintSetup = 1304,
+  kMwCmdPrint = 1081,
+  kMwCmdFind = 1099,
+  kMwCmdFindNext = 1100,
+  kMwCmdFindPage = 1322,
+  kMwCmdSpellCheck = 1228,
 };
 
 struct MiniWebWin {

@@ -23,6 +23,7 @@
 #include "html/para.h"
 #include "platform/sys/xvt_fsys.h"
 #include "platform/toolkit/xvt_dm.h"
+#include "shell/location_options.h"
 #include "shell/messages.h"
 #include "shell/url_copy.h"
 #include "transfer/page_save.h"
@@ -100,6 +101,11 @@ struct LinkRelocation {
   // old base; with onlyDotSlash only those that begin with "." or "/".
   bool publish = false;
   bool onlyDotSlash = false;
+  // A dropped or pasted fragment: links the options leave as written are
+  // made relative to the page they land in, so that they still reach
+  // their targets; newBase is that page's BASE.
+  bool rebase = false;
+  std::string newBase;
 };
 
 std::string Escaped(const std::string& s) {
@@ -188,6 +194,19 @@ int RelocateValue(int code, int kind, std::string* v, LinkRelocation& c) {
     if (v->find('#') != std::string::npos) resolved += "#" + frag;
     *v = Escaped(resolved);
     return 1;
+  }
+  if (c.rebase && kind >= 0 && (!v->empty() || code == TAG_APPLET) && !url_has_scheme(v->c_str())) {
+    // An applet without a code base finds its code in the old page's folder.
+    const size_t slash = c.oldBase.rfind('/');
+    const std::string oldDir = slash == std::string::npos ? "" : c.oldBase.substr(0, slash + 1);
+    char* full = v->empty() ? (oldDir.empty() ? nullptr : mystrdup(oldDir.c_str()))
+                            : UrlResolveDup(v->c_str(), c.oldBase.c_str(), nullptr);
+    char* rel = full ? UrlMakeRelative(full, c.newUrl.c_str(), c.newBase.empty() ? nullptr : c.newBase.c_str()) : nullptr;
+    const bool moved = rel && *v != rel;
+    if (moved) *v = rel;
+    myfree(rel);
+    myfree(full);
+    if (moved) return 1;
   }
   if (url_has_scheme(v->c_str()) || !c.miniWeb || !FileNameInvalidAny(v->c_str(), c.miniWeb, nullptr, 0)) return 0;
   char buf[1024];
@@ -435,6 +454,56 @@ bool RelocateWholePage(DocInfo* page, LinkRelocation& c) {
 }
 
 }  // namespace
+
+// Whether a fragment holds a link that a move to another folder concerns:
+// an A HREF, FORM ACTION, IMG SRC or APPLET CODEBASE without a scheme (a
+// bare "#name" never changes), or an APPLET without a CODEBASE.
+bool TextHasRelLinks(const std::string& t) {
+  for (size_t i = 0; i < t.size();) {
+    const size_t n = static_cast<size_t>(edit_text::UnitLen(t, i));
+    if (edit_text::IsItem(t, i) && !edit_text::IsEnd(t, i)) {
+      const int code = static_cast<unsigned char>(t[i + 3]);
+      const char* name = code == TAG_A ? "HREF" : code == TAG_FORM ? "ACTION" : code == TAG_IMG ? "SRC"
+                         : code == TAG_APPLET ? "CODEBASE" : nullptr;
+      if (name) {
+        const std::string attrs = t.substr(i + 4, n - 4);
+        char value[1025];
+        if (!html_attr(attrs.c_str(), code, value, sizeof value, name)) {
+          if (code == TAG_APPLET) return true;
+        } else if (value[0] && value[0] != '#' && !url_has_scheme(value)) {
+          return true;
+        }
+      }
+    }
+    i += n ? n : 1;
+  }
+  return false;
+}
+
+bool RelocateTextLinks(View* view, std::string* text, const char* sourceUrl, const char* sourceBase) {
+  DocInfo* doc = view ? view->doc : nullptr;
+  if (!text || !doc || !doc->url || !sourceUrl || !*sourceUrl || path_same_dir_strict(sourceUrl, doc->url) ||
+      !TextHasRelLinks(*text))
+    return true;
+  bool linksFull = false, appletsFull = false;
+  const int mode = SaveOptionsAsk(&linksFull, &appletsFull);
+  if (mode < 0) return false;
+  LinkRelocation c;
+  c.imageMode = mode;
+  c.linksFull = linksFull;
+  c.appletsFull = appletsFull;
+  c.oldBase = sourceBase && *sourceBase ? sourceBase : sourceUrl;
+  c.newUrl = doc->url;
+  c.newBase = doc->baseHref ? doc->baseHref : "";
+  c.miniWeb = doc->miniWeb;
+  c.window = view;
+  c.rebase = true;
+  // A cancel while copying a picture ends the relocation; what was done
+  // so far stays and the fragment still goes in.
+  RelocateItems(text, c);
+  nvlist_free(c.saved);
+  return true;
+}
 
 int PageWalkTags(DocInfo* page, PageTagFn fn, void* data, const PageTagRange* range) {
   if (!page || !fn) return 1;

@@ -46,6 +46,14 @@ bool PageRelocateLinks(DocInfo* page, const char* newUrl, MiniWebDoc* miniWeb, i
 // without a folder part stay. The rewrites are one undo step that
 // UndoSaveAsTop takes back.
 bool PageAbsolutizeDirLinks(const char* url, DocInfo* page, bool onlyDotSlash);
+// The links of a fragment of tagged text dropped or pasted into the view's
+// page from the page at sourceUrl (with its BASE, or null), relocated for
+// the view's page: when the pages lie in different folders and the text
+// holds relative links, the save options are asked (pictures copied beside
+// the page, links or applet code made full); links they leave as written
+// are made relative to the view's page. True with the text ready to go in
+// (unchanged when nothing needed doing); false when the user cancelled.
+bool RelocateTextLinks(View* view, std::string* text, const char* sourceUrl, const char* sourceBase);
 // Appends " NAME=value" (or " NAME" for an empty value) for an attribute
 // the attribute text holds and gives the new end; the buffer unchanged
 // when it has none. The buffer must hold the value and the name plus 8.

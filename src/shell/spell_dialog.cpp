@@ -16,6 +16,7 @@
 #include "shell/dlg_controls.h"
 #include "shell/frame_dialogs.h"
 #include "shell/menu_state.h"
+#include "shell/miniweb_wide.h"
 #include "shell/pagewin.h"
 #include "shell/prefs.h"
 #include "tools/spell.h"
@@ -42,6 +43,8 @@ enum : short { kOptDone = 1, kSelectLearned = 3, kEditLearned = 4, kSelectReplac
 // the check.
 struct Entry {
   PageWindow* pw = nullptr;
+  XvtWindow mwWin = NULL_WIN;  // a MiniWeb-wide check's MiniWeb window
+  uint32_t mwSeen = 0;         // what the check's earlier pages replaced or showed
   SpellCheckState state;
   XvtWindow dlg = NULL_WIN;
   bool filling = false;  // the dialog is setting field 3 itself
@@ -56,6 +59,11 @@ XvtWindow g_options = NULL_WIN;
 Entry* EntryOfWindow(PageWindow* pw) {
   for (auto& e : g_entries)
     if (e->pw == pw) return e.get();
+  return nullptr;
+}
+Entry* EntryOfMiniWeb(XvtWindow mwWin) {
+  for (auto& e : g_entries)
+    if (e->mwWin && e->mwWin == mwWin) return e.get();
   return nullptr;
 }
 Entry* EntryOfState(SpellCheckState* s) {
@@ -201,6 +209,20 @@ void UiReset(SpellCheckState* s) {
 
 void UiNote(SpellCheckState*, const char* text) { xvt_dm_post_note("%s", text); }
 
+// A page of a MiniWeb-wide check is done: the next one is asked for, and
+// after the last the check ends with what all its pages found.
+void UiMiniWebPageDone(SpellCheckState* s) {
+  Entry* e = EntryOfState(s);
+  if (!e) return;
+  e->mwSeen |= s->flags & (kSpellReplaced | kSpellShown);
+  if (s->view && s->view->doc && MiniWebSpellPageDone(s->view)) return;
+  s->flags |= kSpellEnded;
+  UiReset(s);
+  const uint32_t seen = e->mwSeen;
+  e->mwSeen = 0;
+  UiNote(s, seen ? "No more misspelled words found" : "No misspelled words found");
+}
+
 // Runs one of the dialog's steps; the menus follow what it changed, and
 // the changes it made itself do not end the check.
 template <class Step>
@@ -316,6 +338,70 @@ void SpellCheckCmd(PageWindow* pw) {
   }
   e->state.dialog = reinterpret_cast<void*>(made);
   if (xvt_vobj_is_valid(pw->win)) PageWinUpdateMenus(pw);
+}
+
+void SpellCheckMiniWebDialog(XvtWindow mwWin) {
+  if (!mwWin) return;
+  SpellPrefsApply();
+  Entry* e = EntryOfMiniWeb(mwWin);
+  if (e && e->dlg && xvt_vobj_is_valid(e->dlg)) {
+    xvt_vobj_raise(e->dlg);
+  } else {
+    g_entries.push_back(std::make_unique<Entry>());
+    e = g_entries.back().get();
+    e->mwWin = mwWin;
+    e->state.flags |= kSpellMiniWeb;
+    e->state.miniWebWindow = mwWin;
+    g_opening = e;
+    XvtWindow made = DlgCreateBeside(mwWin, kSpellDialog, 0, SpellDlgEvent, DataOf(e));
+    g_opening = nullptr;
+    if (made == NULL_WIN) {
+      xvt_dm_post_error("Can't open dialog");
+      g_entries.erase(std::remove_if(g_entries.begin(), g_entries.end(),
+                                     [e](const std::unique_ptr<Entry>& x) { return x.get() == e; }),
+                      g_entries.end());
+      return;
+    }
+    e->state.dialog = reinterpret_cast<void*>(made);
+  }
+  // No page yet: the first one arrives through the walk.
+  e->state.view = nullptr;
+  e->mwSeen = 0;
+  e->state.suggestions.clear();
+  e->state.flags = kSpellMiniWeb | kSpellEnded;
+  UiReset(&e->state);
+}
+
+bool SpellCheckMiniWebPage(XvtWindow mwWin, View* view) {
+  Entry* e = EntryOfMiniWeb(mwWin);
+  if (!e || !e->dlg || !view) return false;
+  e->state.view = view;
+  Run(e, SpellCheckStartAtTop);
+  Remember(e);
+  return true;
+}
+
+XvtWindow SpellDialogOfMiniWeb(XvtWindow mwWin) {
+  Entry* e = EntryOfMiniWeb(mwWin);
+  return e ? e->dlg : NULL_WIN;
+}
+SpellCheckState* SpellStateOfMiniWeb(XvtWindow mwWin) {
+  Entry* e = EntryOfMiniWeb(mwWin);
+  return e ? &e->state : nullptr;
+}
+
+void SpellDialogForgetMiniWeb(XvtWindow mwWin) {
+  Entry* e = EntryOfMiniWeb(mwWin);
+  if (!e) return;
+  e->state.view = nullptr;
+  e->mwWin = NULL_WIN;
+  if (e->dlg && xvt_vobj_is_valid(e->dlg)) {
+    xvt_vobj_destroy(e->dlg);
+    return;
+  }
+  g_entries.erase(std::remove_if(g_entries.begin(), g_entries.end(),
+                                 [e](const std::unique_ptr<Entry>& x) { return x.get() == e; }),
+                  g_entries.end());
 }
 
 void SpellDialogReset(PageWindow* pw) {
@@ -493,6 +579,8 @@ void SpellShellHooksInstall() {
   ui.showWord = UiShowWord;
   ui.reset = UiReset;
   ui.note = UiNote;
+  ui.miniWebPageDone = UiMiniWebPageDone;
+  ui.miniWebOpen = [](void* mwWin) { MiniWebSpellRestart(static_cast<XvtWindow>(mwWin)); };
   SpellCheckSetUi(ui);
   SpellSetMessageHook([](const char* text) { xvt_dm_post_error("%s", text); });
   DocServicesGet().spellReloadWordList = SpellListReloadIfList;

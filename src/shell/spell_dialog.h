@@ -18,6 +18,14 @@ void SpellCheckCmd(PageWindow* pw);
 // The window's menus are brought up to date: a change of the page or its
 // selection that the dialog did not make ends the running check.
 void SpellDialogReset(PageWindow* pw);
+// A MiniWeb-wide check: the MiniWeb window's dialog, opened beside it (or
+// raised) and waiting for its first page; each page of the walk is checked
+// from its top in the view it arrived in (false when the dialog is gone).
+void SpellCheckMiniWebDialog(XvtWindow mwWin);
+bool SpellCheckMiniWebPage(XvtWindow mwWin, View* view);
+XvtWindow SpellDialogOfMiniWeb(XvtWindow mwWin);
+SpellCheckState* SpellStateOfMiniWeb(XvtWindow mwWin);
+void SpellDialogForgetMiniWeb(XvtWindow mwWin);
 // The page window goes: its dialog goes with it.
 void SpellDialogForget(PageWindow* pw);
 // The window's dialog and its state, or none (tests).

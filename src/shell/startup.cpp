@@ -64,6 +64,7 @@
 #include "shell/cmdline.h"
 #include "shell/messages.h"
 #include "shell/miniweb_items.h"
+#include "shell/miniweb_wide.h"
 #include "shell/miniweb_window.h"
 #include "shell/toolbar.h"
 #include "shell/miniweb_cmds.h"
@@ -492,6 +493,9 @@ void ShellSubsystemsInit() {
   // MiniWeb items: the import service of the model (files copied into a
   // MiniWeb's folder) and the answer to a DELETE (the part leaves).
   MiniWebItemsInstall();
+  // MiniWeb-wide print, spell check, find and replace: the page fetch's
+  // completion goes on with their walks.
+  MiniWebWideInstall();
   // Applets: the Java process of our own and the placeholders of page views.
   AppletShellInstall();
 }

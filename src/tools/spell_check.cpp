@@ -244,6 +244,18 @@ void SpellCheckStart(SpellCheckState* s) {
   SpellFindNext(s);
 }
 
+void SpellCheckStartAtTop(SpellCheckState* s) {
+  View* v = s ? s->view : nullptr;
+  if (!v || !v->doc) return;
+  Para* first = FirstWithText(v->doc);
+  if (!first) {
+    SpellCheckEnd(s);  // a page without words is done at once
+    return;
+  }
+  ViewSelectRange(v, first->id, 0, first->id, 0);
+  SpellCheckStart(s);
+}
+
 bool SpellFindNext(SpellCheckState* s) {
   if (!s) return false;
   s->suggestions.clear();
@@ -366,7 +378,9 @@ void SpellDlgSkip(SpellCheckState* s, const char* text) {
   }
   if (s->flags & kSpellEnded) {
     s->flags &= ~kSpellEnded;
-    SpellCheckStart(s);
+    // "Check" after a MiniWeb-wide check goes through the MiniWeb again.
+    if (s->flags & kSpellMiniWeb) SpellCheckMiniWebOpen(s->miniWebWindow);
+    else SpellCheckStart(s);
     return;
   }
   SpellSkipWord(text ? text : "");
@@ -391,6 +405,7 @@ void SpellWordEdited(SpellCheckState* s, const char* text) {
   else s->flags &= ~kSpellGuessOn;
 }
 
-void SpellCheckMiniWebOpen(void*) {
-  xvt_dm_post_error("Spell checking a whole MiniWeb is not available in this version");
+void SpellCheckMiniWebOpen(void* miniWebWindow) {
+  if (g_ui.miniWebOpen) g_ui.miniWebOpen(miniWebWindow);
+  else xvt_dm_post_error("Spell checking a whole MiniWeb is not available in this version");
 }

@@ -51,11 +51,15 @@ struct SpellCheckUi {
   void (*note)(SpellCheckState* s, const char* text) = nullptr;  // the closing message
   // A MiniWeb-wide check finished its page; unset, the check ends here.
   void (*miniWebPageDone)(SpellCheckState* s) = nullptr;
+  // A MiniWeb-wide check is started again from its MiniWeb window.
+  void (*miniWebOpen)(void* miniWebWindow) = nullptr;
 };
 void SpellCheckSetUi(const SpellCheckUi& ui);
 
 // Starts a check at the caret (moved back to the start of its word).
 void SpellCheckStart(SpellCheckState* s);
+// Starts a check at the top of the page (a page of a MiniWeb-wide check).
+void SpellCheckStartAtTop(SpellCheckState* s);
 // Goes on after the selection: true when a word is shown, false when the
 // check is complete (the dialog reset and the closing message given).
 bool SpellFindNext(SpellCheckState* s);
@@ -86,5 +90,6 @@ void SpellGuessCmd(SpellCheckState* s, const char* text);
 // it holds 2 to 99 bytes.
 void SpellWordEdited(SpellCheckState* s, const char* text);
 
-// Hook of a MiniWeb-wide check (not built yet): it says so.
+// A MiniWeb-wide check starts again from its MiniWeb window (the hook the
+// shell installs; without it, it says it cannot).
 void SpellCheckMiniWebOpen(void* miniWebWindow);

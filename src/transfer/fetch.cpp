@@ -309,6 +309,6 @@ View* ShowDocInWindow(View* window, DocInfo* doc, const char* anchor, bool newWi
     }
     if (final && hooks.setStatus) hooks.setStatus(view, text.c_str());
   }
-  (void)job;
+  if (final && job && FetchKindIsCommand(job->kind) && hooks.commandPageShown) hooks.commandPageShown(view, job->kind);
   return view;
 }

@@ -122,6 +122,9 @@ struct TransferHooks {
   void (*appletParamFileLoaded)(View* view, const char* url, DocStream* stream, const CrudDocInfo* info) = nullptr;
   // A description fetch of the view's window ended without one.
   void (*appletParamEndWait)(View* view) = nullptr;
+  // A page fetched for a MiniWeb-wide command (kinds 6 to 13) is shown in
+  // its window: the command goes on with it there.
+  void (*commandPageShown)(View* view, int32_t kind) = nullptr;
 };
 void TransferHooksInstall(const TransferHooks& hooks);
 const TransferHooks& TransferHooksGet();

@@ -101,3 +101,25 @@ TEST_F(Reload, AFailedLoadChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+int fetchesAsked = 0;
+int fetchesWithWindow = 0;
+}  // namespace
+
+// The fresh record is fetched in the background: a reload in place never
+// opens a page window of its own for it (the old record keeps the views).
+TEST_F(Reload, TheFreshLoadIsFetchedWithoutAWindow) {
+  DocServices s = Loader();
+  s.pageFetch = [](DocInfo*, bool withWindow) {
+    ++fetchesAsked;
+    fetchesWithWindow += withWindow ? 1 : 0;
+  };
+  DocServicesInstall(s);
+  fetchesAsked = fetchesWithWindow = 0;
+  nextPage = &second_;
+  EXPECT_TRUE(PageReloadInPlace(doc_));
+  EXPECT_STREQ(doc_->title, "Second");
+  EXPECT_EQ(fetchesAsked, 1);
+  EXPECT_EQ(fetchesWithWindow, 0);
+}

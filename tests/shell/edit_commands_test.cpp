@@ -342,7 +342,10 @@ TEST_F(EditRun, ABoldRunPastedIntoAnotherFolderKeepsItsFormatAndLinks) {
   Command(Window(0), 32028);  // Copy
   vpara* vb = VparaFirstLeaf(b->vparaRoot);
   ViewSelectRange(b, vb->para->id, 0, vb->para->id, 0);
+  // Into another folder the save options are asked: taken as offered.
+  xvt_dlg_set_modal_script([](XvtWindow d) { xvt_test_ctl_click(xvt_win_get_ctl(d, 1)); });
   Command(Window(1), 32029);  // Paste
+  xvt_dlg_set_modal_script(nullptr);
   const std::string out = Written(b);
   EXPECT_NE(out.find("<B>bold <A HREF=\"../../a/t.html\">link</A></B>end"), std::string::npos) << out;
   // Plain text and HTML source went with it for other programs, the link

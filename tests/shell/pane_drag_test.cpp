@@ -8,6 +8,9 @@
 
 #include "frames/frames.h"
 #include "images/cache.h"
+#include "platform/testing/xvt_test_dlg.h"
+#include "platform/toolkit/xvt_ctl.h"
+#include "platform/toolkit/xvt_dlg.h"
 #include "platform/toolkit/xvt_draw.h"
 #include "platform/toolkit/xvt_image.h"
 #include "shell/pane.h"
@@ -221,7 +224,10 @@ TEST_F(PaneDrag, TextDroppedInAnotherPageKeepsItsLinksRight) {
   // The drop: after "Words" in B, in A's pane coordinates.
   XvtPoint drop = UnitPoint(vb, 0, 5);
   xvt_vobj_translate_points(pb->pane, pa->pane, &drop, 1);
+  // Into another folder the save options are asked: taken as offered.
+  xvt_dlg_set_modal_script([](XvtWindow d) { xvt_test_ctl_click(xvt_win_get_ctl(d, 1)); });
   Drag(pa->pane, press, drop);
+  xvt_dlg_set_modal_script(nullptr);
   EXPECT_EQ(Body(va), "<P>see now");
   EXPECT_EQ(Body(vb), "<P>Words <A HREF=\"sub/x.html\">there</A> here");
 }

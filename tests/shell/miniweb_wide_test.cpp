@@ -1,0 +1,342 @@
+// The MiniWeb window's commands that go through every HTML page of its site
+// in display order, through the program's own start-up on a three-page site:
+// Find / Replace and Find Next page by page with the wrap after the last
+// page, Replace All over every page (counts, titles, modified but unsaved),
+// Spell Check from the first page or round from the selected one, Print of
+// every page into PDF files, and Find Page.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../platform/pdf_tools.h"
+#include "edit/find.h"
+#include "miniweb/graph_draw.h"
+#include "miniweb/miniweb.h"
+#include "platform/testing/xvt_test_dlg.h"
+#include "platform/toolkit/xvt_ctl.h"
+#include "platform/toolkit/xvt_win.h"
+#include "shell/find_dialog.h"
+#include "shell/miniweb_wide.h"
+#include "shell/miniweb_window.h"
+#include "shell/spell_dialog.h"
+#include "shell_harness.h"
+#include "tools/spell.h"
+#include "tools/spell_check.h"
+
+namespace {
+
+constexpr long kPrint = 1081, kFind = 1099, kFindNext = 1100, kFindPage = 1322, kSpell = 1228;
+
+// The site: the fixture's manifest with three pages of our own words.
+const char* const kIndex =
+    "<HTML><HEAD><TITLE>Site Home</TITLE></HEAD><BODY><H1>Site Home</H1>\n"
+    "<P>Welcome to the home page zorbl. <A HREF=\"about.html\">About</A> <A HREF=\"news.html\">News</A>\n"
+    "</BODY></HTML>\n";
+const char* const kAbout =
+    "<HTML><HEAD><TITLE>About</TITLE></HEAD><BODY><H1>About</H1>\n"
+    "<P>We sell one gadget and a blarf. <A HREF=\"index.html\">Home</A>\n"
+    "</BODY></HTML>\n";
+const char* const kNews =
+    "<HTML><HEAD><TITLE>Gadget News</TITLE></HEAD><BODY><H1>News</H1>\n"
+    "<P>The new gadget is quonk. <A HREF=\"about.html\">About</A>\n"
+    "</BODY></HTML>\n";
+
+struct Site {
+  std::string dir;
+  Site() {
+    char tmpl[] = "/tmp/brelvo-mwwide-XXXXXX";
+    dir = mkdtemp(tmpl);
+    std::system(("cp -r '" + std::string(BRELVO_FIXTURES) + "/miniweb/site/.' '" + dir + "'").c_str());
+    Write("index.html", kIndex);
+    Write("about.html", kAbout);
+    Write("news.html", kNews);
+  }
+  ~Site() { std::system(("rm -rf '" + dir + "'").c_str()); }
+  void Write(const char* name, const char* bytes) const {
+    std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
+  }
+  std::string Path(const char* name) const { return dir + "/" + name; }
+};
+
+class MiniWebWide : public ShellRun {
+ protected:
+  Site site;
+  MiniWebWin* w = nullptr;
+  void SetUp() override {
+    ShellRun::SetUp();
+    xvt_test_reset_boxes();
+    FindSettingsReset();
+    SpellStateGet() = SpellState{};
+    Start({site.Path("index.html")});
+    ASSERT_TRUE(TickUntil([&] { return Shows("Site Home"); }));
+    ASSERT_NE(Window()->miniWebButton, NULL_WIN);
+    xvt_test_click(Window()->miniWebButton, XvtPoint{10, 10});
+    xvt_test_step();
+    ASSERT_EQ(MiniWebWindows().size(), 1u);
+    w = MiniWebWindows()[0];
+  }
+  void TearDown() override {
+    ShellRun::TearDown();
+    DocDestroyAll();
+    DocRegistriesClear();
+    FindSettingsReset();
+    SpellStateGet() = SpellState{};
+  }
+  void Command(long tag) {
+    XvtEvent ev{};
+    ev.type = E_COMMAND;
+    ev.v.cmd.tag = tag;
+    xvt_win_dispatch_event(w->win, &ev);
+    xvt_test_step();
+  }
+  DocPart* Part(const char* name) { return DocFindPart(GraphViewDoc(&w->view), name); }
+  static XvtWindow Ctl(XvtWindow dlg, short id) { return xvt_win_get_ctl(dlg, id); }
+  static std::string Title(XvtWindow win) {
+    char buf[256] = {};
+    xvt_vobj_get_title(win, buf, sizeof buf);
+    return buf;
+  }
+  static std::string Selected(View* v) {
+    if (!v || SelectionIsCaret(v->selection)) return "";
+    ViewPosition a, b;
+    SelectionOrdered(v->selection, &a, &b);
+    return std::string(a.vp->para->text + a.offset, static_cast<size_t>(b.offset - a.offset));
+  }
+  static std::string FileName(View* v) {
+    const char* url = v && v->doc && v->doc->url ? v->doc->url : "";
+    const char* slash = std::strrchr(url, '/');
+    return slash ? slash + 1 : url;
+  }
+  // The open page of the site under this name.
+  DocInfo* Page(const char* name) { return PageFind(site.Path(name).c_str(), "", nullptr); }
+  // Ticks until the walk has come to rest: no page fetch and no step waiting.
+  void Settle() { Tick(40); }
+};
+
+// Find goes page by page in display order; after the last page it says so
+// and offers the wrap, which starts again at the first page.
+TEST_F(MiniWebWide, FindGoesThroughThePagesInOrderAndWrapsAfterTheLast) {
+  Command(kFind);
+  XvtWindow dlg = FindDialogOfMiniWeb(w->win);
+  ASSERT_NE(dlg, NULL_WIN);
+  EXPECT_FALSE(xvt_vobj_is_visible(Ctl(dlg, 3))) << "a MiniWeb's dialog has no Replace";
+  EXPECT_EQ(Title(Ctl(dlg, 10)), "Search HTML");
+  ASSERT_TRUE(xvt_test_ctl_type(Ctl(dlg, 6), "gadget"));
+  xvt_test_step();
+  ASSERT_EQ(FindSettings().pattern, "gadget");
+
+  xvt_test_ctl_click(Ctl(dlg, 1));  // Find: the first page has none, the second one has
+  ASSERT_TRUE(TickUntil([&] { return Selected(MiniWebWinSearchView(w)) == "gadget"; }, 300));
+  View* sv = MiniWebWinSearchView(w);
+  EXPECT_EQ(FileName(sv), "about.html");
+  EXPECT_EQ(Title(Ctl(dlg, 1)), "Find Next");
+  EXPECT_EQ(PageWindows().size(), 2u) << "the search opened one page window of its own";
+
+  Command(kFindNext);  // none more on that page: on to the third
+  ASSERT_TRUE(TickUntil([&] { return FileName(MiniWebWinSearchView(w)) == "news.html"; }, 300));
+  Settle();
+  sv = MiniWebWinSearchView(w);
+  EXPECT_EQ(Selected(sv), "gadget");
+  EXPECT_EQ(PageWindowOfView(sv), PageWindows()[1]) << "the pages follow one another in that window";
+
+  Command(kFindNext);  // the last page has no more: the end is told
+  Settle();
+  EXPECT_EQ(w->statusText, "Not Found: gadget");
+  EXPECT_EQ(Title(Ctl(dlg, 1)), "Wrap / Find");
+  EXPECT_EQ(FileName(MiniWebWinSearchView(w)), "news.html");
+
+  xvt_test_ctl_click(Ctl(dlg, 1));  // the wrap: from the first page again
+  ASSERT_TRUE(TickUntil([&] { return FileName(MiniWebWinSearchView(w)) == "about.html"; }, 300));
+  Settle();
+  EXPECT_EQ(Selected(MiniWebWinSearchView(w)), "gadget");
+  EXPECT_EQ(Title(Ctl(dlg, 1)), "Find Next");
+  EXPECT_EQ(PageWindows().size(), 2u);
+  EXPECT_TRUE(xvt_test_boxes_seen().empty()) << xvt_test_boxes_seen().front();
+}
+
+// Replace All replaces every match on every page (the titles' too), leaves
+// the pages changed for the user to save, and says when it is done.
+TEST_F(MiniWebWide, ReplaceAllChangesEveryPageAndSavesNone) {
+  FindPatternEdited("gadget");
+  FindReplacementEdited("gizmo");
+  Command(kFind);
+  XvtWindow dlg = FindDialogOfMiniWeb(w->win);
+  ASSERT_NE(dlg, NULL_WIN);
+  xvt_test_ctl_click(Ctl(dlg, 4));  // Replace All
+  ASSERT_TRUE(TickUntil([&] { return w->statusText == "Replacing done"; }, 400));
+  EXPECT_EQ(Title(Ctl(dlg, 14)), "Replacing done");
+
+  DocInfo* index = Page("index.html");
+  DocInfo* about = Page("about.html");
+  DocInfo* news = Page("news.html");
+  ASSERT_TRUE(index && about && news);
+  auto count = [](const std::string& s, const char* what) {
+    int n = 0;
+    for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+    return n;
+  };
+  struct Case {
+    DocInfo* doc;
+    int gizmos;
+    bool modified;
+    const char* title;
+  } cases[] = {{index, 0, false, "Site Home"}, {about, 1, true, "About"}, {news, 1, true, "gizmo News"}};
+  for (const Case& c : cases) {
+    ASSERT_NE(c.doc->views, nullptr);
+    const std::string html = PageHtml(c.doc->views);
+    EXPECT_EQ(count(html, "gadget") + count(html, "Gadget"), 0) << html;
+    EXPECT_EQ(count(html, "gizmo") - (c.title == std::string("gizmo News") ? 1 : 0), c.gizmos) << html;
+    EXPECT_EQ((c.doc->flags & kDocModified) != 0, c.modified) << c.doc->url;
+    EXPECT_STREQ(c.doc->title, c.title);
+  }
+  // Nothing was written: the files still hold the old words.
+  EXPECT_NE(FileBytes(site.Path("about.html")).find("one gadget"), std::string::npos);
+  EXPECT_NE(FileBytes(site.Path("news.html")).find("<TITLE>Gadget News</TITLE>"), std::string::npos);
+  EXPECT_TRUE(xvt_test_boxes_seen().empty()) << xvt_test_boxes_seen().front();
+}
+
+// Spell Check with nothing selected runs from the first page to the last;
+// started at a selected page it goes round and stops before that page.
+TEST_F(MiniWebWide, SpellCheckRunsThroughThePagesAndGoesRoundFromTheSelectedOne) {
+  struct Case {
+    const char* selected;
+    std::vector<std::string> words;
+  } cases[] = {{nullptr, {"zorbl", "blarf", "quonk"}}, {"about.html", {"blarf", "quonk", "zorbl"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.selected ? c.selected : "nothing selected");
+    MiniWebWinSetSelection(w, c.selected ? Part(c.selected) : nullptr);
+    Command(kSpell);
+    XvtWindow dlg = SpellDialogOfMiniWeb(w->win);
+    ASSERT_NE(dlg, NULL_WIN);
+    std::vector<std::string> shown;
+    for (size_t i = 0; i < c.words.size(); ++i) {
+      ASSERT_TRUE(TickUntil([&] { return !Title(Ctl(dlg, 3)).empty(); }, 300)) << "word " << i;
+      shown.push_back(Title(Ctl(dlg, 3)));
+      SpellCheckState* s = SpellStateOfMiniWeb(w->win);
+      ASSERT_NE(s, nullptr);
+      EXPECT_EQ(Selected(s->view), shown.back()) << "the word is selected in its page";
+      if (i + 1 == c.words.size()) xvt_test_push_answer(1);  // the end is told
+      xvt_test_ctl_click(Ctl(dlg, 7));                      // Skip
+      xvt_test_step();
+    }
+    Settle();
+    EXPECT_EQ(shown, c.words);
+    ASSERT_FALSE(xvt_test_boxes_seen().empty());
+    EXPECT_NE(xvt_test_boxes_seen().back().find("No more misspelled words found"), std::string::npos)
+        << xvt_test_boxes_seen().back();
+    EXPECT_EQ(Title(Ctl(dlg, 7)), "Check");
+    EXPECT_EQ(Title(Ctl(dlg, 3)), "");
+    xvt_test_ctl_click(Ctl(dlg, 2));  // Done: the next check has a new dialog (and skips nothing)
+    xvt_test_step();
+    EXPECT_EQ(SpellDialogOfMiniWeb(w->win), NULL_WIN);
+    xvt_test_reset_boxes();
+  }
+}
+
+// Print puts every page through the print path in display order, one PDF
+// each, says "Printing done" and closes the page window it used.
+TEST_F(MiniWebWide, PrintPrintsEveryPageInOrder) {
+  // No real printer ever gets a test page: a stand-in lpstat that knows none.
+  const std::string bin = userDir + "/noprinter";
+  ASSERT_EQ(std::system(("mkdir -p '" + bin + "' && printf '#!/bin/sh\\nexit 1\\n' > '" + bin +
+                         "/lpstat' && chmod +x '" + bin + "/lpstat'")
+                            .c_str()),
+            0);
+  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+  setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+  const std::vector<std::string> pdfs = {userDir + "/1.pdf", userDir + "/2.pdf", userDir + "/3.pdf"};
+  for (const std::string& p : pdfs) xvt_test_push_chooser(p.c_str());
+  Command(kPrint);
+  const bool done = TickUntil([&] { return w->statusText == "Printing done"; }, 400);
+  setenv("PATH", oldPath.c_str(), 1);
+  ASSERT_TRUE(done) << w->statusText;
+  Settle();
+  const char* words[] = {"Welcome to the home page", "We sell one gadget", "The new gadget"};
+  for (size_t i = 0; i < pdfs.size(); ++i) {
+    ASSERT_TRUE(access(pdfs[i].c_str(), F_OK) == 0) << pdfs[i];
+    const std::string text = RunCommand("pdftotext '" + pdfs[i] + "' - 2>/dev/null");
+    EXPECT_NE(text.find(words[i]), std::string::npos) << i << ":\n" << text;
+  }
+  EXPECT_EQ(PageWindows().size(), 1u) << "the page window the print used is closed";
+  EXPECT_TRUE(xvt_test_boxes_seen().empty()) << xvt_test_boxes_seen().front();
+}
+
+// Find Page: the exact name wins wherever it lies; a text found only in
+// another letter case is found on the wrapped search, which runs only when
+// a part was selected.
+TEST_F(MiniWebWide, FindPageTakesTheNameThenATextInNameOrTitle) {
+  struct Case {
+    const char* selected;
+    const char* typed;
+    const char* found;  // null: "Not Found"
+  } cases[] = {
+      {"news.html", "index.html", "index.html"},  // the exact name, before the selection
+      {nullptr, "Home", "index.html"},            // in a title ("Site Home")
+      {"index.html", "bout", "about.html"},       // in a name, after the selection
+      {nullptr, "ABOUT", nullptr},                // another case, nothing selected: no second search
+      {"news.html", "ABOUT", "about.html"},       // another case: the wrapped search finds it
+      {"news.html", "News", nullptr},             // only the selected part holds it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    MiniWebWinSetSelection(w, c.selected ? Part(c.selected) : nullptr);
+    MiniWebWinSetStatus(w, "");
+    xvt_test_push_prompt_text(c.typed);
+    xvt_test_push_answer(1);
+    Command(kFindPage);
+    if (c.found) {
+      EXPECT_EQ(w->view.selected, Part(c.found));
+    } else {
+      EXPECT_EQ(w->statusText, "Not Found");
+      EXPECT_EQ(w->view.selected, c.selected ? Part(c.selected) : nullptr);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A page renamed in the MiniWeb window: the page that linked to it, open in
+// its window, is relinked and reloaded, and a click on its link opens the
+// renamed page.
+TEST_F(MiniWebWide, AClickOnARelinkedLinkOpensTheRenamedPage) {
+  DocPart* news = Part("news.html");
+  ASSERT_NE(news, nullptr);
+  xvt_dwin_update(w->pane);
+  const XvtRect r = GraphLabelBox(&w->view, news);
+  xvt_test_click(w->pane, XvtPoint{static_cast<short>((r.top + r.bottom) / 2), static_cast<short>(r.left + 2)});
+  xvt_test_step();
+  ASSERT_EQ(w->view.renamed, news);
+  for (const char* c = "latest.html"; *c; ++c) xvt_test_char(w->pane, static_cast<unsigned char>(*c));
+  xvt_test_key(w->pane, XvtTestKey::Enter);
+  xvt_test_step();
+  ASSERT_EQ(w->statusText, "Renamed news.html to latest.html; relinked 1 page");
+  // The MiniWeb window closes (its changed manifest saved) and leaves the
+  // page window in front.
+  xvt_test_push_answer(1);
+  Command(1071);
+  ASSERT_TRUE(MiniWebWindows().empty());
+  xvt_test_reset_boxes();
+  ASSERT_TRUE(TickUntil([&] { return Shows("Site Home"); }, 200));
+  // The reload made no page window of its own: the one page window shows
+  // the relinked page.
+  ASSERT_EQ(PageWindows().size(), 1u);
+  PageWindow* pw = Window();
+  View* v = pw->view;
+  XvtPoint at{};
+  ASSERT_TRUE(LinkPoint(v, "latest.html", &at)) << PageHtml(v);
+  EXPECT_FALSE(LinkPoint(v, "news.html", &at));
+  ASSERT_TRUE(LinkPoint(v, "latest.html", &at));
+  xvt_test_click(pw->pane, at);
+  xvt_test_step();
+  ASSERT_TRUE(TickUntil([&] { return Shows("Gadget News"); }, 300)) << FileName(Window()->view);
+  EXPECT_EQ(FileName(Window()->view), "latest.html");
+  EXPECT_TRUE(xvt_test_boxes_seen().empty()) << xvt_test_boxes_seen().front();
+}
+
+}  // namespace
