@@ -292,7 +292,19 @@ long window_deliver(XvtWindowRec* w, XvtEvent* ev) {
 
 void window_note_client_size(XvtWindowRec* w) {
   XvtWinExt* x = window_ext(w);
-  if (!x || !x->canvas || !x->created || x->destroying) return;
+  if (!x || !x->canvas || x->destroying) return;
+  if (!x->created) {
+    // The main window's canvas changes while its E_CREATE still runs (the
+    // menu bar takes its height once the first window's menus show): its
+    // backing image and the child area follow at once, so the windows the
+    // start-up opens take their final size now instead of being resized
+    // after the first page is read. E_SIZE comes when E_CREATE returns.
+    if (w == taskWin) {
+      surface_resize(w->surface, x->canvas->width(), x->canvas->height());
+      window_child_area_follow();
+    }
+    return;
+  }
   const QSize s = x->canvas->size();
   if (s == x->client) return;
   x->client = s;
