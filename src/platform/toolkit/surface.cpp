@@ -23,6 +23,7 @@ QImage NewBackingImage(int width, int height) {
 void surface_init(XvtSurface& s, int width, int height) {
   DrawTextRelease(s);
   s.image = NewBackingImage(width, height);
+  s.pendingWidth = s.pendingHeight = -1;
   delete s.state;
   s.state = new XvtDrawState;
 }
@@ -32,25 +33,49 @@ void surface_free(XvtSurface& s) {
   delete s.state;
   s.state = nullptr;
   s.image = QImage();
+  s.pendingWidth = s.pendingHeight = -1;
 }
 
 void surface_resize(XvtSurface& s, int width, int height) {
-  if (s.image.width() == width && s.image.height() == height) return;
+  if (!s.state) s.state = new XvtDrawState;
+  if (s.pendingWidth < 0) {
+    if (s.image.width() == width && s.image.height() == height) return;
+    s.keepWidth = s.image.width();
+    s.keepHeight = s.image.height();
+  }
+  s.keepWidth = std::min(s.keepWidth, width);
+  s.keepHeight = std::min(s.keepHeight, height);
+  s.pendingWidth = width;
+  s.pendingHeight = height;
+  // Back at the image's own size with nothing lost on the way: nothing to make.
+  if (width == s.image.width() && height == s.image.height() && s.keepWidth == width && s.keepHeight == height)
+    s.pendingWidth = s.pendingHeight = -1;
+}
+
+QImage& surface_image(XvtSurface& s) {
+  if (s.pendingWidth < 0) return s.image;
+  const int width = s.pendingWidth, height = s.pendingHeight;
+  s.pendingWidth = s.pendingHeight = -1;
   DrawTextRelease(s);
   QImage img = NewBackingImage(width, height);
   if (!img.isNull() && !s.image.isNull()) {
-    const int w = std::min(width, s.image.width());
-    const int h = std::min(height, s.image.height());
+    const int w = std::min({s.keepWidth, width, s.image.width()});
+    const int h = std::min({s.keepHeight, height, s.image.height()});
     for (int y = 0; y < h; ++y)
-      std::memcpy(img.scanLine(y), s.image.constScanLine(y), static_cast<size_t>(w) * 4);
+      std::memcpy(img.scanLine(y), s.image.constScanLine(y), static_cast<size_t>(std::max(w, 0)) * 4);
   }
   s.image = img;
-  if (!s.state) s.state = new XvtDrawState;
+  return s.image;
+}
+
+QSize surface_size(const XvtSurface& s) {
+  return s.pendingWidth < 0 ? s.image.size() : QSize(s.pendingWidth, s.pendingHeight);
 }
 
 XvtSurface* DrawSurface(XvtWindow win) {
   if (!win || !window_is_live(win)) return nullptr;
   if (!win->surface.state) return nullptr;
+  surface_image(win->surface);
   return &win->surface;
 }
 

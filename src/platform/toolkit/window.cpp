@@ -716,7 +716,7 @@ XvtRect* xvt_vobj_get_client_rect(XvtWindow win, XvtRect* rect) {
     return rect;
   }
   if (XvtWinExt* x = window_ext(win)) *rect = ToXvtRect(QRect(QPoint(0, 0), x->canvas->size()));
-  else *rect = ToXvtRect(QRect(QPoint(0, 0), win->surface.image.size()));
+  else *rect = ToXvtRect(QRect(QPoint(0, 0), surface_size(win->surface)));
   return rect;
 }
 
