@@ -162,6 +162,11 @@ TEST_F(Geometry, SizesPassedThroughBeforeADrawKeepWhatEachOfThemHeld) {
     for (const XvtRect& r : c.moves) xvt_vobj_move(w, &r);
     EXPECT_EQ(Client(w).right, c.width);
     EXPECT_EQ(Client(w).bottom, c.height);
+    // The pixels read first one by one, then as a whole.
+    EXPECT_EQ(xvt_dwin_get_pixel(w, 0, 0), 0x123456u);
+    EXPECT_EQ(xvt_dwin_get_pixel(w, c.keptWidth - 1, c.keptHeight - 1), 0x123456u);
+    if (c.keptWidth < c.width) EXPECT_EQ(xvt_dwin_get_pixel(w, c.keptWidth, 0), 0xFFFFFFu);
+    if (c.keptHeight < c.height) EXPECT_EQ(xvt_dwin_get_pixel(w, 0, c.keptHeight), 0xFFFFFFu);
     XvtTestImage img;
     ASSERT_TRUE(xvt_test_window_image(w, &img));
     ASSERT_EQ(img.width, c.width);
