@@ -387,7 +387,10 @@ XvtWindow app_create_task_window(XvtEventHandler handler, const char* title, int
   const QSize size(avail.width() * 3 / 4, avail.height() * 3 / 4);
   main->setGeometry(QRect(avail.center() - QPoint(size.width() / 2, size.height() / 2), size));
   if (main->layout()) main->layout()->activate();
-  surface_init(w->surface, x->canvas->width(), x->canvas->height());
+  // Its image is made when something draws into it (the child area covers
+  // it in the running program).
+  surface_init(w->surface, 0, 0);
+  surface_resize(w->surface, x->canvas->width(), x->canvas->height());
   live.insert(w);
   taskWin = w;
   window_child_area_follow();
