@@ -1,5 +1,6 @@
 #include "common/peer_browser.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -145,7 +146,27 @@ bool BenchHave(const char* program) {
   return std::system(cmd.c_str()) == 0;
 }
 
-double BenchDilloSettle(const std::string& page, const std::string& home) {
+double BenchProcessCpuMs(pid_t pid) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = opendir(tasks.c_str());
+  if (!dir) return -1;
+  unsigned long long total = 0;
+  bool any = false;
+  while (const dirent* e = readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    std::ifstream in(tasks + "/" + e->d_name + "/schedstat");
+    unsigned long long ns = 0;
+    if (in >> ns) {
+      total += ns;
+      any = true;
+    }
+  }
+  closedir(dir);
+  return any ? static_cast<double>(total) / 1e6 : -1;
+}
+
+double BenchDilloSettle(const std::string& page, const std::string& home, double* cpuMs) {
+  if (cpuMs) *cpuMs = -1;
   if (!BenchHave("dillo") || !StartXvfb()) return -1;
   mkdir(home.c_str(), 0700);
   const auto t0 = Clock::now();
@@ -165,6 +186,7 @@ double BenchDilloSettle(const std::string& page, const std::string& home) {
     if (now - lastChange > 500 && now > 300) break;
     if (now > 60000) break;
   }
+  if (cpuMs) *cpuMs = BenchProcessCpuMs(pid);
   BenchStop(pid);
   return lastChange;
 }

@@ -21,8 +21,12 @@ bool BenchRunChild(const std::vector<std::string>& args, double deadlineMs, std:
 bool BenchHave(const char* program);
 // Milliseconds from starting Dillo on the page file to the last moment it
 // used the CPU before staying idle for half a second; -1 when it cannot
-// run here. `home` is a scratch folder for its settings.
-double BenchDilloSettle(const std::string& page, const std::string& home);
+// run here. `home` is a scratch folder for its settings. `cpuMs`, when
+// given, gets the processor time Dillo used in all (-1 when unknown).
+double BenchDilloSettle(const std::string& page, const std::string& home, double* cpuMs = nullptr);
+// Processor time a running process has used, all its threads, in
+// milliseconds (the scheduler's nanosecond count); -1 when it is gone.
+double BenchProcessCpuMs(pid_t pid);
 // The display (":N") of the benchmarks' own Xvfb, started on first use; the
 // same one BenchDilloSettle runs Dillo on. Empty when Xvfb cannot run here.
 std::string BenchXvfbDisplay();

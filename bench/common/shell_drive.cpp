@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <string>
 #include <vector>
 
 #include "common/peer_browser.h"
@@ -90,7 +91,8 @@ double BenchReadUntil(int fd, const std::string& what, double deadlineMs) {
 }
 
 double BenchFirstPaint(const std::string& program, const std::string& userDir, const std::string& page,
-                       const std::vector<std::string>& env) {
+                       const std::vector<std::string>& env, double* cpuMs) {
+  if (cpuMs) *cpuMs = -1;
   int fds[2];
   if (pipe(fds) != 0) return -1;
   mkdir(userDir.c_str(), 0700);
@@ -98,8 +100,10 @@ double BenchFirstPaint(const std::string& program, const std::string& userDir, c
   const pid_t pid = BenchSpawn({program, "-debug", "-userdir", userDir, page}, env, fds[1]);
   close(fds[1]);
   double ms = -1;
-  if (pid > 0 && BenchReadUntil(fds[0], "first paint", 60000) >= 0)
+  if (pid > 0 && BenchReadUntil(fds[0], "first paint", 60000) >= 0) {
     ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    if (cpuMs) *cpuMs = BenchProcessCpuMs(pid);
+  }
   close(fds[0]);
   BenchStop(pid);
   return ms;

@@ -29,6 +29,8 @@ double BenchReadUntil(int fd, const std::string& what, double deadlineMs);
 // Runs `program -debug -userdir USER PAGE` as a process with `env` added to
 // its environment and times it to its "first paint" line: the milliseconds,
 // or -1 when it failed or has not said so within a minute (it is then
-// stopped).
+// stopped). `cpuMs`, when given, gets the processor time the program had
+// used by then, all its threads (-1 when unknown): on a loaded machine it
+// varies far less than the time on the clock.
 double BenchFirstPaint(const std::string& program, const std::string& userDir, const std::string& page,
-                       const std::vector<std::string>& env);
+                       const std::vector<std::string>& env, double* cpuMs = nullptr);

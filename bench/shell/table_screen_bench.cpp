@@ -12,7 +12,9 @@
 // Warm: later runs with the same user folder and the files in the cache.
 //
 // The figures are medians of several runs (the machine may be loaded); the
-// best runs are printed beside them. Goals: at most 0.35 of Dillo's time
+// best runs are printed beside them, and the processor time both used
+// (all threads; ours up to the first paint, Dillo's until it settles), which
+// a loaded machine disturbs less. Goals: at most 0.35 of Dillo's time
 // cold, at most 0.50 warm. Options: --cold N and --warm N runs, --program
 // PATH to time another build of the program (an older one, to compare).
 #include <fcntl.h>
@@ -62,8 +64,9 @@ std::string OnPath(const std::string& program) {
 // paint" line; -1 when it has not said so within a minute.
 std::string program = BRELVO_BIN;
 
-double OursFirstScreen(const std::string& page, const std::string& user, const std::string& display) {
-  return BenchFirstPaint(program, user, page, {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display});
+double OursFirstScreen(const std::string& page, const std::string& user, const std::string& display,
+                       double* cpuMs = nullptr) {
+  return BenchFirstPaint(program, user, page, {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display}, cpuMs);
 }
 
 double Median(std::vector<double> v) {
@@ -77,7 +80,12 @@ double Best(const std::vector<double>& v) { return v.empty() ? -1 : *std::min_el
 
 struct Runs {
   std::vector<double> ours, dillo;
+  std::vector<double> oursCpu, dilloCpu;  // processor time, all threads
 };
+
+void Keep(std::vector<double>* v, double x) {
+  if (x >= 0) v->push_back(x);
+}
 
 }  // namespace
 
@@ -108,13 +116,20 @@ int main(int argc, char** argv) {
     std::ofstream(page, std::ios::binary) << html;
     DropFromCache(page);
     DropFromCache(ourBin);
-    const double ours = OursFirstScreen(page, tmpDir + "/user-cold" + std::to_string(r), display);
-    if (ours >= 0) cold.ours.push_back(ours);
+    double cpu = -1;
+    const double ours = OursFirstScreen(page, tmpDir + "/user-cold" + std::to_string(r), display, &cpu);
+    if (ours >= 0) {
+      cold.ours.push_back(ours);
+      Keep(&cold.oursCpu, cpu);
+    }
     if (dillo) {
       DropFromCache(page);
       DropFromCache(dilloBin);
-      const double d = BenchDilloSettle(page, tmpDir + "/home-cold" + std::to_string(r));
-      if (d > 0) cold.dillo.push_back(d);
+      const double d = BenchDilloSettle(page, tmpDir + "/home-cold" + std::to_string(r), &cpu);
+      if (d > 0) {
+        cold.dillo.push_back(d);
+        Keep(&cold.dilloCpu, cpu);
+      }
     }
   }
   // Warm: one page file and user folder, read once untimed, then timed.
@@ -123,11 +138,18 @@ int main(int argc, char** argv) {
   OursFirstScreen(page, tmpDir + "/user-warm", display);
   if (dillo) BenchDilloSettle(page, tmpDir + "/home-warm");
   for (int r = 0; r < warmRuns; ++r) {
-    const double ours = OursFirstScreen(page, tmpDir + "/user-warm", display);
-    if (ours >= 0) warm.ours.push_back(ours);
+    double cpu = -1;
+    const double ours = OursFirstScreen(page, tmpDir + "/user-warm", display, &cpu);
+    if (ours >= 0) {
+      warm.ours.push_back(ours);
+      Keep(&warm.oursCpu, cpu);
+    }
     if (dillo) {
-      const double d = BenchDilloSettle(page, tmpDir + "/home-warm");
-      if (d > 0) warm.dillo.push_back(d);
+      const double d = BenchDilloSettle(page, tmpDir + "/home-warm", &cpu);
+      if (d > 0) {
+        warm.dillo.push_back(d);
+        Keep(&warm.dilloCpu, cpu);
+      }
     }
   }
   BenchStopXvfb();
@@ -147,6 +169,12 @@ int main(int argc, char** argv) {
       std::printf(", no Dillo to compare with in this run\n");
       measured = false;
     }
+    // The processor time beside it (no goal): on a loaded machine the time
+    // on the clock also holds the waits for a processor.
+    const double oc = Median(r.oursCpu), dc = Median(r.dilloCpu);
+    if (oc >= 0 && dc > 0)
+      std::printf("  processor time, %s: ours median %.0f ms, Dillo median %.0f ms, ratio %.2f\n", name, oc, dc,
+                  oc / dc);
   };
   line("cold", cold, 0.35);
   line("warm", warm, 0.50);

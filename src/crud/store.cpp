@@ -241,7 +241,9 @@ bool StreamFile(DocStream* s) {
   CrudDocument* d = s->document;
   if (d->storage != 1 || !d->path) return false;
   if (!s->file) {
-    s->file = fopen(d->path, "rb");
+    // The spill file is our own: read through a mapping of it ("m"), with
+    // no system call per block; a file that grew is mapped again.
+    s->file = fopen(d->path, "rbm");
     if (!s->file) return false;
     if (fseek(s->file, s->position, SEEK_SET) != 0) return false;
   }

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/toolkit/xvt_draw.h"
 #include "window_test_log.h"
 
 using namespace wlog;
@@ -136,6 +137,51 @@ TEST_F(Geometry, MovingResizesTheSurfaceReportsTheSizeAndRedrawsAll) {
   xvt_test_step();
   EXPECT_TRUE(Take().empty());
   EXPECT_EQ(Outer(w).left + xvt_vobj_get_attr(NULL_WIN, ATTR_FRAME_WIDTH), 50);
+}
+
+// A window placed through several sizes before anything draws again (as a
+// window is created, maximised and fitted) ends with the pixels every size
+// on the way still held, white elsewhere: what a resize at each step gives.
+TEST_F(Geometry, SizesPassedThroughBeforeADrawKeepWhatEachOfThemHeld) {
+  struct Case {
+    const char* what;
+    std::vector<XvtRect> moves;  // after the first, drawn at 100 x 200
+    int keptWidth, keptHeight;   // of the coloured corner
+    int width, height;           // at the end
+  } cases[] = {
+      {"shrunk, then grown back", {Rect(10, 10, 60, 130), Rect(10, 10, 110, 210)}, 120, 50, 200, 100},
+      {"grown, then back to its size", {Rect(10, 10, 150, 300), Rect(10, 10, 110, 210)}, 200, 100, 200, 100},
+      {"narrowed, then lowered, then grown", {Rect(10, 10, 110, 90), Rect(10, 10, 40, 300), Rect(10, 10, 150, 310)},
+       80, 30, 300, 140},
+      {"grown only", {Rect(10, 10, 130, 260)}, 200, 100, 250, 120},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    XvtWindow w = Doc(1, Rect(10, 10, 110, 210));
+    xvt_dwin_clear(w, 0x00123456);
+    for (const XvtRect& r : c.moves) xvt_vobj_move(w, &r);
+    EXPECT_EQ(Client(w).right, c.width);
+    EXPECT_EQ(Client(w).bottom, c.height);
+    // The pixels read first one by one, then as a whole.
+    EXPECT_EQ(xvt_dwin_get_pixel(w, 0, 0), 0x123456u);
+    EXPECT_EQ(xvt_dwin_get_pixel(w, c.keptWidth - 1, c.keptHeight - 1), 0x123456u);
+    if (c.keptWidth < c.width) EXPECT_EQ(xvt_dwin_get_pixel(w, c.keptWidth, 0), 0xFFFFFFu);
+    if (c.keptHeight < c.height) EXPECT_EQ(xvt_dwin_get_pixel(w, 0, c.keptHeight), 0xFFFFFFu);
+    XvtTestImage img;
+    ASSERT_TRUE(xvt_test_window_image(w, &img));
+    ASSERT_EQ(img.width, c.width);
+    ASSERT_EQ(img.height, c.height);
+    int wrong = 0;
+    for (int y = 0; y < img.height; ++y)
+      for (int x = 0; x < img.width; ++x) {
+        const uint32_t want = x < c.keptWidth && y < c.keptHeight ? 0x123456u : 0xFFFFFFu;
+        if (img.pixels[static_cast<size_t>(y) * img.width + x] != want) ++wrong;
+      }
+    EXPECT_EQ(wrong, 0);
+    xvt_vobj_destroy(w);
+    xvt_test_step();
+    Take();
+  }
 }
 
 TEST_F(Geometry, TranslatePointsBetweenWindowsAndTheScreen) {

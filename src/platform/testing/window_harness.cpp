@@ -177,7 +177,7 @@ int xvt_test_timer_count() { return timers_count(); }
 
 bool xvt_test_window_image(XvtWindow win, XvtTestImage* out) {
   if (!out || !window_is_live(win)) return false;
-  const QImage& img = win->surface.image;
+  const QImage& img = surface_image(win->surface);
   out->width = img.width();
   out->height = img.height();
   out->pixels.assign(static_cast<size_t>(img.width()) * static_cast<size_t>(img.height()), 0);
@@ -191,7 +191,7 @@ bool xvt_test_window_image(XvtWindow win, XvtTestImage* out) {
 
 uint32_t xvt_test_pixel(XvtWindow win, int x, int y) {
   if (!window_is_live(win)) return 0xFFFFFFFFu;
-  const QImage& img = win->surface.image;
+  const QImage& img = surface_image(win->surface);
   if (x < 0 || y < 0 || x >= img.width() || y >= img.height()) return 0xFFFFFFFFu;
   return reinterpret_cast<const uint32_t*>(img.constScanLine(y))[x] & 0x00FFFFFFu;
 }

@@ -132,11 +132,19 @@ void XvtCanvas::paintEvent(QPaintEvent* e) {
     p.fillRect(e->rect(), Qt::white);
     return;
   }
-  const QImage& img = rec->surface.image;
+  XvtSurface& s = rec->surface;
+  // Not drawn into since its last resize (a frame under its children, a
+  // window on its way to its place): its pixels are the part of the old
+  // image that is kept, and white; they show without the image being made.
+  const bool pending = s.pendingWidth >= 0;
+  const QImage& img = pending ? s.image : surface_image(s);
+  const QRect shown = pending ? QRect(0, 0, std::min({s.keepWidth, s.pendingWidth, img.width()}),
+                                      std::min({s.keepHeight, s.pendingHeight, img.height()}))
+                              : img.rect();
   for (const QRect& r : e->region()) {
-    const QRect have = r & img.rect();
+    const QRect have = r & shown;
     if (!have.isEmpty()) p.drawImage(have.topLeft(), img, have);
-    // Outside the image (only while a resize is under way): white.
+    // Outside what the image holds (a resize under way): white.
     for (const QRect& rest : QRegion(r).subtracted(QRegion(have))) p.fillRect(rest, Qt::white);
   }
 }

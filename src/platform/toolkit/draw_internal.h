@@ -53,8 +53,12 @@ QString FontMapFamily(const std::string& requested);
 // Width of a byte run in a face (saturates at INT_MAX).
 int FaceTextWidth(const FontFace& face, const char* text, long len);
 
-// The surface of a live drawable that has a drawing state, or null.
+// The surface of a live drawable that has a drawing state, or null; its
+// image is made at the size last given (what drawing and reading need).
 XvtSurface* DrawSurface(XvtWindow win);
+// The same surface for its drawing state only (tools, font, clip, pen
+// position): a query or a setting makes no image.
+XvtSurface* DrawState(XvtWindow win);
 // The surface area drawing may touch: the clip within the image.
 QRect DrawClipRect(const XvtSurface& s);
 // Ends the painter that text drawing keeps open on the surface's image,

@@ -292,11 +292,11 @@ void xvt_dwin_draw_polygon(XvtWindow win, const XvtPoint* points, int npoints) {
 }
 
 void xvt_dwin_draw_set_pos(XvtWindow win, XvtPoint pos) {
-  if (XvtSurface* s = DrawSurface(win)) s->state->pos = pos;
+  if (XvtSurface* s = DrawState(win)) s->state->pos = pos;
 }
 
 XvtPoint xvt_dwin_get_pos(XvtWindow win) {
-  XvtSurface* s = DrawSurface(win);
+  XvtSurface* s = DrawState(win);
   return s ? s->state->pos : XvtPoint{};
 }
 

@@ -374,37 +374,37 @@ int xvt_font_get_text_width(XvtFont font, const char* text, int len) {
 // ---- the font of a drawable -----------------------------------------------------
 
 void xvt_dwin_set_font(XvtWindow win, XvtFont font) {
-  XvtSurface* s = DrawSurface(win);
+  XvtSurface* s = DrawState(win);
   if (s && FontIsLive(font)) s->state->font = *font;
 }
 
 XvtFont xvt_dwin_get_font(XvtWindow win) {
   XvtFont f = xvt_font_create();
-  if (XvtSurface* s = DrawSurface(win)) *f = s->state->font;
+  if (XvtSurface* s = DrawState(win)) *f = s->state->font;
   return f;
 }
 
 void xvt_dwin_set_font_style(XvtWindow win, uint32_t style) {
-  if (XvtSurface* s = DrawSurface(win)) s->state->font.style = style;
+  if (XvtSurface* s = DrawState(win)) s->state->font.style = style;
 }
 
 uint32_t xvt_dwin_get_font_style(XvtWindow win) {
-  XvtSurface* s = DrawSurface(win);
+  XvtSurface* s = DrawState(win);
   return s ? s->state->font.style : 0;
 }
 
 void xvt_dwin_set_font_size(XvtWindow win, long points) {
-  if (XvtSurface* s = DrawSurface(win)) s->state->font.size = points;
+  if (XvtSurface* s = DrawState(win)) s->state->font.size = points;
 }
 
 long xvt_dwin_get_font_size(XvtWindow win) {
-  XvtSurface* s = DrawSurface(win);
+  XvtSurface* s = DrawState(win);
   return s ? s->state->font.size : 0;
 }
 
 void xvt_dwin_get_font_metrics(XvtWindow win, int* leading, int* ascent, int* descent) {
   int l = 0, a = 0, d = 0;
-  if (XvtSurface* s = DrawSurface(win)) {
+  if (XvtSurface* s = DrawState(win)) {
     const FontFace& f = FontFaceFor(s->state->font);
     l = f.leading;
     a = f.ascent;
@@ -416,7 +416,7 @@ void xvt_dwin_get_font_metrics(XvtWindow win, int* leading, int* ascent, int* de
 }
 
 int xvt_dwin_get_text_width(XvtWindow win, const char* text, int len) {
-  XvtSurface* s = DrawSurface(win);
+  XvtSurface* s = DrawState(win);
   if (!s) return 0;
   return FaceTextWidth(FontFaceFor(s->state->font), text, len);
 }

@@ -448,7 +448,7 @@ void xvt_dwin_draw_image(XvtWindow win, XvtImage image, const XvtRect* dest_rect
 
 bool xvtk_dwin_write_png(XvtWindow win, const char* path) {
   if (!path || !*path || !win || !window_is_live(win)) return false;
-  const QImage& img = win->surface.image;
+  const QImage& img = surface_image(win->surface);
   if (img.isNull()) return false;
   // Encoded in memory, then written beside the target and renamed over it,
   // so a failed write leaves whatever was there before and errno says why.

@@ -39,7 +39,7 @@ void xvt_dwin_draw_pmap(XvtWindow dest, XvtWindow pixmap, const XvtRect* dest_re
                         const XvtRect* src_rect) {
   XvtSurface* d = DrawSurface(dest);
   if (!d || !pixmap || !window_is_live(pixmap) || !dest_rect || !src_rect) return;
-  const QImage& from = pixmap->surface.image;
+  const QImage& from = surface_image(pixmap->surface);
   if (from.isNull()) return;
   QRect src = RectToQRect(*src_rect);
   QRect dst = RectToQRect(*dest_rect);

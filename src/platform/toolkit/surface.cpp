@@ -23,6 +23,7 @@ QImage NewBackingImage(int width, int height) {
 void surface_init(XvtSurface& s, int width, int height) {
   DrawTextRelease(s);
   s.image = NewBackingImage(width, height);
+  s.pendingWidth = s.pendingHeight = -1;
   delete s.state;
   s.state = new XvtDrawState;
 }
@@ -32,26 +33,55 @@ void surface_free(XvtSurface& s) {
   delete s.state;
   s.state = nullptr;
   s.image = QImage();
+  s.pendingWidth = s.pendingHeight = -1;
 }
 
 void surface_resize(XvtSurface& s, int width, int height) {
-  if (s.image.width() == width && s.image.height() == height) return;
+  if (!s.state) s.state = new XvtDrawState;
+  if (s.pendingWidth < 0) {
+    if (s.image.width() == width && s.image.height() == height) return;
+    s.keepWidth = s.image.width();
+    s.keepHeight = s.image.height();
+  }
+  s.keepWidth = std::min(s.keepWidth, width);
+  s.keepHeight = std::min(s.keepHeight, height);
+  s.pendingWidth = width;
+  s.pendingHeight = height;
+  // Back at the image's own size with nothing lost on the way: nothing to make.
+  if (width == s.image.width() && height == s.image.height() && s.keepWidth == width && s.keepHeight == height)
+    s.pendingWidth = s.pendingHeight = -1;
+}
+
+QImage& surface_image(XvtSurface& s) {
+  if (s.pendingWidth < 0) return s.image;
+  const int width = s.pendingWidth, height = s.pendingHeight;
+  s.pendingWidth = s.pendingHeight = -1;
   DrawTextRelease(s);
   QImage img = NewBackingImage(width, height);
   if (!img.isNull() && !s.image.isNull()) {
-    const int w = std::min(width, s.image.width());
-    const int h = std::min(height, s.image.height());
+    const int w = std::min({s.keepWidth, width, s.image.width()});
+    const int h = std::min({s.keepHeight, height, s.image.height()});
     for (int y = 0; y < h; ++y)
-      std::memcpy(img.scanLine(y), s.image.constScanLine(y), static_cast<size_t>(w) * 4);
+      std::memcpy(img.scanLine(y), s.image.constScanLine(y), static_cast<size_t>(std::max(w, 0)) * 4);
   }
   s.image = img;
-  if (!s.state) s.state = new XvtDrawState;
+  return s.image;
 }
 
-XvtSurface* DrawSurface(XvtWindow win) {
+QSize surface_size(const XvtSurface& s) {
+  return s.pendingWidth < 0 ? s.image.size() : QSize(s.pendingWidth, s.pendingHeight);
+}
+
+XvtSurface* DrawState(XvtWindow win) {
   if (!win || !window_is_live(win)) return nullptr;
   if (!win->surface.state) return nullptr;
   return &win->surface;
+}
+
+XvtSurface* DrawSurface(XvtWindow win) {
+  XvtSurface* s = DrawState(win);
+  if (s) surface_image(*s);
+  return s;
 }
 
 QRect DrawClipRect(const XvtSurface& s) {
@@ -151,35 +181,35 @@ XvtDrawTools xvt_dwin_default_ctools() { return XvtDrawTools{}; }
 
 void xvt_dwin_get_draw_ctools(XvtWindow win, XvtDrawTools* tools) {
   if (!tools) return;
-  XvtSurface* s = DrawSurface(win);
+  XvtSurface* s = DrawState(win);
   *tools = s ? s->state->tools : XvtDrawTools{};
 }
 
 void xvt_dwin_set_draw_ctools(XvtWindow win, const XvtDrawTools* tools) {
-  XvtSurface* s = DrawSurface(win);
+  XvtSurface* s = DrawState(win);
   if (s && tools) s->state->tools = *tools;
 }
 
 void xvt_dwin_set_cpen(XvtWindow win, const XvtCPen* pen) {
-  XvtSurface* s = DrawSurface(win);
+  XvtSurface* s = DrawState(win);
   if (s && pen) s->state->tools.pen = *pen;
 }
 
 void xvt_dwin_set_cbrush(XvtWindow win, const XvtCBrush* brush) {
-  XvtSurface* s = DrawSurface(win);
+  XvtSurface* s = DrawState(win);
   if (s && brush) s->state->tools.brush = *brush;
 }
 
 void xvt_dwin_set_fore_color(XvtWindow win, XvtColor color) {
-  if (XvtSurface* s = DrawSurface(win)) s->state->tools.fore_color = color;
+  if (XvtSurface* s = DrawState(win)) s->state->tools.fore_color = color;
 }
 
 void xvt_dwin_set_back_color(XvtWindow win, XvtColor color) {
-  if (XvtSurface* s = DrawSurface(win)) s->state->tools.back_color = color;
+  if (XvtSurface* s = DrawState(win)) s->state->tools.back_color = color;
 }
 
 void xvt_dwin_set_draw_mode(XvtWindow win, int mode) {
-  if (XvtSurface* s = DrawSurface(win)) s->state->tools.mode = mode;
+  if (XvtSurface* s = DrawState(win)) s->state->tools.mode = mode;
 }
 
 // ---- clipping ---------------------------------------------------------------
@@ -187,9 +217,9 @@ void xvt_dwin_set_draw_mode(XvtWindow win, int mode) {
 void xvt_dwin_get_clip(XvtWindow win, XvtRect* rect) {
   if (!rect) return;
   *rect = XvtRect{};
-  XvtSurface* s = DrawSurface(win);
+  XvtSurface* s = DrawState(win);
   if (!s) return;
-  QRect r = s->state->has_clip ? s->state->clip : s->image.rect();
+  QRect r = s->state->has_clip ? s->state->clip : QRect(QPoint(0, 0), surface_size(*s));
   if (r.isEmpty()) {
     rect->top = rect->bottom = static_cast<short>(std::clamp(r.top(), -32768, 32767));
     rect->left = rect->right = static_cast<short>(std::clamp(r.left(), -32768, 32767));
@@ -202,7 +232,7 @@ void xvt_dwin_get_clip(XvtWindow win, XvtRect* rect) {
 }
 
 void xvt_dwin_set_clip(XvtWindow win, const XvtRect* rect) {
-  XvtSurface* s = DrawSurface(win);
+  XvtSurface* s = DrawState(win);
   if (!s) return;
   if (!rect) {
     s->state->has_clip = false;
@@ -211,7 +241,8 @@ void xvt_dwin_set_clip(XvtWindow win, const XvtRect* rect) {
   QRect r = RectToQRect(*rect);
   // A clip that holds the whole surface is the same as none; keeping it as
   // none lets a saved-and-restored clip follow the window when it grows.
-  if (!s->image.isNull() && r.contains(s->image.rect())) {
+  const QSize size = surface_size(*s);
+  if (!size.isEmpty() && r.contains(QRect(QPoint(0, 0), size))) {
     s->state->has_clip = false;
     return;
   }
@@ -222,7 +253,7 @@ void xvt_dwin_set_clip(XvtWindow win, const XvtRect* rect) {
 
 uint32_t xvt_dwin_get_pixel(XvtWindow win, int x, int y) {
   if (!win || !window_is_live(win)) return 0;
-  const QImage& img = win->surface.image;
+  const QImage& img = surface_image(win->surface);
   if (!img.valid(x, y)) return 0;
   return reinterpret_cast<const uint32_t*>(img.constScanLine(y))[x] & 0x00FFFFFFu;
 }

@@ -292,7 +292,19 @@ long window_deliver(XvtWindowRec* w, XvtEvent* ev) {
 
 void window_note_client_size(XvtWindowRec* w) {
   XvtWinExt* x = window_ext(w);
-  if (!x || !x->canvas || !x->created || x->destroying) return;
+  if (!x || !x->canvas || x->destroying) return;
+  if (!x->created) {
+    // The main window's canvas changes while its E_CREATE still runs (the
+    // menu bar takes its height once the first window's menus show): its
+    // backing image and the child area follow at once, so the windows the
+    // start-up opens take their final size now instead of being resized
+    // after the first page is read. E_SIZE comes when E_CREATE returns.
+    if (w == taskWin) {
+      surface_resize(w->surface, x->canvas->width(), x->canvas->height());
+      window_child_area_follow();
+    }
+    return;
+  }
   const QSize s = x->canvas->size();
   if (s == x->client) return;
   x->client = s;
@@ -375,7 +387,10 @@ XvtWindow app_create_task_window(XvtEventHandler handler, const char* title, int
   const QSize size(avail.width() * 3 / 4, avail.height() * 3 / 4);
   main->setGeometry(QRect(avail.center() - QPoint(size.width() / 2, size.height() / 2), size));
   if (main->layout()) main->layout()->activate();
-  surface_init(w->surface, x->canvas->width(), x->canvas->height());
+  // Its image is made when something draws into it (the child area covers
+  // it in the running program).
+  surface_init(w->surface, 0, 0);
+  surface_resize(w->surface, x->canvas->width(), x->canvas->height());
   live.insert(w);
   taskWin = w;
   window_child_area_follow();
@@ -704,7 +719,7 @@ XvtRect* xvt_vobj_get_client_rect(XvtWindow win, XvtRect* rect) {
     return rect;
   }
   if (XvtWinExt* x = window_ext(win)) *rect = ToXvtRect(QRect(QPoint(0, 0), x->canvas->size()));
-  else *rect = ToXvtRect(QRect(QPoint(0, 0), win->surface.image.size()));
+  else *rect = ToXvtRect(QRect(QPoint(0, 0), surface_size(win->surface)));
   return rect;
 }
 

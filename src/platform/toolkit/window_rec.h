@@ -31,6 +31,12 @@ struct XvtDrawState;
 struct XvtSurface {
   QImage image;                 // backing image, QImage::Format_RGB32, device pixels = logical pixels
   XvtDrawState* state = nullptr;  // owned; created by surface_init, freed by surface_free
+  // A size given by surface_resize and not made yet (-1: none). The image is
+  // made at its first use, so the sizes a window passes through while it is
+  // placed (created, then maximised, then fitted) cost nothing. keepWidth and
+  // keepHeight: the part of the image every size passed through still held,
+  // which is what the new image keeps.
+  int pendingWidth = -1, pendingHeight = -1, keepWidth = 0, keepHeight = 0;
 };
 
 struct XvtWindowRec {
@@ -46,8 +52,14 @@ struct XvtWindowRec {
 // The surface of a window (creates and frees its drawing state).
 void surface_init(XvtSurface& s, int width, int height);
 void surface_free(XvtSurface& s);
-// Resizes the backing image, keeping the pixels that still fit.
+// Resizes the backing image, keeping the pixels that still fit. The new
+// image is made when it is first used (surface_image).
 void surface_resize(XvtSurface& s, int width, int height);
+// The backing image at the size last given; every reader and writer of the
+// pixels goes through it (DrawSurface does).
+QImage& surface_image(XvtSurface& s);
+// The size last given, made or not.
+QSize surface_size(const XvtSurface& s);
 
 // Called by drawing code after pixels in `r` (window coordinates) changed, so
 // the window layer can refresh that part of the screen. A no-op for pixmaps.
