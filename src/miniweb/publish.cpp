@@ -15,6 +15,7 @@
 #include "mapedit/map_upload.h"
 #include "miniweb/lifecycle.h"
 #include "miniweb/manifest.h"
+#include "miniweb/relink.h"
 #include "platform/toolkit/xvt_dm.h"
 #include "transfer/fetch.h"
 #include "transfer/page_save.h"
@@ -122,8 +123,22 @@ CrudRequest* WadSubmit(WadJob* job, CrudRequest* r) {
   return crud_submit(r, WadStepDone, WadFailed, job, job->window);
 }
 
+// A page's text made to work below the target: its links that leave the
+// MiniWeb become full against the old place. Only the bundle's copy changes.
+void WadRelocatePage(const WadJob* job, const DocPart* part, std::string* html) {
+  const char* root = job->miniweb->root;
+  if (!root || url_compare(job->target.c_str(), root) == 0) return;
+  RelocateHtmlForTarget(html, path_join(root, part->name).c_str(), root,
+                        path_join(job->target.c_str(), part->name).c_str());
+}
+
+bool IsHtmlType(const char* type) {
+  return type && (skip_prefix("text/html", type) || skip_prefix("text/x-server-parsed-html", type));
+}
+
 // A page open in the editor, written as it stands (no BASE element).
-bool WadWriteEntry(DocWriter* w, DocPart* part, DocInfo* page, bool isUrl, std::vector<DocInfo*>* written) {
+bool WadWriteEntry(const WadJob* job, DocWriter* w, DocPart* part, DocInfo* page, bool isUrl,
+                   std::vector<DocInfo*>* written) {
   std::string html;
   const int lineEnd = isUrl ? 0 : 1;
   PageWriteHtml(page, 0, kHtmlWriteIndent, lineEnd,
@@ -132,6 +147,7 @@ bool WadWriteEntry(DocWriter* w, DocPart* part, DocInfo* page, bool isUrl, std::
                   return 0;
                 },
                 &html);
+  WadRelocatePage(job, part, &html);
   const char* type = part->mimeType && *part->mimeType ? part->mimeType : "text/html";
   if (!WadPutEntry(w, part->name, type, html.data(), html.size())) return false;
   if (page->flags & kDocModified) {
@@ -153,6 +169,7 @@ void WadAddAnswer(WadJob* job, DocStream* s, const CrudDocInfo& info) {
   crud_rewind(s);
   std::string data;
   for (int c; (c = crud_getc(s)) >= 0;) data.push_back(static_cast<char>(c));
+  if (IsHtmlType(type)) WadRelocatePage(job, job->part, &data);
   WadPutEntry(job->writer, job->part->name, type, data.data(), data.size());
 }
 
@@ -202,7 +219,7 @@ void WadWriteNext(WadJob* job, DocPart* part) {
     if (copy || !part->bound) break;
     if (IsPage(part->bound)) {
       auto* page = static_cast<DocInfo*>(part->bound);
-      if (!(page->flags & kDocNewPage)) WadWriteEntry(job->writer, part, page, isUrl, &job->written);
+      if (!(page->flags & kDocNewPage)) WadWriteEntry(job, job->writer, part, page, isUrl, &job->written);
     }
   }
   if (part == job->part) job->flags |= kWadRetried;
@@ -361,12 +378,9 @@ CrudRequest* MiniWebUploadWad(MiniWebDoc* mw, const char* target, int options, b
       return nullptr;
     }
   }
-  if (makeAbsolute) {
-    // Relocating links for the target belongs to the link relocation,
-    // which this upload does not do yet.
-    xvt_dm_post_error("Publishing with relocated links is not available in this version");
-    return nullptr;
-  }
+  // Links that leave the MiniWeb are made full for any other place, asked
+  // for or not: relative, they would break below the target.
+  (void)makeAbsolute;
   auto* job = new WadJob;
   ++g_running;
   job->flags = kWadProbe | ((options & kWadCopy) ? kWadFlagCopy : 0) | ((options & kWadCreate) ? kWadFlagCreate : 0) |

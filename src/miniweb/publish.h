@@ -30,8 +30,10 @@ CrudRequest* MiniWebSaveManifest(MiniWebDoc* mw, const char* root, View* window)
 
 // The chain of one bundle upload: a HEAD of the target, a GET of every part
 // that is not written from memory, then one PUT of the bundle. The first
-// request, or null when refused. makeAbsolute and recursive are refused
-// with a message while the relocation of links for a target is not here.
+// request, or null when refused. Each HTML page goes with its links that
+// leave the MiniWeb made full against the old place (makeAbsolute or not:
+// relative, they break below any other root); the pages themselves, in
+// memory and at the old place, keep their links.
 CrudRequest* MiniWebUploadWad(MiniWebDoc* mw, const char* target, int options, bool makeAbsolute, bool recursive,
                               View* window, void* location, bool keepParentFlag);
 CrudRequest* MiniWebUploadWadDefault(MiniWebDoc* mw, const char* target, int options, bool makeAbsolute,

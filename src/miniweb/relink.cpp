@@ -13,6 +13,7 @@
 #include "base/url.h"
 #include "crud/mime.h"
 #include "document/page.h"
+#include "document/urls.h"
 #include "html/lhtml.h"
 #include "miniweb/graph_draw.h"
 #include "miniweb/links.h"
@@ -326,4 +327,64 @@ std::string RelinkSummary(const RelinkResult& r, const char* oldName, const char
     s += std::string("; ") + oldName + " is kept for them";
   }
   return s;
+}
+
+namespace {
+
+// The full address a link leaving the MiniWeb gets, or nothing when it stays.
+bool leaving_value(const std::string& v, const std::string& oldPage, const std::string& root, std::string* out) {
+  if (v.empty() || v[0] == '#' || v.size() > kValueMax || url_has_scheme(v.c_str())) return false;
+  std::string frag;
+  const std::string resolved = UrlResolveString(v.c_str(), oldPage.c_str(), nullptr, &frag);
+  if (resolved.empty() || resolved == root ||
+      (resolved.size() > root.size() && resolved.compare(0, root.size(), root) == 0 && resolved[root.size()] == '/'))
+    return false;
+  std::string full = resolved;
+  if (v.find('#') != std::string::npos) full += "#" + frag;
+  if (full == v) return false;
+  *out = full;
+  return true;
+}
+
+}  // namespace
+
+int RelocateHtmlForTarget(std::string* html, const char* oldPage, const char* oldRoot, const char* newPage) {
+  if (!html || !oldPage || !*oldPage || !oldRoot || !*oldRoot || !newPage) return 0;
+  if (!is_url(oldPage) && is_url(newPage)) return 0;
+  std::string root = oldRoot;
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  const std::string page = oldPage;
+  const std::string& s = *html;
+  std::vector<Edit> edits;
+  int changed = 0;
+  size_t i = 0;
+  while (i < s.size()) {
+    const size_t lt = s.find('<', i);
+    if (lt == std::string::npos) break;
+    if (s.compare(lt, 4, "<!--") == 0) {
+      const size_t e = s.find("-->", lt + 4);
+      i = e == std::string::npos ? s.size() : e + 3;
+      continue;
+    }
+    i = lt + 1;
+    if (i >= s.size() || !std::isalpha(static_cast<unsigned char>(s[i]))) continue;
+    std::string tag;
+    while (i < s.size() && name_char(s[i])) tag += static_cast<char>(std::toupper(static_cast<unsigned char>(s[i++])));
+    std::vector<Attr> attrs = read_attrs(s, i);
+    const size_t before = edits.size();
+    for (const char* name : link_attrs(tag, attrs)) {
+      for (const Attr& a : attrs) {
+        std::string v;
+        if (a.hasValue && a.name == name && leaving_value(a.value, page, root, &v))
+          edits.push_back({a.valueStart, a.valueEnd, quoted(a, v)});
+      }
+    }
+    if (edits.size() != before) ++changed;
+    if (tag == "SCRIPT" || tag == "STYLE" || tag == "XMP" || tag == "PLAINTEXT" || tag == "LISTING")
+      i = skip_raw(s, i, tag);
+  }
+  if (edits.empty()) return 0;
+  std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.start > b.start; });
+  for (const Edit& e : edits) html->replace(e.start, e.end - e.start, e.text);
+  return changed;
 }

@@ -33,3 +33,13 @@ RelinkResult DocRelinkPart(MiniWebDoc* mw, DocPart* part, const char* oldName);
 
 // The line for the user after a relink ("Renamed A to B; ...").
 std::string RelinkSummary(const RelinkResult& r, const char* oldName, const char* newName);
+
+// A page's HTML text made ready for another place: every relative link
+// attribute whose address, resolved against oldPage, lies outside oldRoot
+// becomes that full address (its fragment kept), since it would break once
+// the page lies below another root; links that stay inside the MiniWeb,
+// bare fragments and addresses with a scheme are kept as written. The
+// links of a local page stay relative when newPage is a URL (a local path
+// means nothing there). Only the changed values differ; the number of
+// attributes changed.
+int RelocateHtmlForTarget(std::string* html, const char* oldPage, const char* oldRoot, const char* newPage);

@@ -21,6 +21,7 @@
 #include "edit/text_edit.h"
 #include "html/lhtml.h"
 #include "html/para.h"
+#include "mapedit/map_file.h"
 #include "platform/sys/xvt_fsys.h"
 #include "platform/toolkit/xvt_dm.h"
 #include "shell/location_options.h"
@@ -129,6 +130,34 @@ int SaveAsLocalName(const std::string& resolved, LinkRelocation& c, std::string*
   return 1;
 }
 
+// A map file copied beside the saved page: its shapes' relative links are
+// made full against the map's old address, so each leads where it led.
+// The copy is rewritten only when a link changed (a file that is no map,
+// or one of full links only, stays byte for byte as copied).
+void RelocateCopiedMap(const std::string& from, const std::string& copy) {
+  std::string bytes;
+  if (is_url(copy.c_str()) || !xvt_fsys_read_file(copy.c_str(), &bytes)) return;
+  MapEditor ed;
+  MapFileParse(&ed, bytes, false, nullptr);
+  bool changed = false;
+  for (MapShape& shape : ed.shapes) {
+    const std::string& u = shape.url;
+    if (u.empty() || u[0] == '#' || url_has_scheme(u.c_str())) continue;
+    std::string frag;
+    std::string full = UrlResolveString(u.c_str(), from.c_str(), nullptr, &frag);
+    if (u.find('#') != std::string::npos) full += "#" + frag;
+    if (full.empty() || full == u) continue;
+    shape.url = full;
+    changed = true;
+  }
+  if (!changed) return;
+  // The size lines stay as the file had them: written only when read.
+  const bool sized = ed.mapWidth > 0 || ed.mapHeight > 0;
+  const std::string text = MapFileWrite(&ed, sized ? -1 : 0, 0);
+  if (!xvt_fsys_write_file_atomic(copy.c_str(), text.data(), text.size()))
+    xvt_dm_post_error("Can't relocate the links of %.80s", copy.c_str());
+}
+
 // Copies the resource a value names beside the new page; the value becomes
 // the copy's name. 1 copied (or copied before), 0 left as it was, -1 cancel.
 int SaveAsCopyResource(std::string* value, LinkRelocation& c) {
@@ -145,6 +174,10 @@ int SaveAsCopyResource(std::string* value, LinkRelocation& c) {
     // A copy that failed keeps the link to the original, which still works.
     xvt_dm_post_error("Can't copy %.80s to %.80s", resolved.c_str(), name.c_str());
     return 0;
+  }
+  if (name != resolved) {
+    const char* mime = mime_type_of(resolved.c_str());
+    if (mime && skip_prefix(kMapMimeType, mime)) RelocateCopiedMap(resolved, name);
   }
   c.saved = nvlist_add(c.saved, resolved.c_str(), name.c_str(), 0, 1);
   *value = Escaped(path_basename(name.c_str()));

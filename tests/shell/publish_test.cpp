@@ -7,6 +7,7 @@
 #include "miniweb/manifest.h"
 #include "miniweb/miniweb.h"
 #include "miniweb/publish.h"
+#include "miniweb/relink.h"
 #include "crud/store.h"
 #include "platform/testing/xvt_test.h"
 #include "save_support.h"
@@ -51,6 +52,32 @@ TEST(WadBundle, NamesThatLeaveTheTargetAreRefused) {
 const char* kIndex = "<HTML><HEAD><TITLE>Home</TITLE></HEAD><BODY><P>home <A HREF=\"notes.txt\">notes</A></P></BODY></HTML>\n";
 const std::string kPicture("GIF89a\0\1\2\r\n\x80\xff tail", 18);
 const char* kNotes = "line one\r\nline two\n";
+
+// One page's text made ready for another place, case by case: what leaves
+// the root becomes full, what stays inside or cannot be made full is kept.
+TEST(WadRelocate, OnlyLinksLeavingTheRootBecomeFull) {
+  struct Case {
+    const char *page, *root, *there, *html, *want;
+  } cases[] = {
+      {"http://h/s/p.html", "http://h/s", "http://g/t/p.html", "<a href=\"../o.html\">", "<a href=\"http://h/o.html\">"},
+      {"http://h/s/p.html", "http://h/s/", "http://g/t/p.html", "<A HREF='sub/q.html#f'>", "<A HREF='sub/q.html#f'>"},
+      {"http://h/s/p.html", "http://h/s", "http://g/t/p.html", "<IMG SRC=/i.gif>", "<IMG SRC=http://h/i.gif>"},
+      {"http://h/s/p.html", "http://h/s", "http://g/t/p.html", "<A HREF=\"../s2/x.html\">",
+       "<A HREF=\"http://h/s2/x.html\">"},
+      {"http://h/s/p.html", "http://h/s", "http://g/t/p.html", "<A HREF=\"mailto:a@b\"><A HREF=\"#x\">",
+       "<A HREF=\"mailto:a@b\"><A HREF=\"#x\">"},
+      {"http://h/s/p.html", "http://h/s", "http://g/t/p.html", "<SCRIPT>x='<A HREF=\"../o\">'</SCRIPT>",
+       "<SCRIPT>x='<A HREF=\"../o\">'</SCRIPT>"},
+      // A local page's links mean nothing on a server: they stay.
+      {"/d/s/p.html", "/d/s", "http://g/t/p.html", "<A HREF=\"../o.html\">", "<A HREF=\"../o.html\">"},
+      {"/d/s/p.html", "/d/s", "/e/p.html", "<A HREF=\"../o.html\">", "<A HREF=\"/d/o.html\">"},
+  };
+  for (const Case& c : cases) {
+    std::string html = c.html;
+    RelocateHtmlForTarget(&html, c.page, c.root, c.there);
+    EXPECT_EQ(html, c.want) << c.html << " from " << c.page;
+  }
+}
 
 class Publish : public WithPublishingServer<ShellRun> {
  protected:
@@ -151,6 +178,97 @@ TEST_F(Publish, OneBundleToTheServerArrivesByteForByteWithTheManifestLast) {
   EXPECT_FALSE(mw->flags & kMwModified);
   EXPECT_EQ(ReadFileBytes(site + "/index.html"), kIndex);
   EXPECT_EQ(std::string(pw->statusText), "Saved " + site);
+}
+
+// A page of the MiniWeb that links inside it (a sub-folder too), out of it (a
+// parent's file, a server-rooted path, an image, an applet's code base),
+// to itself and elsewhere; only the links that leave the root change, and
+// a comment and a PARAM VALUE without TYPE are no links.
+const char* kSubPage =
+    "<HTML><BODY><A HREF=\"sub/x.html#top\">home</A> <A HREF=\"/abs.html\">abs</A> "
+    "<IMG SRC='../pics/a.gif'> <a href=../far.html#end>far</a> <A HREF=\"#here\">h</A> "
+    "<A HREF=\"http://elsewhere.invalid/x\">x</A> <!-- <A HREF=\"../c.html\"> --> "
+    "<APPLET CODE=\"A.class\" CODEBASE=\"../classes/\"></APPLET> <PARAM NAME=p VALUE=\"../v\">"
+    "</BODY></HTML>\n";
+// The same page as it must arrive: parent is where ".." led, server the
+// origin a "/" path resolves to.
+std::string SubPageThere(const std::string& parent, const std::string& server) {
+  return "<HTML><BODY><A HREF=\"sub/x.html#top\">home</A> <A HREF=\"" + server + "/abs.html\">abs</A> "
+         "<IMG SRC='" + parent + "/pics/a.gif'> <a href=" + parent + "/far.html#end>far</a> <A HREF=\"#here\">h</A> "
+         "<A HREF=\"http://elsewhere.invalid/x\">x</A> <!-- <A HREF=\"../c.html\"> --> "
+         "<APPLET CODE=\"A.class\" CODEBASE=\"" + parent + "/classes/\"></APPLET> <PARAM NAME=p VALUE=\"../v\">"
+         "</BODY></HTML>\n";
+}
+const char* kLeavingIndex =
+    "<HTML><HEAD><TITLE>Out</TITLE></HEAD><BODY><P><A HREF=\"../outside.html#top\">out</A> "
+    "<A HREF=\"page.html\">in</A></P></BODY></HTML>\n";
+
+// Published from a server MiniWeb to another folder of the server: each
+// page in the bundle has its links that leave the MiniWeb made full
+// against the old place, links inside it stay relative, and the pages at
+// the old place keep theirs.
+TEST_F(Publish, LinksLeavingTheMiniWebArriveFullAndTheOldPagesKeepTheirs) {
+  const std::string there = peer->dir() + "/root/rsite";
+  std::system(("mkdir -p '" + there + "'").c_str());
+  std::ofstream(there + "/index.html", std::ios::binary) << kLeavingIndex;
+  std::ofstream(there + "/page.html", std::ios::binary) << kSubPage;
+  std::ofstream(there + "/notes.txt", std::ios::binary) << "see ../x.html\n";
+  Start({});
+  const std::string root = peer->base() + "/rsite";
+  MiniWebDoc* mw = DocNew(root.c_str());
+  DocAddPart(mw, "index.html", "text/html", nullptr);
+  DocAddPart(mw, "page.html", "text/html", nullptr);
+  DocAddPart(mw, "notes.txt", "text/plain", nullptr);
+  const std::string target = peer->base() + "/pub/site";
+  ASSERT_NE(MiniWebUploadWad(mw, target.c_str(), kWadCopy | kWadCreate, true, false, nullptr, nullptr, false),
+            nullptr);
+  ASSERT_TRUE(Ends());
+  EXPECT_TRUE(xvt_test_boxes_seen().empty()) << xvt_test_boxes_seen()[0];
+  const std::string index = "<HTML><HEAD><TITLE>Out</TITLE></HEAD><BODY><P><A HREF=\"" + peer->base() +
+                            "/outside.html#top\">out</A> <A HREF=\"page.html\">in</A></P></BODY></HTML>\n";
+  const std::string sub = SubPageThere(peer->base(), peer->base());
+  const std::string wad = ReadFileBytes(peer->dir() + "/last.wad");
+  EXPECT_EQ(wad, Entry("index.html", "text/html", index) + Entry("page.html", "text/html", sub) +
+                     Entry("notes.txt", "text/plain", "see ../x.html\n") +
+                     Entry("document.wdd", "application/x-wenddoc", DocManifestText(mw)));
+  EXPECT_EQ(ReadFileBytes(peer->dir() + "/root/pub/site/index.html"), index);
+  EXPECT_EQ(ReadFileBytes(peer->dir() + "/root/pub/site/page.html"), sub);
+  EXPECT_EQ(ReadFileBytes(there + "/index.html"), kLeavingIndex);
+  EXPECT_EQ(ReadFileBytes(there + "/page.html"), kSubPage);
+}
+
+// Saved as another local folder: the open page goes from memory with its
+// leaving links made full paths, a stored page the same; the page in the
+// editor and both files at the old place are unchanged.
+TEST_F(Publish, ASaveElsewhereRelocatesTheBundleNotThePages) {
+  const std::string rsite = userDir + "/rsite";
+  std::system(("mkdir -p '" + rsite + "'").c_str());
+  std::ofstream(rsite + "/index.html", std::ios::binary) << kLeavingIndex;
+  std::ofstream(rsite + "/page.html", std::ios::binary) << kSubPage;
+  Start({rsite + "/index.html"});
+  ASSERT_TRUE(TickUntil([&] { return Shows("Out"); }));
+  PageWindow* pw = Window();
+  DocInfo* doc = pw->view->doc;
+  MiniWebDoc* mw = DocNew(rsite.c_str());
+  DocAddPart(mw, "index.html", "text/html", nullptr)->bound = doc;
+  DocAddPart(mw, "page.html", "text/html", nullptr);
+  TypeAtStart(pw, "new ");
+  xvt_test_reset_boxes();
+  const std::string before = PageHtml(doc, 1);
+  const size_t at = before.find("\"../outside.html#top\"");
+  ASSERT_NE(at, std::string::npos) << before;
+  std::string index = before;
+  index.replace(at, 21, "\"" + userDir + "/outside.html#top\"");
+  const std::string target = userDir + "/moved";
+  ASSERT_NE(MiniWebUploadWad(mw, target.c_str(), kWadRelocate | kWadCreate, false, false, pw->view, nullptr, false),
+            nullptr);
+  ASSERT_TRUE(Ends());
+  EXPECT_TRUE(xvt_test_boxes_seen().empty()) << xvt_test_boxes_seen()[0];
+  EXPECT_EQ(ReadFileBytes(target + "/index.html"), index);
+  EXPECT_EQ(ReadFileBytes(target + "/page.html"), SubPageThere(userDir, ""));
+  EXPECT_EQ(PageHtml(doc, 1), before);
+  EXPECT_EQ(ReadFileBytes(rsite + "/index.html"), kLeavingIndex);
+  EXPECT_EQ(ReadFileBytes(rsite + "/page.html"), kSubPage);
 }
 
 TEST_F(Publish, ACopyToALocalFolderTakesEveryPartFromItsStoredPlace) {

@@ -148,6 +148,32 @@ TEST_F(SaveAsRun, EveryFormatRowWritesItsOwnBytes) {
   EXPECT_FALSE(doc->flags & kDocModified);
 }
 
+// A map file copied beside a page saved in another folder: each shape's
+// relative link (a parent's page, a sub-folder's with its fragment, a bare
+// name) is made full against the map's old place, a full one is kept, and
+// the map at the old place is untouched.
+TEST_F(SaveAsRun, ACopiedMapFileKeepsItsShapesLeadingWhereTheyLed) {
+  const std::string map =
+      "rect ../page.html 1,2 3,4\n"
+      "circle sub/a.html#f 50,50 55,50\n"
+      "rect http://e.invalid/x 0,0 1,1\n"
+      "default home.html\n";
+  Write(site + "/maps/real.wdm", map);
+  page = site + "/mapped.html";
+  Write(page, "<HTML><HEAD><TITLE>Mapped</TITLE></HEAD><BODY><P><A HREF=\"maps/real.wdm\">map</A></P></BODY></HTML>\n");
+  ASSERT_TRUE(Open({page}, "Mapped"));
+  const std::string folder = out + "/moved";
+  std::system(("mkdir -p '" + folder + "'").c_str());
+  SaveAs(Window(), "0\t" + folder + "/mapped.html\timages=1");
+  EXPECT_EQ(xvt_test_boxes_seen(), std::vector<std::string>{});
+  EXPECT_NE(ReadFileBytes(folder + "/mapped.html").find("<A HREF=\"real.wdm\">"), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(folder + "/real.wdm"), "rect " + site + "/page.html 1,2 3,4\n"
+                                                 "circle " + site + "/maps/sub/a.html#f 50,50 55,50\n"
+                                                 "rect http://e.invalid/x 0,0 1,1\n"
+                                                 "default " + site + "/maps/home.html\n");
+  EXPECT_EQ(ReadFileBytes(site + "/maps/real.wdm"), map);
+}
+
 TEST_F(SaveAsRun, OptionsDecideWhatIsRelocatedAndCopied) {
   struct Case {
     const char* name;
