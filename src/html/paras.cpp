@@ -14,6 +14,7 @@ bool IsListItem(int c) { return c == TAG_LI || c == TAG_DD || c == TAG_DT; }
 bool IsCell(int c) { return c == TAG_TD || c == TAG_TH; }
 bool IsSection(int c) { return c == TAG_THEAD || c == TAG_TBODY || c == TAG_TFOOT; }
 bool IsTextNode(int c) { return c == TAG_P || c == TAG_CAPTION; }
+bool IsTablePart(int c) { return c == TAG_TABLE || c == TAG_TR || c == TAG_COLGROUP || IsSection(c) || IsCell(c); }
 bool IsContainer(int c) { return c >= 0x30 && c <= 0x4F; }
 bool IsHeadItem(int c) { return c >= 16 && c <= 24 && (c != TAG_SCRIPT || htmlConform); }
 
@@ -193,6 +194,17 @@ Para* Block(HtmlState* s, int code, int len, Para* parent, Para* prev, bool cont
     if (t >= 0 && f >= 0) std::swap(s->stack[static_cast<size_t>(t)].code, s->stack[static_cast<size_t>(f)].code);
     html_report(s, 19, TAG_FORM);
     return table;
+  }
+  // A caption or column group met in a block of a cell (a CENTER, a list,
+  // a FORM) belongs to the table as one met in the cell itself does: the
+  // levels up to the cell end for it before a list could wrap it in an
+  // item. Left where it was met, a caption would be laid out as a cell
+  // outside any table.
+  if ((code == TAG_CAPTION || code == TAG_COLGROUP) && parent && !IsTablePart(parent->code) &&
+      TablePartOk(parent)) {
+    html_push_item(s, code, len);
+    PushComments(s, comments);
+    return prev;
   }
   int cc = ChildCode(parent, code);
   if (cc != code) {

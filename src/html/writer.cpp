@@ -395,6 +395,15 @@ bool LastChildOfCell(const Para* n, const HtmlDoc* doc) {
   return n->parent && (n->parent->code == TAG_TD || n->parent->code == TAG_TH);
 }
 
+// Whether the node was read at the nesting limit, where the reader drops a
+// P tag and makes nodes only of what follows it.
+bool AtNestLimit(const Para* n) {
+  int above = 0;
+  for (const Para* p = n->parent; p; p = p->parent)
+    if (++above >= kMaxNestLevels - 1) return true;
+  return false;
+}
+
 // The most characters of indentation a line of the text can begin with
 // (the columns; tabs make it fewer).
 size_t IndentChars(const Writer& w) {
@@ -556,9 +565,13 @@ void WriteText(Writer& w, Para* node) {
   }
   w.pos = nullptr;
   // An empty preformatted line exists only through the line end after it,
-  // so it keeps that line end even as the last child of a cell.
-  bool emptyLine = node->length == 0 && (node->flags & kParaImplicit) && html_in_pre(node);
-  if (!(w.column == 0 && w.wrap) && (!LastChildOfCell(node, w.doc) || emptyLine)) LineEnd(w);
+  // so it keeps that line end even as the last child of a cell: one that
+  // continues the line before it always, one opened by its P tag where the
+  // tag would be read as nothing.
+  auto emptyLine = [&] {
+    return node->length == 0 && html_in_pre(node) && ((node->flags & kParaImplicit) || AtNestLimit(node));
+  };
+  if (!(w.column == 0 && w.wrap) && (!LastChildOfCell(node, w.doc) || emptyLine())) LineEnd(w);
   w.wrap = wrapBefore;
   w.cur = nullptr;
   w.pOpen = node->code == TAG_P;

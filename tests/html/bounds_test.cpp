@@ -229,6 +229,42 @@ TEST(HtmlBounds, PagesPastTheNestingLimitAreFixedPoints) {
   }
 }
 
+// Preformatted cells whose lines are read at the nesting limit, where a P
+// tag makes no node: an empty last line, written as its P tag alone, was
+// lost on the second read (found by the HTML fuzzer). One level above the
+// limit the same cells are written as they always were.
+TEST(HtmlBounds, EmptyLastLineOfACellAtTheNestingLimit) {
+  struct Case {
+    const char* before;   // <DL> puts the cell's lines at the limit, <DIV> one level above it
+    const char* cell;
+    const char* written;  // how the cell ends when written, or null
+  } cases[] = {
+      {"<DL>", "\n<DL>\n", nullptr},
+      {"<DL>", "\n<P>\n", nullptr},
+      {"<DL>", "x\n<P>\n", nullptr},
+      {"<DL>", "</TD>", nullptr},
+      {"<DIV>", "\n<P>\n", "<TD><P>\n<P></TD>"},
+      {"<DIV>", "x\n<P>\n", "<TD>x\n<P></TD>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.before) + " then " + c.cell);
+    AnswerBoxes();
+    const std::string html = "<PRE>" + std::string(c.before) + Repeat("<TABLE>", 99) + c.cell;
+    HtmlDoc* d = html_parse_bytes(html.data(), html.size(), nullptr, nullptr);
+    const std::string w1 = Write(d);
+    html_free_doc(d);
+    d = html_parse_bytes(w1.data(), w1.size(), nullptr, nullptr);
+    const std::string w2 = Write(d);
+    html_free_doc(d);
+    EXPECT_EQ(BodyTexts(w1), BodyTexts(html));
+    EXPECT_TRUE(w1 == w2) << w1.substr(w1.size() - 400) << "\nread and written again:\n" << w2.substr(w2.size() - 400);
+    if (c.written) {
+      EXPECT_NE(w1.find(c.written), std::string::npos) << w1.substr(w1.size() - 400);
+    }
+    xvt_test_reset_boxes();
+  }
+}
+
 // A head item of any size is kept whole and raises no box.
 TEST(HtmlBounds, LargeHeadItemsRaiseNoBox) {
   std::string script(100000, 'v');

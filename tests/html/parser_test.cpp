@@ -283,6 +283,38 @@ TEST(HtmlParser, OpenColgroupEndsAtTheNext) {
   EXPECT_NE(after.find("\n  COLGROUP"), std::string::npos) << after;
 }
 
+// A caption or column group met in a block of a cell (a CENTER, a list,
+// a FORM, a PRE) goes to the table, as one met in the cell itself does;
+// left in the block, a caption was laid out as a cell outside any table
+// ("Table cell not in a table", found by the table re-layout fuzzer).
+TEST(HtmlParser, CaptionInABlockOfACellGoesToTheTable) {
+  struct Case {
+    const char* html;
+    const char* tree;
+  } cases[] = {
+      {"<TABLE><TR><TD><CENTER><CAPTION>c</CAPTION>y</TABLE>",
+       "TABLE\n  CAPTION \"c\"\n  TBODY\n    TR\n      TD\n        CENTER\n          P \"\"\n"
+       "  TBODY\n    TR\n      TD\n        P \"y\"\n"},
+      {"<TABLE><TR><TD><UL><LI>a<CAPTION>c</TABLE>",
+       "TABLE\n  CAPTION \"c\"\n  TBODY\n    TR\n      TD\n        UL\n          LI\n            P \"a\"\n"},
+      {"<TABLE><TR><TD><DL><CAPTION>c</TABLE>",
+       "TABLE\n  CAPTION \"c\"\n  TBODY\n    TR\n      TD\n        DL\n          DT\n            P \"\"\n"},
+      {"<TABLE><TR><TD><FORM>a<CAPTION>c</TABLE>",
+       "TABLE\n  CAPTION \"c\"\n  TBODY\n    TR\n      TD\n        FORM\n          P \"a\"\n"},
+      {"<TABLE><TR><TD><PRE>a<CAPTION>c</TABLE>",
+       "TABLE\n  CAPTION \"c\"\n  TBODY\n    TR\n      TD\n        PRE\n          P \"a\"\n"},
+      {"<TABLE><TR><TD><CENTER>a<COLGROUP><COL></TABLE>",
+       "TABLE\n  TBODY\n    TR\n      TD\n        CENTER\n          P \"a\"\n  COLGROUP\n    COL\n"},
+      // The nearest table takes it.
+      {"<TABLE><TR><TD><TABLE><TR><TD><DIV>a<CAPTION>c</CAPTION></DIV></TABLE>z</TABLE>",
+       "TABLE\n  TBODY\n    TR\n      TD\n        TABLE\n          CAPTION \"c\"\n          TBODY\n            TR\n"
+       "              TD\n                DIV\n                  P \"a\"\n        P \"z\"\n"},
+      // Outside a table it is text, as before.
+      {"<CENTER><CAPTION>c</CAPTION>", "CENTER\n  P \"c\"\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Tree(c.html), c.tree) << c.html;
+}
+
 // A "--#" comment (a server-side include) after the end of the page is
 // content after the end: with more content behind it, it goes into the
 // body with that content; right before the end of the input it makes no

@@ -232,6 +232,23 @@ TEST_F(TableLayoutTest, CaptionsAboveAndBelow) {
   EXPECT_EQ(t[1]->height, t[1]->spaceBefore + 25 + 15);
 }
 
+// A caption written inside a block of a cell is laid out as the table's
+// caption, with no internal error (the re-layout fuzzer found a page whose
+// caption inside a CENTER of a cell was taken for a cell outside a table).
+TEST_F(TableLayoutTest, CaptionInABlockOfACellIsTheTablesCaption) {
+  for (const char* block : {"CENTER", "DIV", "UL", "FORM"}) {
+    SCOPED_TRACE(block);
+    View* v = Layout(std::string("<table border=1><tr><td>a<") + block + "><caption>cap</caption>b</" + block +
+                     "></table>");
+    EXPECT_TRUE(xvt_test_boxes_seen().empty()) << xvt_test_boxes_seen().front();
+    std::vector<vpara*> t = TablesOf(v);
+    ASSERT_EQ(t.size(), 1u);
+    ASSERT_NE(t[0]->Table()->caption, nullptr);
+    EXPECT_EQ(t[0]->Table()->caption->para->code, TAG_CAPTION);
+    xvt_test_reset_boxes();
+  }
+}
+
 TEST_F(TableLayoutTest, NestedTablesMeasureThenPlace) {
   // One column costs 6 + 2 + 2: the inner table's widest width is 24 + 10,
   // the outer column's maximum; the outer column gets 35, in which the inner
