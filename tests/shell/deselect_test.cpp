@@ -105,15 +105,21 @@ TEST_F(Deselect, NothingIsAskedWhereTheElementCannotBeTrusted) {
   struct Case {
     const char* what;
     long s, e, id;
-    bool second;  // another element dialog open too
+    bool second;    // another element dialog open too
+    bool selected;  // the element is still the selection: nothing was deselected
   } cases[] = {
-      {"two dialogs open", start, end, para->id, true},
-      {"paragraph id -1", start, end, -1, false},
-      {"no such paragraph", start, end, 99999, false},
-      {"start is no tag item", start + 1, end, para->id, false},
-      {"end past the paragraph", start, para->length + 1L, para->id, false},
+      {"two dialogs open", start, end, para->id, true, false},
+      {"paragraph id -1", start, end, -1, false, false},
+      {"no such paragraph", start, end, 99999, false, false},
+      {"start is no tag item", start + 1, end, para->id, false, false},
+      {"end past the paragraph", start, para->length + 1L, para->id, false, false},
+      {"the element still selected", start, end, para->id, false, true},
   };
   for (const Case& c : cases) {
+    if (c.selected)
+      ViewSelectRange(v, para->id, static_cast<int32_t>(start), para->id, static_cast<int32_t>(end));
+    else
+      ViewSelectRange(v, para->id, 0, para->id, 0);
     XvtWindow a = OpenDialog(Row("link"), c.s, c.e, c.id);
     XvtWindow b = c.second ? OpenDialog(Row("image"), start, end, para->id) : NULL_WIN;
     xvt_test_reset_boxes();
