@@ -18,6 +18,7 @@
 #include "shell/deselect.h"
 #include "shell/element_dialogs.h"
 #include "shell/form_dialogs.h"
+#include "shell/menu_state.h"
 #include "shell_harness.h"
 #include "view/top_state.h"
 
@@ -159,7 +160,12 @@ class DeselectDialogs : public ShellRun {
         << "<HTML><HEAD><TITLE>D</TITLE></HEAD><BODY>"
         << "<P>Go to <A HREF=\"x.html\">the link</A> now.</P>"
         << "<P>A <IMG SRC=\"pic.gif\" ALT=pic WIDTH=20 HEIGHT=20> picture.</P>"
-        << "<FORM ACTION=\"/cgi\"><P>Name <INPUT NAME=one VALUE=a> end</P></FORM>" << lines << "</BODY></HTML>";
+        << "<FORM ACTION=\"/cgi\"><P>Name <INPUT NAME=one VALUE=a> end</P>"
+        << "<P>Pick <INPUT TYPE=radio NAME=r VALUE=1> one</P><P>Tick <INPUT TYPE=checkbox NAME=c VALUE=1> it</P>"
+        << "<P>Send <INPUT TYPE=submit VALUE=Go> now</P><P>Clear <INPUT TYPE=reset VALUE=Back> all</P>"
+        << "<P>Press <INPUT TYPE=image NAME=i SRC=\"b.gif\"> here</P>"
+        << "<P>Write <TEXTAREA NAME=t ROWS=2 COLS=10>x</TEXTAREA> more</P>"
+        << "<P>Choose <SELECT NAME=s><OPTION>a<OPTION>b</SELECT> one</P></FORM>" << lines << "</BODY></HTML>";
     Start({page});
     ASSERT_TRUE(TickUntil([&] { return Shows("D"); }));
     xvt_test_step();
@@ -197,13 +203,39 @@ class DeselectDialogs : public ShellRun {
       CmdImage(pw);
       return ElemDialogOf(pw, kImageDialog);
     }
-    vpara* vp = Leaf("Name", &at);
-    ViewSelectRange(v, vp->para->id, at, vp->para->id, at + static_cast<int32_t>(html_item_len(vp->para->text + at)));
-    FormWinOpen(pw, FormWin::kText);
-    return FormWinOf(pw, FormWin::kText);
+    // A form field: selected from its first tag item to the end of its last.
+    const struct {
+      const char *kind, *text;
+      FormWin win;
+    } fields[] = {{"textfield", "Name", FormWin::kText},       {"radio button", "Pick", FormWin::kRadio},
+                  {"checkbox", "Tick", FormWin::kCheckbox},    {"submit button", "Send", FormWin::kSubmit},
+                  {"reset button", "Clear", FormWin::kReset},  {"image field", "Press", FormWin::kImage},
+                  {"textarea", "Write", FormWin::kTextArea},   {"selection list", "Choose", FormWin::kSelect}};
+    for (const auto& f : fields) {
+      if (std::strcmp(kind, f.kind) != 0) continue;
+      vpara* vp = Leaf(f.text, &at);
+      const std::string t(vp->para->text, static_cast<size_t>(vp->para->length));
+      const size_t last = t.rfind(static_cast<char>(kTagByte));
+      ViewSelectRange(v, vp->para->id, at, vp->para->id,
+                      static_cast<int32_t>(last + static_cast<size_t>(html_item_len(t.c_str() + last))));
+      FormWinOpen(pw, f.win);
+      PageWinUpdateMenus(pw);
+      return FormWinOf(pw, f.win);
+    }
+    ADD_FAILURE() << kind;
+    return NULL_WIN;
   }
   // A click on a plain line near the bottom of the pane.
   void ClickPlain() {
+    // The open dialogs stand aside, clear of the point.
+    for (XvtWindow d : v->topState->elementDialogs)
+      if (d && xvt_vobj_is_valid(d)) {
+        XvtRect r{};
+        xvt_vobj_get_outer_rect(d, &r);
+        const short width = static_cast<short>(r.right - r.left), height = static_cast<short>(r.bottom - r.top);
+        const XvtRect aside{0, 400, height, static_cast<short>(400 + width)};
+        xvt_vobj_move(d, &aside);
+      }
     // Apart in time, so that no two clicks make a double click.
     xvt_test_clock_advance(1000);
     xvt_test_click(pw->pane, XvtPoint{static_cast<short>(v->paneHeight - 20), 30});
@@ -215,7 +247,8 @@ class DeselectDialogs : public ShellRun {
 
 TEST_F(DeselectDialogs, AClickAwayFromTheDialogsElementAsks) {
   OpenPage();
-  const char* kinds[] = {"link", "image", "textfield"};
+  const char* kinds[] = {"link",         "image",        "textfield",   "radio button", "checkbox",
+                         "submit button", "reset button", "image field", "textarea",     "selection list"};
   for (const char* kind : kinds) {
     SCOPED_TRACE(kind);
     XvtWindow dialog = Open(kind);
