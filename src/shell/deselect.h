@@ -2,11 +2,21 @@
 // from an element whose dialog is still open: "Did you intend to deselect
 // the link?" With No the element is selected again.
 #pragma once
+#include <cstdint>
 
 struct View;
 
+// The element an open element dialog holds: its paragraph's id (-1 for
+// none) and its start and end in that paragraph's tagged text.
+struct HeldElement {
+  int32_t paraId = -1;
+  int32_t start = 0, end = 0;
+};
+
 // Controls of an element dialog whose data words hold the element: its
 // start and end in its paragraph's tagged text and the paragraph's id.
+// Dialogs that keep the element in their own record answer for it instead
+// (ElemDialogHeld, FormDialogHeld).
 struct ElementDialogRow {
   const char* kind;  // the element's name in the question
   int slot;          // the dialog's slot in TopWindowState::elementDialogs

@@ -16,6 +16,7 @@
 #include "platform/toolkit/xvt_win.h"
 #include "shell/clipboard_cmds.h"
 #include "shell/commands.h"
+#include "shell/deselect.h"
 #include "shell/focus.h"
 #include "shell/menu_state.h"
 #include "shell/pagewin.h"
@@ -224,6 +225,14 @@ void EditMouse(View* view, const XvtEvent* ev, int clickCount) {
       break;
     default:
       break;
+  }
+  // A single click that took the selection from an element whose dialog
+  // is open asks first (No selects the element again), before the open
+  // dialogs follow the new selection.
+  if (ev->type == E_MOUSE_UP && clickCount == 1) {
+    const int32_t dx = ev->v.mouse.where.h + view->scrollX - view->mouseDownX;
+    const int32_t dy = ev->v.mouse.where.v + view->scrollY - view->mouseDownY;
+    if (std::abs(dx) + std::abs(dy) < 6) ViewConfirmDeselect(view);
   }
   if (ev->type == E_MOUSE_UP || ev->type == E_MOUSE_DBL) PageWinUpdateMenus(PageWindowOfView(view));
 }

@@ -28,6 +28,7 @@
 #include "platform/toolkit/xvt_win.h"
 #include "shell/alert.h"
 #include "shell/bulletin_dialog.h"
+#include "shell/deselect.h"
 #include "shell/dialog_table.h"
 #include "shell/dlg_controls.h"
 #include "shell/frame_dialogs.h"
@@ -41,6 +42,7 @@
 #include "view/edit.h"
 #include "view/position.h"
 #include "view/selection_view.h"
+#include "view/top_state.h"
 #include "view/view.h"
 #include "view/vpara.h"
 
@@ -67,6 +69,7 @@ struct ElemDlg {
   int32_t paraId = -1;
   int32_t start = 0, end = 0;
   int absRel = 2;
+  bool runSelected = false;     // the run was the selection when the dialog last looked
   bool loading = false;         // fields being filled: their edits are not the user's
   bool importChanged = false;   // the user changed "Import Image"
   bool sizeAsked = false;       // the reset question was answered "Retain"
@@ -160,7 +163,8 @@ bool SameRun(const ElemDlg* d, const SelRun& run) {
 // the selection.
 void UpdateSelectOnly(ElemDlg* d, short button) {
   const SelRun run = KeptRun(d);
-  Enable(d->dlg, button, run.vp && !SelectionIsRun(ViewOfDlg(d), run));
+  d->runSelected = run.vp && SelectionIsRun(ViewOfDlg(d), run);
+  Enable(d->dlg, button, run.vp && !d->runSelected);
 }
 
 // A range that differs from the element's run only by invisible items at
@@ -210,6 +214,7 @@ void ElemDlgSelectElement(ElemDlg* d, short button) {
   } else {
     ViewSelectRange(v, run.vp->para->id, run.start, run.vp->para->id, run.end);
     if (v->win) xvt_dwin_invalidate_rect(v->win, nullptr);
+    d->runSelected = true;
   }
   Enable(d->dlg, button, false);
 }
@@ -528,6 +533,8 @@ void LinkDlgApply(ElemDlg* d) {
 
 // ---------------------------------------------------------------- shared
 
+int SlotOf(long resource) { return resource == kImageDialog ? kDlgImage : kDlgLink; }
+
 ElemDlg* Register(XvtWindow dlg, long resource) {
   g_dialogs.push_back(ElemDlg{});
   ElemDlg* d = &g_dialogs.back();
@@ -535,10 +542,20 @@ ElemDlg* Register(XvtWindow dlg, long resource) {
   d->resource = resource;
   const XvtWindow win = reinterpret_cast<XvtWindow>(xvt_vobj_get_data(dlg));
   d->win = win != NULL_WIN && PageWindowOf(win) ? win : NULL_WIN;
+  // The page's clicks ask before they take the element from the dialog.
+  if (PageWindow* pw = WindowOf(d); pw && pw->top) pw->top->elementDialogs[SlotOf(resource)] = dlg;
   return d;
 }
 
+// The dialog leaves its window's slot.
+void Unslot(const ElemDlg& d) {
+  PageWindow* pw = WindowOf(&d);
+  if (pw && pw->top && pw->top->elementDialogs[SlotOf(d.resource)] == d.dlg)
+    pw->top->elementDialogs[SlotOf(d.resource)] = NULL_WIN;
+}
+
 void Forget(XvtWindow dlg) {
+  if (const ElemDlg* d = RecordOf(dlg)) Unslot(*d);
   g_dialogs.remove_if([dlg](const ElemDlg& d) { return d.dlg == dlg; });
 }
 
@@ -830,7 +847,17 @@ void ElemDialogsForget(PageWindow* pw) {
     if (d.win == pw->win) open.push_back(d.dlg);
   for (XvtWindow dlg : open)
     if (xvt_vobj_is_valid(dlg)) WinDestroyKeepPlace(dlg);
+  for (const ElemDlg& d : g_dialogs)
+    if (d.win == pw->win) Unslot(d);
   g_dialogs.remove_if([pw](const ElemDlg& d) { return d.win == pw->win; });
+}
+
+bool ElemDialogHeld(XvtWindow dlg, HeldElement* held) {
+  const ElemDlg* d = RecordOf(dlg);
+  if (!d || !held) return false;
+  *held = HeldElement{};
+  if (d->runSelected && d->paraId >= 0) *held = HeldElement{d->paraId, d->start, d->end};
+  return true;
 }
 
 XvtWindow ElemDialogOf(PageWindow* pw, long resource) {

@@ -9,6 +9,7 @@
 struct PageWindow;
 struct View;
 struct DocInfo;
+struct HeldElement;
 
 constexpr long kImageDialog = 113;
 constexpr long kLinkDialog = 115;
@@ -31,6 +32,10 @@ void ElemDialogsReload(PageWindow* pw);
 void ElemDialogsForget(PageWindow* pw);
 // The window's open dialog of that resource, or NULL_WIN (tests).
 XvtWindow ElemDialogOf(PageWindow* pw, long resource);
+// For the deselect question: false when `dlg` is no Image or Link dialog;
+// else true with the element it shows while that is the selection as the
+// dialog last saw it (a paragraph id of -1 otherwise).
+bool ElemDialogHeld(XvtWindow dlg, HeldElement* held);
 
 // The Abs/Rel button of a URL field: 0 the field holds an absolute URL that
 // can be made relative (caption "Rel"), 1 a relative one (caption "Abs"),

@@ -27,6 +27,7 @@
 #include "platform/toolkit/xvt_win.h"
 #include "resources/res.h"
 #include "shell/alert.h"
+#include "shell/deselect.h"
 #include "shell/dialog_table.h"
 #include "shell/frame_dialogs.h"
 #include "shell/help.h"
@@ -35,6 +36,7 @@
 #include "shell/tool_tips.h"
 #include "view/position.h"
 #include "view/selection_view.h"
+#include "view/top_state.h"
 #include "view/view.h"
 #include "view/vpara.h"
 
@@ -51,6 +53,7 @@ struct AuthorWin {
   XvtWindow win = NULL_WIN;
   bool filled = false;
   int32_t paraId = -1, start = -1, end = -1;
+  bool runSelected = false;  // the field was the selection when the window last looked
   FormSelectFields select;  // the Selection List dialog's rows
 };
 std::vector<AuthorWin> g_wins;
@@ -73,12 +76,37 @@ AuthorWin* Slot(PageWindow* pw, FormWin kind) {
 // The record of a window being created: its handler's first event.
 // A window opened through the dialog table alone (no page window) is of
 // its handler's kind.
+// The slot of TopWindowState::elementDialogs a field dialog takes; -1
+// for the Form dialog and the palette, which edit no one element.
+int SlotOf(FormWin kind) {
+  switch (kind) {
+    case FormWin::kRadio: return kDlgRadioButton;
+    case FormWin::kCheckbox: return kDlgCheckbox;
+    case FormWin::kSubmit: return kDlgSubmitButton;
+    case FormWin::kReset: return kDlgResetButton;
+    case FormWin::kText: return kDlgTextField;
+    case FormWin::kTextArea: return kDlgTextArea;
+    case FormWin::kSelect: return kDlgSelectionList;
+    case FormWin::kImage: return kDlgImageField;
+    default: return -1;
+  }
+}
+
+bool Live(PageWindow* pw);
+
+XvtWindow* SlotIn(const AuthorWin& w) {
+  const int slot = SlotOf(w.kind);
+  return slot >= 0 && w.pw && Live(w.pw) && w.pw->top ? &w.pw->top->elementDialogs[slot] : nullptr;
+}
+
 AuthorWin* Register(XvtWindow win, FormWin fallback) {
   if (AuthorWin* w = Rec(win)) return w;
   AuthorWin w;
   w.pw = g_openingPw;
   w.kind = g_openingPw ? g_openingKind : fallback;
   w.win = win;
+  // The page's clicks ask before they take the field from the dialog.
+  if (XvtWindow* slot = SlotIn(w)) *slot = win;
   g_wins.push_back(w);
   return &g_wins.back();
 }
@@ -86,6 +114,7 @@ AuthorWin* Register(XvtWindow win, FormWin fallback) {
 void Unregister(XvtWindow win) {
   for (size_t i = 0; i < g_wins.size(); ++i)
     if (g_wins[i].win == win) {
+      if (XvtWindow* slot = SlotIn(g_wins[i]); slot && *slot == win) *slot = NULL_WIN;
       g_wins.erase(g_wins.begin() + static_cast<long>(i));
       return;
     }
@@ -358,7 +387,8 @@ void Follow(AuthorWin& w) {
       default: break;
     }
   }
-  if (const short only = SelectOnlyId(w.kind)) Enable(w.win, only, run.vp && !FormRunIsSelection(v, run));
+  w.runSelected = run.vp && FormRunIsSelection(v, run);
+  if (const short only = SelectOnlyId(w.kind)) Enable(w.win, only, run.vp && !w.runSelected);
 }
 
 // Select Only: the shown field becomes the selection again.
@@ -369,6 +399,7 @@ void SelectShown(AuthorWin& w) {
     return;
   }
   ViewSelectRange(v, w.paraId, w.start, w.paraId, w.end);
+  w.runSelected = true;
   if (const short only = SelectOnlyId(w.kind)) Enable(w.win, only, false);
 }
 
@@ -1053,7 +1084,18 @@ void FormDialogsForget(PageWindow* pw) {
   for (XvtWindow win : wins)
     if (win != NULL_WIN && xvt_vobj_is_valid(win)) WinDestroyKeepPlace(win);
   for (size_t i = g_wins.size(); i-- > 0;)
-    if (g_wins[i].pw == pw) g_wins.erase(g_wins.begin() + static_cast<long>(i));
+    if (g_wins[i].pw == pw) {
+      if (XvtWindow* slot = SlotIn(g_wins[i]); slot && *slot == g_wins[i].win) *slot = NULL_WIN;
+      g_wins.erase(g_wins.begin() + static_cast<long>(i));
+    }
+}
+
+bool FormDialogHeld(XvtWindow win, HeldElement* held) {
+  const AuthorWin* w = Rec(win);
+  if (!w || !held || SlotOf(w->kind) < 0) return false;
+  *held = HeldElement{};
+  if (w->runSelected && w->paraId >= 0) *held = HeldElement{w->paraId, w->start, w->end};
+  return true;
 }
 
 void FormDialogsInstallHooks() {

@@ -7,6 +7,7 @@
 #include "platform/toolkit/xvt_win.h"
 
 struct PageWindow;
+struct HeldElement;
 
 // The kinds of authoring window, one slot each per page window.
 enum class FormWin { kForm, kRadio, kCheckbox, kSubmit, kReset, kText, kTextArea, kSelect, kImage, kPalette, kCount };
@@ -34,5 +35,9 @@ void FormDialogsFollow(PageWindow* pw);
 void FormToolsShow(PageWindow* pw, bool shown);
 // The page window goes: its authoring windows go with it.
 void FormDialogsForget(PageWindow* pw);
+// For the deselect question: false when `win` is no field dialog; else
+// true with the field it shows while that is the selection as the dialog
+// last saw it (a paragraph id of -1 otherwise).
+bool FormDialogHeld(XvtWindow win, HeldElement* held);
 // Installs the titled questions of the forms library (start-up).
 void FormDialogsInstallHooks();

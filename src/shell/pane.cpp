@@ -21,7 +21,6 @@
 #include "resources/res.h"
 #include "shell/focus.h"
 #include "shell/follow.h"
-#include "shell/deselect.h"
 #include "shell/page_popups.h"
 #include "view/cursor_keys.h"
 #include "shell/frame_windows.h"
@@ -466,12 +465,11 @@ long PagePaneEvent(XvtWindow win, XvtEvent* ev) {
         }
         myfree(url);
       } else {
+        // (A single click that took the selection from an element whose
+        // dialog is open asks there first.)
         if (editHooks.mouse) editHooks.mouse(view, ev, clickCount);
-        // A single click that took the selection from an element whose
-        // dialog is open asks first; No selects the element again.
         const int32_t dx = ev->v.mouse.where.h + view->scrollX - view->mouseDownX;
         const int32_t dy = ev->v.mouse.where.v + view->scrollY - view->mouseDownY;
-        if (clickCount == 1 && std::abs(dx) + std::abs(dy) < 6) ViewConfirmDeselect(view);
         // The pointer may now rest on a new selection (a double click's
         // word, a picture's handle): its shape says so without a move.
         Hover(view, dx + view->mouseDownX, dy + view->mouseDownY, ev->v.mouse.control);

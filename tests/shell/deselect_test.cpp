@@ -6,14 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "html/lhtml.h"
 #include "html/para.h"
+#include "platform/testing/xvt_test_dlg.h"
 #include "platform/toolkit/xvt_app.h"
 #include "platform/toolkit/xvt_ctl.h"
 #include "platform/toolkit/xvt_wdef.h"
 #include "shell/deselect.h"
+#include "shell/element_dialogs.h"
+#include "shell/form_dialogs.h"
+#include "shell/menu_state.h"
 #include "shell_harness.h"
 #include "view/top_state.h"
 
@@ -101,15 +106,21 @@ TEST_F(Deselect, NothingIsAskedWhereTheElementCannotBeTrusted) {
   struct Case {
     const char* what;
     long s, e, id;
-    bool second;  // another element dialog open too
+    bool second;    // another element dialog open too
+    bool selected;  // the element is still the selection: nothing was deselected
   } cases[] = {
-      {"two dialogs open", start, end, para->id, true},
-      {"paragraph id -1", start, end, -1, false},
-      {"no such paragraph", start, end, 99999, false},
-      {"start is no tag item", start + 1, end, para->id, false},
-      {"end past the paragraph", start, para->length + 1L, para->id, false},
+      {"two dialogs open", start, end, para->id, true, false},
+      {"paragraph id -1", start, end, -1, false, false},
+      {"no such paragraph", start, end, 99999, false, false},
+      {"start is no tag item", start + 1, end, para->id, false, false},
+      {"end past the paragraph", start, para->length + 1L, para->id, false, false},
+      {"the element still selected", start, end, para->id, false, true},
   };
   for (const Case& c : cases) {
+    if (c.selected)
+      ViewSelectRange(v, para->id, static_cast<int32_t>(start), para->id, static_cast<int32_t>(end));
+    else
+      ViewSelectRange(v, para->id, 0, para->id, 0);
     XvtWindow a = OpenDialog(Row("link"), c.s, c.e, c.id);
     XvtWindow b = c.second ? OpenDialog(Row("image"), start, end, para->id) : NULL_WIN;
     xvt_test_reset_boxes();
@@ -134,6 +145,157 @@ TEST_F(Deselect, AClickInThePageAsks) {
   ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
   EXPECT_NE(xvt_test_boxes_seen()[0].find("Did you intend to deselect the image?"), std::string::npos);
   EXPECT_FALSE(SelectionIsCaret(v->selection));
+}
+
+// The real dialogs: each registers while open and answers for the element
+// it shows, so a click on plain text asks about it; No puts the element
+// back as the selection, Yes leaves the click's caret and asks no more.
+class DeselectDialogs : public ShellRun {
+ protected:
+  void OpenPage() {
+    const std::string page = userDir + "/deselect.html";
+    std::string lines;
+    for (int i = 0; i < 60; ++i) lines += "<P>Line</P>";
+    std::ofstream(page, std::ios::binary)
+        << "<HTML><HEAD><TITLE>D</TITLE></HEAD><BODY>"
+        << "<P>Go to <A HREF=\"x.html\">the link</A> now.</P>"
+        << "<P>A <IMG SRC=\"pic.gif\" ALT=pic WIDTH=20 HEIGHT=20> picture.</P>"
+        << "<FORM ACTION=\"/cgi\"><P>Name <INPUT NAME=one VALUE=a> end</P>"
+        << "<P>Pick <INPUT TYPE=radio NAME=r VALUE=1> one</P><P>Tick <INPUT TYPE=checkbox NAME=c VALUE=1> it</P>"
+        << "<P>Send <INPUT TYPE=submit VALUE=Go> now</P><P>Clear <INPUT TYPE=reset VALUE=Back> all</P>"
+        << "<P>Press <INPUT TYPE=image NAME=i SRC=\"b.gif\"> here</P>"
+        << "<P>Write <TEXTAREA NAME=t ROWS=2 COLS=10>x</TEXTAREA> more</P>"
+        << "<P>Choose <SELECT NAME=s><OPTION>a<OPTION>b</SELECT> one</P></FORM>" << lines << "</BODY></HTML>";
+    Start({page});
+    ASSERT_TRUE(TickUntil([&] { return Shows("D"); }));
+    xvt_test_step();
+    pw = Window();
+    v = pw->view;
+  }
+  // The first tag item of the leaf paragraph holding `text`.
+  vpara* Leaf(const char* text, int32_t* item) {
+    for (vpara* vp = VparaFirstLeaf(v->vparaRoot); vp; vp = VparaNextLeaf(vp)) {
+      if (!vp->para || !vp->para->text) continue;
+      const std::string t(vp->para->text, static_cast<size_t>(vp->para->length));
+      if (t.find(text) == std::string::npos) continue;
+      *item = static_cast<int32_t>(t.find(static_cast<char>(kTagByte)));
+      return vp;
+    }
+    ADD_FAILURE() << text;
+    return nullptr;
+  }
+  // The dialog of a kind, opened on its element and that element selected
+  // (the link through its dialog's Select Only).
+  XvtWindow Open(const char* kind) {
+    int32_t at = 0;
+    if (std::strcmp(kind, "link") == 0) {
+      vpara* vp = Leaf("the link", &at);
+      const int32_t in = at + static_cast<int32_t>(html_item_len(vp->para->text + at)) + 2;
+      ViewSelectRange(v, vp->para->id, in, vp->para->id, in);
+      CmdLink(pw);
+      XvtWindow d = ElemDialogOf(pw, kLinkDialog);
+      if (d) xvt_test_ctl_click(xvt_win_get_ctl(d, 5));
+      return d;
+    }
+    if (std::strcmp(kind, "image") == 0) {
+      vpara* vp = Leaf("picture", &at);
+      ViewSelectRange(v, vp->para->id, at, vp->para->id, at + static_cast<int32_t>(html_item_len(vp->para->text + at)));
+      CmdImage(pw);
+      return ElemDialogOf(pw, kImageDialog);
+    }
+    // A form field: selected from its first tag item to the end of its last.
+    const struct {
+      const char *kind, *text;
+      FormWin win;
+    } fields[] = {{"textfield", "Name", FormWin::kText},       {"radio button", "Pick", FormWin::kRadio},
+                  {"checkbox", "Tick", FormWin::kCheckbox},    {"submit button", "Send", FormWin::kSubmit},
+                  {"reset button", "Clear", FormWin::kReset},  {"image field", "Press", FormWin::kImage},
+                  {"textarea", "Write", FormWin::kTextArea},   {"selection list", "Choose", FormWin::kSelect}};
+    for (const auto& f : fields) {
+      if (std::strcmp(kind, f.kind) != 0) continue;
+      vpara* vp = Leaf(f.text, &at);
+      const std::string t(vp->para->text, static_cast<size_t>(vp->para->length));
+      const size_t last = t.rfind(static_cast<char>(kTagByte));
+      ViewSelectRange(v, vp->para->id, at, vp->para->id,
+                      static_cast<int32_t>(last + static_cast<size_t>(html_item_len(t.c_str() + last))));
+      FormWinOpen(pw, f.win);
+      PageWinUpdateMenus(pw);
+      return FormWinOf(pw, f.win);
+    }
+    ADD_FAILURE() << kind;
+    return NULL_WIN;
+  }
+  // A click on a plain line near the bottom of the pane.
+  void ClickPlain() {
+    // The open dialogs stand aside, clear of the point.
+    for (XvtWindow d : v->topState->elementDialogs)
+      if (d && xvt_vobj_is_valid(d)) {
+        XvtRect r{};
+        xvt_vobj_get_outer_rect(d, &r);
+        const short width = static_cast<short>(r.right - r.left), height = static_cast<short>(r.bottom - r.top);
+        const XvtRect aside{0, 400, height, static_cast<short>(400 + width)};
+        xvt_vobj_move(d, &aside);
+      }
+    // Apart in time, so that no two clicks make a double click.
+    xvt_test_clock_advance(1000);
+    xvt_test_click(pw->pane, XvtPoint{static_cast<short>(v->paneHeight - 20), 30});
+    xvt_test_step();
+  }
+  PageWindow* pw = nullptr;
+  View* v = nullptr;
+};
+
+TEST_F(DeselectDialogs, AClickAwayFromTheDialogsElementAsks) {
+  OpenPage();
+  const char* kinds[] = {"link",         "image",        "textfield",   "radio button", "checkbox",
+                         "submit button", "reset button", "image field", "textarea",     "selection list"};
+  for (const char* kind : kinds) {
+    SCOPED_TRACE(kind);
+    XvtWindow dialog = Open(kind);
+    ASSERT_NE(dialog, NULL_WIN);
+    ASSERT_FALSE(SelectionIsCaret(v->selection));
+    const ViewSelection element = v->selection;
+    // No: the element is the selection again.
+    xvt_test_reset_boxes();
+    xvt_test_push_answer(2);
+    ClickPlain();
+    ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+    EXPECT_EQ(xvt_test_boxes_seen()[0], std::string("Deselect?: Did you intend to deselect the ") + kind + "?");
+    ASSERT_FALSE(SelectionIsCaret(v->selection));
+    ViewPosition a, b, ea, eb;
+    SelectionOrdered(v->selection, &a, &b);
+    SelectionOrdered(element, &ea, &eb);
+    EXPECT_TRUE(a.vp == ea.vp && a.offset == ea.offset && b.vp == eb.vp && b.offset == eb.offset);
+    // Yes: the click's caret stays, and the next click asks nothing.
+    xvt_test_push_answer(1);
+    ClickPlain();
+    EXPECT_EQ(xvt_test_boxes_seen().size(), 2u);
+    EXPECT_TRUE(SelectionIsCaret(v->selection));
+    ClickPlain();
+    EXPECT_EQ(xvt_test_boxes_seen().size(), 2u);
+    EXPECT_EQ(xvt_test_pending_answers(), 0u);
+    xvt_vobj_destroy(dialog);
+    xvt_test_step();
+  }
+}
+
+TEST_F(DeselectDialogs, TwoDialogsOpenAskNothingUntilOneCloses) {
+  OpenPage();
+  XvtWindow image = Open("image");
+  ASSERT_NE(image, NULL_WIN);
+  ASSERT_NE(Open("link"), NULL_WIN);
+  xvt_test_reset_boxes();
+  ClickPlain();
+  EXPECT_TRUE(xvt_test_boxes_seen().empty());
+  EXPECT_TRUE(SelectionIsCaret(v->selection));
+  // The image dialog goes: the link dialog alone asks.
+  xvt_vobj_destroy(image);
+  Open("link");
+  EXPECT_EQ(v->topState->elementDialogs[kDlgImage], NULL_WIN);
+  xvt_test_push_answer(1);
+  ClickPlain();
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+  EXPECT_EQ(xvt_test_boxes_seen()[0], "Deselect?: Did you intend to deselect the link?");
 }
 
 }  // namespace
