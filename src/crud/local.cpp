@@ -241,7 +241,11 @@ int32_t LocalDelete(CrudRequest* r, const std::string& path, const char* url) {
   bool ok = false;
   FolderDeleteReport report;
   bool manifest = false;
-  if (IsDir(path)) {
+  struct stat link;
+  if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    // A link goes as a link: what it points at is not this name's to delete.
+    ok = unlink(path.c_str()) == 0;
+  } else if (IsDir(path)) {
     manifest = HasManifest(path);
     if (manifest && folder_delete_files(path.c_str(), &report) == 0) ok = true;
     else if (rmdir(path.c_str()) == 0) ok = true;

@@ -549,38 +549,112 @@ int DocCloseAllForExit() {
 
 // ---- Deleting ----
 
-void DocDeleteFiles(MiniWebDoc* mw, void* window) {
-  if (!mw || !mw->root) return;
-  bool queued = false;
+namespace {
+
+// Whether a local address is a symbolic link: it is deleted as a link and
+// never followed, so nothing outside the MiniWeb's folder is touched.
+bool LocalLink(const std::string& url) {
+  if (url.find("://") != std::string::npos) return false;
+  const std::string target = xvt_fsys_link_target(url.c_str());
+  return target != url;
+}
+
+bool Deleted(int32_t status) { return (status >= 200 && status < 300) || status == 404; }
+
+// What the root still holds once the MiniWeb's own files are gone; false
+// when the folder cannot be listed.
+bool RootLeftovers(const MiniWebDoc* mw, void* window, std::vector<std::string>* names) {
+  if (!is_url(mw->root)) {
+    std::vector<std::string> all;
+    if (!xvt_fsys_list_dir(mw->root, &all)) return false;
+    for (const std::string& n : all)
+      if (n != "." && n != "..") names->push_back(n);
+    return true;
+  }
+  MiniWebAnswer a = MiniWebRequestWait(crud_browse(mw->root), window);
+  if ((a.status == 405 || a.status == 501 || a.status == 400) && skip_prefix("http", mw->root)) {
+    // A WebDAV server lists with PROPFIND (answered in the same lines).
+    CrudRequest* r = crud_browse(mw->root);
+    r->flags |= kReqDavListing;
+    a = MiniWebRequestWait(r, window);
+  }
+  if (a.status != 200) return false;
+  size_t start = 0;
+  while (start < a.body.size()) {
+    size_t end = a.body.find('\n', start);
+    if (end == std::string::npos) end = a.body.size();
+    const std::string line = a.body.substr(start, end - start);
+    const size_t sp = line.find(' ');
+    if (sp != std::string::npos && sp + 1 < line.size()) {
+      const std::string n = line.substr(sp + 1);
+      if (n != "." && n != "..") names->push_back(n);
+    }
+    start = end + 1;
+  }
+  return true;
+}
+
+void DeleteFilesInto(MiniWebDoc* mw, void* window, std::vector<std::string>& failed) {
+  // Its open pages close first (the caller asked about their changes), so
+  // that nothing writes them back while their files go.
+  for (DocInfo* d = PageListHead(); d;) {
+    DocInfo* next = d->next;
+    if (d->miniWeb == mw) {
+      DocUnbindPage(d);
+      PageCloseNoAsk(d);
+    }
+    d = next;
+  }
   std::vector<std::string> names;
   for (DocPart* p = mw->firstPart; p; p = p->next)
     if ((p->flags & kPartPresent) && !(p->flags & kPartExternal) && OwnedName(p->name)) names.push_back(p->name);
+  auto del = [&](const std::string& url) {
+    if (!Deleted(DeleteUrl(url, window))) failed.push_back(url);
+  };
   for (const std::string& n : names) {
     DocPart* p = DocFindPart(mw, n.c_str());
     if (!p) continue;
     const std::string url = JoinRoot(mw, n.c_str());
-    if (p->mimeType && skip_prefix("application/x-wendd", p->mimeType)) {
-      if (!queued) {
-        DeleteQueueAdd(mw->root);
-        queued = true;
-      }
+    // A link to a folder elsewhere goes as a link; its folder stays.
+    if (p->mimeType && skip_prefix("application/x-wendd", p->mimeType) && !LocalLink(url)) {
       MiniWebDoc* sub = IsMiniWeb(p) ? static_cast<MiniWebDoc*>(p->bound) : nullptr;
       bool opened = false;
       if (!sub && std::strcmp(p->mimeType, "application/x-wenddoc") == 0) sub = DocOpen(url.c_str(), window), opened = sub;
       else if (!sub) sub = DocOpenFolderSync(url.c_str(), window), opened = sub;
       if (sub) {
-        DocDeleteFiles(sub, window);
-        if (opened) DocDiscard(sub);
+        DeleteFilesInto(sub, window, failed);
+        if (!opened) DropWindow(sub);
+        p->bound = nullptr;
+        DocDiscard(sub);
       } else {
-        DeleteUrl(url, window);
+        failed.push_back(url);
       }
       continue;
     }
-    DeleteUrl(url, window);
+    del(url);
   }
-  // The manifest goes with the folder.
-  if (!(mw->flags & kMwPlainFolder)) DeleteUrl(ManifestUrl(mw->root), window);
-  DeleteUrl(mw->root, window);
+  // The manifest goes with the folder; the folder only when nothing the
+  // MiniWeb does not own is left in it (a server would take it all).
+  if (!(mw->flags & kMwPlainFolder)) del(ManifestUrl(mw->root));
+  std::vector<std::string> left;
+  if (!RootLeftovers(mw, window, &left)) {
+    failed.push_back(std::string(mw->root) + " (it cannot be listed)");
+  } else if (!left.empty()) {
+    std::string text = std::string(mw->root) + " (it holds ";
+    for (size_t i = 0; i < left.size() && i < 5; ++i) text += (i ? ", " : "") + left[i];
+    if (left.size() > 5) text += ", ...";
+    failed.push_back(text + ")");
+  } else {
+    del(mw->root);
+  }
+}
+
+}  // namespace
+
+void DocDeleteFiles(MiniWebDoc* mw, void* window, std::vector<std::string>* failed) {
+  if (!mw || !mw->root) return;
+  std::vector<std::string> local;
+  DeleteFilesInto(mw, window, failed ? *failed : local);
 }
 
 // ---- Moving ----

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "miniweb/miniweb.h"
 
@@ -42,8 +43,11 @@ void DocForgetChanges(MiniWebDoc* mw);
 int DocClose(MiniWebDoc* mw);
 int DocCloseAllForExit();
 // Deletes the files the MiniWeb owns, sub-folders first, then its root.
-// Only names that lie inside the root are deleted.
-void DocDeleteFiles(MiniWebDoc* mw, void* window);
+// Only names that lie inside the root are deleted, a link is deleted as a
+// link, and the root only when nothing else is left in it. Its open pages
+// are closed first without questions. What stays is added to failed (an
+// address, with the reason for a folder).
+void DocDeleteFiles(MiniWebDoc* mw, void* window, std::vector<std::string>* failed = nullptr);
 // Moves the record to a new root (after a Save As of the whole MiniWeb):
 // its old parent lets go of it; with absoluteRefs its external parts named
 // relatively (with dottedOnly, only names beginning "." or "/") get the

@@ -1,15 +1,21 @@
 #include "shell/server_cmds.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "base/encoding.h"
 #include "base/namevalue.h"
 #include "base/path.h"
+#include "base/url.h"
 
 #include "document/page.h"
+#include "miniweb/lifecycle.h"
+#include "miniweb/links.h"
 #include "miniweb/miniweb.h"
+#include "miniweb/webize.h"
+#include "platform/sys/xvt_fsys.h"
 #include "platform/toolkit/xvt_ctl.h"
 #include "platform/toolkit/xvt_dm.h"
 #include "resources/res.h"
@@ -254,13 +260,103 @@ bool AskDelete(const char* title, const char* fmt, const char* path) {
   return xvt_dm_run_box(box) == 1;
 }
 
+// Whether the folder the program runs in is the folder or lies in it
+// (deleting a folder deletes the folders in it too).
+bool HoldsProgramFolder(const char* path) {
+  char folder[4096], program[4096];
+  if (!realpath(path, folder) || !realpath(ProgramDirFolder().c_str(), program)) return false;
+  const size_t n = std::strlen(folder);
+  return std::strncmp(folder, program, n) == 0 && (program[n] == 0 || program[n] == '/' || n == 1);
+}
+
+bool IsFolderPart(const DocPart* p) { return p->mimeType && skip_prefix("application/x-wendd", p->mimeType); }
+
+// Whether the path names a MiniWeb or a folder rather than a page.
+bool LooksLikeFolder(const char* path) {
+  if (!std::strstr(path, "://")) return fsys_isdir(path) != 0;
+  const std::string s = path;
+  const size_t slash = s.find_last_of('/');
+  const std::string last = slash == std::string::npos ? s : s.substr(slash + 1);
+  return last.empty() || last == "document.wdd" || last.find('.') == std::string::npos;
+}
+
+// The MiniWeb the path names (opened when it is not); *opened says whether
+// this opened it.
+MiniWebDoc* MiniWebOfPath(const char* path, bool* opened) {
+  *opened = false;
+  if (MiniWebDoc* mw = DocFindOpen(path)) return mw;
+  if (!DocIsKnownRoot(path) && !LooksLikeFolder(path)) return nullptr;
+  MiniWebDoc* mw = DocOpen(path, nullptr);
+  if (!mw && (!std::strstr(path, "://") || path[std::strlen(path) - 1] == '/')) mw = DocOpenFolderSync(path, nullptr);
+  *opened = mw != nullptr;
+  return mw;
+}
+
+// Deletes what a MiniWeb (or a folder) owns after the questions; 0 when a
+// question was cancelled.
+int DeleteMiniWeb(MiniWebDoc* mw, bool opened, LocationRequest* request) {
+  const std::string root = mw->root ? mw->root : "";
+  bool modified = (mw->flags & kMwModified) != 0;
+  bool subwebs = false;
+  for (DocPart* p = mw->firstPart; p; p = p->next) {
+    const bool page = p->bound && *static_cast<const int32_t*>(p->bound) == kDocInfoKind;
+    if (page && (static_cast<DocInfo*>(p->bound)->flags & (kDocModified | kDocPendingModified))) modified = true;
+    if ((p->flags & kPartPresent) && IsFolderPart(p)) subwebs = true;
+  }
+  auto cancel = [&] {
+    if (opened && !mw->window) DocDiscard(mw);
+    return 0;
+  };
+  if (modified && AskDeleteModified(root.c_str()) != 1) return cancel();
+  if (subwebs) {
+    if (AskDeleteSubwebs(root.c_str()) != 1) return cancel();
+  } else if (AskDeleteFolder(root.c_str()) != 1) {
+    return cancel();
+  }
+  // The MiniWeb that holds it follows the deletion.
+  MiniWebDoc* parent = DocOpenContaining(root.c_str(), nullptr);
+  if (parent == mw) parent = nullptr;
+  std::vector<std::string> failed;
+  mw->flags |= kMwDeleting;
+  DocDeleteFiles(mw, nullptr, &failed);
+  mw->flags &= ~kMwDeleting;
+  if (MiniWebHooksGet().closeWindow) MiniWebHooksGet().closeWindow(mw);
+  if (parent) {
+    const size_t slash = root.find_last_of('/');
+    const std::string last = slash == std::string::npos ? root : root.substr(slash + 1);
+    if (DocPart* q = DocFindPart(parent, last.c_str())) {
+      q->bound = nullptr;
+      if (failed.empty()) DocDeletePart(parent, q, true);
+    }
+  }
+  DocDiscard(mw);
+  if (!failed.empty()) {
+    std::string text;
+    for (size_t i = 0; i < failed.size() && i < 8; ++i) text += (i ? "\n" : "") + failed[i];
+    if (failed.size() > 8) text += "\n...";
+    text = "Cannot Delete " + text + "\nThe rest of " + Tail100(root.c_str()) + " was deleted.";
+    xvt_dm_post_error(text.c_str());
+  }
+  LocationDlgSetStepButtons(request);
+  std::string folder = root;
+  const size_t slash = folder.find_last_of('/');
+  if (slash != std::string::npos) folder.resize(slash + 1);
+  LocationDlgSetPath(request, folder.c_str());
+  return 0;
+}
+
 // The chooser's answer; 0 keeps it open (for further deletions), 1 closes it.
 int DeleteChosen(void*, const char* path, LocationRequest* request) {
   if (!path || !*path) return 0;
-  if (DocFindOpen(path) || (!std::strstr(path, "://") && fsys_isdir(path))) {
-    // MiniWebs and folders go with their files, which this version does
-    // not delete yet.
-    xvt_dm_post_error("Deleting a MiniWeb or folder is not available in this version");
+  const bool local = !std::strstr(path, "://");
+  if (local && fsys_isdir(path) && HoldsProgramFolder(path)) {
+    MsgErrorFormat("You may not delete the directory in which %s is running", AppName());
+    return 0;
+  }
+  bool opened = false;
+  if (MiniWebDoc* mw = MiniWebOfPath(path, &opened)) return DeleteMiniWeb(mw, opened, request);
+  if (local && fsys_isdir(path)) {
+    MsgErrorFormat("Cannot Delete %.100s.", Tail100(path));
     return 0;
   }
   bool confirmed = false;

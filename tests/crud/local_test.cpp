@@ -350,6 +350,21 @@ TEST_F(LocalTest, DeleteVariants) {
   EXPECT_TRUE(PathExists(dir / "changed.html"));
 }
 
+// A link to a MiniWeb folder is deleted as a link: the folder it points at
+// keeps its files.
+TEST_F(LocalTest, DeletingALinkNeverFollowsIt) {
+  mkdir((dir / "elsewhere").c_str(), 0777);
+  WriteFile(dir / "elsewhere/document.wdd", "m");
+  WriteFile(dir / "elsewhere/p.html", "p");
+  ASSERT_EQ(symlink((dir / "elsewhere").c_str(), (dir / "link").c_str()), 0);
+  Outcome o = Run(crud_delete((dir / "link").c_str()));
+  EXPECT_EQ(o.status, 205) << o.text;
+  struct stat st;
+  EXPECT_NE(lstat((dir / "link").c_str(), &st), 0);
+  EXPECT_TRUE(PathExists(dir / "elsewhere/p.html"));
+  EXPECT_TRUE(PathExists(dir / "elsewhere/document.wdd"));
+}
+
 TEST_F(LocalTest, BrowseListsTypedEntries) {
   WriteFile(dir / "a.gif", "g");
   WriteFile(dir / "notes", "n");

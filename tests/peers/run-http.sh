@@ -10,7 +10,7 @@ printf '<HTML><HEAD><TITLE>Shared</TITLE></HEAD><BODY>shared page</BODY></HTML>\
 printf 'alice:secret\n' > "$DIR/users"
 # Pages under /dav/ take PUT, as an ordinary WebDAV server does (with ETag
 # and Last-Modified on what it serves), when lighttpd's module is there.
-modules='"mod_auth", "mod_authn_file", "mod_redirect"'
+modules='"mod_auth", "mod_authn_file", "mod_redirect", "mod_accesslog"'
 dav=""
 if [ -e /usr/lib/lighttpd/mod_webdav.so ]; then
   modules="$modules, \"mod_webdav\""
@@ -22,10 +22,13 @@ server.document-root = "$DIR/www"
 server.bind = "$ADDR"
 server.port = $PORT
 server.errorlog = "$DIR/error.log"
+# One line a request, method and path, for the tests that check what was sent.
+accesslog.filename = "$DIR/access.log"
+accesslog.format = "%m %U"
 # Files the tests change are served anew at once.
 server.stat-cache-engine = "disable"
 server.modules = ($modules)
-mimetype.assign = (".html" => "text/html", ".htm" => "text/html", ".txt" => "text/plain", ".bin" => "application/octet-stream", ".gif" => "image/gif", ".stl" => "application/x-wendstyle", ".wdm" => "application/x-wendmap")
+mimetype.assign = (".html" => "text/html", ".htm" => "text/html", ".txt" => "text/plain", ".bin" => "application/octet-stream", ".gif" => "image/gif", ".stl" => "application/x-wendstyle", ".wdm" => "application/x-wendmap", ".wdd" => "application/x-wenddoc")
 index-file.names = ("index.html")
 auth.backend = "plain"
 auth.backend.plain.userfile = "$DIR/users"

@@ -3,9 +3,14 @@
 // method, target and body) and what the user sees of each answer.
 #include <fstream>
 #include <functional>
+#include <unistd.h>
 
 #include "base/mem.h"
+#include "base/path.h"
 #include "crud/request.h"
+#include "miniweb/lifecycle.h"
+#include "miniweb/manifest.h"
+#include "miniweb/miniweb.h"
 #include "platform/testing/xvt_test.h"
 #include "platform/testing/xvt_test_dlg.h"
 #include "platform/toolkit/xvt_ctl.h"
@@ -461,6 +466,209 @@ TEST_F(DeleteRun, ANewPageIsOnlyClosed) {
   EXPECT_EQ(Deletes(), 0u);
   EXPECT_TRUE(std::ifstream(peer->dir() + "/root/page.html").good());
   EXPECT_EQ(LocationDlgOf(kLocDelete), NULL_WIN);
+}
+
+// A MiniWeb on disk: its files, and a manifest listing the given parts.
+void MakeMiniWeb(const std::string& root, const std::vector<std::pair<std::string, std::string>>& parts) {
+  std::system(("mkdir -p '" + root + "'").c_str());
+  MiniWebDoc* made = DocNew(root.c_str());
+  for (const auto& [name, type] : parts) {
+    if (type.rfind("application/x-wendd", 0) != 0 && name.find("..") == std::string::npos)
+      std::ofstream(root + "/" + name, std::ios::binary) << "<title>" << name << "</title>";
+    DocAddPart(made, name.c_str(), type.c_str(), nullptr)->flags |= kPartPresent;
+  }
+  ASSERT_TRUE(DocSaveManifestLocal(made));
+  DocDiscard(made);
+}
+
+bool Has(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+bool SawBox(const std::string& text) {
+  for (const std::string& s : xvt_test_boxes_seen())
+    if (s.find(text) != std::string::npos) return true;
+  return false;
+}
+
+// Deleting a local MiniWeb: its modified open page and its sub-MiniWeb are
+// asked about in that order, then only the files it lists inside its root
+// go; a link to a MiniWeb elsewhere goes as a link, a name climbing out of
+// the root and a file it does not list stay, and the folder with them.
+TEST_F(DeleteRun, ALocalMiniWebTakesOnlyWhatItOwnsAfterItsQuestions) {
+  char tmpl[] = "/tmp/brelvo-mwdel-XXXXXX";
+  const std::string t = mkdtemp(tmpl), mw = t + "/mw";
+  MakeMiniWeb(t + "/outside", {{"keep.html", "text/html"}});
+  MakeMiniWeb(mw + "/sub", {{"p.html", "text/html"}});
+  std::ofstream(t + "/escape.html") << "outside";
+  ASSERT_EQ(symlink((t + "/outside").c_str(), (mw + "/out").c_str()), 0);
+  MakeMiniWeb(mw, {{"index.html", "text/html"},
+                   {"pic.gif", "image/gif"},
+                   {"sub", "application/x-wenddoc"},
+                   {"out", "application/x-wenddoc"},
+                   {"../escape.html", "text/html"}});
+  std::ofstream(mw + "/notes.txt") << "not listed";
+  Start({mw + "/index.html"});
+  ASSERT_TRUE(TickUntil([&] { return Shows("index.html") && DocFindOpen(mw.c_str()); }));
+  PageWindow* pw = Window();
+  pw->view->doc->flags |= kDocModified;
+  Command(pw, 1078);
+  // Cancel at the second question: nothing goes, the page stays open.
+  xvt_test_push_answer(1);
+  xvt_test_push_answer(2);
+  Choose(mw);
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 2u);
+  EXPECT_EQ(xvt_test_boxes_seen()[0], "Delete Changes: " + mw + " has been modified, delete it anyway?");
+  EXPECT_EQ(xvt_test_boxes_seen()[1],
+            "Delete Recursive: This miniweb (" + mw + ") contains subwebs.  Do you still want to delete it?");
+  EXPECT_TRUE(Has(mw + "/index.html") && Has(mw + "/document.wdd"));
+  EXPECT_NE(PageFind((mw + "/index.html").c_str(), nullptr, nullptr), nullptr);
+  // Both answered: what it owns goes, the rest is named and stays.
+  xvt_test_reset_boxes();
+  for (int i = 0; i < 3; ++i) xvt_test_push_answer(1);  // both questions, then the failure's box
+  Choose(mw);
+  for (const char* gone : {"/index.html", "/pic.gif", "/document.wdd", "/sub", "/out"})
+    EXPECT_FALSE(Has(mw + gone)) << gone;
+  EXPECT_TRUE(Has(t + "/outside/keep.html")) << "a link is never followed out";
+  EXPECT_TRUE(Has(t + "/outside/document.wdd"));
+  EXPECT_TRUE(Has(t + "/escape.html")) << "a name climbing out is not the MiniWeb's";
+  EXPECT_TRUE(Has(mw + "/notes.txt"));
+  EXPECT_TRUE(SawBox("Cannot Delete " + mw + " (it holds notes.txt)")) << xvt_test_boxes_seen().back();
+  EXPECT_EQ(PageFind((mw + "/index.html").c_str(), nullptr, nullptr), nullptr) << "its page closed";
+  EXPECT_EQ(DocFindOpen(mw.c_str()), nullptr);
+  EXPECT_NE(LocationDlgOf(kLocDelete), NULL_WIN) << "the chooser stays";
+  // A plain folder asks once and goes when it is empty after its files.
+  xvt_test_reset_boxes();
+  xvt_test_push_answer(1);
+  Choose(mw);
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+  EXPECT_EQ(xvt_test_boxes_seen()[0], "Delete Folder: Deleting a miniweb or folder (" + mw +
+                                          ") implies deleting everything in it.  Do you still want to delete it?");
+  EXPECT_FALSE(Has(mw));
+  // The folder the program runs in, and a folder holding it, are refused
+  // before any question.
+  std::system(("mkdir -p '" + t + "/bin'").c_str());
+  ProgramDirSet((t + "/bin").c_str());
+  for (const std::string& folder : {t + "/bin", t}) {
+    xvt_test_reset_boxes();
+    xvt_test_push_answer(1);
+    Choose(folder);
+    ASSERT_EQ(xvt_test_boxes_seen().size(), 1u) << folder;
+    EXPECT_NE(xvt_test_boxes_seen()[0].find("You may not delete the directory in which"), std::string::npos);
+  }
+  EXPECT_TRUE(Has(t + "/escape.html") && Has(t + "/bin"));
+  ProgramDirSet(nullptr);
+  std::system(("rm -rf '" + t + "'").c_str());
+}
+
+// On a server: one DELETE per file the manifest lists, the manifest, a
+// listing of the folder, and the folder last only when nothing else is in
+// it (a server would take the whole folder with it).
+TEST_F(DeleteRun, AServerMiniWebSendsOneDeletePerOwnedFileAndTheFolderLast) {
+  const std::string dir = peer->dir() + "/root";
+  MakeMiniWeb(dir + "/mw", {{"a.html", "text/html"}, {"b.gif", "image/gif"}});
+  MakeMiniWeb(dir + "/mw2", {{"a.html", "text/html"}});
+  std::ofstream(dir + "/mw2/other.txt") << "not listed";
+  Start({peer->base() + "/page.html"});
+  ASSERT_TRUE(TickUntil([&] { return Shows("Locked"); }));
+  Command(Window(), 1078);
+  struct Case {
+    const char* folder;
+    std::vector<std::string> requests;
+    bool gone;
+  } cases[] = {
+      {"mw", {"DELETE /mw/a.html", "DELETE /mw/b.gif", "DELETE /mw/document.wdd", "BROWSE /mw", "DELETE /mw"}, true},
+      {"mw2", {"DELETE /mw2/a.html", "DELETE /mw2/document.wdd", "BROWSE /mw2"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const std::string root = peer->base() + "/" + c.folder;
+    const size_t before = Log().size();
+    xvt_test_reset_boxes();
+    xvt_test_push_answer(1);
+    if (!c.gone) xvt_test_push_answer(1);  // the box naming what stays
+    Choose(root + "/document.wdd");
+    ASSERT_TRUE(TickUntil([&] { return !crud_busy(); }));
+    ASSERT_GE(xvt_test_boxes_seen().size(), 1u);
+    EXPECT_EQ(xvt_test_boxes_seen()[0], "Delete Folder: Deleting a miniweb or folder (" + root +
+                                            ") implies deleting everything in it.  Do you still want to delete it?");
+    std::vector<std::string> sent;
+    const std::vector<Logged> log = Log();
+    for (size_t i = before; i < log.size(); ++i)
+      if ((log[i].method == "DELETE" || log[i].method == "BROWSE") && log[i].target != "/") sent.push_back(log[i].method + " " + log[i].target);
+    EXPECT_EQ(sent, c.requests);
+    EXPECT_EQ(Has(dir + "/" + c.folder), !c.gone);
+    if (!c.gone) {
+      EXPECT_TRUE(Has(dir + "/mw2/other.txt"));
+      EXPECT_TRUE(SawBox("Cannot Delete " + root + " (it holds other.txt)"));
+    }
+  }
+}
+
+// An ordinary WebDAV server (the lighttpd peer's /dav/): the same DELETEs,
+// the folder listed with PROPFIND before it goes, and kept while it holds
+// a file the MiniWeb does not list.
+class DavDelete : public ShellRun {
+ protected:
+  void SetUp() override {
+    ShellRun::SetUp();
+    if (access("/usr/lib/lighttpd/mod_webdav.so", R_OK) != 0) GTEST_SKIP() << "lighttpd-mod-webdav is not installed";
+    std::string error;
+    const TickSource old = net_set_tick_source(RealTicks);
+    peer = TestPeer::Start("http", "127.0.0.1", PickFreePort(), {}, &error);
+    net_set_tick_source(old);
+    ASSERT_NE(peer, nullptr) << error;
+    xvt_test_reset_boxes();
+  }
+  void TearDown() override {
+    ShellRun::TearDown();
+    peer.reset();
+    DocDestroyAll();
+    DocRegistriesClear();
+  }
+  // The DELETE and PROPFIND lines of the server's log under /dav/m.
+  std::vector<std::string> Sent() {
+    std::vector<std::string> out;
+    std::ifstream in(peer->dir() + "/access.log");
+    for (std::string line; std::getline(in, line);)
+      if ((line.rfind("DELETE /dav/m", 0) == 0 || line.rfind("PROPFIND /dav/m", 0) == 0)) out.push_back(line);
+    return out;
+  }
+  std::unique_ptr<TestPeer> peer;
+};
+
+TEST_F(DavDelete, OnlyTheListedFilesGoAndTheFolderWhenNothingElseIsLeft) {
+  if (!peer) return;
+  const std::string dav = peer->dir() + "/www/dav";
+  MakeMiniWeb(dav + "/mw", {{"a.html", "text/html"}, {"b.gif", "image/gif"}});
+  MakeMiniWeb(dav + "/mw2", {{"a.html", "text/html"}});
+  std::ofstream(dav + "/mw2/other.txt") << "not listed";
+  Start({peer->base() + "/dav/page.html"});
+  ASSERT_TRUE(TickUntil([&] { return Shows("Shared"); }));
+  Command(Window(), 1078);
+  ASSERT_NE(LocationDlgOf(kLocDelete), NULL_WIN);
+  auto choose = [&](const std::string& path) {
+    XvtWindow d = LocationDlgOf(kLocDelete);
+    xvt_vobj_set_title(xvt_win_get_ctl(d, 9), path.c_str());
+    xvt_test_ctl_click(xvt_win_get_ctl(d, 3));
+    xvt_test_step();
+  };
+  xvt_test_push_answer(1);
+  choose(peer->base() + "/dav/mw/document.wdd");
+  ASSERT_TRUE(TickUntil([&] { return !crud_busy(); }));
+  EXPECT_FALSE(Has(dav + "/mw")) << (xvt_test_boxes_seen().empty() ? "" : xvt_test_boxes_seen()[0]);
+  xvt_test_push_answer(1);
+  xvt_test_push_answer(1);  // the box naming what stays
+  choose(peer->base() + "/dav/mw2/document.wdd");
+  ASSERT_TRUE(TickUntil([&] { return !crud_busy(); }));
+  EXPECT_TRUE(Has(dav + "/mw2/other.txt"));
+  EXPECT_FALSE(Has(dav + "/mw2/a.html"));
+  EXPECT_TRUE(SawBox("Cannot Delete " + peer->base() + "/dav/mw2 (it holds other.txt)"));
+  const std::vector<std::string> want = {
+      "DELETE /dav/mw/a.html",  "DELETE /dav/mw/b.gif",        "DELETE /dav/mw/document.wdd", "PROPFIND /dav/mw",
+      "DELETE /dav/mw",         "DELETE /dav/mw2/a.html",      "DELETE /dav/mw2/document.wdd",
+      "PROPFIND /dav/mw2"};
+  // The server writes out its log when it stops.
+  peer->Stop();
+  EXPECT_EQ(Sent(), want);
 }
 
 }  // namespace
