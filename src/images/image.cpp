@@ -224,6 +224,32 @@ void ImageGetNaturalSize(ImageObject* im, short* width, short* height) {
   if (height) *height = h;
 }
 
+void ImageReplaceXvt(ImageObject* im, XvtImage picture) {
+  if (!im || ImageIsPlaceholder(im) || im->ops != &ImageOpsXvt || !picture || im->image == picture) return;
+  // The object's picture is one of its frames, or its own.
+  bool isFrame = false;
+  if (im->frames) {
+    for (XvtImage* f = im->frames; *f; ++f) {
+      isFrame |= *f == im->image;
+      if (*f != picture) xvt_image_destroy(*f);
+    }
+    myfree(im->frames);
+    myfree(im->delays);
+  }
+  if (im->image && !isFrame) xvt_image_destroy(im->image);
+  im->frames = nullptr;
+  im->delays = nullptr;
+  im->frameCount = 0;
+  im->currentFrame = 0;
+  myfree(im->source);
+  im->source = nullptr;
+  im->flags &= ~kImageSampled;
+  im->naturalWidth = im->naturalHeight = 0;
+  im->image = picture;
+  if (ImageHasTransparency(picture)) im->flags |= kImageTransparent;
+  else im->flags &= ~kImageTransparent;
+}
+
 void ImageSetFrames(ImageObject* im, XvtImage* frames, int16_t* delays) {
   if (!im || !frames || !frames[0]) return;
   int n = 0;
