@@ -144,10 +144,12 @@ ImageEntry* ImageCacheFindOrAdd(const char* base, const char* url, const char* e
 
 ImageEntry* ImageGetEx(const char* base, const char* url, const char* extra, void* window, int sync) {
   ImageEntry* e = ImageCacheFindOrAdd(base, url, extra);
-  // A loaded picture is used as it is: loading it again would replace the
-  // picture the pages show. A broken one is tried again.
+  // A server's picture once loaded is used as it is: fetching it again
+  // would replace the picture the pages show. A broken one is tried again,
+  // and a local file is read again (it may have changed).
+  const bool local = e && (!is_url(e->url) || std::strncmp(e->url, "file:", 5) == 0);
   const bool loaded = e && (e->flags & kEntryLoaded) && !(e->flags & (kEntryQueued | kEntryBroken));
-  if (e && !loaded) ImageEntryLoad(e, window, sync);
+  if (e && (local || !loaded)) ImageEntryLoad(e, window, sync);
   return e;
 }
 ImageEntry* ImageGet(const char* base, const char* url, const char* extra, void* window) {

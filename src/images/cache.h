@@ -34,9 +34,10 @@ struct ImageEntry {
   uint32_t epoch;  // the purge pass during which a page last asked for it
 };
 
-// The entry of a URL, loaded unless it holds a loaded picture (used as it
-// is; a broken one is tried again). Synchronously: the picture is there on
-// return, a picture still arriving waited for.
+// The entry of a URL, loaded: a server's picture already loaded is used as
+// it is (a broken one is tried again), a local file read again.
+// Synchronously: the picture is there on return, one still arriving is
+// waited for.
 ImageEntry* ImageGet(const char* base, const char* url, const char* extra, void* window);
 ImageEntry* ImageGetSync(const char* base, const char* url, const char* extra, void* window);
 ImageEntry* ImageGetEx(const char* base, const char* url, const char* extra, void* window, int sync);

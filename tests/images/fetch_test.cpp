@@ -296,7 +296,7 @@ TEST_F(ImageFetchTest, AFetchAgainFreesThePictureItReplaces) {
 
 // Asked for synchronously, a server's picture the cache has loaded is used
 // as it is (a page may be showing it); one not loaded yet, or broken, is
-// fetched.
+// fetched; a local file is read again (it may have changed).
 TEST_F(ImageFetchTest, ASynchronousGetUsesALoadedPictureAsItIs) {
   static int fetches = 0;
   ImageCacheHooks h = ImageCacheHooksGet();
@@ -332,4 +332,11 @@ TEST_F(ImageFetchTest, ASynchronousGetUsesALoadedPictureAsItIs) {
       EXPECT_EQ(e->image, picture);
     }
   }
+  const std::string rose = std::string(BRELVO_FIXTURES) + "/images/page/rose.gif";
+  ImageEntry* local = ImageGetSync(nullptr, rose.c_str(), nullptr, nullptr);
+  ASSERT_TRUE(local && (local->flags & kEntryLoaded));
+  ImageObject* first = local->image;
+  EXPECT_EQ(ImageGetSync(nullptr, rose.c_str(), nullptr, nullptr), local);
+  EXPECT_NE(local->image, first) << "read again";
+  EXPECT_FALSE(ImageIsPlaceholder(local->image));
 }
