@@ -116,15 +116,24 @@ void ImageGetSize(ImageObject* im, short* w, short* h) {
   *w = *h = 0;
   if (im) im->ops->getSize(im, w, h);
 }
+namespace {
+// A frame the object does not have (its animation was replaced by one of
+// fewer frames since a window last stepped it) is the first.
+int FrameOf(const ImageObject* im, int frame) {
+  return im->frames && (frame < 0 || frame >= im->frameCount) ? 0 : frame;
+}
+}  // namespace
+
 void ImageGetFrameSize(ImageObject* im, short* w, short* h, int frame) {
   *w = *h = 0;
-  if (im) im->ops->getFrameSize(im, w, h, frame);
+  if (im) im->ops->getFrameSize(im, w, h, frame == -1 ? -1 : FrameOf(im, frame));
 }
 void ImageDraw(XvtWindow win, ImageObject* im, const XvtRect* dest, const XvtRect* src) {
   if (im) im->ops->draw(win, im, dest, src);
 }
 void ImageDrawFrame(XvtWindow win, ImageObject* im, int frame, const XvtRect* dest, const XvtRect* src) {
   if (!im) return;
+  frame = FrameOf(im, frame);
   if (im->frames)
     im->ops->drawFrame(win, im, frame, dest, src);
   else
