@@ -87,6 +87,25 @@ void DeferredIdle(void*) {
   if (!gDeferred && gHooks.idleRemove) gHooks.idleRemove(DeferredIdle, nullptr);
 }
 
+// Takes the entry's deferred load out of the list; false when it has none.
+bool Undefer(ImageEntry* e) {
+  bool found = false;
+  for (DeferredImageLoad** p = &gDeferred; *p;) {
+    if ((*p)->entry != e) {
+      p = &(*p)->next;
+      continue;
+    }
+    DeferredImageLoad* n = *p;
+    *p = n->next;
+    myfree(n);
+    found = true;
+  }
+  if (!found) return false;
+  e->flags &= ~kEntryQueued;
+  if (!gDeferred && gHooks.idleRemove) gHooks.idleRemove(DeferredIdle, nullptr);
+  return true;
+}
+
 void Defer(ImageEntry* e, void* window) {
   auto* n = static_cast<DeferredImageLoad*>(myalloc(sizeof(DeferredImageLoad)));
   if (!n || !gHooks.idleAdd) {
@@ -125,7 +144,12 @@ ImageEntry* ImageCacheFindOrAdd(const char* base, const char* url, const char* e
 
 ImageEntry* ImageGetEx(const char* base, const char* url, const char* extra, void* window, int sync) {
   ImageEntry* e = ImageCacheFindOrAdd(base, url, extra);
-  if (e) ImageEntryLoad(e, window, sync);
+  // A server's picture once loaded is used as it is: fetching it again
+  // would replace the picture the pages show. A broken one is tried again,
+  // and a local file is read again (it may have changed).
+  const bool local = e && (!is_url(e->url) || std::strncmp(e->url, "file:", 5) == 0);
+  const bool loaded = e && (e->flags & kEntryLoaded) && !(e->flags & (kEntryQueued | kEntryBroken));
+  if (e && (local || !loaded)) ImageEntryLoad(e, window, sync);
   return e;
 }
 ImageEntry* ImageGet(const char* base, const char* url, const char* extra, void* window) {
@@ -182,7 +206,15 @@ void ImageEntryLoad(ImageEntry* e, void* window, int sync) {
   if (!e) return;
   e->epoch = gEpoch;
   if (View* v = AsView(window); v && (v->flags & 0x1000)) return;
-  if (e->flags & kEntryQueued) return;
+  if (e->flags & kEntryQueued) {
+    if (!sync) return;
+    // Waited for: a load deferred for a save is taken out and done now;
+    // else the running fetch is waited for.
+    if (!Undefer(e)) {
+      if (gHooks.fetch) gHooks.fetch(e, window, sync);
+      return;
+    }
+  }
   const bool local = !is_url(e->url) || std::strncmp(e->url, "file:", 5) == 0;
   if (!ImageLoadRemote() && !local) return;
   bool busy = gHooks.beingWritten && gHooks.beingWritten(e->url);

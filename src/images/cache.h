@@ -34,6 +34,10 @@ struct ImageEntry {
   uint32_t epoch;  // the purge pass during which a page last asked for it
 };
 
+// The entry of a URL, loaded: a server's picture already loaded is used as
+// it is (a broken one is tried again), a local file read again.
+// Synchronously: the picture is there on return, one still arriving is
+// waited for.
 ImageEntry* ImageGet(const char* base, const char* url, const char* extra, void* window);
 ImageEntry* ImageGetSync(const char* base, const char* url, const char* extra, void* window);
 ImageEntry* ImageGetEx(const char* base, const char* url, const char* extra, void* window, int sync);
@@ -43,6 +47,8 @@ ImageEntry* ImageCacheLookup(const char* base, const char* url, const char* extr
 int ImageIsKnown(const char* base, const char* url, const char* extra);
 ImageEntry* ImageCacheRenameImage(const char* newUrl, const char* oldBase, const char* oldUrl);
 void ImageReload(const char* url);
+// Loads the entry (again); an entry already loading is left to it, or
+// with sync waited for.
 void ImageEntryLoad(ImageEntry* entry, void* window, int sync);
 void ImageEntryDropImage(ImageEntry* entry);
 // Puts a picture into the entry (releasing the old one unless it is a

@@ -116,15 +116,24 @@ void ImageGetSize(ImageObject* im, short* w, short* h) {
   *w = *h = 0;
   if (im) im->ops->getSize(im, w, h);
 }
+namespace {
+// A frame the object does not have (its animation was replaced by one of
+// fewer frames since a window last stepped it) is the first.
+int FrameOf(const ImageObject* im, int frame) {
+  return im->frames && (frame < 0 || frame >= im->frameCount) ? 0 : frame;
+}
+}  // namespace
+
 void ImageGetFrameSize(ImageObject* im, short* w, short* h, int frame) {
   *w = *h = 0;
-  if (im) im->ops->getFrameSize(im, w, h, frame);
+  if (im) im->ops->getFrameSize(im, w, h, frame == -1 ? -1 : FrameOf(im, frame));
 }
 void ImageDraw(XvtWindow win, ImageObject* im, const XvtRect* dest, const XvtRect* src) {
   if (im) im->ops->draw(win, im, dest, src);
 }
 void ImageDrawFrame(XvtWindow win, ImageObject* im, int frame, const XvtRect* dest, const XvtRect* src) {
   if (!im) return;
+  frame = FrameOf(im, frame);
   if (im->frames)
     im->ops->drawFrame(win, im, frame, dest, src);
   else
@@ -222,6 +231,32 @@ void ImageGetNaturalSize(ImageObject* im, short* width, short* height) {
   if (im) ImageGetSize(im, &w, &h);
   if (width) *width = w;
   if (height) *height = h;
+}
+
+void ImageReplaceXvt(ImageObject* im, XvtImage picture) {
+  if (!im || ImageIsPlaceholder(im) || im->ops != &ImageOpsXvt || !picture || im->image == picture) return;
+  // The object's picture is one of its frames, or its own.
+  bool isFrame = false;
+  if (im->frames) {
+    for (XvtImage* f = im->frames; *f; ++f) {
+      isFrame |= *f == im->image;
+      if (*f != picture) xvt_image_destroy(*f);
+    }
+    myfree(im->frames);
+    myfree(im->delays);
+  }
+  if (im->image && !isFrame) xvt_image_destroy(im->image);
+  im->frames = nullptr;
+  im->delays = nullptr;
+  im->frameCount = 0;
+  im->currentFrame = 0;
+  myfree(im->source);
+  im->source = nullptr;
+  im->flags &= ~kImageSampled;
+  im->naturalWidth = im->naturalHeight = 0;
+  im->image = picture;
+  if (ImageHasTransparency(picture)) im->flags |= kImageTransparent;
+  else im->flags &= ~kImageTransparent;
 }
 
 void ImageSetFrames(ImageObject* im, XvtImage* frames, int16_t* delays) {

@@ -82,6 +82,10 @@ void ImageSetSampled(ImageObject* image, int width, int height, const char* sour
 bool ImageIsSampled(const ImageObject* image);
 // The picture's own size: the file's for a sampled picture, else GetSize.
 void ImageGetNaturalSize(ImageObject* image, short* width, short* height);
+// Puts a new toolkit picture into a toolkit-image object in place of all it
+// held (its picture, an animation's frames and delays, a sampled picture's
+// file), which is freed: whoever draws the object draws the new picture.
+void ImageReplaceXvt(ImageObject* image, XvtImage picture);
 // Hands an animation's frames to an object: frames (null-terminated, owned
 // from now on) and delays (owned, may be null); the image becomes frame 0.
 void ImageSetFrames(ImageObject* image, XvtImage* frames, int16_t* delays);

@@ -124,12 +124,27 @@ MapWin* OfWindow(XvtWindow win) {
 
 MapWin* OfEditor(MapEditor* ed) { return Live(ed->owner); }
 
-// The cache's entry of a picture: one already loaded as it is (fetching it
-// again would replace the picture pages show), else loaded now.
+bool PictureArriving(const char* url) {
+  const ImageEntry* e = ImageCacheLookup(nullptr, url, nullptr);
+  return e && (e->flags & kEntryQueued);
+}
+
+bool WindowOpen(const PageWindow* pw) {
+  const auto& all = PageWindows();
+  return pw && std::find(all.begin(), all.end(), pw) != all.end();
+}
+
+// The cache's entry of a picture: one already loaded as it is, else loaded
+// now; one still arriving is waited for, with the wait pointer over the
+// page's window. While it arrives the windows go on (the page may change or
+// close): the caller looks at them again after.
 ImageEntry* PictureEntry(const char* url, View* view) {
-  ImageEntry* e = ImageCacheLookup(nullptr, url, nullptr);
-  if (e && (e->flags & kEntryLoaded) && !(e->flags & kEntryQueued)) return e;
-  return ImageGetSync(nullptr, url, nullptr, view);
+  PageWindow* pw = PictureArriving(url) && view ? PageWindowOfView(view) : nullptr;
+  const int cursor = pw ? xvt_win_get_cursor(pw->win) : 0;
+  if (pw) xvt_win_set_cursor(pw->win, CURSOR_WAIT);
+  ImageEntry* e = ImageGetSync(nullptr, url, nullptr, view);
+  if (WindowOpen(pw)) xvt_win_set_cursor(pw->win, cursor);
+  return e;
 }
 
 // A page's picture or a map file: there is a map to draw and save.
@@ -1083,7 +1098,9 @@ void BrowseUrl(MapWin* m) {
 
 }  // namespace
 
-void CmdImageMap(PageWindow* pw) {
+namespace {
+
+void OpenImageMap(PageWindow* pw, bool mayWait) {
   View* view = pw ? FramesCommandView(pw) : nullptr;
   if (!view || !view->doc) return;
   if (XvtWindow open = MapEditorWindowOf(pw)) {
@@ -1106,8 +1123,19 @@ void CmdImageMap(PageWindow* pw) {
     return;
   }
   char* full = PageResolveUrl(src.c_str(), view->doc);
-  ImageEntry* entry = PictureEntry(full ? full : src.c_str(), view);
+  const std::string url = full ? full : src;
   myfree(full);
+  if (PictureArriving(url.c_str())) {
+    if (!mayWait) {
+      MsgError(notImage);
+      return;
+    }
+    // Opened once the picture is there, on what the window then shows.
+    PictureEntry(url.c_str(), view);
+    if (WindowOpen(pw)) OpenImageMap(pw, false);
+    return;
+  }
+  ImageEntry* entry = PictureEntry(url.c_str(), view);
   if (!entry || (entry->flags & kEntryBroken) || !(entry->flags & kEntryLoaded)) {
     MsgError(notImage);
     return;
@@ -1161,6 +1189,10 @@ void CmdImageMap(PageWindow* pw) {
   if (WinCreateResNear(138, NULL_WIN, xvt_app_get_task_win(), 0, MapEditorWinEvent, DataOf(rec), &extra) == NULL_WIN)
     std::erase_if(g_maps, [rec](const auto& p) { return p.get() == rec; });
 }
+
+}  // namespace
+
+void CmdImageMap(PageWindow* pw) { OpenImageMap(pw, true); }
 
 void MapEditorOpenImage(View* view, const char* url, bool dialog) {
   (void)dialog;

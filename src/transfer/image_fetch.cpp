@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "base/mem.h"
 #include "base/url.h"
@@ -37,10 +38,16 @@ struct ImageFetchJob {
   uint32_t flags;  // bit 0 background
   char* referer;
   uint32_t refusedBefore;  // the memory budget's refusals when the job began
+  // The object this job's pictures went into: until then the entry's
+  // object holds an earlier picture, which is the entry's own to free.
+  ImageObject* filled;
+  CrudRequest* request;  // while the request runs
 };
 
 constexpr uint32_t kJobBackground = 1u << 0;
 ImageOrxFeedFn gOrxFeed = nullptr;
+// The jobs whose requests run, for whoever waits for an entry's picture.
+std::vector<ImageFetchJob*> gRunning;
 
 void OrxFeed(ImageFetchJob* job, DocStream* stream, const char* mime, bool notify, bool final) {
   if (gOrxFeed) {
@@ -63,6 +70,7 @@ void Notify(ImageEntry* e, bool changed) {
 
 void FreeJob(ImageFetchJob* job) {
   if (!job) return;
+  std::erase(gRunning, job);
   GifBuilderDelete(job->gif);
   JpegStreamDelete(job->jpeg);
   if (job->progress) crud_close(job->progress);
@@ -74,18 +82,23 @@ void FreeJob(ImageFetchJob* job) {
 bool Is2xx(int32_t status) { return status >= 200 && status < 300; }
 
 // Takes a new picture into the entry: an object that is not a placeholder
-// has its picture replaced in place.
+// has its picture replaced in place (windows holding the object draw the
+// new one). The frames this job decoded before belong to its GIF reader
+// until the end; a picture from before this job is freed.
 void TakePicture(ImageFetchJob* job, XvtImage im, bool replaceInPlace) {
   ImageEntry* e = job->entry;
   if (!im || ImageIsXvtImage(e->image, im)) return;
-  if (replaceInPlace && e->image && !ImageIsPlaceholder(e->image)) {
-    e->image->image = im;
+  if (replaceInPlace && e->image && !ImageIsPlaceholder(e->image) && e->image->ops == &ImageOpsXvt) {
+    if (e->image == job->filled) e->image->image = im;
+    else ImageReplaceXvt(e->image, im);
+    job->filled = e->image;
     e->image->flags |= kImageReplaced;
   } else {
     ImageObject* obj = ImageFromXvt(im);
     if (obj) {
       if (e->image != obj && !ImageIsPlaceholder(e->image)) ImageRelease(e->image);
       e->image = obj;
+      job->filled = obj;
     }
   }
 }
@@ -263,7 +276,13 @@ namespace {
 int ImageFetchStart(ImageEntry* entry, void* window, int wait, bool conditional) {
   if (!entry || !entry->url) return 0;
   crud_log("Image readin of %s\n", entry->url);
-  if (entry->flags & kEntryQueued) return 1;
+  if (entry->flags & kEntryQueued) {
+    if (!wait) return 1;
+    // Waited for: the request already loading the entry.
+    for (ImageFetchJob* running : gRunning)
+      if (running->entry == entry && running->request) return SyncLoop(running->request);
+    return 1;
+  }
   auto* job = static_cast<ImageFetchJob*>(myalloc(sizeof(ImageFetchJob)));
   if (!job) return 0;
   std::memset(job, 0, sizeof *job);
@@ -298,6 +317,8 @@ int ImageFetchStart(ImageEntry* entry, void* window, int wait, bool conditional)
   if (conditional) r->flags |= kReqConditional;
   crud_submit(r, Done, Cleanup, job, window);
   r->on_progress = Progress;
+  job->request = r;
+  gRunning.push_back(job);
   if (wait) return SyncLoop(r);
   return 0;
 }

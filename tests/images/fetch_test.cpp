@@ -4,6 +4,8 @@
 // entry starting nothing.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "crud/request.h"
 #include "crud/store.h"
 #include "crud/task.h"
@@ -242,4 +244,99 @@ TEST_F(ImageFetchTest, APngDrawnSmallerArrivesAtTheDrawnSize) {
   short w = 0, h = 0;
   ImageGetSize(other->image, &w, &h);
   EXPECT_EQ(w, 900);
+}
+
+// Fetching a picture again (a reload, or the file changed between two
+// fetches) frees the picture it replaces, whether the entry held a still
+// picture or an animation and whichever it gets: afterwards the live
+// pictures are those of the second picture fetched alone.
+TEST_F(ImageFetchTest, AFetchAgainFreesThePictureItReplaces) {
+  const std::string& dir = OracleDir();
+  if (dir.empty()) return;
+  ImageBrokenPlaceholder();
+  ImagePendingPlaceholder();
+  const std::string tmp = TempDir();
+  // The bytes of live pictures after fetching these files one after the
+  // other into one entry (the type comes from the name: the first's).
+  auto liveAfter = [&](std::vector<const char*> files, int* frames) {
+    const int64_t baseline = xvt_image_bytes_in_use();
+    const std::string path = tmp + "/again" + std::strrchr(files[0], '.');
+    ImageEntry* e = ImageEntryNew(nullptr, ("file://" + path).c_str(), nullptr);
+    for (const char* file : files) {
+      const std::vector<unsigned char> bytes = ReadBytes(dir + "/" + file);
+      std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                  static_cast<std::streamsize>(bytes.size()));
+      ImageFetch(e, nullptr, 1);
+      EXPECT_TRUE(e->flags & kEntryLoaded);
+      EXPECT_FALSE(ImageIsPlaceholder(e->image)) << file;
+    }
+    *frames = e->image->frameCount;
+    const int64_t live = xvt_image_bytes_in_use() - baseline;
+    ImageCacheTestReset();
+    CrudTestReset();
+    StoreTestReset();
+    EXPECT_EQ(xvt_image_bytes_in_use(), baseline) << "every picture freed with the cache";
+    return live;
+  };
+  struct Case {
+    const char* first;
+    const char* second;
+  } cases[] = {{"rose.gif", "rose.gif"}, {"anim.gif", "anim.gif"}, {"anim.gif", "rose.gif"},
+               {"rose.gif", "anim.gif"}, {"prog.jpg", "prog.jpg"}, {"trns.png", "trns.png"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + " then " + c.second);
+    int aloneFrames = 0, frames = 0;
+    const int64_t alone = liveAfter({c.second}, &aloneFrames);
+    EXPECT_GT(alone, 0);
+    EXPECT_EQ(liveAfter({c.first, c.second}, &frames), alone);
+    EXPECT_EQ(frames, aloneFrames);
+  }
+  std::system(("rm -rf " + tmp).c_str());
+}
+
+// Asked for synchronously, a server's picture the cache has loaded is used
+// as it is (a page may be showing it); one not loaded yet, or broken, is
+// fetched; a local file is read again (it may have changed).
+TEST_F(ImageFetchTest, ASynchronousGetUsesALoadedPictureAsItIs) {
+  static int fetches = 0;
+  ImageCacheHooks h = ImageCacheHooksGet();
+  h.fetch = [](ImageEntry* e, void*, int) {
+    ++fetches;
+    e->flags |= kEntryLoaded;
+    return 0;
+  };
+  ImageCacheHooksInstall(h);
+  struct Case {
+    const char* url;
+    uint32_t flags;
+    bool picture;
+    int fetched;
+  } cases[] = {{"http://127.0.0.1:1/loaded.gif", kEntryLoaded, true, 0},
+               {"http://127.0.0.1:1/new.gif", 0, false, 1},
+               {"http://127.0.0.1:1/broken.gif", kEntryLoaded | kEntryBroken, false, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    fetches = 0;
+    ImageEntry* e = ImageEntryNew(nullptr, c.url, nullptr);
+    ImageObject* picture = nullptr;
+    if (c.picture) {
+      picture = ImageFromXvt(ImageCreate(8, 4, 4, false, 2, nullptr));
+      e->image = picture;
+    } else if (c.flags & kEntryBroken) {
+      e->image = ImageBrokenPlaceholder();
+    }
+    e->flags = c.flags;
+    EXPECT_EQ(ImageGetSync(nullptr, c.url, nullptr, nullptr), e);
+    EXPECT_EQ(fetches, c.fetched);
+    if (picture) {
+      EXPECT_EQ(e->image, picture);
+    }
+  }
+  const std::string rose = std::string(BRELVO_FIXTURES) + "/images/page/rose.gif";
+  ImageEntry* local = ImageGetSync(nullptr, rose.c_str(), nullptr, nullptr);
+  ASSERT_TRUE(local && (local->flags & kEntryLoaded));
+  ImageObject* first = local->image;
+  EXPECT_EQ(ImageGetSync(nullptr, rose.c_str(), nullptr, nullptr), local);
+  EXPECT_NE(local->image, first) << "read again";
+  EXPECT_FALSE(ImageIsPlaceholder(local->image));
 }

@@ -79,6 +79,35 @@ TEST(ImageObjects, DrawFrameOfAStillImageDrawsTheImage) {
   ImageRelease(o);
 }
 
+// A window may ask for a frame the object no longer has (its animation was
+// loaded again with fewer frames since it last stepped): it gets the first.
+TEST(ImageObjects, AFramePastTheLastDrawsTheFirst) {
+  auto* frames = static_cast<XvtImage*>(myalloc(3 * sizeof(XvtImage)));
+  const XvtColor colours[2] = {0x123456, 0x654321};
+  for (int i = 0; i < 2; ++i) {
+    frames[i] = ImageCreate(32, 3, 3, false, 0, nullptr);
+    for (short y = 0; y < 3; ++y)
+      for (short x = 0; x < 3; ++x) xvt_image_set_pixel(frames[i], x, y, colours[i]);
+  }
+  frames[2] = nullptr;
+  ImageObject* o = ImageNew(&ImageOpsXvt);
+  ImageSetFrames(o, frames, nullptr);
+  XvtWindow pm = xvtk_pmap_create(NULL_WIN, 1, 5, 5, 0);
+  const XvtRect dest{1, 1, 4, 4};
+  for (int frame : {1, 2, 5, -3}) {
+    SCOPED_TRACE(frame);
+    ImageDrawFrame(pm, o, frame, &dest, nullptr);
+    XvtTestImage got;
+    ASSERT_TRUE(xvt_test_window_image(pm, &got));
+    EXPECT_EQ(got.at(2, 2) & 0xFFFFFF, frame == 1 ? colours[1] : colours[0]);
+    short w = 0, h = 0;
+    ImageGetFrameSize(o, &w, &h, frame);
+    EXPECT_EQ(w, 3);
+  }
+  xvt_vobj_destroy(pm);
+  ImageRelease(o);
+}
+
 TEST(StandardPalette, NearestColoursAndConversion) {
   EXPECT_EQ(StandardNearest(128, 128, 128), 216);
   EXPECT_EQ(StandardNearest(130, 130, 130), 216);

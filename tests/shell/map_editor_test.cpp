@@ -3,8 +3,11 @@
 // undo step; a map the page already has is opened and replaced in place.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "base/mem.h"
 #include "images/cache.h"
@@ -32,6 +35,51 @@
 namespace {
 
 std::function<void(XvtWindow)> script;
+
+// A loopback server answering every GET with one picture: its first bytes
+// at once, the rest only once released and a moment later, so that the
+// picture is still arriving when the test acts.
+struct ArrivingPicture {
+  explicit ArrivingPicture(std::string bytes) : body(std::move(bytes)) {
+    fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(fd, 4);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+    thread = std::thread([this] {
+      for (int c; !stop && (c = accept(fd, nullptr, nullptr)) >= 0;) {
+        char buf[2048];
+        (void)!read(c, buf, sizeof buf);
+        const std::string head = "HTTP/1.0 200 OK\r\nContent-Type: image/gif\r\nContent-Length: " +
+                                 std::to_string(body.size()) + "\r\n\r\n";
+        const size_t first = body.size() / 3;
+        (void)!write(c, head.data(), head.size());
+        (void)!write(c, body.data(), first);
+        sentFirst = true;
+        while (!released && !stop) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        (void)!write(c, body.data() + first, body.size() - first);
+        close(c);
+      }
+    });
+  }
+  ~ArrivingPicture() {
+    stop = true;
+    shutdown(fd, SHUT_RDWR);
+    close(fd);
+    thread.join();
+  }
+  std::string Url(const char* name) const { return "http://127.0.0.1:" + std::to_string(port) + "/" + name; }
+  std::string body;
+  int fd = -1;
+  int port = 0;
+  std::atomic<bool> sentFirst{false}, released{false}, stop{false};
+  std::thread thread;
+};
 
 // The page's HTML on one line (the writer breaks long lines at blanks).
 std::string Flat(std::string html) {
@@ -70,11 +118,11 @@ class MapEditorRun : public ShellRun {
     EXPECT_TRUE(TickUntil([&] { return Shows("M"); }));
     return Window();
   }
-  // Selects the first picture of the page.
-  void SelectPicture(View* v) {
+  // Selects the first picture of the page (whose source has that name).
+  void SelectPicture(View* v, const char* name = "rose.gif") {
     for (vpara* vp = VparaFirstLeaf(v->vparaRoot); vp; vp = VparaNextLeaf(vp)) {
       const std::string text(vp->para->text, vp->para->length);
-      const size_t src = text.find("rose.gif");
+      const size_t src = text.find(name);
       if (src == std::string::npos) continue;
       const int32_t img = static_cast<int32_t>(text.rfind('\x7F', src));
       ViewSelectRange(v, vp->para->id, img, vp->para->id, img + html_item_len(vp->para->text + img));
@@ -930,6 +978,45 @@ TEST_F(MapEditorRun, WithoutAPictureNothingOpens) {
   EXPECT_EQ(MapEditorWindowOf(pw), NULL_WIN);
   ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
   EXPECT_NE(xvt_test_boxes_seen()[0].find("No image selected"), std::string::npos) << xvt_test_boxes_seen()[0];
+}
+
+// Element > Image Map on a picture still arriving opens the editor once the
+// picture is there; one that turns out not to be a picture is refused.
+TEST_F(MapEditorRun, APictureStillArrivingIsWaitedFor) {
+  ArrivingPicture good(FileBytes(std::string(BRELVO_FIXTURES) + "/images/page/rose.gif"));
+  ArrivingPicture bad("GIF89a and then nothing a picture is made of, only words");
+  PageWindow* pw = OpenPage("<P>A <IMG SRC=\"" + good.Url("late.gif") + "\"> and <IMG SRC=\"" + bad.Url("junk.gif") +
+                            "\">");
+  ASSERT_NE(pw, nullptr);
+  View* v = pw->view;
+  for (const ArrivingPicture* server : {&good, &bad}) {
+    const std::string url = server->Url(server == &good ? "late.gif" : "junk.gif");
+    ASSERT_TRUE(TickUntil([&] {
+      const ImageEntry* e = ImageCacheLookup(nullptr, url.c_str(), nullptr);
+      return server->sentFirst && e && (e->flags & kEntryQueued);
+    })) << url << " is arriving";
+  }
+
+  SelectPicture(v, "late.gif");
+  good.released = true;
+  MenuCommand(pw, 1111);
+  XvtWindow win = MapEditorWindowOf(pw);
+  ASSERT_NE(win, NULL_WIN) << "the editor opens on the picture once it is there";
+  EXPECT_TRUE(xvt_test_boxes_seen().empty()) << xvt_test_boxes_seen()[0];
+  const MapEditor* ed = MapEditorOf(win);
+  ASSERT_NE(ed, nullptr);
+  EXPECT_EQ(ed->mapWidth, 48);
+  EXPECT_EQ(ed->mapHeight, 32);
+  xvt_test_close_box(win);
+  xvt_test_step();
+
+  SelectPicture(v, "junk.gif");
+  bad.released = true;
+  xvt_test_push_answer(1);
+  MenuCommand(pw, 1111);
+  EXPECT_EQ(MapEditorWindowOf(pw), NULL_WIN);
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+  EXPECT_NE(xvt_test_boxes_seen()[0].find("not a valid image file"), std::string::npos) << xvt_test_boxes_seen()[0];
 }
 
 }  // namespace
