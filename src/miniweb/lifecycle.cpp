@@ -140,15 +140,6 @@ bool OwnedName(const char* name) {
   return true;
 }
 
-std::string JoinRoot(const MiniWebDoc* mw, const char* name) {
-  if (is_url(mw->root)) {
-    std::string s = mw->root;
-    if (s.empty() || s.back() != '/') s += '/';
-    return s + name;
-  }
-  return path_join(mw->root, name);
-}
-
 int32_t DeleteUrl(const std::string& url, void* window) {
   return MiniWebRequestWait(crud_delete(url.c_str()), window).status;
 }
@@ -255,7 +246,7 @@ void DocAdoptOpen(MiniWebDoc* mw) {
     if (!d->miniWebRoot) d->miniWebRoot = mystrdup(mw->root);
     // The case of the name follows the MiniWeb.
     if (std::strcmp(last, part->name) != 0 && !std::strchr(part->name, '/')) {
-      std::string renamed = JoinRoot(mw, part->name);
+      std::string renamed = DocPartAddress(mw, part->name);
       myfree(d->url);
       d->url = mystrdup(renamed.c_str());
     }
@@ -318,7 +309,7 @@ MiniWebDoc* NewMiniWeb(MiniWebDoc* parent, bool firstPage, const char* name) {
     return nullptr;
   }
   std::string root;
-  if (name && *name && parent && parent->root) root = JoinRoot(parent, name);
+  if (name && *name && parent && parent->root) root = DocPartAddress(parent, name);
   else {
     std::string folder = gWorkingFolder.empty() ? xvt_fsys_get_dir() : gWorkingFolder;
     root = NewMiniWebRoot(parent, folder.c_str());
@@ -405,7 +396,7 @@ bool DocSaveAll(MiniWebDoc* mw) {
     if (IsPage(p)) {
       auto* page = static_cast<DocInfo*>(p->bound);
       if (!(page->flags & (kDocModified | kDocNewPage))) continue;
-      const std::string url = JoinRoot(mw, p->name);
+      const std::string url = DocPartAddress(mw, p->name);
       if (!ds.pageSaveToUrl || !ds.pageSaveToUrl(page, url.c_str(), 1, nullptr, 0) || (page->flags & kDocModified))
         ok = false;
     } else if (IsMiniWeb(p)) {
@@ -614,7 +605,7 @@ void DeleteFilesInto(MiniWebDoc* mw, void* window, std::vector<std::string>& fai
   for (const std::string& n : names) {
     DocPart* p = DocFindPart(mw, n.c_str());
     if (!p) continue;
-    const std::string url = JoinRoot(mw, n.c_str());
+    const std::string url = DocPartAddress(mw, n.c_str());
     // A link to a folder elsewhere goes as a link; its folder stays.
     if (p->mimeType && skip_prefix("application/x-wendd", p->mimeType) && !LocalLink(url)) {
       MiniWebDoc* sub = IsMiniWeb(p) ? static_cast<MiniWebDoc*>(p->bound) : nullptr;
@@ -691,7 +682,7 @@ void DocRelocate(MiniWebDoc* mw, const char* newRoot, bool absoluteRefs, bool do
   // References outside the MiniWeb by a relative name keep pointing where
   // they pointed from the old place: their names become absolute.
   if (absoluteRefs && !oldRoot.empty()) {
-    const std::string base = JoinRoot(mw, "a");
+    const std::string base = DocPartAddress(mw, "a");
     std::vector<DocPart*> outside;
     for (DocPart* p = mw->firstPart; p; p = p->next)
       if ((p->flags & kPartExternal) && p->name && !is_url(p->name) &&
@@ -721,7 +712,7 @@ void DocRelocate(MiniWebDoc* mw, const char* newRoot, bool absoluteRefs, bool do
     if (!IsPage(p)) continue;
     auto* page = static_cast<DocInfo*>(p->bound);
     myfree(page->url);
-    page->url = mystrdup(JoinRoot(mw, p->name).c_str());
+    page->url = mystrdup(DocPartAddress(mw, p->name).c_str());
     myfree(page->miniWebRoot);
     page->miniWebRoot = mystrdup(mw->root);
     // Its BASE named the old place.

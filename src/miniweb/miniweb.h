@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct DocInfo;
 struct DocPart;
@@ -157,6 +158,9 @@ int DocPartLinksOutside(DocPart* part, bool dottedOnly);
 // Whether the name lies directly in the root folder (a bare name, or the root
 // joined with one component).
 bool DocNameInRoot(const MiniWebDoc* mw, const char* name);
+// Where a part named in the MiniWeb is: the root joined with the name, with
+// "/" under a URL root, as a local path join otherwise.
+std::string DocPartAddress(const MiniWebDoc* mw, const char* name);
 // Whether the part is in the MiniWeb's hash under its own name.
 bool DocPartHashed(MiniWebDoc* mw, const DocPart* part);
 // The number of parts (walks the list).

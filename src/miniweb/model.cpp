@@ -7,6 +7,7 @@
 
 #include "base/internal_error.h"
 #include "base/mem.h"
+#include "base/path.h"
 #include "base/url.h"
 #include "crud/mime.h"
 #include "document/page.h"
@@ -189,6 +190,15 @@ int DocPartBucket(const char* name) {
   // would reach its terminator, so the rule needs 13.
   if (std::strncmp(name, "http://", 7) == 0 && std::strlen(name) >= 13) return (u[11] ^ u[12]) & 31;
   return (u[0] ^ u[1]) & 31;
+}
+
+std::string DocPartAddress(const MiniWebDoc* mw, const char* name) {
+  if (is_url(mw->root)) {
+    std::string s = mw->root;
+    if (s.empty() || s.back() != '/') s += '/';
+    return s + name;
+  }
+  return path_join(mw->root, name);
 }
 
 bool DocNameInRoot(const MiniWebDoc* mw, const char* name) {

@@ -21,15 +21,6 @@ namespace {
 // Pages already told that their title is another page's (by URL).
 std::set<std::string> gTitleWarned;
 
-std::string JoinRoot(const MiniWebDoc* mw, const char* name) {
-  if (is_url(mw->root)) {
-    std::string s = mw->root;
-    if (s.empty() || s.back() != '/') s += '/';
-    return s + name;
-  }
-  return path_join(mw->root, name);
-}
-
 }  // namespace
 
 DocPart* PageFindPartAlias(DocInfo* page) { return PageFindPart(page); }
@@ -90,7 +81,7 @@ int DocSavePageInto(MiniWebDoc* mw, DocInfo* page, const char* name, int imageMo
   if (relativeApplets < 0) relativeApplets = 1;
   char file[512];
   DocPageFileName(mw, name ? name : page->url, file, sizeof file);
-  const std::string target = JoinRoot(mw, file);
+  const std::string target = DocPartAddress(mw, file);
   if (page->url && url_compare(target.c_str(), page->url) == 0) {
     if (!DocFindPart(mw, file)) DocBindPage(mw, file, page);
     GraphPlaceNewParts(mw);

@@ -65,15 +65,6 @@ MiniWebDoc* BoundWeb(const DocPart* p) {
                                                                            : nullptr;
 }
 
-std::string JoinRoot(const MiniWebDoc* mw, const char* name) {
-  if (is_url(mw->root)) {
-    std::string s = mw->root;
-    if (s.empty() || s.back() != '/') s += '/';
-    return s + name;
-  }
-  return path_join(mw->root, name);
-}
-
 // A part's name that stays inside the MiniWeb's folder: relative, with no
 // empty, "." or ".." component. Only such names are written or deleted.
 bool NameInside(const std::string& name) {
@@ -97,7 +88,7 @@ std::string LocalOf(const std::string& url) {
 bool NameFree(MiniWebDoc* mw, const std::string& name) {
   DocPart* p = DocFindPart(mw, name.c_str());
   if (p && (p->flags & kPartPresent)) return false;
-  return is_url(mw->root) || !fsys_exists(JoinRoot(mw, name.c_str()).c_str());
+  return is_url(mw->root) || !fsys_exists(DocPartAddress(mw, name.c_str()).c_str());
 }
 
 // A name for a second copy of a file in the same folder: "page1.html", "page2.html", ...
@@ -155,7 +146,7 @@ void BindWritten(MiniWebDoc* mw, const std::string& name, const std::string& byt
       html_free_doc(h);
       if (page) {
         myfree(page->url);
-        page->url = mystrdup(JoinRoot(mw, name.c_str()).c_str());
+        page->url = mystrdup(DocPartAddress(mw, name.c_str()).c_str());
         page->miniWebRoot = mystrdup(mw->root);
         DocBindPage(mw, name.c_str(), page);
         if (DocPart* q = DocFindPart(mw, name.c_str())) q->bound = nullptr;
@@ -166,7 +157,7 @@ void BindWritten(MiniWebDoc* mw, const std::string& name, const std::string& byt
   }
   // A map file's shapes lead somewhere: its part gets their links.
   if (p && p->mimeType && mystricmp(p->mimeType, kMapMimeType) == 0)
-    MapFileRecordLinks(mw, JoinRoot(mw, name.c_str()), bytes);
+    MapFileRecordLinks(mw, DocPartAddress(mw, name.c_str()), bytes);
   GraphPlaceNewParts(mw);
   if (MiniWebHooksGet().updateLinks) MiniWebHooksGet().updateLinks(mw);
   if (MiniWebHooksGet().windowPagesChanged) MiniWebHooksGet().windowPagesChanged(mw);
@@ -176,7 +167,7 @@ void BindWritten(MiniWebDoc* mw, const std::string& name, const std::string& byt
 // Writes the bytes as the part name of the MiniWeb: 1, or -1 (said).
 int WriteInto(MiniWebDoc* mw, const std::string& name, const std::string& bytes, std::string type) {
   if (type.empty()) type = mime_type_of(name.c_str()) ? mime_type_of(name.c_str()) : "";
-  const std::string target = JoinRoot(mw, name.c_str());
+  const std::string target = DocPartAddress(mw, name.c_str());
   if (!UrlPutWait(target.c_str(), bytes, type.c_str()).Ok()) {
     MsgErrorFormat("Cannot save %.200s", target.c_str());
     return -1;
@@ -407,7 +398,7 @@ void MiniWebPageTitleCommand(MiniWebWin* w) {
     // The title is the page's own: the page is read (without a window) when
     // it is not open, and bound to its part so that Save All writes it.
     page = BoundPage(p);
-    const std::string url = (p->flags & kPartExternal) ? name : JoinRoot(mw, name.c_str());
+    const std::string url = (p->flags & kPartExternal) ? name : DocPartAddress(mw, name.c_str());
     if (!page) page = PageFindOrFetchSync(url.c_str(), nullptr, nullptr, nullptr);
     if (!page || (page->flags & kDocLoadFailed)) {
       MsgErrorFormat("Cannot read %.200s", url.c_str());
@@ -528,7 +519,7 @@ void DocSetPartIcon(MiniWebWin* w, DocPart* p, XvtImage image) {
     xvt_image_destroy(icon);
     return;
   }
-  const std::string path = JoinRoot(mw, name.c_str());
+  const std::string path = DocPartAddress(mw, name.c_str());
   const bool saved = !name.empty() && ImageSaveAs(obj, path.c_str(), indexed ? kSaveGif : kSaveJpeg, false, 75, false);
   ImageRelease(obj);
   if (!saved) {
@@ -564,7 +555,7 @@ void MiniWebChooseHelpCommand(MiniWebWin* w) { ChooseRef(w, false); }
 
 void PageApplyStationery(MiniWebDoc* mw, DocInfo* page) {
   if (!mw || !page || !mw->root || !mw->templ || !*mw->templ) return;
-  const std::string url = JoinRoot(mw, mw->templ);
+  const std::string url = DocPartAddress(mw, mw->templ);
   if (page->url && url_compare(url.c_str(), page->url) == 0) return;
   // The new page is set aside as titled while the stationery is read, so
   // that the fetch does not take it for the untitled page it is.
@@ -611,7 +602,7 @@ void MiniWebCopyUrl(MiniWebWin* w) {
     ClipboardCopyLink(p->name, p->title);
     return;
   }
-  ClipboardCopyLink(JoinRoot(mw, p->name).c_str(), p->title);
+  ClipboardCopyLink(DocPartAddress(mw, p->name).c_str(), p->title);
 }
 
 void MiniWebCopyCommand(MiniWebWin* w) {
@@ -643,7 +634,7 @@ void MiniWebDeleteCommand(MiniWebWin* w) {
       return;
     confirmed = true;
   }
-  const std::string path = JoinRoot(mw, name.c_str());
+  const std::string path = DocPartAddress(mw, name.c_str());
   const bool folder = IsSubWeb(p) || sub || (!is_url(path.c_str()) && fsys_isdir(path.c_str()));
   if (CopiedUrlIsLatest(path.c_str(), nullptr)) {
     if (folder) {
@@ -722,7 +713,7 @@ void MiniWebPaste(MiniWebWin* w) {
     if (size_t cut = link.find_first_of("#?"); cut != std::string::npos) link.resize(cut);
     link = LocalOf(link);
     const char* last = path_lastname(link.c_str());
-    const std::string target = JoinRoot(mw, last ? last : "");
+    const std::string target = DocPartAddress(mw, last ? last : "");
     DocPart* here = last ? DocFindPart(mw, last) : nullptr;
     if (here && (here->flags & kPartPresent) && url_compare(link.c_str(), target.c_str()) == 0) {
       // Pasted where it was copied from: a second copy under a fresh name.
@@ -799,7 +790,7 @@ int MiniWebImportMiniWeb(MiniWebDoc* mw, MiniWebDoc* other) {
   std::string name = last ? last : "";
   DocPart* taken = name.empty() ? nullptr : DocFindPart(mw, name.c_str());
   if (name.empty() || (taken && (taken->flags & kPartPresent)) ||
-      (!is_url(mw->root) && fsys_exists(JoinRoot(mw, name.c_str()).c_str()))) {
+      (!is_url(mw->root) && fsys_exists(DocPartAddress(mw, name.c_str()).c_str()))) {
     const std::string root = NewMiniWebRoot(mw, nullptr);
     const char* fresh = path_lastname(root.c_str());
     name = fresh ? fresh : "";
@@ -807,7 +798,7 @@ int MiniWebImportMiniWeb(MiniWebDoc* mw, MiniWebDoc* other) {
   if (name.empty()) return -1;
   bool subs = false;
   for (DocPart* p = other->firstPart; p && !subs; p = p->next) subs = BoundWeb(p) != nullptr;
-  const std::string target = JoinRoot(mw, name.c_str());
+  const std::string target = DocPartAddress(mw, name.c_str());
   const int before = PublishJobsRunning();
   if (InRunTasks() || !MiniWebUploadWadDefault(other, target.c_str(), kWadCopy | kWadCreate,
                                                linksFull && is_url(other->root), subs && recurse == 1, nullptr,
