@@ -203,10 +203,11 @@ DocInfo* bound_page(DocPart* p) {
   return doc && doc->kind == kDocInfoKind ? doc : nullptr;
 }
 
-}  // namespace
-
-int RelinkHtmlText(std::string* html, const std::string& oldRef, const std::string& newRef) {
-  if (!html || oldRef.empty() || oldRef == newRef) return 0;
+// Walks the page's tags (comments and the text of SCRIPT, STYLE, XMP,
+// PLAINTEXT and LISTING skipped), lets `onTag` add its edits for each, and
+// makes them: the number of tags that changed.
+template <typename OnTag>
+int EditTags(std::string* html, OnTag&& onTag) {
   const std::string& s = *html;
   std::vector<Edit> edits;
   int changed = 0;
@@ -225,17 +226,7 @@ int RelinkHtmlText(std::string* html, const std::string& oldRef, const std::stri
     while (i < s.size() && name_char(s[i])) tag += static_cast<char>(std::toupper(static_cast<unsigned char>(s[i++])));
     std::vector<Attr> attrs = read_attrs(s, i);
     const size_t before = edits.size();
-    if (tag == "APPLET") {
-      relink_applet(s, attrs, oldRef, newRef, &edits);
-    } else {
-      for (const char* name : link_attrs(tag, attrs)) {
-        for (const Attr& a : attrs) {
-          std::string v;
-          if (a.hasValue && a.name == name && relinked_value(a.value, oldRef, newRef, &v))
-            edits.push_back({a.valueStart, a.valueEnd, quoted(a, v)});
-        }
-      }
-    }
+    onTag(s, tag, attrs, &edits);
     if (edits.size() != before) ++changed;
     if (tag == "SCRIPT" || tag == "STYLE" || tag == "XMP" || tag == "PLAINTEXT" || tag == "LISTING")
       i = skip_raw(s, i, tag);
@@ -244,6 +235,26 @@ int RelinkHtmlText(std::string* html, const std::string& oldRef, const std::stri
   std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.start > b.start; });
   for (const Edit& e : edits) html->replace(e.start, e.end - e.start, e.text);
   return changed;
+}
+
+}  // namespace
+
+int RelinkHtmlText(std::string* html, const std::string& oldRef, const std::string& newRef) {
+  if (!html || oldRef.empty() || oldRef == newRef) return 0;
+  return EditTags(html, [&](const std::string& s, const std::string& tag, const std::vector<Attr>& attrs,
+                             std::vector<Edit>* edits) {
+    if (tag == "APPLET") {
+      relink_applet(s, attrs, oldRef, newRef, edits);
+    } else {
+      for (const char* name : link_attrs(tag, attrs)) {
+        for (const Attr& a : attrs) {
+          std::string v;
+          if (a.hasValue && a.name == name && relinked_value(a.value, oldRef, newRef, &v))
+            edits->push_back({a.valueStart, a.valueEnd, quoted(a, v)});
+        }
+      }
+    }
+  });
 }
 
 RelinkResult DocRelinkPart(MiniWebDoc* mw, DocPart* part, const char* oldName) {
@@ -354,37 +365,14 @@ int RelocateHtmlForTarget(std::string* html, const char* oldPage, const char* ol
   std::string root = oldRoot;
   while (root.size() > 1 && root.back() == '/') root.pop_back();
   const std::string page = oldPage;
-  const std::string& s = *html;
-  std::vector<Edit> edits;
-  int changed = 0;
-  size_t i = 0;
-  while (i < s.size()) {
-    const size_t lt = s.find('<', i);
-    if (lt == std::string::npos) break;
-    if (s.compare(lt, 4, "<!--") == 0) {
-      const size_t e = s.find("-->", lt + 4);
-      i = e == std::string::npos ? s.size() : e + 3;
-      continue;
-    }
-    i = lt + 1;
-    if (i >= s.size() || !std::isalpha(static_cast<unsigned char>(s[i]))) continue;
-    std::string tag;
-    while (i < s.size() && name_char(s[i])) tag += static_cast<char>(std::toupper(static_cast<unsigned char>(s[i++])));
-    std::vector<Attr> attrs = read_attrs(s, i);
-    const size_t before = edits.size();
+  return EditTags(html, [&](const std::string&, const std::string& tag, const std::vector<Attr>& attrs,
+                             std::vector<Edit>* edits) {
     for (const char* name : link_attrs(tag, attrs)) {
       for (const Attr& a : attrs) {
         std::string v;
         if (a.hasValue && a.name == name && leaving_value(a.value, page, root, &v))
-          edits.push_back({a.valueStart, a.valueEnd, quoted(a, v)});
+          edits->push_back({a.valueStart, a.valueEnd, quoted(a, v)});
       }
     }
-    if (edits.size() != before) ++changed;
-    if (tag == "SCRIPT" || tag == "STYLE" || tag == "XMP" || tag == "PLAINTEXT" || tag == "LISTING")
-      i = skip_raw(s, i, tag);
-  }
-  if (edits.empty()) return 0;
-  std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.start > b.start; });
-  for (const Edit& e : edits) html->replace(e.start, e.end - e.start, e.text);
-  return changed;
+  });
 }
