@@ -9,7 +9,7 @@ import shutil
 import sys
 import tempfile
 
-from xdrive import Session, skip_unless_ready, check
+from xdrive import Session, skip_unless_ready, check, count_colour as count, colour_groups
 
 skip_unless_ready()
 
@@ -17,25 +17,9 @@ OLIVE = (153, 153, 51)      # the mutual link between About and News
 PAGE_LINES = (64, 64, 128)  # the text lines of a page icon
 
 
-def count(img, rgb):
-    return sum(1 for p in img.getdata() if p == rgb)
-
-
-def clusters(img, rgb, box, cell=40):
+def clusters(img, rgb, box):
     """Centres of the groups of pixels of one colour inside box (one per icon)."""
-    px = img.load()
-    groups = {}
-    for y in range(box[1], box[3]):
-        for x in range(box[0], box[2]):
-            if px[x, y] == rgb:
-                groups.setdefault((x // cell, y // cell), []).append((x, y))
-    out = []
-    for pts in groups.values():
-        if len(pts) >= 10:
-            xs = sorted(p[0] for p in pts)
-            ys = sorted(p[1] for p in pts)
-            out.append((xs[len(xs) // 2], ys[len(ys) // 2]))
-    return sorted(out)
+    return sorted(g[:2] for g in colour_groups(img, rgb, box))
 
 
 def links(path):

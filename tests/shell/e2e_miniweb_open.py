@@ -8,7 +8,7 @@ import shutil
 import sys
 import tempfile
 
-from xdrive import Session, Timeout, skip_unless_ready, check
+from xdrive import Session, Timeout, skip_unless_ready, check, count_colour as count, colour_groups
 
 skip_unless_ready()
 
@@ -16,26 +16,9 @@ OLIVE = (153, 153, 51)      # a link both ways
 PAGE_LINES = (64, 64, 128)  # the text lines of a page icon
 
 
-def count(img, rgb):
-    return sum(1 for p in img.getdata() if p == rgb)
-
-
-def clusters(img, rgb, cell=40):
+def clusters(img, rgb):
     """Centres of the groups of pixels of one colour (one per icon)."""
-    px = img.load()
-    w, h = img.size
-    groups = {}
-    for y in range(h):
-        for x in range(w):
-            if px[x, y] == rgb:
-                groups.setdefault((x // cell, y // cell), []).append((x, y))
-    out = []
-    for pts in groups.values():
-        if len(pts) >= 10:
-            xs = sorted(p[0] for p in pts)
-            ys = sorted(p[1] for p in pts)
-            out.append((xs[len(xs) // 2], ys[len(ys) // 2]))
-    return out
+    return [g[:2] for g in colour_groups(img, rgb)]
 
 
 fixtures = os.environ["BRELVO_FIXTURES"]

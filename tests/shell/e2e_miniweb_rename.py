@@ -6,7 +6,7 @@ import shutil
 import sys
 import tempfile
 
-from xdrive import Session, skip_unless_ready, check, bar_field_rows
+from xdrive import Session, skip_unless_ready, check, bar_field_rows, count_colour as count, colour_groups
 
 skip_unless_ready()
 
@@ -14,26 +14,11 @@ OLIVE = (153, 153, 51)      # the mutual link between About and News
 PAGE_LINES = (64, 64, 128)  # the text lines of a page icon
 
 
-def count(img, rgb):
-    return sum(1 for p in img.getdata() if p == rgb)
-
-
-def clusters(img, rgb, cell=40):
-    """Centres of the groups of pixels of one colour (one per icon)."""
-    px = img.load()
+def clusters(img, rgb):
+    """The groups of pixels of one colour below the bars (one per icon):
+    centre, top and bottom rows."""
     w, h = img.size
-    groups = {}
-    for y in range(100, h - 60):
-        for x in range(w):
-            if px[x, y] == rgb:
-                groups.setdefault((x // cell, y // cell), []).append((x, y))
-    out = []
-    for pts in groups.values():
-        if len(pts) >= 10:
-            xs = sorted(p[0] for p in pts)
-            ys = sorted(p[1] for p in pts)
-            out.append((xs[len(xs) // 2], ys[len(ys) // 2], min(ys), max(ys)))
-    return sorted(out)
+    return sorted(colour_groups(img, rgb, (0, 100, w, h - 60)))
 
 
 with tempfile.TemporaryDirectory() as d:

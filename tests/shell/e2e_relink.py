@@ -7,7 +7,7 @@ import shutil
 import sys
 import tempfile
 
-from xdrive import Session, skip_unless_ready, check, bar_field_rows
+from xdrive import Session, skip_unless_ready, check, bar_field_rows, colour_groups
 
 skip_unless_ready()
 
@@ -18,22 +18,9 @@ def PAGE_BLUE(p):
     return p[2] > 100 and p[2] > p[0] + 60 and p[2] > p[1] + 60
 
 
-def clusters(img, rgb, cell=40):
+def clusters(img, rgb):
     """Centres of the groups of pixels of one colour (one per icon)."""
-    px = img.load()
-    w, h = img.size
-    groups = {}
-    for y in range(h):
-        for x in range(w):
-            if px[x, y] == rgb:
-                groups.setdefault((x // cell, y // cell), []).append((x, y))
-    out = []
-    for pts in groups.values():
-        if len(pts) >= 10:
-            xs = sorted(p[0] for p in pts)
-            ys = sorted(p[1] for p in pts)
-            out.append((xs[len(xs) // 2], ys[len(ys) // 2]))
-    return out
+    return [g[:2] for g in colour_groups(img, rgb)]
 
 
 def text_rows(img, box):

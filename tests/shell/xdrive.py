@@ -321,6 +321,33 @@ def find_colour(img, rgb, box=None):
     return min(xs), min(ys), max(xs) + 1, max(ys) + 1
 
 
+def count_colour(img, rgb):
+    """How many pixels of the picture have exactly this colour."""
+    return sum(1 for p in img.getdata() if p == rgb)
+
+
+def colour_groups(img, rgb, box=None, cell=40):
+    """The groups of at least 10 pixels of exactly this colour, one per
+    square of `cell` pixels (an icon each), in the order the rows meet
+    them: (x, y, top, bottom), the median point and the rows spanned.
+    `box` (left, top, right, bottom) limits the search."""
+    w, h = img.size
+    x0, y0, x1, y1 = box or (0, 0, w, h)
+    px = img.load()
+    groups = {}
+    for y in range(y0, y1):
+        for x in range(x0, x1):
+            if px[x, y] == rgb:
+                groups.setdefault((x // cell, y // cell), []).append((x, y))
+    out = []
+    for pts in groups.values():
+        if len(pts) >= 10:
+            xs = sorted(p[0] for p in pts)
+            ys = sorted(p[1] for p in pts)
+            out.append((xs[len(xs) // 2], ys[len(ys) // 2], ys[0], ys[-1]))
+    return out
+
+
 def field_rows(img, x, colour=(255, 255, 255), limit=200):
     """The middle rows of the bands of a field's colour (white) that the
     column at x crosses in the top `limit` rows of a window's screenshot:
