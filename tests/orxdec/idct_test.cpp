@@ -105,4 +105,21 @@ TEST(InverseDct, DcOnlyIsFlatInQuarterLevels) {
   for (int16_t v : small) EXPECT_EQ(v, 40);
 }
 
+// A stream's coefficients are outside input: the largest of either sign,
+// in every place of the block, are transformed without overflow (the
+// sanitizer build stops at a signed overflow).
+TEST(InverseDct, ExtremeCoefficientsDoNotOverflow) {
+  for (int pattern = 0; pattern < 4; ++pattern) {
+    int16_t in[64];
+    for (int i = 0; i < 64; ++i) {
+      const bool negative = pattern == 1 || (pattern == 2 && (i % 2)) || (pattern == 3 && ((i / 8 + i % 8) % 2));
+      in[i] = negative ? -32768 : 32767;
+    }
+    int16_t out[64], small[16], tiny[4];
+    orxdec::InverseDct(in, out);
+    orxdec::InverseDct4(in, small);
+    orxdec::InverseDct2(in, tiny);
+  }
+}
+
 }  // namespace
