@@ -31,6 +31,7 @@
 #include "platform/toolkit/xvt_font.h"
 #include "platform/toolkit/xvt_win.h"
 #include "shell/alert.h"
+#include "shell/deselect.h"
 #include "shell/dialog_table.h"
 #include "shell/dlg_controls.h"
 #include "shell/element_dialogs.h"
@@ -60,6 +61,11 @@ struct AppletDlg {
   XvtWindow win = NULL_WIN;  // the page window
   std::vector<AppletListEntry> params;
   int absRel = 2;
+  // The APPLET element the dialog was filled from (paragraph id -1 for
+  // none), and whether it was the selection when the dialog last looked.
+  int32_t paraId = -1;
+  int32_t start = 0, end = 0;
+  bool runSelected = false;
   // A description that arrived inside a request step, run from the idle.
   std::vector<ParamEntry> deferred;
 };
@@ -81,13 +87,6 @@ View* ViewOfDlg(const AppletDlg& d) {
 XvtWindow Ctl(XvtWindow dlg, short id) { return xvt_win_get_ctl(dlg, id); }
 void Enable(XvtWindow dlg, short id, bool on) {
   if (XvtWindow c = Ctl(dlg, id)) xvt_vobj_set_enabled(c, on);
-}
-void SetData(XvtWindow dlg, short id, long value) {
-  if (XvtWindow c = Ctl(dlg, id)) xvt_vobj_set_data(c, static_cast<XvtData>(value));
-}
-long Data(XvtWindow dlg, short id) {
-  XvtWindow c = Ctl(dlg, id);
-  return c ? static_cast<long>(xvt_vobj_get_data(c)) : -1;
 }
 
 std::string ItemAttr(const char* item, const char* name, int size, bool* present = nullptr) {
@@ -131,9 +130,8 @@ void CodeChanged(AppletDlg& d) {
 // The dialog shows the APPLET element at the selection, when there is one
 // and it is asked to.
 void Fill(AppletDlg& d, bool fromSelection) {
-  SetData(d.dlg, kClass, -1);
-  SetData(d.dlg, kSelectOnly, -1);
-  SetData(d.dlg, kOk, -1);
+  d.paraId = -1;
+  d.runSelected = false;
   DlgCheckRadio(d.dlg, 14, kTop, kRight);
   DlgCheckRadio(d.dlg, kNormal, kNormal, kLink);
   if (!fromSelection) return;
@@ -185,10 +183,19 @@ void Fill(AppletDlg& d, bool fromSelection) {
     p += static_cast<size_t>(UnitLen(t, p));
   }
   ShowList(d);
-  SetData(d.dlg, kClass, run.start);
-  SetData(d.dlg, kSelectOnly, run.end);
-  SetData(d.dlg, kOk, vp->para->id);
+  d.paraId = vp->para->id;
+  d.start = run.start;
+  d.end = run.end;
   ViewSelectRange(v, vp->para->id, run.start, vp->para->id, run.end);
+  d.runSelected = true;
+}
+
+// Select Only: the element the dialog was filled from is the selection again.
+void SelectHeld(AppletDlg& d) {
+  View* v = ViewOfDlg(d);
+  if (!v || d.paraId < 0 || d.end <= d.start) return;
+  ViewSelectRange(v, d.paraId, d.start, d.paraId, d.end);
+  d.runSelected = true;
 }
 
 // ---- The parameter dialog, built at run time ------------------------------------
@@ -743,10 +750,8 @@ void Apply(AppletDlg& d) {
     if (CtlChecked(d.dlg, id)) f.align = id - kTop;
   f.params = d.params;
   // An element the dialog was filled from is replaced whole.
-  const long paraId = Data(d.dlg, kOk), start = Data(d.dlg, kClass), end = Data(d.dlg, kSelectOnly);
-  if (paraId >= 0 && start >= 0 && end > start && AppletSizeFieldOk(f.width) && AppletSizeFieldOk(f.height))
-    ViewSelectRange(v, static_cast<int32_t>(paraId), static_cast<int32_t>(start), static_cast<int32_t>(paraId),
-                    static_cast<int32_t>(end));
+  if (d.paraId >= 0 && d.start >= 0 && d.end > d.start && AppletSizeFieldOk(f.width) && AppletSizeFieldOk(f.height))
+    ViewSelectRange(v, d.paraId, d.start, d.paraId, d.end);
   switch (AppletInsert(v, f)) {
     case AppletInsertResult::kDone: Close(d); return;
     case AppletInsertResult::kSpansParagraphs: xvt_dm_post_error("Applets may not span paragraphs"); return;
@@ -798,14 +803,7 @@ long AppletDlgEvent(XvtWindow dlg, XvtEvent* ev) {
         case kAdd: AddOrChange(*d, false); break;
         case kChange: AddOrChange(*d, true); break;
         case kRemove: Remove(*d); break;
-        case kSelectOnly: {
-          View* v = ViewOfDlg(*d);
-          const long paraId = Data(dlg, kOk), start = Data(dlg, kClass), end = Data(dlg, kSelectOnly);
-          if (v && paraId >= 0 && start >= 0 && end > start)
-            ViewSelectRange(v, static_cast<int32_t>(paraId), static_cast<int32_t>(start),
-                            static_cast<int32_t>(paraId), static_cast<int32_t>(end));
-          break;
-        }
+        case kSelectOnly: SelectHeld(*d); break;
         case kDisplay: ShowSource(*d); break;
         case kBrowse: BrowseClass(*d); break;
         default:
@@ -868,4 +866,25 @@ void AppletDlgInstall() {
   th.appletParamFileLoaded = ParamFileLoaded;
   th.appletParamEndWait = ParamEndWait;
   TransferHooksInstall(th);
+}
+
+void AppletDialogsLook(PageWindow* pw) {
+  for (AppletDlg& d : dialogs) {
+    if (!pw || d.win != pw->win) continue;
+    View* v = ViewOfDlg(d);
+    d.runSelected = false;
+    if (!v || d.paraId < 0 || SelectionIsCaret(v->selection)) continue;
+    ViewPosition a, b;
+    SelectionOrdered(v->selection, &a, &b);
+    d.runSelected = a.vp && a.vp == b.vp && a.vp->para && a.vp->para->id == d.paraId && a.offset == d.start &&
+                    b.offset == d.end;
+  }
+}
+
+bool AppletDialogHeld(XvtWindow dlg, HeldElement* held) {
+  const AppletDlg* d = RecordOf(dlg);
+  if (!d || !held) return false;
+  *held = HeldElement{};
+  if (d->runSelected && d->paraId >= 0) *held = HeldElement{d->paraId, d->start, d->end};
+  return true;
 }

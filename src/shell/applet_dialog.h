@@ -3,6 +3,7 @@
 #pragma once
 #include "platform/toolkit/xvt_win.h"
 
+struct HeldElement;
 struct PageWindow;
 
 long AppletDlgEvent(XvtWindow dlg, XvtEvent* ev);
@@ -15,3 +16,10 @@ XvtWindow AppletDialogOf(PageWindow* pw);
 // The fetch layer's answers of the parameter descriptions of classes on
 // servers go to the window's Applet dialog.
 void AppletDlgInstall();
+// The open Applet dialogs over the window note whether the APPLET element
+// they show is still exactly the selection.
+void AppletDialogsLook(PageWindow* pw);
+// The element an Applet dialog holds while it was the selection when the
+// dialog last looked (a paragraph id of -1 otherwise); false for a window
+// that is no Applet dialog.
+bool AppletDialogHeld(XvtWindow dlg, HeldElement* held);

@@ -13,14 +13,11 @@ struct HeldElement {
   int32_t start = 0, end = 0;
 };
 
-// Controls of an element dialog whose data words hold the element: its
-// start and end in its paragraph's tagged text and the paragraph's id.
-// Dialogs that keep the element in their own record answer for it instead
-// (ElemDialogHeld, FormDialogHeld).
+// An element dialog's kind: each answers for the element it holds itself
+// (ElemDialogHeld, FormDialogHeld, AppletDialogHeld).
 struct ElementDialogRow {
   const char* kind;  // the element's name in the question
   int slot;          // the dialog's slot in TopWindowState::elementDialogs
-  short startCtl, endCtl, paraCtl;
 };
 const ElementDialogRow* ElementDialogTable();
 int ElementDialogRows();

@@ -12,6 +12,7 @@
 #include "html/para.h"
 #include "platform/toolkit/xvt_menu.h"
 #include "resources/res.h"
+#include "shell/applet_dialog.h"
 #include "shell/element_dialogs.h"
 #include "shell/find_dialog.h"
 #include "shell/focus.h"
@@ -170,4 +171,5 @@ void PageWinUpdateMenus(PageWindow* pw) {
   FormToolsShow(pw, inForm);
   FormDialogsFollow(pw);  // the open form dialogs show the field at the selection
   ElemDialogsReload(pw);  // open element dialogs show the element now selected
+  AppletDialogsLook(pw);  // the Applet dialog notes whether its applet is still the selection
 }

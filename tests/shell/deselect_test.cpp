@@ -1,8 +1,9 @@
 // The deselect question: with exactly one element dialog open over the
-// window whose controls hold an element that still stands where they say,
-// a click in the page asks "Did you intend to deselect the link?"; No
-// selects the element again. Two dialogs, a paragraph id of -1 or a start
-// that is no tag item ask nothing.
+// window, holding an element that was the selection when it last looked and
+// still stands where it held it, a click in the page asks "Did you intend to
+// deselect the link?"; No selects the element again. Two dialogs, a dialog
+// holding nothing, a paragraph gone or a start that is no tag item ask
+// nothing.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "platform/toolkit/xvt_app.h"
 #include "platform/toolkit/xvt_ctl.h"
 #include "platform/toolkit/xvt_wdef.h"
+#include "shell/applet_dialog.h"
 #include "shell/deselect.h"
 #include "shell/element_dialogs.h"
 #include "shell/form_dialogs.h"
@@ -42,40 +44,26 @@ class Deselect : public ShellRun {
     start = static_cast<long>(std::strchr(para->text, kTagByte) - para->text);
     end = start + 5;
   }
-  void TearDown() override {
-    if (v && v->topState)
-      for (XvtWindow& d : v->topState->elementDialogs) d = NULL_WIN;
-    ShellRun::TearDown();
-  }
-  // An element dialog of this row's kind, its controls holding the element.
-  XvtWindow OpenDialog(const ElementDialogRow& row, long s, long e, long id) {
-    XvtRect r{50, 50, 250, 350};
-    XvtWindow d = xvt_win_create(W_DOC, &r, row.kind, 0, xvt_app_get_task_win(), WSF_INVISIBLE, nullptr, 0);
+  // The Link dialog on the first link, that link selected through its
+  // Select Only; start and end are the link's run.
+  XvtWindow OpenLink() {
+    const int32_t in = static_cast<int32_t>(start + html_item_len(para->text + start)) + 2;
+    ViewSelectRange(v, para->id, in, para->id, in);
+    CmdLink(pw);
+    XvtWindow d = ElemDialogOf(pw, kLinkDialog);
     EXPECT_TRUE(d);
-    const struct {
-      short ctl;
-      long word;
-    } words[] = {{row.startCtl, s}, {row.endCtl, e}, {row.paraCtl, id}};
-    short y = 0;
-    for (const auto& w : words) {
-      XvtWinDef def;
-      def.kind = WC_TEXT;
-      def.rect = XvtRect{y, 0, static_cast<short>(y + 20), 100};
-      def.id = w.ctl;
-      y = static_cast<short>(y + 24);
-      XvtWindow c = xvt_ctl_create_def(&def, d, static_cast<XvtData>(w.word));
-      EXPECT_TRUE(c);
-      xvt_vobj_set_data(c, static_cast<XvtData>(w.word));
-    }
-    v->topState->elementDialogs[row.slot] = d;
+    if (!d) return d;
+    xvt_test_ctl_click(xvt_win_get_ctl(d, 5));
+    ViewPosition a, b;
+    SelectionOrdered(v->selection, &a, &b);
+    EXPECT_EQ(a.vp, b.vp);
+    start = a.offset;
+    end = b.offset;
     return d;
   }
-  static const ElementDialogRow& Row(const char* kind) {
-    for (int i = 0; i < ElementDialogRows(); ++i)
-      if (std::strcmp(ElementDialogTable()[i].kind, kind) == 0) return ElementDialogTable()[i];
-    ADD_FAILURE() << kind;
-    return ElementDialogTable()[0];
-  }
+  // A caret at the paragraph's start, set without the menus looking again:
+  // the dialog still holds what it held before the click.
+  void CaretAway() { ViewSelectRange(v, para->id, 0, para->id, 0); }
   PageWindow* pw = nullptr;
   View* v = nullptr;
   Para* para = nullptr;
@@ -84,66 +72,81 @@ class Deselect : public ShellRun {
 
 TEST_F(Deselect, OneDialogAsksAndNoSelectsTheElementAgain) {
   OpenFirst();
-  OpenDialog(Row("link"), start, end, para->id);
+  ASSERT_TRUE(OpenLink());
   struct Case {
     int answer;  // 1 Yes, 2 No
     int result;
   } cases[] = {{1, 1}, {2, 0}};
   for (const Case& c : cases) {
-    ViewSelectRange(v, para->id, 0, para->id, 0);
+    CaretAway();
     xvt_test_reset_boxes();
     xvt_test_push_answer(c.answer);
     EXPECT_EQ(ViewConfirmDeselect(v), c.result);
     ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
-    EXPECT_NE(xvt_test_boxes_seen()[0].find("Deselect?"), std::string::npos) << xvt_test_boxes_seen()[0];
-    EXPECT_NE(xvt_test_boxes_seen()[0].find("Did you intend to deselect the link?"), std::string::npos);
+    EXPECT_EQ(xvt_test_boxes_seen()[0], "Deselect?: Did you intend to deselect the link?");
     EXPECT_EQ(SelectionIsCaret(v->selection), c.answer == 1);
   }
 }
 
 TEST_F(Deselect, NothingIsAskedWhereTheElementCannotBeTrusted) {
   OpenFirst();
+  ASSERT_TRUE(OpenLink());
+  // Each case spoils what the dialog holds for a moment, as an edit the
+  // dialog has not seen yet would; put back after the case.
+  const int32_t id = para->id;
+  const long length = para->length;
+  const char first = para->text[start];
   struct Case {
     const char* what;
-    long s, e, id;
-    bool second;    // another element dialog open too
+    void (*spoil)(Para*, long start, long end);
     bool selected;  // the element is still the selection: nothing was deselected
   } cases[] = {
-      {"two dialogs open", start, end, para->id, true, false},
-      {"paragraph id -1", start, end, -1, false, false},
-      {"no such paragraph", start, end, 99999, false, false},
-      {"start is no tag item", start + 1, end, para->id, false, false},
-      {"end past the paragraph", start, para->length + 1L, para->id, false, false},
-      {"the element still selected", start, end, para->id, false, true},
+      {"no such paragraph", [](Para* p, long, long) { p->id = 99999; }, false},
+      {"start is no tag item", [](Para* p, long s, long) { p->text[s] = 'x'; }, false},
+      {"end past the paragraph", [](Para* p, long, long e) { p->length = e - 1; }, false},
+      {"the element still selected", [](Para*, long, long) {}, true},
   };
   for (const Case& c : cases) {
     if (c.selected)
-      ViewSelectRange(v, para->id, static_cast<int32_t>(start), para->id, static_cast<int32_t>(end));
+      ViewSelectRange(v, id, static_cast<int32_t>(start), id, static_cast<int32_t>(end));
     else
-      ViewSelectRange(v, para->id, 0, para->id, 0);
-    XvtWindow a = OpenDialog(Row("link"), c.s, c.e, c.id);
-    XvtWindow b = c.second ? OpenDialog(Row("image"), start, end, para->id) : NULL_WIN;
+      CaretAway();
+    c.spoil(para, start, end);
     xvt_test_reset_boxes();
     EXPECT_EQ(ViewConfirmDeselect(v), 1) << c.what;
     EXPECT_TRUE(xvt_test_boxes_seen().empty()) << c.what;
-    xvt_vobj_destroy(a);
-    if (b) xvt_vobj_destroy(b);
-    for (XvtWindow& d : v->topState->elementDialogs) d = NULL_WIN;
+    para->id = id;
+    para->length = length;
+    para->text[start] = first;
   }
-  // With no dialog at all: nothing either.
+  // A second element dialog open too: nothing.
+  CmdImage(pw);
+  ASSERT_TRUE(ElemDialogOf(pw, kImageDialog));
+  CaretAway();
+  xvt_test_reset_boxes();
   EXPECT_EQ(ViewConfirmDeselect(v), 1);
+  EXPECT_TRUE(xvt_test_boxes_seen().empty());
+  // A dialog that holds no element (opened on plain text): nothing either.
+  for (XvtWindow d : {ElemDialogOf(pw, kImageDialog), ElemDialogOf(pw, kLinkDialog)}) xvt_vobj_destroy(d);
+  xvt_test_step();
+  CaretAway();
+  CmdLink(pw);
+  ASSERT_TRUE(ElemDialogOf(pw, kLinkDialog));
+  PageWinUpdateMenus(pw);
+  EXPECT_EQ(ViewConfirmDeselect(v), 1);
+  EXPECT_TRUE(xvt_test_boxes_seen().empty());
 }
 
 TEST_F(Deselect, AClickInThePageAsks) {
   OpenFirst();
-  OpenDialog(Row("image"), start, end, para->id);
+  ASSERT_TRUE(OpenLink());
   xvt_test_reset_boxes();
   xvt_test_push_answer(2);
   // A click on plain text far below the links.
   xvt_test_click(pw->pane, XvtPoint{static_cast<short>(v->paneHeight - 20), 30});
   xvt_test_step();
   ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
-  EXPECT_NE(xvt_test_boxes_seen()[0].find("Did you intend to deselect the image?"), std::string::npos);
+  EXPECT_NE(xvt_test_boxes_seen()[0].find("Did you intend to deselect the link?"), std::string::npos);
   EXPECT_FALSE(SelectionIsCaret(v->selection));
 }
 
@@ -160,6 +163,7 @@ class DeselectDialogs : public ShellRun {
         << "<HTML><HEAD><TITLE>D</TITLE></HEAD><BODY>"
         << "<P>Go to <A HREF=\"x.html\">the link</A> now.</P>"
         << "<P>A <IMG SRC=\"pic.gif\" ALT=pic WIDTH=20 HEIGHT=20> picture.</P>"
+        << "<P>Run <APPLET CODE=Clock.class WIDTH=20 HEIGHT=20><PARAM NAME=p VALUE=1></APPLET> it</P>"
         << "<FORM ACTION=\"/cgi\"><P>Name <INPUT NAME=one VALUE=a> end</P>"
         << "<P>Pick <INPUT TYPE=radio NAME=r VALUE=1> one</P><P>Tick <INPUT TYPE=checkbox NAME=c VALUE=1> it</P>"
         << "<P>Send <INPUT TYPE=submit VALUE=Go> now</P><P>Clear <INPUT TYPE=reset VALUE=Back> all</P>"
@@ -202,6 +206,14 @@ class DeselectDialogs : public ShellRun {
       ViewSelectRange(v, vp->para->id, at, vp->para->id, at + static_cast<int32_t>(html_item_len(vp->para->text + at)));
       CmdImage(pw);
       return ElemDialogOf(pw, kImageDialog);
+    }
+    if (std::strcmp(kind, "applet") == 0) {
+      // A range over the element: Element > Java Applet selects the applet itself.
+      vpara* vp = Leaf("Run", &at);
+      ViewSelectRange(v, vp->para->id, at - 1, vp->para->id, vp->para->length);
+      MenuCommand(pw, 1115);
+      PageWinUpdateMenus(pw);
+      return AppletDialogOf(pw);
     }
     // A form field: selected from its first tag item to the end of its last.
     const struct {
@@ -248,7 +260,8 @@ class DeselectDialogs : public ShellRun {
 TEST_F(DeselectDialogs, AClickAwayFromTheDialogsElementAsks) {
   OpenPage();
   const char* kinds[] = {"link",         "image",        "textfield",   "radio button", "checkbox",
-                         "submit button", "reset button", "image field", "textarea",     "selection list"};
+                         "submit button", "reset button", "image field", "textarea",     "selection list",
+                         "applet"};
   for (const char* kind : kinds) {
     SCOPED_TRACE(kind);
     XvtWindow dialog = Open(kind);
