@@ -833,7 +833,7 @@ void GraphPaneDraw(GraphView* v, const XvtRect* update) {
   v->zoomDiv = static_cast<int16_t>(std::clamp<int>(v->zoomDiv, 1, 16));
   v->zoomMul = static_cast<int16_t>(std::max<int>(v->zoomMul, 1));
   SetPaneFont(v->pane, FontSizeFor(v));
-  xvt_dwin_clear(v->pane, XVT_COLOR_WHITE);
+  if (!(v->flags & kMwwPrinting)) xvt_dwin_clear(v->pane, XVT_COLOR_WHITE);
   if (!mw) {
     xvt_dwin_set_clip(v->pane, nullptr);
     return;

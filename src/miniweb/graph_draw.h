@@ -21,6 +21,9 @@ constexpr uint32_t kMwwCommitting = 0x200;
 constexpr uint32_t kMwwTipStatus = 0x400;
 constexpr uint32_t kMwwHelpPointer = 0x800;
 constexpr uint32_t kMwwClosing = 0x4000;
+// The view draws into a print window: the page is not cleared first (the
+// band printer has put the heading there).
+constexpr uint32_t kMwwPrinting = 0x10000;
 
 // Link line styles.
 constexpr int kLineBlack = 0, kLineMutual = 1, kLineUpHere = 2, kLineUp = 3, kLineEmbedded = 4, kLineForm = 5,

@@ -16,7 +16,10 @@
 #include "edit/find.h"
 #include "miniweb/graph_draw.h"
 #include "miniweb/miniweb.h"
+#include "platform/sys/xvt_fsys.h"
 #include "platform/toolkit/xvt_dm.h"
+#include "platform/toolkit/xvt_draw.h"
+#include "platform/toolkit/xvt_font.h"
 #include "platform/toolkit/xvt_print.h"
 #include "platform/toolkit/xvt_win.h"
 #include "resources/res.h"
@@ -276,6 +279,113 @@ void MiniWebPrintPage(MiniWebWin* w, View* view) {
   }
 }
 
+// ---- Print Graph ----
+
+constexpr int kScreenDpi = 96;
+constexpr int32_t kPageOverlap = 80;  // neighbouring pages repeat this much
+
+struct GraphPrint {
+  MiniWebWin* w = nullptr;
+  XvtPrintRecord* rec = nullptr;
+};
+
+// The MiniWeb's root path across the top of the page.
+void DrawGraphHeading(XvtWindow win, const char* root, int32_t width, int32_t top) {
+  XvtFont f = xvt_font_create();
+  xvt_dwin_set_font(win, f);
+  xvt_font_destroy(f);
+  int leading = 0, ascent = 0, descent = 0;
+  xvt_dwin_get_font_metrics(win, &leading, &ascent, &descent);
+  const int len = static_cast<int>(std::strlen(root));
+  const int x = std::max(0, (width - xvt_dwin_get_text_width(win, root, len)) / 2);
+  xvt_dwin_draw_text(win, x, top + ascent, root, len);
+}
+
+// The print job: a copy of the window's view laid out for the printer's
+// scale draws the graph page by page, the pages overlapping a little.
+bool PrintGraphJob(long data) {
+  auto* job = reinterpret_cast<GraphPrint*>(data);
+  MiniWebWin* w = job->w;
+  MiniWebDoc* mw = DocOf(w);
+  if (!mw) return false;
+  long pageHeight = 0, pageWidth = 0, vres = 0, hres = 0;
+  if (!xvt_app_escape(XVT_ESC_GET_PRINTER_INFO, job->rec, &pageHeight, &pageWidth, &vres, &hres) ||
+      pageWidth <= 0 || pageHeight <= 0 || vres <= 0 || hres <= 0)
+    return false;
+  GraphView copy = w->view;
+  copy.layout.sorted.clear();
+  copy.layout.afterLayout = nullptr;
+  copy.layout.invalidate = nullptr;
+  copy.setScrollBars = nullptr;
+  copy.owner = nullptr;
+  // What is printed is the graph: no selection mark, rename box or hover.
+  copy.selected = copy.hovered = copy.hoveredRow = copy.renamed = nullptr;
+  copy.flags = kMwwZoomItems | (w->view.flags & kMwwOwnLinkRow) | kMwwPrinting;
+  copy.paneWidth = static_cast<int32_t>(pageWidth);
+  copy.paneHeight = static_cast<int32_t>(pageHeight - vres / 2);
+  // The extent is the graph's own: with the page as the least extent every
+  // graph would spill its margin onto three more pages.
+  copy.layout.clientWidth = copy.layout.clientHeight = 0;
+  const int scale = std::max<int>(1, static_cast<int>((kScreenDpi / 2 + hres) / kScreenDpi));
+  copy.layout.listScale = scale;
+  copy.layout.rowHeight = 17 * scale;
+  if (copy.zoomDiv == 1) {
+    copy.zoomMul = static_cast<int16_t>(copy.zoomMul * scale);
+  } else {
+    const int div = copy.zoomDiv / scale;
+    if (div >= 1) {
+      copy.zoomDiv = static_cast<int16_t>(div);
+    } else {
+      int mul = scale;
+      for (int i = 2; i <= scale; ++i)
+        if (copy.zoomDiv * i / scale > 0) {
+          mul = i;
+          break;
+        }
+      copy.zoomDiv = 1;
+      copy.zoomMul = static_cast<int16_t>(mul);
+    }
+  }
+  XvtWindow win = xvt_print_create_win(job->rec, mw->root ? mw->root : "MiniWeb");
+  if (!win) return false;
+  copy.pane = win;
+  GraphViewMeasureOnPane(&copy);
+  GraphLayout(&copy.layout, mw->graphMode);
+  const int32_t W = GraphPaneExtentWidth(&copy), H = GraphPaneExtentHeight(&copy);
+  bool ended = false;
+  // At least one page even for a graph smaller than the overlap.
+  for (int32_t y0 = 0; !ended && (y0 == 0 || y0 + kPageOverlap < H);) {
+    int32_t rowHeight = 0;
+    for (int32_t x0 = 0; x0 == 0 || x0 + kPageOverlap < W;) {
+      if (!xvt_print_open_page(job->rec)) {
+        ended = true;
+        break;
+      }
+      int32_t bandWidth = 0, summed = 0;
+      while (const XvtRect* band = xvt_print_get_next_band()) {
+        const int32_t b = summed;
+        if (y0 == 0 && b == 0) DrawGraphHeading(win, mw->root ? mw->root : "", copy.paneWidth, band->top);
+        copy.vScroll = y0;
+        copy.hScroll = x0;
+        GraphPaneDraw(&copy, band);
+        bandWidth = band->right - band->left;
+        summed += band->bottom - band->top;
+      }
+      if (!xvt_print_close_page(job->rec)) {
+        ended = true;
+        break;
+      }
+      rowHeight = summed;
+      // A band no wider than the overlap would never get anywhere.
+      if (bandWidth <= kPageOverlap) break;
+      x0 += bandWidth - kPageOverlap;
+    }
+    if (rowHeight <= kPageOverlap) break;
+    y0 += rowHeight - kPageOverlap;
+  }
+  return true;  // the print window is the toolkit's
+}
+
 // ---- Spell check ----
 
 void StartSpellCheck(MiniWebWin* w) {
@@ -405,6 +515,38 @@ void MiniWebWinPrintAll(MiniWebWin* w) {
     return;
   }
   OpenForWalk(mw, first, nullptr, kKindPrint);
+}
+
+void MiniWebWinPrintGraph(MiniWebWin* w) {
+  Wide* s = WideOf(w);
+  MiniWebDoc* mw = DocOf(w);
+  if (!s || !mw || !PrintReady(s)) return;
+  // The PDF is proposed beside the MiniWeb's folder, under its name.
+  std::string dir, name = "miniweb";
+  const std::string root = mw->root ? mw->root : "";
+  if (!root.empty() && !is_url(root.c_str())) {
+    const size_t slash = root.rfind('/');
+    dir = slash == std::string::npos ? "" : root.substr(0, slash ? slash : 1);
+    if (slash + 1 < root.size()) name = root.substr(slash + 1);
+  }
+  if (dir.empty()) dir = xvt_fsys_get_dir();
+  if (xvt_print_wants_file(s->print)) {
+    xvt_print_set_pdf_file(s->print, "");
+    xvt_print_set_wants_file(s->print, true);
+  }
+  GraphPrint job{w, s->print};
+  const int ran = PrintRecordRunAt(s->print, dir.c_str(), (name + ".pdf").c_str(), PrintGraphJob,
+                                   reinterpret_cast<long>(&job));
+  // The print layout put the parts' rows and labels at the printer's scale:
+  // the window's own layout comes back before it draws again.
+  GraphRelayout(mw);
+  char text[64] = {};
+  if (ran == 1) {
+    Status(w, "Printing done");
+  } else {
+    xvt_res_get_str(kAborted, text, sizeof text);
+    Status(w, text);
+  }
 }
 
 void MiniWebWinPrintSetup(MiniWebWin* w) {

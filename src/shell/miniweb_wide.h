@@ -26,6 +26,9 @@ DocPart* DocNextHtmlPage(MiniWebWin* w, DocPart* part);
 
 // "Print": every page printed in turn with the window's print set-up.
 void MiniWebWinPrintAll(MiniWebWin* w);
+// "Print Graph": the graph as the window draws it (mode and zoom), at the
+// printer's scale, in pages that overlap a little; "Printing done" after.
+void MiniWebWinPrintGraph(MiniWebWin* w);
 // "Print Setup...": the window's print record (made when missing) set up.
 void MiniWebWinPrintSetup(MiniWebWin* w);
 XvtPrintRecord* MiniWebWinPrintRecord(MiniWebWin* w);

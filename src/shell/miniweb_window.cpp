@@ -40,6 +40,7 @@
 #include "shell/messages.h"
 #include "shell/miniweb_items.h"
 #include "shell/miniweb_wide.h"
+#include "shell/server_cmds.h"
 #include "shell/pagewin.h"
 #include "shell/pane.h"
 #include "shell/part_drag.h"
@@ -945,6 +946,20 @@ bool Command(MiniWebWin* w, long tag) {
     // The commands that go through every page of the MiniWeb.
     case kMwCmdPrintSetup: MiniWebWinPrintSetup(w); return true;
     case kMwCmdPrint: MiniWebWinPrintAll(w); return true;
+    case kMwCmdPrintGraph:
+      if (v->renamed) RenameCommit(w);
+      if (!v->renamed) MiniWebWinPrintGraph(w);
+      return true;
+    case kMwCmdDelete:
+    case 1078: {
+      // The delete chooser starts at the selected part, else at the root.
+      MiniWebDoc* mw = GraphViewDoc(v);
+      char* url = mw && v->selected ? DocPartUrl(mw, v->selected) : nullptr;
+      const std::string start = url ? url : (mw && mw->root ? std::string(mw->root) + "/" : std::string());
+      myfree(url);
+      DeleteCommandAt(start.c_str());
+      return true;
+    }
     case kMwCmdFind: MiniWebWinFind(w); return true;
     case kMwCmdFindNext: MiniWebWinFindNext(w); return true;
     case kMwCmdFindPage: MiniWebWinFindPage(w); return true;

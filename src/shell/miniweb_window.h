@@ -47,6 +47,8 @@ enum : long {
   kMwCmdPaste = 32029,
   kMwCmdPrintSetup = 1304,
   kMwCmdPrint = 1081,
+  kMwCmdPrintGraph = 1306,
+  kMwCmdDelete = 1302,
   kMwCmdFind = 1099,
   kMwCmdFindNext = 1100,
   kMwCmdFindPage = 1322,

@@ -196,6 +196,13 @@ bool PagePrintThread(long data) {
 }
 
 int PrintRecordRun(XvtPrintRecord* rec, const DocInfo* doc, XvtPrintJob job, long data) {
+  std::string dir, name;
+  ProposedPdf(doc, &dir, &name);
+  return PrintRecordRunAt(rec, dir.c_str(), name.c_str(), job, data);
+}
+
+int PrintRecordRunAt(XvtPrintRecord* rec, const char* proposedDir, const char* proposedName, XvtPrintJob job,
+                     long data) {
   if (!xvt_print_is_valid(rec)) {
     char text[256] = {};
     xvt_res_get_str(kNotSetUp, text, sizeof text);
@@ -212,7 +219,8 @@ int PrintRecordRun(XvtPrintRecord* rec, const DocInfo* doc, XvtPrintJob job, lon
       dir = slash == std::string::npos ? xvt_fsys_get_dir() : l.substr(0, slash);
       name = slash == std::string::npos ? l : l.substr(slash + 1);
     } else {
-      ProposedPdf(doc, &dir, &name);
+      dir = proposedDir && *proposedDir ? proposedDir : xvt_fsys_get_dir();
+      name = proposedName && *proposedName ? proposedName : "page.pdf";
     }
     char path[1024] = {};
     if (xvt_dm_post_file_save("pdf", "Print to File", dir.c_str(), name.c_str(), path, sizeof path) != XVT_FL_OK ||

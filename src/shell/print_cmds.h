@@ -14,6 +14,10 @@ struct View;
 // file (0 when that is cancelled), starts the job (-2 with a box when it
 // failed); 1 when it printed.
 int PrintRecordRun(XvtPrintRecord* rec, const DocInfo* doc, XvtPrintJob job, long data);
+// The same with the PDF proposed in a folder under a name of the caller's
+// (what is printed is not a page).
+int PrintRecordRunAt(XvtPrintRecord* rec, const char* proposedDir, const char* proposedName, XvtPrintJob job,
+                     long data);
 
 // Makes the page's print record when it has none and runs the page-setup
 // dialog on it.

@@ -387,13 +387,22 @@ int DeleteChosen(void*, const char* path, LocationRequest* request) {
 
 }  // namespace
 
-void DeleteCommand(PageWindow* pw) {
+namespace {
+
+void OpenDeleteChooser(void* owner, const char* start) {
   if (LocationDlgBringToFront(kLocDelete)) return;
-  DocInfo* doc = pw && pw->view ? pw->view->doc : nullptr;
-  std::snprintf(g_deletePath, sizeof g_deletePath, "%s", doc && doc->url ? doc->url : "");
-  LocationDlgOpen(pw ? pw->view : nullptr, 551, g_deletePath, sizeof g_deletePath, kLocDelete, DeleteChosen,
-                  g_deletePath);
+  std::snprintf(g_deletePath, sizeof g_deletePath, "%s", start ? start : "");
+  LocationDlgOpen(owner, 551, g_deletePath, sizeof g_deletePath, kLocDelete, DeleteChosen, g_deletePath);
 }
+
+}  // namespace
+
+void DeleteCommand(PageWindow* pw) {
+  DocInfo* doc = pw && pw->view ? pw->view->doc : nullptr;
+  OpenDeleteChooser(pw ? pw->view : nullptr, doc && doc->url ? doc->url : "");
+}
+
+void DeleteCommandAt(const char* start) { OpenDeleteChooser(nullptr, start); }
 
 void ServerSearchCommand(PageWindow* pw) {
   OpenServerForm(pw, 363, "GetSearchFormPicker", "Brelvo: Search", true);

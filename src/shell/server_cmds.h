@@ -18,6 +18,9 @@ void ServerPermissionsCommand(PageWindow* pw);
 // Delete: a chooser (kept open for further deletions) that deletes the
 // chosen page on its server or disk after its questions.
 void DeleteCommand(PageWindow* pw);
+// The same chooser from a window without a page (a MiniWeb window),
+// starting at a path.
+void DeleteCommandAt(const char* start);
 
 // Search Server and Administer Server: the server's search picker or
 // administration form on a server the Destination dialog chooses.

@@ -16,10 +16,13 @@
 #include "edit/find.h"
 #include "miniweb/graph_draw.h"
 #include "miniweb/miniweb.h"
+#include "platform/testing/xvt_test.h"
 #include "platform/testing/xvt_test_dlg.h"
+#include "platform/toolkit/xvt_image.h"
 #include "platform/toolkit/xvt_ctl.h"
 #include "platform/toolkit/xvt_win.h"
 #include "shell/find_dialog.h"
+#include "shell/location_chooser.h"
 #include "shell/miniweb_wide.h"
 #include "shell/miniweb_window.h"
 #include "shell/spell_dialog.h"
@@ -29,6 +32,13 @@
 
 namespace {
 
+constexpr long kPrintGraph = 1306, kDelete = 1302;
+
+// Dark enough to be a line or an icon's outline rather than paper.
+bool Ink(uint32_t rgb) {
+  const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+  return (r * 30 + g * 59 + b * 11) / 100 < 160;
+}
 constexpr long kPrint = 1081, kFind = 1099, kFindNext = 1100, kFindPage = 1322, kSpell = 1228;
 
 // The site: the fixture's manifest with three pages of our own words.
@@ -263,6 +273,105 @@ TEST_F(MiniWebWide, PrintPrintsEveryPageInOrder) {
   }
   EXPECT_EQ(PageWindows().size(), 1u) << "the page window the print used is closed";
   EXPECT_TRUE(xvt_test_boxes_seen().empty()) << xvt_test_boxes_seen().front();
+}
+
+// Print Graph prints the graph as the window draws it, in its mode and
+// zoom: at 96 dots per inch every icon is on the paper where the pane shows
+// it, in the same colours, below the MiniWeb's folder as the heading.
+TEST_F(MiniWebWide, PrintGraphPrintsTheGraphAsDrawn) {
+  if (access("/usr/bin/pdftoppm", X_OK) != 0) GTEST_SKIP() << "poppler-utils missing";
+  const std::string bin = userDir + "/noprinter";
+  ASSERT_EQ(std::system(("mkdir -p '" + bin + "' && printf '#!/bin/sh\\nexit 1\\n' > '" + bin +
+                         "/lpstat' && chmod +x '" + bin + "/lpstat'")
+                            .c_str()),
+            0);
+  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+  setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+  struct Case {
+    long zoom;  // a command before printing, or 0
+    const char* pdf;
+    int pages;
+  };
+  MiniWebWinSelectPart(w, nullptr);  // the selection mark is the screen's, not the graph's
+  for (const Case& c : {Case{0, "graph1.pdf", 1}, Case{1340, "graph2.pdf", 2}}) {
+    SCOPED_TRACE(c.pdf);
+    if (c.zoom) Command(c.zoom);
+    GraphScrollTo(&w->view, 0, 0);
+    Tick(5);
+    const std::string pdf = userDir + "/" + c.pdf;
+    xvt_test_reset_boxes();
+    xvt_test_push_chooser(pdf.c_str());
+    Command(kPrintGraph);
+    EXPECT_EQ(w->statusText, "Printing done");
+    ASSERT_TRUE(access(pdf.c_str(), F_OK) == 0) << w->statusText;
+    EXPECT_EQ(xvt_test_choosers_seen().back(), "save: Print to File");
+    const std::string info = RunCommand("pdfinfo '" + pdf + "' 2>/dev/null");
+    const size_t at = info.find("Pages:");
+    ASSERT_NE(at, std::string::npos) << info;
+    // Zoomed in, the graph is wider than the paper: a second page beside.
+    EXPECT_EQ(std::atoi(info.c_str() + at + 6), c.pages);
+    const std::string text = RunCommand("pdftotext -raw '" + pdf + "' - 2>/dev/null");
+    EXPECT_NE(text.find(site.dir), std::string::npos) << text;
+    const std::string png = userDir + "/graph";
+    ASSERT_EQ(std::system(("pdftoppm -r 96 -png -singlefile '" + pdf + "' '" + png + "'").c_str()), 0);
+    XvtImage paper = xvtk_image_read_png((png + ".png").c_str());
+    ASSERT_NE(paper, nullptr);
+    xvt_dwin_invalidate_rect(w->pane, nullptr);
+    xvt_dwin_update(w->pane);
+    XvtTestImage screen;
+    ASSERT_TRUE(xvt_test_window_image(w->pane, &screen));
+    int icons = 0;
+    for (const char* name : {"index.html", "about.html", "news.html"}) {
+      DocPart* p = Part(name);
+      ASSERT_NE(p, nullptr) << name;
+      const XvtRect box = GraphIconBox(&w->view, p);
+      if (box.bottom > screen.height || box.right > screen.width) continue;
+      ++icons;
+      int same = 0, all = 0, inked = 0;
+      for (int y = box.top + 1; y < box.bottom - 1; ++y)
+        for (int x = box.left + 1; x < box.right - 1; ++x, ++all) {
+          // The PDF's pictures are resampled: ink against paper is compared.
+          const bool a = Ink(screen.at(x, y));
+          const bool b = Ink(xvt_image_get_pixel(paper, static_cast<short>(x), static_cast<short>(y)));
+          same += a == b;
+          inked += b;
+        }
+      EXPECT_GE(same, all * 17 / 20) << name << ": " << same << " of " << all;
+      EXPECT_GT(inked, all / 20) << name << " is on the paper";
+    }
+    EXPECT_GE(icons, 2);
+    xvt_image_destroy(paper);
+  }
+  setenv("PATH", oldPath.c_str(), 1);
+  EXPECT_TRUE(xvt_test_boxes_seen().empty()) << xvt_test_boxes_seen().front();
+}
+
+// File > Delete... from the MiniWeb window opens the delete chooser at the
+// selected part (at the MiniWeb's folder with nothing selected), and the
+// part chosen there is deleted after the question.
+TEST_F(MiniWebWide, DeleteOpensTheChooserAtTheSelectedPart) {
+  auto field = [] {
+    XvtWindow d = LocationDlgOf(kLocDelete);
+    return d ? Title(Ctl(d, 9)) : std::string("(no chooser)");
+  };
+  MiniWebWinSelectPart(w, nullptr);
+  Command(kDelete);
+  ASSERT_NE(LocationDlgOf(kLocDelete), NULL_WIN);
+  EXPECT_EQ(field(), site.dir + "/");
+  xvt_test_ctl_click(Ctl(LocationDlgOf(kLocDelete), 2));  // Cancel
+  xvt_test_step();
+  ASSERT_EQ(LocationDlgOf(kLocDelete), NULL_WIN);
+  MiniWebWinSelectPart(w, Part("news.html"));
+  Command(kDelete);
+  ASSERT_NE(LocationDlgOf(kLocDelete), NULL_WIN);
+  EXPECT_EQ(field(), site.Path("news.html"));
+  xvt_test_reset_boxes();
+  xvt_test_push_answer(1);
+  xvt_test_ctl_click(Ctl(LocationDlgOf(kLocDelete), 3));
+  xvt_test_step();
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+  EXPECT_EQ(xvt_test_boxes_seen()[0], "Delete: Are you sure you want to delete " + site.Path("news.html") + " permanently?");
+  EXPECT_TRUE(TickUntil([&] { return access(site.Path("news.html").c_str(), F_OK) != 0; }, 200));
 }
 
 // Find Page: the exact name wins wherever it lies; a text found only in
