@@ -1051,4 +1051,56 @@ TEST_F(MapEditorRun, APurgeLeavesAPictureBeingFetchedAgain) {
   EXPECT_FALSE(e->flags & kEntryBroken);
 }
 
+// A JPEG fetched again is a new picture object in the cache while the
+// editor is open on the old one: the editor keeps its picture, shows it,
+// and copies it on the first change.
+TEST_F(MapEditorRun, TheEditorKeepsItsPictureWhenTheCacheFetchesItAgain) {
+  ArrivingPicture server(FileBytes(std::string(BRELVO_FIXTURES) + "/images/page/rose.jpg"), "image/jpeg");
+  server.released = true;
+  const std::string url = server.Url("rose.jpg");
+  PageWindow* pw = OpenPage("<P>A <IMG SRC=\"" + url + "\"> rose");
+  ASSERT_NE(pw, nullptr);
+  ImageEntry* e = nullptr;
+  ASSERT_TRUE(TickUntil([&] {
+    e = ImageCacheLookup(nullptr, url.c_str(), nullptr);
+    return e && (e->flags & kEntryLoaded) && !(e->flags & kEntryQueued);
+  }));
+  ASSERT_FALSE(e->flags & kEntryBroken);
+  short w = 0, h = 0;
+  ImageGetSize(e->image, &w, &h);
+  SelectPicture(pw->view, "rose.jpg");
+  MenuCommand(pw, 1111);
+  XvtWindow win = MapEditorWindowOf(pw);
+  ASSERT_NE(win, NULL_WIN);
+  const ImageObject* opened = e->image;
+  ImageFetchIfModified(e, pw->view);
+  ASSERT_TRUE(TickUntil([&] { return !(e->flags & kEntryQueued); }));
+  ASSERT_NE(e->image, opened) << "the fetch made a new object";
+  EXPECT_EQ(MapEditorFrameCount(win), 1) << "the editor still has its picture";
+  // Drawing: the rectangle tool and a drag, the pane drawn again.
+  MapEditor* ed = MapEditorOf(win);
+  xvt_test_click(win, XvtPoint{static_cast<short>(60 + 39), 13});
+  ASSERT_EQ(ed->tool, MapToolRect);
+  Drag(MapEditorPaneOf(win), XvtPoint{4, 5}, XvtPoint{20, 30});
+  EXPECT_EQ(ed->shapes.size(), 1u);
+  // The first change copies the picture: a frame inserted from a file.
+  const std::string extra = userDir + "/extra.jpg";
+  std::ofstream(extra, std::ios::binary) << FileBytes(std::string(BRELVO_FIXTURES) + "/images/page/rose.jpg");
+  xvt_test_reset_boxes();
+  xvt_test_push_answer(1);
+  PushLocationAnswer(extra.c_str());
+  PushLocationAnswer(nullptr);
+  XvtEvent ev;
+  ev.type = E_COMMAND;
+  ev.v.cmd.tag = 1255;
+  xvt_win_dispatch_event(win, &ev);
+  LocationAnswersDone();
+  EXPECT_EQ(MapEditorFrameCount(win), 2) << "the copy has the old picture and the new frame";
+  // Closed (the map not asked for): the editor gives its picture back.
+  ed->flags &= ~kMapFlagModified;
+  xvt_test_close_box(win);
+  xvt_test_step();
+  EXPECT_EQ(MapEditorWindowOf(pw), NULL_WIN);
+}
+
 }  // namespace
