@@ -281,6 +281,9 @@ bool ImageCachePurge() {
       e->age = 0;
       continue;
     }
+    // Being fetched (again) or waiting to be: the running fetch's reader
+    // fills the entry's picture object, which must outlive it.
+    if (e->flags & kEntryQueued) continue;
     if (e->flags & kEntryOverBudget) {
       // Refused for memory: the next page that asks tries again.
       ImageEntryDropImage(e);

@@ -58,7 +58,8 @@ void ImageCacheClearInUse();
 void ImageCacheAgeAll();
 ImageEntry* ImageCacheFirst();
 // Drops the pictures that nobody shows and whose age and size make them
-// worth freeing (entries marked in use are kept); true when any went.
+// worth freeing (entries marked in use, and entries being loaded, are
+// kept); true when any went.
 bool ImageCachePurge();
 // Makes room within the memory budget: drops every picture that no page
 // shows and that no page asked for since the last purge (a page being laid

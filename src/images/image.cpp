@@ -144,6 +144,10 @@ unsigned char* ImageGetScanline(ImageObject* im, short row) { return im ? im->op
 int ImageGetFormat(ImageObject* im) { return im ? im->ops->getFormat(im) : 0; }
 int ImageGetPalette(ImageObject* im, XvtColor colours[256]) { return im ? im->ops->getPalette(im, colours) : 0; }
 
+void ImageRetain(ImageObject* im) {
+  if (im && im != gBroken && im != gPending) ++im->refs;
+}
+
 void ImageRelease(ImageObject* im) {
   if (!im || im == gBroken || im == gPending) return;
   if (im->refs-- != 1) return;

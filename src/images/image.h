@@ -64,6 +64,9 @@ int ImageGetPalette(ImageObject* image, XvtColor colours[256]);
 // Drops one reference; the last frees the picture (every frame of an
 // animation once) and the object. The two placeholders are never freed.
 void ImageRelease(ImageObject* image);
+// Takes one more reference, for a holder that outlives the cache entry's
+// hold (ImageRelease gives it back); nothing for null or a placeholder.
+void ImageRetain(ImageObject* image);
 
 // Toolkit images.
 ImageObject* ImageFromXvt(XvtImage image);

@@ -97,12 +97,14 @@ void MergeFramePalettes(MapImage* mi, std::vector<XvtImage>* frames, size_t adde
 
 void MapImageOpen(MapImage* mi, ImageObject* cached) {
   *mi = MapImage{};
+  ImageRetain(cached);
   mi->cached = cached;
   mi->image = cached;
 }
 
 void MapImageClose(MapImage* mi) {
   if (mi->own && mi->image) ImageRelease(mi->image);
+  ImageRelease(mi->cached);
   *mi = MapImage{};
 }
 

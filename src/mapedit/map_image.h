@@ -11,7 +11,7 @@
 struct ImageObject;
 
 struct MapImage {
-  ImageObject* cached = nullptr;  // the cache entry's picture (not owned)
+  ImageObject* cached = nullptr;  // the cache entry's picture (one reference held)
   ImageObject* image = nullptr;   // what is shown: the cached one or the copy
   bool own = false;               // image is the editor's copy
   bool modified = false;
@@ -21,6 +21,8 @@ struct MapImage {
   bool toStandard = false;
 };
 
+// Holds a reference to the cached picture until closed: the cache may put
+// a new object into its entry (a fetch again) and free the old one.
 void MapImageOpen(MapImage* mi, ImageObject* cached);
 void MapImageClose(MapImage* mi);
 // Frames of an animation; a still picture is one frame.

@@ -106,6 +106,8 @@ struct MapWin {
   std::string tipText;
   int ticks = 0;  // the next button up in the pane picks the transparent colour
   bool standardNoticeShown = false;  // the frames went onto the standard palette once
+  // An editor given up before its window opened still gives its picture back.
+  ~MapWin() { MapImageClose(&picture); }
 };
 
 std::vector<std::unique_ptr<MapWin>> g_maps;

@@ -27,6 +27,7 @@
 #include "shell/map_editor.h"
 #include "shell_harness.h"
 #include "transfer/fetch.h"
+#include "transfer/image_fetch.h"
 #include "view/image_map.h"
 #include "view/position.h"
 #include "view/selection_view.h"
@@ -40,7 +41,8 @@ std::function<void(XvtWindow)> script;
 // at once, the rest only once released and a moment later, so that the
 // picture is still arriving when the test acts.
 struct ArrivingPicture {
-  explicit ArrivingPicture(std::string bytes) : body(std::move(bytes)) {
+  explicit ArrivingPicture(std::string bytes, std::string mime = "image/gif")
+      : body(std::move(bytes)), type(std::move(mime)) {
     fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -54,7 +56,7 @@ struct ArrivingPicture {
       for (int c; !stop && (c = accept(fd, nullptr, nullptr)) >= 0;) {
         char buf[2048];
         (void)!read(c, buf, sizeof buf);
-        const std::string head = "HTTP/1.0 200 OK\r\nContent-Type: image/gif\r\nContent-Length: " +
+        const std::string head = "HTTP/1.0 200 OK\r\nContent-Type: " + type + "\r\nContent-Length: " +
                                  std::to_string(body.size()) + "\r\n\r\n";
         const size_t first = body.size() / 3;
         (void)!write(c, head.data(), head.size());
@@ -75,6 +77,7 @@ struct ArrivingPicture {
   }
   std::string Url(const char* name) const { return "http://127.0.0.1:" + std::to_string(port) + "/" + name; }
   std::string body;
+  std::string type;
   int fd = -1;
   int port = 0;
   std::atomic<bool> sentFirst{false}, released{false}, stop{false};
@@ -1017,6 +1020,87 @@ TEST_F(MapEditorRun, APictureStillArrivingIsWaitedFor) {
   EXPECT_EQ(MapEditorWindowOf(pw), NULL_WIN);
   ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
   EXPECT_NE(xvt_test_boxes_seen()[0].find("not a valid image file"), std::string::npos) << xvt_test_boxes_seen()[0];
+}
+
+// A purge while a loaded picture is fetched again (as a page's reload
+// does) leaves the entry alone: the GIF reader is still filling the
+// entry's picture object, which the purge would free under it.
+TEST_F(MapEditorRun, APurgeLeavesAPictureBeingFetchedAgain) {
+  ArrivingPicture server(FileBytes(std::string(BRELVO_FIXTURES) + "/images/page/rose.gif"));
+  ASSERT_NE(OpenPage("<P>x"), nullptr);
+  server.released = true;
+  const std::string url = server.Url("again.gif");
+  ImageEntry* e = ImageGet(nullptr, url.c_str(), nullptr, nullptr);
+  ASSERT_NE(e, nullptr);
+  ASSERT_TRUE(TickUntil([&] { return (e->flags & kEntryLoaded) && !(e->flags & kEntryQueued); }));
+  ASSERT_FALSE(ImageIsPlaceholder(e->image));
+  const XvtImage first = e->image->image;
+  server.released = false;
+  server.sentFirst = false;
+  ImageFetchIfModified(e, nullptr);
+  ASSERT_TRUE(TickUntil([&] { return server.sentFirst && e->image->image != first; })) << "part of it arrived again";
+  ImageCacheAgeAll();
+  ImageCachePurge();
+  EXPECT_FALSE(ImageIsPlaceholder(e->image)) << "the picture being fetched stays";
+  server.released = true;
+  ASSERT_TRUE(TickUntil([&] { return !(e->flags & kEntryQueued); }));
+  short w = 0, h = 0;
+  ImageGetSize(e->image, &w, &h);
+  EXPECT_EQ(w, 48);
+  EXPECT_EQ(h, 32);
+  EXPECT_FALSE(e->flags & kEntryBroken);
+}
+
+// A JPEG fetched again is a new picture object in the cache while the
+// editor is open on the old one: the editor keeps its picture, shows it,
+// and copies it on the first change.
+TEST_F(MapEditorRun, TheEditorKeepsItsPictureWhenTheCacheFetchesItAgain) {
+  ArrivingPicture server(FileBytes(std::string(BRELVO_FIXTURES) + "/images/page/rose.jpg"), "image/jpeg");
+  server.released = true;
+  const std::string url = server.Url("rose.jpg");
+  PageWindow* pw = OpenPage("<P>A <IMG SRC=\"" + url + "\"> rose");
+  ASSERT_NE(pw, nullptr);
+  ImageEntry* e = nullptr;
+  ASSERT_TRUE(TickUntil([&] {
+    e = ImageCacheLookup(nullptr, url.c_str(), nullptr);
+    return e && (e->flags & kEntryLoaded) && !(e->flags & kEntryQueued);
+  }));
+  ASSERT_FALSE(e->flags & kEntryBroken);
+  short w = 0, h = 0;
+  ImageGetSize(e->image, &w, &h);
+  SelectPicture(pw->view, "rose.jpg");
+  MenuCommand(pw, 1111);
+  XvtWindow win = MapEditorWindowOf(pw);
+  ASSERT_NE(win, NULL_WIN);
+  const ImageObject* opened = e->image;
+  ImageFetchIfModified(e, pw->view);
+  ASSERT_TRUE(TickUntil([&] { return !(e->flags & kEntryQueued); }));
+  ASSERT_NE(e->image, opened) << "the fetch made a new object";
+  EXPECT_EQ(MapEditorFrameCount(win), 1) << "the editor still has its picture";
+  // Drawing: the rectangle tool and a drag, the pane drawn again.
+  MapEditor* ed = MapEditorOf(win);
+  xvt_test_click(win, XvtPoint{static_cast<short>(60 + 39), 13});
+  ASSERT_EQ(ed->tool, MapToolRect);
+  Drag(MapEditorPaneOf(win), XvtPoint{4, 5}, XvtPoint{20, 30});
+  EXPECT_EQ(ed->shapes.size(), 1u);
+  // The first change copies the picture: a frame inserted from a file.
+  const std::string extra = userDir + "/extra.jpg";
+  std::ofstream(extra, std::ios::binary) << FileBytes(std::string(BRELVO_FIXTURES) + "/images/page/rose.jpg");
+  xvt_test_reset_boxes();
+  xvt_test_push_answer(1);
+  PushLocationAnswer(extra.c_str());
+  PushLocationAnswer(nullptr);
+  XvtEvent ev;
+  ev.type = E_COMMAND;
+  ev.v.cmd.tag = 1255;
+  xvt_win_dispatch_event(win, &ev);
+  LocationAnswersDone();
+  EXPECT_EQ(MapEditorFrameCount(win), 2) << "the copy has the old picture and the new frame";
+  // Closed (the map not asked for): the editor gives its picture back.
+  ed->flags &= ~kMapFlagModified;
+  xvt_test_close_box(win);
+  xvt_test_step();
+  EXPECT_EQ(MapEditorWindowOf(pw), NULL_WIN);
 }
 
 }  // namespace
