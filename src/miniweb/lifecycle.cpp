@@ -661,12 +661,35 @@ void DocPartTransferLinks(MiniWebDoc* mw, DocPart* from, DocPart* to) {
   }
   while (PartLink* l = from->inLinks) {
     from->inLinks = l->next;
-    if (DocPart* source = l->part)
+    DocPart* source = l->part;
+    if (source) {
+      if (source->nextPage == from) source->nextPage = to;
+      if (source->stylePart == from) source->stylePart = to;
+    }
+    // A source that links to both keeps one link to `to`, with the bits of
+    // both, so that the merged part lists each referring page once.
+    PartLink* had = source ? PartLinkFind(to->inLinks, source) : nullptr;
+    PartLink* hadOut = had ? PartLinkFind(source->outLinks, to) : nullptr;
+    if (had && hadOut) {
+      had->flags |= l->flags;
+      for (PartLink** pp = &source->outLinks; *pp; pp = &(*pp)->next)
+        if ((*pp)->part == from) {
+          PartLink* o = *pp;
+          hadOut->flags |= o->flags;
+          *pp = o->next;
+          delete o;
+          break;
+        }
+      delete l;
+      continue;
+    }
+    if (source)
       for (PartLink* o = source->outLinks; o; o = o->next)
         if (o->part == from) o->part = to;
     l->next = to->inLinks;
     to->inLinks = l;
   }
+  to->flags |= kPartNeedsPlace;
   DocDeletePart(mw, from, true);
 }
 

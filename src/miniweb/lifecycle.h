@@ -56,7 +56,8 @@ void DocDeleteFiles(MiniWebDoc* mw, void* window, std::vector<std::string>* fail
 // the new folder gets a part for it, selected in its window.
 void DocRelocate(MiniWebDoc* mw, const char* newRoot, bool absoluteRefs, bool dottedOnly);
 // Moves every child and in-link of `from` to `to` (each with its link
-// bits), then removes `from` from the MiniWeb.
+// bits; a source linking to both keeps one link with the bits of both, its
+// Next and Style names follow), then removes `from` from the MiniWeb.
 void DocPartTransferLinks(MiniWebDoc* mw, DocPart* from, DocPart* to);
 
 // Shows the MiniWeb's window through the window hook, or says it cannot.

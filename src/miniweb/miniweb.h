@@ -182,6 +182,7 @@ void DocFreePartLinks(DocPart* part);
 void DocFreePart(DocPart* part);
 void DocResetParts(MiniWebDoc* mw);
 void DocFreeParts(MiniWebDoc* mw);
+// Frees a MiniWeb record, taking it off the open list first (both alike).
 void DocDestroy(MiniWebDoc* mw);
 void DocDiscard(MiniWebDoc* mw);
 void DocDestroyAll();

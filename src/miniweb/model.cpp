@@ -442,7 +442,20 @@ void DocFreeParts(MiniWebDoc* mw) {
   GraphForgetParts(mw);
 }
 
+// Takes the record off the list of open MiniWebs; nothing when it is not on it.
+static void UnlinkOpen(MiniWebDoc* mw) {
+  for (MiniWebDoc** pp = &gOpen; *pp; pp = &(*pp)->nextOpen) {
+    if (*pp == mw) {
+      *pp = mw->nextOpen;
+      break;
+    }
+  }
+  mw->nextOpen = nullptr;
+}
+
 void DocDestroy(MiniWebDoc* mw) {
+  // Off the open list first, so that no later walk of it meets freed memory.
+  UnlinkOpen(mw);
   if (mw->parent)
     for (DocPart* p = mw->parent->firstPart; p; p = p->next)
       if (p->bound == mw) p->bound = nullptr;
@@ -462,15 +475,7 @@ void DocDestroy(MiniWebDoc* mw) {
   delete mw;
 }
 
-void DocDiscard(MiniWebDoc* mw) {
-  for (MiniWebDoc** pp = &gOpen; *pp; pp = &(*pp)->nextOpen) {
-    if (*pp == mw) {
-      *pp = mw->nextOpen;
-      break;
-    }
-  }
-  DocDestroy(mw);
-}
+void DocDiscard(MiniWebDoc* mw) { DocDestroy(mw); }
 
 void DocDestroyAll() {
   while (gOpen) {

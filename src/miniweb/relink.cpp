@@ -16,6 +16,7 @@
 #include "document/urls.h"
 #include "html/lhtml.h"
 #include "miniweb/graph_draw.h"
+#include "miniweb/lifecycle.h"
 #include "miniweb/links.h"
 #include "platform/sys/xvt_fsys.h"
 
@@ -257,6 +258,13 @@ int RelinkHtmlText(std::string* html, const std::string& oldRef, const std::stri
   });
 }
 
+DocPart* DocRenameClash(MiniWebDoc* mw, const DocPart* part, const char* name) {
+  if (!mw || !name) return nullptr;
+  for (DocPart* q = mw->firstPart; q; q = q->next)
+    if (q != part && q->name && std::strcmp(q->name, name) == 0) return q;
+  return nullptr;
+}
+
 RelinkResult DocRelinkPart(MiniWebDoc* mw, DocPart* part, const char* oldName) {
   RelinkResult r;
   if (!mw || !part || !part->name || !oldName) {
@@ -272,6 +280,13 @@ RelinkResult DocRelinkPart(MiniWebDoc* mw, DocPart* part, const char* oldName) {
   const std::string oldPath = path_join(root.c_str(), oldName);
   const std::string newPath = path_join(root.c_str(), newName.c_str());
   const bool hasFile = (part->flags & kPartPresent) && !(part->flags & kPartExternal);
+  // A ghost of the new name is where links already lead: the part takes its
+  // place. A part that exists under that name is never merged away.
+  DocPart* ghost = DocRenameClash(mw, part, newName.c_str());
+  if (ghost && (ghost->flags & kPartPresent)) {
+    r.error = "This name is already in use, please choose another";
+    return r;
+  }
 
   // The new file first: until every page is relinked both names work.
   if (hasFile) {
@@ -287,6 +302,8 @@ RelinkResult DocRelinkPart(MiniWebDoc* mw, DocPart* part, const char* oldName) {
       return r;
     }
   }
+  // Only once the file is there, so that a failed rename keeps the ghost.
+  if (ghost) DocPartTransferLinks(mw, ghost, part);
   // An open page of the part now lives under the new name.
   if (DocInfo* doc = bound_page(part); doc && hasFile) {
     char* url = DocPartUrl(mw, part);

@@ -24,8 +24,13 @@ struct RelinkResult {
   std::string error;                     // the new file could not be written
 };
 
+// The other part whose name is exactly `name` (the rename's clash), or null.
+DocPart* DocRenameClash(MiniWebDoc* mw, const DocPart* part, const char* name);
+
 // The relink of a part already rehashed from oldName to its new name: for a
-// present local part its file is copied to the new name first; then every
+// present local part its file is copied to the new name first; a ghost or
+// external part of the new name is then merged into it (its in-links and
+// children move to the part and it goes; a present one is refused); then every
 // HTML page that links to the part or is its child (and the part itself when
 // it links to itself) is rewritten, in MiniWeb order; then, when every page
 // was saved, the old file is deleted. A server MiniWeb is refused here.

@@ -419,8 +419,11 @@ void ChangePart(LinkCheckState* s) {
   const std::string oldName = part->name;
   const std::string name = NameInMiniWeb(mw, typed);
   if (name != oldName) {
-    if (DocFindPart(mw, name.c_str())) {
-      // Merging two parts goes with a relink of its own, not built here.
+    // A ghost of that name is merged into the part by the relink; a part
+    // that exists under it (or under it in another case) is not.
+    DocPart* clash = DocRenameClash(mw, part, name.c_str());
+    DocPart* found = DocFindPart(mw, name.c_str());
+    if ((clash && (clash->flags & kPartPresent)) || (found && found != part && found != clash)) {
       xvt_dm_post_error("This name is already in use, please choose another");
       return FocusLink(s);
     }

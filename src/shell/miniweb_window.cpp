@@ -431,11 +431,10 @@ void RenameCommit(MiniWebWin* w) {
     MsgError("Please give the page a name");
     return RenameCancel(w);
   }
-  DocPart* other = nullptr;
-  for (DocPart* q = mw->firstPart; q && !other; q = q->next)
-    if (q != p && q->name && name == q->name) other = q;
-  if (other) {
-    // Merging the two parts goes with the relinking, which is not here yet.
+  // A ghost of that name gives way to the part (the relink merges it); a
+  // part that exists under it keeps its name.
+  DocPart* other = DocRenameClash(mw, p, name.c_str());
+  if (other && (other->flags & kPartPresent)) {
     MsgError("This name is already in use, please choose another");
     return RenameCancel(w);
   }

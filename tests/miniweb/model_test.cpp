@@ -130,6 +130,23 @@ TEST_F(MiniWebTest, OpenListFindsRootsWithSeparatorsAndManifestName) {
   EXPECT_EQ(DocFirst(), b);
 }
 
+// A destroyed record leaves the open list wherever it stood on it, so that a
+// later lookup walks live records only (the sanitizer build reports otherwise).
+TEST_F(MiniWebTest, DestroyedMiniWebsLeaveTheOpenList) {
+  for (int which = 0; which < 3; ++which) {
+    const char* roots[] = {"/d/one", "/d/two", "/d/three"};
+    MiniWebDoc* m[3];
+    for (int i = 0; i < 3; ++i) m[i] = DocNew(roots[i]);
+    DocDestroy(m[which]);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(DocFindOpen(roots[i]), i == which ? nullptr : m[i]) << which << " " << roots[i];
+    EXPECT_EQ(DocFindOpen("/d/none"), nullptr);
+    for (int i = 0; i < 3; ++i)
+      if (i != which) DocDiscard(m[i]);
+    EXPECT_EQ(DocFirst(), nullptr);
+  }
+}
+
 TEST(MiniWebRoots, RootOfUrlStepsUpOneFolder) {
   struct Case {
     const char* url;

@@ -393,6 +393,55 @@ TEST_F(LinkCheckRun, ChangeInAMiniWebRenamesTheBadPartAndRelinksItsPages) {
   DocDestroyAll();
 }
 
+// Change onto the name of another ghost: the bad part takes its place, the
+// page that linked to both keeps one link to it, and the other ghost goes.
+TEST_F(LinkCheckRun, ChangeOntoAnotherGhostsNameMergesTheTwo) {
+  OpenPage("<P>a page</P>");
+  const std::string site = userDir + "/site";
+  ASSERT_EQ(std::system(("mkdir -p '" + site + "'").c_str()), 0);
+  std::ofstream(site + "/index.html", std::ios::binary)
+      << "<HTML><BODY><P><A HREF=\"gone.html\">gone</A> <A HREF=\"lost.html\">lost</A></P></BODY></HTML>\n";
+  std::ofstream(site + "/document.wdd", std::ios::binary)
+      << "wenddoc 1.0\ngraph=1\nnametype=2\ntitle=Check site\nstyle=\ntemplate=\nPages:\n"
+         "\"index.html\" Up=\"\" Style=\"\" Title=\"Home\" Type=\"text/html\" 1\n"
+         "Ghosts:\nRefs:\n\"index.html\"\n\t0 \"lost.html\"\n\t0 \"gone.html\"\n\nExtensions:\n";
+  int result = 0;
+  MiniWebDoc* mw = DocReadManifest(DocNew(site.c_str()), (site + "/document.wdd").c_str(), &result);
+  ASSERT_EQ(result, kManifestRead);
+  DocPart* index = DocFindPart(mw, "index.html");
+  ASSERT_TRUE(index && DocFindPart(mw, "gone.html") && DocFindPart(mw, "lost.html"));
+  LinkCheckMiniWebCommand(mw);
+  XvtWindow dlg = LinkCheckDialogOfMiniWeb(mw);
+  ASSERT_NE(dlg, NULL_WIN);
+  ASSERT_TRUE(WaitPaused(dlg));
+  // Whichever ghost the walk stops at first takes the other's name.
+  const bool goneFirst = Text(dlg, 6) == site + "/gone.html";
+  ASSERT_TRUE(goneFirst || Text(dlg, 6) == site + "/lost.html") << Text(dlg, 6);
+  const char* from = goneFirst ? "gone.html" : "lost.html";
+  const char* to = goneFirst ? "lost.html" : "gone.html";
+  DocPart* bad = DocFindPart(mw, from);
+  xvt_test_reset_boxes();
+  xvt_vobj_set_title(xvt_win_get_ctl(dlg, 6), to);
+  xvt_test_ctl_click(xvt_win_get_ctl(dlg, 1));
+  ASSERT_TRUE(WaitPaused(dlg));
+  EXPECT_TRUE(xvt_test_boxes_seen().empty()) << xvt_test_boxes_seen()[0];
+  EXPECT_EQ(DocPartCount(mw), 2u);
+  EXPECT_EQ(DocFindPart(mw, to), bad);
+  EXPECT_EQ(DocFindPart(mw, from), nullptr);
+  ASSERT_NE(bad->inLinks, nullptr);
+  EXPECT_EQ(bad->inLinks->part, index);
+  EXPECT_EQ(bad->inLinks->next, nullptr);
+  ASSERT_NE(index->outLinks, nullptr);
+  EXPECT_EQ(index->outLinks->next, nullptr);
+  EXPECT_EQ(FileBytes(site + "/index.html"), "<HTML><BODY><P><A HREF=\"" + std::string(to) + "\">gone</A> <A HREF=\"" +
+                                                  to + "\">lost</A></P></BODY></HTML>\n");
+  xvt_test_ctl_click(xvt_win_get_ctl(dlg, 2));
+  xvt_test_step();
+  WinRegistryDestroyAll();
+  xvt_test_step();
+  DocDestroyAll();
+}
+
 // A button pressed while a probe waits on a server that never answers:
 // Stop ends the probe as a bad link ("Aborted on ..."); Done closes the
 // dialog only once the probe has returned, and the walk goes no further.

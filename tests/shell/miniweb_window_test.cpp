@@ -5,6 +5,7 @@
 // page window; view modes and zoom from the menus; the window registry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <unistd.h>
 
@@ -36,9 +37,9 @@ class MiniWebWindowRun : public ShellRun {
   static std::string Site(const char* name) { return std::string(BRELVO_FIXTURES) + "/miniweb/site/" + name; }
   // Starts on the site's home page and opens its MiniWeb window as the
   // page window's MiniWeb button does.
-  MiniWebWin* OpenSite(const std::string& home = Site("index.html")) {
+  MiniWebWin* OpenSite(const std::string& home = Site("index.html"), const char* title = "Site Home") {
     Start({home});
-    EXPECT_TRUE(TickUntil([&] { return Shows("Site Home"); }));
+    EXPECT_TRUE(TickUntil([&] { return Shows(title); }));
     if (!Window() || !Window()->miniWebButton) return nullptr;
     xvt_test_click(Window()->miniWebButton, XvtPoint{10, 10});
     xvt_test_step();
@@ -252,13 +253,18 @@ namespace {
 // A copy of the fixture site in a temporary folder, for tests that change files.
 struct SiteCopy {
   std::string dir;
-  SiteCopy() {
+  explicit SiteCopy(const char* fixture = "site") {
     char tmpl[] = "/tmp/brelvo-mwsite-XXXXXX";
     dir = mkdtemp(tmpl);
-    std::system(("cp -r '" + std::string(BRELVO_FIXTURES) + "/miniweb/site/.' '" + dir + "'").c_str());
+    std::system(("cp -r '" + std::string(BRELVO_FIXTURES) + "/miniweb/" + fixture + "/.' '" + dir + "'").c_str());
   }
   ~SiteCopy() { std::system(("rm -rf '" + dir + "'").c_str()); }
   bool Has(const char* name) const { return access((dir + "/" + name).c_str(), F_OK) == 0; }
+  std::string Bytes(const char* name) const {
+    std::string bytes;
+    EXPECT_TRUE(xvt_fsys_read_file((dir + "/" + name).c_str(), &bytes)) << name;
+    return bytes;
+  }
 };
 
 class MiniWebRename : public MiniWebWindowRun {
@@ -354,6 +360,63 @@ TEST_F(MiniWebRename, ANameInUseOrEmptyIsRefusedAndNothingChanges) {
     EXPECT_TRUE(site.Has("about.html"));
     EXPECT_EQ(DocFindPart(GraphViewDoc(&w->view), "news.html"), news);
   }
+}
+
+// Renaming a page to the name of a ghost (a name pages link to, with no
+// file): the page takes the ghost's place with the in-links of both, the
+// ghost goes, and only the page that named the old name is rewritten.
+TEST_F(MiniWebWindowRun, RenamingOntoAGhostMergesItsLinksIntoThePage) {
+  SiteCopy site("ghost");
+  const std::string a = site.Bytes("a.html");
+  const std::string b = site.Bytes("b.html");
+  const std::string c = site.Bytes("c.html");
+  MiniWebWin* w = OpenSite(site.dir + "/a.html", "Page A");
+  ASSERT_NE(w, nullptr);
+  MiniWebDoc* mw = GraphViewDoc(&w->view);
+  DocPart* pa = Part(w, "a.html");
+  DocPart* pb = Part(w, "b.html");
+  DocPart* pc = Part(w, "c.html");
+  DocPart* ghost = Part(w, "missing.html");
+  ASSERT_TRUE(pa && pb && pc && ghost);
+  ASSERT_FALSE(ghost->flags & (kPartPresent | kPartExternal));
+  ASSERT_EQ(DocPartCount(mw), 4u);
+
+  const XvtRect r = GraphLabelBox(&w->view, pb);
+  xvt_test_click(w->pane, XvtPoint{static_cast<short>((r.top + r.bottom) / 2), static_cast<short>(r.left + 2)});
+  xvt_test_step();
+  ASSERT_EQ(w->view.renamed, pb);
+  xvt_test_key(w->pane, XvtTestKey::Backspace);
+  for (const char* ch = "missing.html"; *ch; ++ch) xvt_test_char(w->pane, static_cast<unsigned char>(*ch));
+  xvt_test_reset_boxes();
+  xvt_test_key(w->pane, XvtTestKey::Enter);
+  xvt_test_step();
+  EXPECT_TRUE(xvt_test_boxes_seen().empty()) << xvt_test_boxes_seen()[0];
+  EXPECT_EQ(w->view.renamed, nullptr);
+
+  // One part under the name: the page, present, linked from both pages once.
+  EXPECT_EQ(DocPartCount(mw), 3u);
+  EXPECT_EQ(DocFindPart(mw, "missing.html"), pb);
+  EXPECT_EQ(DocFindPart(mw, "b.html"), nullptr);
+  EXPECT_TRUE(pb->flags & kPartPresent);
+  std::vector<DocPart*> in;
+  for (PartLink* l = pb->inLinks; l; l = l->next) in.push_back(l->part);
+  std::sort(in.begin(), in.end(), [](DocPart* x, DocPart* y) { return std::strcmp(x->name, y->name) < 0; });
+  EXPECT_EQ(in, (std::vector<DocPart*>{pa, pc}));
+  int fromA = 0;
+  for (PartLink* l = pa->outLinks; l; l = l->next) fromA += l->part == pb;
+  EXPECT_EQ(fromA, 1);
+  EXPECT_TRUE(PartLinkFind(pc->outLinks, pb));
+
+  // The files: b's bytes under the new name, a relinked, c as it was.
+  EXPECT_FALSE(site.Has("b.html"));
+  EXPECT_EQ(site.Bytes("missing.html"), b);
+  EXPECT_EQ(site.Bytes("c.html"), c);
+  EXPECT_EQ(site.Bytes("a.html"),
+            "<HTML><HEAD><TITLE>Page A</TITLE></HEAD>\n"
+            "<BODY><P><A HREF=\"missing.html\">Missing</A> <A HREF=\"missing.html#end\">B</A>\n"
+            "</BODY></HTML>\n");
+  EXPECT_NE(site.Bytes("a.html"), a);
+  EXPECT_EQ(w->statusText, "Renamed b.html to missing.html; relinked 1 page");
 }
 
 TEST_F(MiniWebRename, AClickOutsideTheNameCommitsIt) {
