@@ -959,6 +959,12 @@ bool Command(MiniWebWin* w, long tag) {
       DeleteCommandAt(start.c_str());
       return true;
     }
+    case 1301:
+    case 1077: {  // Copy File: the chooser's default name is the MiniWeb's root
+      MiniWebDoc* mw = GraphViewDoc(v);
+      CopyFileCommand(nullptr, mw && mw->root ? mw->root : "");
+      return true;
+    }
     case kMwCmdFind: MiniWebWinFind(w); return true;
     case kMwCmdFindNext: MiniWebWinFindNext(w); return true;
     case kMwCmdFindPage: MiniWebWinFindPage(w); return true;

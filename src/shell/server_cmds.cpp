@@ -28,6 +28,7 @@
 #include "shell/messages.h"
 #include "shell/pagewin.h"
 #include "shell/pair_prefs.h"
+#include "transfer/copy_jobs.h"
 #include "transfer/fetch.h"
 #include "transfer/probes.h"
 #include "view/view.h"
@@ -403,6 +404,48 @@ void DeleteCommand(PageWindow* pw) {
 }
 
 void DeleteCommandAt(const char* start) { OpenDeleteChooser(nullptr, start); }
+
+namespace {
+
+char g_copySourcePath[1024];  // the source chooser's field
+char g_copySource[1024];      // the source chosen last
+char g_copyDest[1024];
+
+// The destination: an existing file is replaced only when the user says so
+// (no keeps the destination chooser open); the copy goes through the
+// request layer, into the MiniWeb that holds the destination.
+int CopyDestChosen(void* owner, const char* path, LocationRequest*) {
+  if (!path || !*path) return 0;
+  if (std::strcmp(path, g_copySource) == 0) {
+    MsgErrorFormat("Cannot copy %.100s onto itself", Tail100(path));
+    return 0;
+  }
+  // Asked afresh: the chooser's listing may predate an earlier copy.
+  if (URLExists(path) == 1 && AskFileExists(path_lastname(path) ? path_lastname(path) : path) != 1) return 0;
+  View* window = static_cast<View*>(owner);
+  CopyURL(g_copySource, path, DocOpenContaining(path, window), window);
+  return 1;
+}
+
+// The source: the destination chooser opens with it as the default name;
+// the source chooser stays for the next copy.
+int CopySourceChosen(void* owner, const char* path, LocationRequest* request) {
+  if (!path || !*path) return 0;
+  std::snprintf(g_copySource, sizeof g_copySource, "%s", path);
+  g_copyDest[0] = 0;
+  LocationDlgSetStepButtons(request);
+  LocationDlgOpen(owner, 675, g_copyDest, sizeof g_copyDest, kLocCopyDest, CopyDestChosen, g_copySource);
+  return 0;
+}
+
+}  // namespace
+
+void CopyFileCommand(View* window, const char* start) {
+  if (LocationDlgBringToFront(kLocCopySource)) return;
+  g_copySourcePath[0] = 0;
+  LocationDlgOpen(window, 675, g_copySourcePath, sizeof g_copySourcePath, kLocCopySource, CopySourceChosen,
+                  start ? start : "");
+}
 
 void ServerSearchCommand(PageWindow* pw) {
   OpenServerForm(pw, 363, "GetSearchFormPicker", "Brelvo: Search", true);

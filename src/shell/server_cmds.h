@@ -7,6 +7,7 @@
 #include "platform/toolkit/xvt_win.h"
 
 struct PageWindow;
+struct View;
 
 void LockCommand(PageWindow* pw);
 void UnlockCommand(PageWindow* pw);
@@ -21,6 +22,10 @@ void DeleteCommand(PageWindow* pw);
 // The same chooser from a window without a page (a MiniWeb window),
 // starting at a path.
 void DeleteCommandAt(const char* start);
+// File > Copy File: a chooser for the file to copy (it stays open for
+// further copies, with Next and Done), then one for where it goes.
+// `start` is the chooser's default name (a page's URL, a MiniWeb's root).
+void CopyFileCommand(View* window, const char* start);
 
 // Search Server and Administer Server: the server's search picker or
 // administration form on a server the Destination dialog chooses.

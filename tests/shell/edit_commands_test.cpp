@@ -160,19 +160,10 @@ TEST_F(EditRun, EveryPageMenuCommandReachesItsEntry) {
   Command(pw, 1105, true);
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_TRUE(calls[0].shift);
-  // The commands this version answers "not available" for, in menu order.
-  const std::vector<long> expected = {
-      1077};
-  EXPECT_EQ(notAvailable, expected);
+  // No command of the page window answers "not available" any more.
+  EXPECT_EQ(notAvailable, std::vector<long>{});
   std::printf("page window commands answering \"not available\": %zu of %zu\n", notAvailable.size(), tags.size());
   PageCommandSetRecorder(nullptr);
-  // Not recorded: the answer names the command.
-  xvt_test_reset_boxes();
-  xvt_test_push_answer(1);
-  Command(pw, 1077);
-  ASSERT_FALSE(xvt_test_boxes_seen().empty());
-  EXPECT_NE(xvt_test_boxes_seen().back().find("Copy File is not available in this version"), std::string::npos)
-      << xvt_test_boxes_seen().back();
 }
 
 TEST_F(EditRun, ClickSelectTypeFormatUndoAndSave) {

@@ -2,14 +2,18 @@
 // program's own start-up: its title, its location, and a pane that draws
 // exactly what the page snapshot tool draws for the same page.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "../tools/page_snapshot/page_render.h"
 #include "platform/testing/xvt_test_dlg.h"
 #include "platform/toolkit/xvt_ctl.h"
+#include "platform/toolkit/xvt_dlg.h"
 #include "platform/toolkit/xvt_menu.h"
 #include "shell/location_chooser.h"
 #include "shell/alert.h"
@@ -97,14 +101,84 @@ TEST_F(ShellRun, ClosedPagesGoToOpenRecentAndReopenFromTheMenu) {
   EXPECT_TRUE(Shows("First Page", 0));
 }
 
-TEST_F(ShellRun, CommandsNotBuiltYetSaySo) {
+// File > Copy File: the source chooser stays for the next copy (Next,
+// Done) and opens the destination chooser for each; an existing
+// destination is replaced only when the user says so.
+struct CopyStep {
+  std::string from, to;
+};
+std::vector<CopyStep> g_copies;
+std::string g_copyTo;
+std::vector<std::string> g_copyTitles;
+bool g_sourceStayed = false;
+void CopyScript(XvtWindow d) {
+  LocationRequest* r = LocationDlgRequest(d);
+  if (!r) return;
+  char title[200] = {};
+  xvt_vobj_get_title(d, title, sizeof title);
+  g_copyTitles.push_back(title);
+  const auto enter = [&](const std::string& path) {
+    XvtWindow field = xvt_win_get_ctl(d, 9);
+    xvt_vobj_set_title(field, "");
+    xvt_test_ctl_type(field, path.c_str());
+    xvt_test_ctl_click(xvt_win_get_ctl(d, 3));
+  };
+  if (r->kind == kLocCopySource) {
+    for (const CopyStep& c : g_copies) {
+      if (!xvt_vobj_is_valid(d)) return;
+      g_copyTo = c.to;
+      enter(c.from);
+    }
+    g_sourceStayed = xvt_vobj_is_valid(d);
+  } else {
+    enter(g_copyTo);
+  }
+  if (xvt_vobj_is_valid(d)) xvt_test_ctl_click(xvt_win_get_ctl(d, 4));  // Done, or Cancel when kept open
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return f ? s.str() : std::string();
+}
+
+TEST_F(ShellRun, CopyFileCopiesTheChosenFileWhereTheSecondChooserSays) {
+  char tmpl[] = "/tmp/copyfileXXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl, source = dir + "/source.txt", other = dir + "/other.txt", target = dir + "/target.txt";
+  std::ofstream(source) << "the bytes to copy\n";
+  std::ofstream(other) << "other bytes\n";
   Start({Fixture("second.html")});
   ASSERT_TRUE(TickUntil([&] { return Shows("Second Page"); }));
-  xvt_test_push_answer(1);
-  ASSERT_TRUE(xvt_menu_choose(Window()->win, 1077));  // File > Copy File
+  const auto copy = [&](std::vector<CopyStep> steps, int answer) {
+    g_copies = std::move(steps);
+    g_copyTitles.clear();
+    g_sourceStayed = false;
+    xvt_test_reset_boxes();
+    if (answer) xvt_test_push_answer(answer);
+    xvt_dlg_set_modal_script(CopyScript);
+    EXPECT_TRUE(xvt_menu_choose(Window()->win, 1077));  // File > Copy File
+    xvt_dlg_set_modal_script(nullptr);
+    EXPECT_TRUE(TickUntil([&] { return !crud_busy(); }));
+  };
+  copy({{source, target}}, 0);
+  EXPECT_EQ(ReadAll(target), "the bytes to copy\n");
+  ASSERT_EQ(g_copyTitles.size(), 2u);  // the source chooser, then the destination's
+  for (const std::string& t : g_copyTitles) EXPECT_EQ(t, "Copy File");
+  EXPECT_TRUE(g_sourceStayed) << "the source chooser stays for the next copy";
+  EXPECT_TRUE(xvt_test_boxes_seen().empty());
+  EXPECT_EQ(LocationDlgOf(kLocCopySource), NULL_WIN) << "Done closed it";
+  // Onto the existing file: "Don't Save" keeps it, "Save" replaces it.
+  copy({{other, target}}, 2);
   ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
-  EXPECT_NE(xvt_test_boxes_seen()[0].find("Copy File is not available in this version"), std::string::npos)
+  EXPECT_NE(xvt_test_boxes_seen()[0].find("target.txt already exists, save anyway?"), std::string::npos)
       << xvt_test_boxes_seen()[0];
+  EXPECT_EQ(ReadAll(target), "the bytes to copy\n");
+  copy({{other, target}}, 1);
+  EXPECT_EQ(ReadAll(target), "other bytes\n");
+  for (const std::string& f : {source, other, target}) std::remove(f.c_str());
+  rmdir(dir.c_str());
 }
 
 TEST_F(ShellRun, FileOpenShowsTheChosenPage) {
