@@ -477,14 +477,18 @@ void PaneBarsFollow(View* view) {
   }
 }
 
-// The window's menus as a whole, once the frames are made: items set
-// before them (Select All, the editing items of a frameset with no body)
-// no longer hold. On the next idle pass, out of the layout that built them.
+// The window's menus as a whole, once a loaded frameset has made its
+// frames: items set before them (Select All, the editing items of a
+// frameset with no body) no longer hold. On the next idle pass, out of the
+// layout that built them. With a frame active the commands edit that
+// frame, which may be between two pages then (an SRC changed or undone):
+// the command that did it refreshes the menus itself.
 void MenusIdle(void* arg) {
   IdleTaskRemove(MenusIdle, arg);
   auto* pw = static_cast<PageWindow*>(arg);
   const auto& all = PageWindows();
   if (std::find(all.begin(), all.end(), pw) == all.end() || !xvt_vobj_is_valid(pw->win)) return;
+  if (!pw->view || FramesCommandView(pw) != pw->view) return;
   PageWinUpdateMenus(pw);
 }
 
