@@ -208,7 +208,7 @@ const std::vector<PageCommand> kTable = {
     {1255, 1255, "CmdForward", RUN(CmdForward(pw)), 0, Y},
     {1256, 1256, "WinStop", RUN(WinStop(pw)), 0, Y},
     {1258, 1258, "CmdReload", Reload, 0, Y},
-    {1259, 1259, "CmdLoadImages", RUN(ViewLoadImages(pw->view)), 0, Y},
+    {1259, 1259, "CmdLoadImages", RUN(ViewLoadImages(FramesCommandView(pw))), 0, Y},
     {1261, 1261, "GlobalHistoryDialog", RUN(GlobalHistoryDialog()), 0, Y},
     {1262, 1262, "HotlistWinOpen", RUN(HotlistWinOpen()), 0, Y},
     {1263, 1263, "HotlistAddPage", RUN(HotlistAddPage(pw)), 0, Y},
@@ -257,8 +257,12 @@ void PageWinDispatch(PageWindow* pw, long command, bool shift) {
     return;
   }
   // Commands read paragraph ids from the selection and the tree: a long
-  // paste's deferred renumbering is done first.
-  if (pw->view) DocRenumberDeferred(pw->view->doc);
+  // paste's deferred renumbering is done first, in the page the command
+  // edits (the active frame's) and in the window's own.
+  if (pw->view) {
+    if (View* v = FramesCommandView(pw); v && v != pw->view) DocRenumberDeferred(v->doc);
+    DocRenumberDeferred(pw->view->doc);
+  }
   // A title typed but not yet committed is saved with the page.
   if ((command == 1073 || command == 1074) && pw->view) ViewCommitTitle(pw->view);
   c->run(pw, c->available ? arg : command, shift);

@@ -29,6 +29,7 @@
 #include "shell/edit_permission.h"
 #include "shell/focus.h"
 #include "shell/frame_dialogs.h"
+#include "shell/menu_state.h"
 #include "shell/messages.h"
 #include "shell/pagewin.h"
 #include "shell/pane.h"
@@ -476,6 +477,28 @@ void PaneBarsFollow(View* view) {
   }
 }
 
+// The window's menus as a whole, once a loaded frameset has made its
+// frames: items set before them (Select All, the editing items of a
+// frameset with no body) no longer hold. On the next idle pass, out of the
+// layout that built them. With a frame active the commands edit that
+// frame, which may be between two pages then (an SRC changed or undone):
+// the command that did it refreshes the menus itself.
+void MenusIdle(void* arg) {
+  IdleTaskRemove(MenusIdle, arg);
+  auto* pw = static_cast<PageWindow*>(arg);
+  const auto& all = PageWindows();
+  if (std::find(all.begin(), all.end(), pw) == all.end() || !xvt_vobj_is_valid(pw->win)) return;
+  if (!pw->view || FramesCommandView(pw) != pw->view) return;
+  PageWinUpdateMenus(pw);
+}
+
+void MenusFollow(View* view) {
+  if (PageWindow* pw = PageWindowOfView(view ? FrameTopView(view) : nullptr)) {
+    IdleTaskRemove(MenusIdle, pw);
+    IdleTaskAdd(MenusIdle, pw);
+  }
+}
+
 }  // namespace
 
 void FramesWindowViewChanged(View* view, View* previous) {
@@ -714,6 +737,7 @@ void FrameWindowsInstall() {
     FrameTreeBuild(view);
     // The frame items and the pane's bars follow the frames the build made.
     FrameMenusUpdate(PageWindowOfView(FrameTopView(view)));
+    MenusFollow(view);
     PaneBarsFollow(view);
   };
   lh.framesetDraw = DrawFrameset;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 
+#include "document/deferred_ids.h"
 #include "frames/frames.h"
 #include "platform/toolkit/xvt_draw.h"
 #include "platform/toolkit/xvt_font.h"
@@ -502,6 +503,103 @@ TEST_F(FramesRun, SelectFramesetGoesFromTheFrameToItsFrameset) {
   MenuCommand(pw, 1505);
   EXPECT_EQ(xvt_test_beep_count(), beeps + 1);
   EXPECT_EQ(top->activeFrame, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A 20 x 20 picture of one colour.
+bool WritePicture(const std::string& path, XvtColor colour) {
+  XvtWindow pm = xvtk_pmap_create(NULL_WIN, 1, 20, 20, 0);
+  if (!pm) return false;
+  XvtCBrush brush;
+  brush.color = colour;
+  xvt_dwin_set_cbrush(pm, &brush);
+  XvtCPen pen;
+  pen.color = colour;
+  xvt_dwin_set_cpen(pm, &pen);
+  XvtRect all{0, 0, 20, 20};
+  xvt_dwin_draw_rect(pm, &all);
+  const bool ok = xvtk_dwin_write_png(pm, path.c_str());
+  xvt_vobj_destroy(pm);
+  return ok;
+}
+
+// The frame pane's pixel in the middle of the frame page's first picture.
+uint32_t FramePicturePixel(PageWindow* pw, View* f) {
+  PagePaneRefresh(pw);
+  for (vpara* vp = f->vparaRoot; vp; vp = VparaNext(vp))
+    for (int i = 0; i < vp->objectCount; ++i)
+      if (vp->objects[i].kind == kObjImage) {
+        const InlineObject& o = vp->objects[i];
+        return xvt_test_pixel(f->win, o.x + o.width / 2 - f->scrollX, static_cast<int>(o.y) + o.height / 2 - f->scrollY);
+      }
+  return 0xFFFFFFFFu;
+}
+
+// Load Images with a frame active reads that frame's pictures again (a
+// picture changed on disk shows as it is now); the frameset itself has
+// none to read.
+TEST_F(FramesRun, LoadImagesInAFrameReadsThatFramesPictures) {
+  const std::string pic = userDir + "/pic.png";
+  ASSERT_TRUE(WritePicture(pic, 0xFF0000u));
+  std::ofstream(userDir + "/set.html") << "<HTML><HEAD><TITLE>Set</TITLE></HEAD><FRAMESET COLS=\"*,*\">"
+                                          "<FRAME SRC=\"left.html\"><FRAME SRC=\"pics.html\"></FRAMESET></HTML>";
+  std::ofstream(userDir + "/left.html") << "<HTML><HEAD><TITLE>Left</TITLE></HEAD><BODY>L</BODY></HTML>";
+  std::ofstream(userDir + "/pics.html") << "<HTML><HEAD><TITLE>Pics</TITLE></HEAD><BODY><P>A picture: "
+                                           "<IMG SRC=\"pic.png\" WIDTH=20 HEIGHT=20></BODY></HTML>";
+  Start({userDir + "/set.html"});
+  ASSERT_TRUE(TickUntil([&] { return Shows("Set"); }));
+  PageWindow* pw = Window();
+  View* pics = nullptr;
+  ASSERT_TRUE(TickUntil([&] {
+    PagePaneRefresh(pw);
+    auto f = Frames(pw->view);
+    pics = f.size() == 2 ? f[1] : nullptr;
+    return pics && Loaded(f[0], "Left") && Loaded(pics, "Pics") && FramePicturePixel(pw, pics) == 0xFF0000u;
+  }, 300));
+  xvt_test_click(pics->win, XvtPoint{150, 150});
+  Tick();
+  ASSERT_EQ(pw->view->activeFrame, pics);
+  ASSERT_TRUE(WritePicture(pic, 0x0000FFu));
+  xvt_test_reset_boxes();
+  MenuCommand(pw, 1259);
+  EXPECT_TRUE(xvt_test_boxes_seen().empty()) << "asked: " << xvt_test_boxes_seen()[0];
+  EXPECT_TRUE(TickUntil([&] { return FramePicturePixel(pw, pics) == 0x0000FFu; }, 300))
+      << std::hex << FramePicturePixel(pw, pics);
+}
+
+// A long paste leaves a page's ids to be numbered before the next command
+// reads them: with a frame active that is the frame's page.
+TEST_F(FramesRun, ACommandNumbersTheActiveFramesDeferredIds) {
+  PageWindow* pw = OpenSite();
+  auto frames = Frames(pw->view);
+  ASSERT_EQ(frames.size(), 2u);
+  xvt_test_click(frames[1]->win, XvtPoint{80, 150});
+  Tick();
+  ASSERT_EQ(pw->view->activeFrame, frames[1]);
+  DocDeferRenumber(frames[1]->doc);
+  ASSERT_TRUE(DocIdsDeferred(frames[1]->doc));
+  MenuCommand(pw, 1094);  // Select All
+  EXPECT_FALSE(DocIdsDeferred(frames[1]->doc));
+}
+
+// Every menu item stands as a fresh refresh would set it once the frameset
+// has loaded its frames: nothing computed before the frames existed stays.
+TEST_F(FramesRun, TheMenusFollowTheFramesRightAfterTheLoad) {
+  PageWindow* pw = OpenSite();
+  auto states = [&] {
+    std::vector<std::pair<long, bool>> out;
+    for (long item = 1000; item < 1600; ++item) out.emplace_back(item, xvt_menu_is_item_enabled(pw->win, item));
+    for (long item = 32000; item < 32100; ++item) out.emplace_back(item, xvt_menu_is_item_enabled(pw->win, item));
+    return out;
+  };
+  const auto loaded = states();
+  PageWinUpdateMenus(pw);
+  const auto fresh = states();
+  for (size_t i = 0; i < fresh.size(); ++i)
+    EXPECT_EQ(loaded[i].second, fresh[i].second) << "item " << fresh[i].first;
 }
 
 }  // namespace
