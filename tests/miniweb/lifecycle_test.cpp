@@ -186,7 +186,7 @@ TEST_F(Life, RelocatingMakesOutsideNamesAbsoluteAndLeavesNoFolderBehind) {
     p->flags = (p->flags | kPartExternal) & ~kPartPresent;
     return p;
   };
-  DocPart* logo = external("../shared/logo.gif");
+  DocPart* logo = external("../pictures/logo.gif");
   DocPart* up = external("../x.html");
   DocPart* absolute = external(dir_ + "/x.html");
   DocPart* bare = external("plain.html");
@@ -197,9 +197,9 @@ TEST_F(Life, RelocatingMakesOutsideNamesAbsoluteAndLeavesNoFolderBehind) {
   DocRelocate(mw, (dir_ + "/moved").c_str(), true, true);
   Run();
   EXPECT_EQ(std::string(mw->root), dir_ + "/moved");
-  EXPECT_STREQ(logo->name, (dir_ + "/shared/logo.gif").c_str());
-  EXPECT_EQ(DocFindPart(mw, (dir_ + "/shared/logo.gif").c_str()), logo);
-  EXPECT_EQ(DocFindPart(mw, "../shared/logo.gif"), nullptr);
+  EXPECT_STREQ(logo->name, (dir_ + "/pictures/logo.gif").c_str());
+  EXPECT_EQ(DocFindPart(mw, (dir_ + "/pictures/logo.gif").c_str()), logo);
+  EXPECT_EQ(DocFindPart(mw, "../pictures/logo.gif"), nullptr);
   EXPECT_STREQ(bare->name, "plain.html") << "no dot: not counted as outside";
   // "../x.html" was the absolute part's own file: one part now, links and all.
   EXPECT_EQ(DocFindPart(mw, "../x.html"), nullptr);
