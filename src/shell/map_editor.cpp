@@ -197,6 +197,16 @@ void OrderChanged(MapEditor* ed) {
   xvt_menu_update(m->win);
 }
 
+// A new editor record whose model reports to its window.
+std::unique_ptr<MapWin> NewMapWin() {
+  auto m = std::make_unique<MapWin>();
+  m->ed.owner = m.get();
+  m->ed.ui.invalidate = Invalidate;
+  m->ed.ui.fieldsChanged = FieldsChanged;
+  m->ed.ui.orderChanged = OrderChanged;
+  return m;
+}
+
 // The fields' texts into the model, then into the selected shape.
 void CommitFields(MapWin* m) {
   m->ed.urlField = CtlText(m->win, kUrlField, 1006);
@@ -1147,11 +1157,7 @@ void OpenImageMap(PageWindow* pw, bool mayWait) {
     MsgError("An image map is meaningless on a image whose size depends on the window's size");
     return;
   }
-  auto m = std::make_unique<MapWin>();
-  m->ed.owner = m.get();
-  m->ed.ui.invalidate = Invalidate;
-  m->ed.ui.fieldsChanged = FieldsChanged;
-  m->ed.ui.orderChanged = OrderChanged;
+  auto m = NewMapWin();
   m->pw = pw;
   m->view = view;
   m->doc = view->doc;
@@ -1209,11 +1215,7 @@ void MapEditorOpenImage(View* view, const char* url, bool dialog) {
     xvt_dm_run_box(box);
     return;
   }
-  auto m = std::make_unique<MapWin>();
-  m->ed.owner = m.get();
-  m->ed.ui.invalidate = Invalidate;
-  m->ed.ui.fieldsChanged = FieldsChanged;
-  m->ed.ui.orderChanged = OrderChanged;
+  auto m = NewMapWin();
   m->entry = entry;
   MapImageOpen(&m->picture, entry->image);
   m->src = url;
@@ -1231,11 +1233,7 @@ void MapEditorOpenImage(View* view, const char* url, bool dialog) {
 
 void MapEditorOpenMapFile(View* view, const char* url, const char* bytes, size_t size) {
   if (!url) return;
-  auto m = std::make_unique<MapWin>();
-  m->ed.owner = m.get();
-  m->ed.ui.invalidate = Invalidate;
-  m->ed.ui.fieldsChanged = FieldsChanged;
-  m->ed.ui.orderChanged = OrderChanged;
+  auto m = NewMapWin();
   MapFileReport report;
   const bool read = MapFileParse(&m->ed, std::string_view(bytes ? bytes : "", bytes ? size : 0), false, &report);
   for (size_t i = 0; i < report.refused.size() && i < 3; ++i) MsgError(report.refused[i].c_str());

@@ -915,11 +915,17 @@ bool RowRemovedInView(View* view, vpara* t, Para* tr) {
 
 }  // namespace
 
-bool ViewsTableRowRemoved(DocInfo* doc, Para* table, Para* tr) {
+namespace {
+
+// Each live view takes the row change through `inView`; a view that cannot
+// (or waits for a layout) is laid out whole. A full layout numbers the page
+// first; the row alone leaves that waiting.
+template <typename InView>
+bool EachViewTakesRow(DocInfo* doc, Para* table, Para* tr, InView&& inView) {
   if (!doc || !table || !tr) return false;
   bool rowOnly = true;
   for (View* w = doc->views; w; w = w->nextView) {
-    if (w->needsFormat || !ViewLive(w) || !RowRemovedInView(w, ViewFindVparaOfPara(w, table), tr)) {
+    if (w->needsFormat || !ViewLive(w) || !inView(w, ViewFindVparaOfPara(w, table), tr)) {
       w->needsFormat = true;
       rowOnly = false;
     }
@@ -928,16 +934,12 @@ bool ViewsTableRowRemoved(DocInfo* doc, Para* table, Para* tr) {
   return rowOnly;
 }
 
+}  // namespace
+
+bool ViewsTableRowRemoved(DocInfo* doc, Para* table, Para* tr) {
+  return EachViewTakesRow(doc, table, tr, RowRemovedInView);
+}
+
 bool ViewsTableRowInserted(DocInfo* doc, Para* table, Para* tr) {
-  if (!doc || !table || !tr) return false;
-  bool rowOnly = true;
-  for (View* w = doc->views; w; w = w->nextView) {
-    if (w->needsFormat || !ViewLive(w) || !RowInsertedInView(w, ViewFindVparaOfPara(w, table), tr)) {
-      w->needsFormat = true;
-      rowOnly = false;
-    }
-  }
-  // A full layout numbers the page first; the row alone leaves that waiting.
-  if (!rowOnly) DocFormatPendingViews(doc);
-  return rowOnly;
+  return EachViewTakesRow(doc, table, tr, RowInsertedInView);
 }
