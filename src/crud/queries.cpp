@@ -141,9 +141,10 @@ int FindMiniWebOpFetch(void* miniweb, int mode) {
     if (r->flags & kReqDone) return false;
     CrudJobInfo job;
     if (!Classify(r, &job) || job.kind != CrudJobKind::PageFetch || job.completed) return false;
-    if (job.fetch_kind < 6 || job.fetch_kind > 13 || !job.window) return false;
-    bool mine = (mw_window && job.window == mw_window) ||
-                (g_hooks.window_in_miniweb && g_hooks.window_in_miniweb(job.window, miniweb));
+    if (job.fetch_kind < 6 || job.fetch_kind > 13) return false;
+    bool mine = job.window ? (mw_window && job.window == mw_window) ||
+                                 (g_hooks.window_in_miniweb && g_hooks.window_in_miniweb(job.window, miniweb))
+                           : job.url && g_hooks.url_in_miniweb && g_hooks.url_in_miniweb(job.url, miniweb);
     if (!mine) return false;
     if (mode == 1) Abort(job.window, r, &job);
     kind = job.fetch_kind;

@@ -40,6 +40,8 @@ struct CrudQueryHooks {
   // sub-MiniWeb's requests with WaitForMiniWebRequests).
   void* (*miniweb_window)(void* miniweb) = nullptr;
   bool (*window_in_miniweb)(void* window, void* miniweb) = nullptr;
+  // A fetch that opens a window of its own: whether its address is the MiniWeb's.
+  bool (*url_in_miniweb)(const char* url, void* miniweb) = nullptr;
   CrudRequest* (*miniweb_parts_request)(void* miniweb) = nullptr;
 };
 CrudQueryHooks* CrudQueryHooksGet();

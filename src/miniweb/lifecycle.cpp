@@ -410,6 +410,27 @@ bool DocSaveAll(MiniWebDoc* mw) {
   return ok;
 }
 
+namespace {
+
+void SaveLater(void* arg) {
+  IdleTaskRemove(SaveLater, arg);
+  MiniWebDoc* mw = MiniWebFromData(arg);
+  if (!mw || !(mw->flags & kMwSaveRequested)) return;
+  const bool saveAs = (mw->flags & kMwSaveRequestedAs) != 0;
+  mw->flags &= ~(kMwSaveRequested | kMwSaveRequestedAs);
+  if (MiniWebHooksGet().saveCommand) MiniWebHooksGet().saveCommand(mw, saveAs);
+  else MiniWebNote("Saving a MiniWeb later is not available in this version");
+}
+
+}  // namespace
+
+void DocSaveDeferred(MiniWebDoc* mw, bool saveAs) {
+  if (!mw) return;
+  mw->flags |= kMwSaveRequested;
+  if (saveAs) mw->flags |= kMwSaveRequestedAs;
+  IdleTaskAdd(SaveLater, mw);
+}
+
 void DocForgetChanges(MiniWebDoc* mw) {
   if (mw) mw->flags &= ~(kMwModified | kMwNeverSaved);
   DocUpdateModifiedMark(mw);
@@ -459,6 +480,24 @@ int AfterSave(MiniWebDoc* mw, bool saved) {
 
 int DocClose(MiniWebDoc* mw) {
   if (!mw || !MiniWebFromData(mw)) return 1;
+  // A walk through the pages still fetching one: a find just ends; the
+  // others ask whether to wait for them.
+  for (int kind, n = 0; n < 64 && (kind = FindMiniWebOpFetch(mw, 0)) != 0; ++n) {
+    if (kind != 7 && kind != 12) {
+      const std::string root = mw->root ? mw->root : "";
+      const bool plain = kind == 6 || kind == 8 || kind == 9 || kind == 11 || kind == 13;
+      const int a = plain ? Ask("Incomplete Command", "Abort", "Wait", nullptr,
+                                Fmt("%s is still processing a MiniWeb wide command.  Do you want to wait for it to "
+                                    "complete?",
+                                    root.c_str()))
+                          : Ask("Incomplete Command", "Wait", "Abort", nullptr,
+                                Fmt("%s is still processing a MiniWeb wide command.\nIf you abort it the MiniWeb may "
+                                    "be left in an inconsistant state.\nDo you want to wait for it to complete?",
+                                    root.c_str()));
+      if (a != (plain ? 1 : 2)) return 0;
+    }
+    FindMiniWebOpFetch(mw, 1);
+  }
   if (InRunTasks()) {
     mw->flags |= kMwCloseRequested;
     IdleTaskAdd(CloseLater, mw);

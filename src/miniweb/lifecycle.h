@@ -35,6 +35,9 @@ void MiniWebSetWorkingFolder(const char* folder);
 
 // Saves every changed page and then the manifest; whether all completed.
 bool DocSaveAll(MiniWebDoc* mw);
+// A save asked for inside a task step (where it may not wait): the window's
+// Save (or Save As) runs on the next idle pass.
+void DocSaveDeferred(MiniWebDoc* mw, bool saveAs);
 void DocSaveDone(MiniWebDoc* mw);
 // Writes the manifest (local file, or PUT to the server); whether it was.
 bool MiniWebSaveManifest(MiniWebDoc* mw);

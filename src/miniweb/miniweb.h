@@ -236,6 +236,8 @@ struct MiniWebHooks {
   void (*recentItem)(const char* root) = nullptr;
   // Selects a part in the MiniWeb's window (when it has one).
   void (*selectPart)(MiniWebDoc* mw, DocPart* part) = nullptr;
+  // Runs the MiniWeb window's Save or Save As (a save deferred to idle).
+  void (*saveCommand)(MiniWebDoc* mw, bool saveAs) = nullptr;
 };
 MiniWebHooks& MiniWebHooksGet();
 void MiniWebHooksInstall(const MiniWebHooks& hooks);

@@ -265,6 +265,44 @@ DocPart* DocRenameClash(MiniWebDoc* mw, const DocPart* part, const char* name) {
   return nullptr;
 }
 
+namespace {
+
+// Rewrites every present HTML page that links to the part or is its child
+// from oldName to newName (the part itself read from newPath); pages with
+// unsaved changes or that cannot be read or written are named in r.
+void RelinkReferrers(MiniWebDoc* mw, DocPart* part, const std::string& root, const char* oldName,
+                     const std::string& newName, const std::string& newPath, RelinkResult* r,
+                     const std::vector<DocPart*>* only = nullptr) {
+  for (DocPart* q = mw->firstPart; q; q = q->next) {
+    if (!q->name || !(q->flags & kPartPresent) || (q->flags & kPartExternal) || !is_html_part(q)) continue;
+    if (!refers_to(q, part)) continue;
+    if (only && std::find(only->begin(), only->end(), q) == only->end()) continue;
+    const std::string path = q == part ? newPath : path_join(root.c_str(), q->name);
+    DocInfo* doc = bound_page(q);
+    if (doc && (doc->flags & kDocModified)) {
+      r->notRelinked.push_back(std::string(q->name) + ": it has unsaved changes");
+      continue;
+    }
+    std::string text;
+    if (!xvt_fsys_read_file(path.c_str(), &text)) {
+      r->notRelinked.push_back(std::string(q->name) + ": it cannot be read");
+      continue;
+    }
+    if (RelinkHtmlText(&text, oldName, newName) == 0) continue;
+    std::string why;
+    if (!write_page(path, text, &why)) {
+      r->notRelinked.push_back(std::string(q->name) + ": " + why);
+      continue;
+    }
+    r->relinked.push_back(q->name);
+    // An open page shows its saved text again; its links to the part stay as
+    // they were in the graph (the part itself was renamed, not replaced).
+    if (doc) PageReloadInPlace(doc);
+  }
+}
+
+}  // namespace
+
 RelinkResult DocRelinkPart(MiniWebDoc* mw, DocPart* part, const char* oldName) {
   RelinkResult r;
   if (!mw || !part || !part->name || !oldName) {
@@ -313,31 +351,7 @@ RelinkResult DocRelinkPart(MiniWebDoc* mw, DocPart* part, const char* oldName) {
     }
   }
 
-  for (DocPart* q = mw->firstPart; q; q = q->next) {
-    if (!q->name || !(q->flags & kPartPresent) || (q->flags & kPartExternal) || !is_html_part(q)) continue;
-    if (!refers_to(q, part)) continue;
-    const std::string path = q == part ? newPath : path_join(root.c_str(), q->name);
-    DocInfo* doc = bound_page(q);
-    if (doc && (doc->flags & kDocModified)) {
-      r.notRelinked.push_back(std::string(q->name) + ": it has unsaved changes");
-      continue;
-    }
-    std::string text;
-    if (!xvt_fsys_read_file(path.c_str(), &text)) {
-      r.notRelinked.push_back(std::string(q->name) + ": it cannot be read");
-      continue;
-    }
-    if (RelinkHtmlText(&text, oldName, newName) == 0) continue;
-    std::string why;
-    if (!write_page(path, text, &why)) {
-      r.notRelinked.push_back(std::string(q->name) + ": " + why);
-      continue;
-    }
-    r.relinked.push_back(q->name);
-    // An open page shows its saved text again; its links to the part stay as
-    // they were in the graph (the part itself was renamed, not replaced).
-    if (doc) PageReloadInPlace(doc);
-  }
+  RelinkReferrers(mw, part, root, oldName, newName, newPath, &r);
 
   if (hasFile && r.notRelinked.empty()) {
     r.fileMoved = xvt_fsys_remove(oldPath.c_str());
@@ -346,13 +360,43 @@ RelinkResult DocRelinkPart(MiniWebDoc* mw, DocPart* part, const char* oldName) {
   return r;
 }
 
-std::string RelinkSummary(const RelinkResult& r, const char* oldName, const char* newName) {
+RelinkResult DocRelinkOnto(MiniWebDoc* mw, DocPart* from, DocPart* onto, const char* oldName) {
+  RelinkResult r;
+  if (!mw || !from || !onto || from == onto || !onto->name || !oldName) {
+    r.error = "Nothing to relink";
+    return r;
+  }
+  const std::string root = mw->root ? mw->root : "";
+  if (is_url(root.c_str())) {
+    r.error = "Relinking the pages of a MiniWeb on a server is not available in this version";
+    return r;
+  }
+  // The part goes: a referring page whose links could not be rewritten now
+  // would keep links to a name the MiniWeb no longer knows.
+  std::vector<DocPart*> referrers;
+  for (DocPart* q = mw->firstPart; q; q = q->next) {
+    if (!q->name || !(q->flags & kPartPresent) || (q->flags & kPartExternal) || !is_html_part(q)) continue;
+    if (!refers_to(q, from)) continue;
+    DocInfo* doc = bound_page(q);
+    if (doc && (doc->flags & kDocModified)) {
+      r.error = std::string(q->name) + " links to it and has unsaved changes: save it first";
+      return r;
+    }
+    referrers.push_back(q);
+  }
+  const std::string newName = onto->name;
+  DocPartTransferLinks(mw, from, onto);
+  RelinkReferrers(mw, onto, root, oldName, newName, path_join(root.c_str(), newName.c_str()), &r, &referrers);
+  return r;
+}
+
+std::string RelinkSummary(const RelinkResult& r, const char* oldName, const char* newName, bool oldKept) {
   std::string s = std::string("Renamed ") + oldName + " to " + newName;
   if (!r.relinked.empty()) s += "; relinked " + std::to_string(r.relinked.size()) + (r.relinked.size() == 1 ? " page" : " pages");
   if (!r.notRelinked.empty()) {
     s += "; not relinked: ";
     for (size_t i = 0; i < r.notRelinked.size(); ++i) s += (i ? ", " : "") + r.notRelinked[i];
-    s += std::string("; ") + oldName + " is kept for them";
+    if (oldKept) s += std::string("; ") + oldName + " is kept for them";
   }
   return s;
 }

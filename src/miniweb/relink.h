@@ -36,8 +36,15 @@ DocPart* DocRenameClash(MiniWebDoc* mw, const DocPart* part, const char* name);
 // was saved, the old file is deleted. A server MiniWeb is refused here.
 RelinkResult DocRelinkPart(MiniWebDoc* mw, DocPart* part, const char* oldName);
 
+// A ghost or external part given the name of a part that exists: its
+// in-links and children move to that part and it goes, and every page that
+// linked to it is rewritten from oldName to the part's name. Refused, with
+// nothing changed, while such a page has unsaved changes.
+RelinkResult DocRelinkOnto(MiniWebDoc* mw, DocPart* from, DocPart* onto, const char* oldName);
+
 // The line for the user after a relink ("Renamed A to B; ...").
-std::string RelinkSummary(const RelinkResult& r, const char* oldName, const char* newName);
+// oldKept: the old name still stands for the pages not relinked.
+std::string RelinkSummary(const RelinkResult& r, const char* oldName, const char* newName, bool oldKept = true);
 
 // A page's HTML text made ready for another place: every relative link
 // attribute whose address, resolved against oldPage, lies outside oldRoot

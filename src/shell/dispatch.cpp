@@ -52,9 +52,6 @@ PageCommandRecorder recorder = nullptr;
 
 using Run = void (*)(PageWindow* pw, long arg, bool shift);
 
-// The answer of a command whose part of the program this version lacks.
-void NotHere(PageWindow* pw, long command, bool) { CmdNotAvailable(pw->win, command); }
-
 void OpenRecent(PageWindow* pw, long slot, bool) {
   const auto& recent = PrefsGet().recent;
   if (slot < 0 || static_cast<size_t>(slot) >= recent.size() || recent[static_cast<size_t>(slot)].url.empty()) {

@@ -100,6 +100,8 @@ const MenuPage kMenuPages[] = {
     {1269, nullptr, "faq.htm"},
     {1270, "tutorial", "index.htm"},
     {1271, nullptr, "techsprt.htm"},
+    // The image-map editor's Tutorial (its other items are the page window's).
+    {1471, "tutorial", "index.htm"},
     // The MiniWeb window's.
     {1371, nullptr, "helpsrch.htm"},
     {1373, nullptr, "resource.htm"},

@@ -423,9 +423,27 @@ void ChangePart(LinkCheckState* s) {
     // that exists under it (or under it in another case) is not.
     DocPart* clash = DocRenameClash(mw, part, name.c_str());
     DocPart* found = DocFindPart(mw, name.c_str());
-    if ((clash && (clash->flags & kPartPresent)) || (found && found != part && found != clash)) {
+    if (found && found != part && found != clash) {
       xvt_dm_post_error("This name is already in use, please choose another");
       return FocusLink(s);
+    }
+    if (clash && (clash->flags & kPartPresent)) {
+      // The bad part named one that exists: it goes into that part, and the
+      // pages that linked to it link there; the walk goes on after it.
+      DocPart* after = part->next;
+      const RelinkResult r = DocRelinkOnto(mw, part, clash, oldName.c_str());
+      if (!r.error.empty()) {
+        xvt_dm_post_error("Cannot rename %.200s to %.200s: %.300s", oldName.c_str(), name.c_str(), r.error.c_str());
+        return FocusLink(s);
+      }
+      DocMarkModified(mw);
+      GraphRelayout(mw);
+      const std::string note = RelinkSummary(r, oldName.c_str(), name.c_str(), false);
+      if (!r.notRelinked.empty()) xvt_dm_post_error("%s", note.c_str());
+      if (MiniWebWin* w = MiniWebWinOfDoc(mw)) MiniWebWinSetStatus(w, note.c_str());
+      s->next = after;
+      s->current = nullptr;
+      return Next(s);
     }
     const uint32_t oldFlags = part->flags;
     myfree(part->name);

@@ -1,3 +1,5 @@
+#include "shell/help.h"
+#include "shell/task_commands.h"
 #include "shell/map_editor.h"
 
 #include <algorithm>
@@ -1341,6 +1343,18 @@ long MapPaneEvent(XvtWindow pane, XvtEvent* ev) {
   return 0;
 }
 
+// The main window's number of an item the editor's menus share with it.
+static long MainWindowItem(long tag) {
+  static const struct {
+    long first, last, main;
+  } kShared[] = {
+      {1482, 1482, 1309}, {1077, 1077, 1019}, {1078, 1078, 1020}, {1233, 1233, 1026}, {1235, 1235, 1028},
+      {1454, 1461, 1030}, {1261, 1261, 1039}, {1262, 1262, 1040}, {1275, 1275, 1052},
+  };
+  for (const auto& k : kShared)
+    if (tag >= k.first && tag <= k.last) return k.main + (tag - k.first);
+  return tag;
+}
 long MapEditorWinEvent(XvtWindow win, XvtEvent* ev) {
   switch (ev->type) {
     case E_CREATE: {
@@ -1443,7 +1457,12 @@ long MapEditorWinEvent(XvtWindow win, XvtEvent* ev) {
         case 1518: TransparentCmd(m); break;
         case 1255: AddFrameCmd(m); break;
         case 1117: Animate(m); break;
-        default: xvt_win_dispatch_event(xvt_app_get_task_win(), ev); break;
+        default: {
+          // The items this window shares with the main window go there
+          // under the main window's numbers.
+          if (!HelpMenuCommand(ev->v.cmd.tag)) TaskWinCommand(xvt_app_get_task_win(), MainWindowItem(ev->v.cmd.tag));
+          break;
+        }
       }
       if (MapWin* still = OfWindow(win)) OrderChanged(&still->ed);
       return 0;

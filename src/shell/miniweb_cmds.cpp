@@ -75,11 +75,12 @@ void MiniWebShellInstall() {
 
 void NewMiniWebCommand(PageWindow*) { NewMiniWeb(nullptr, false, nullptr); }
 
-void WebizeCommand(PageWindow* pw) {
+void WebizeCommand(PageWindow* pw) { WebizeCommandAt(pw, WebizeStartPath(pw).c_str()); }
+
+void WebizeCommandAt(void* owner, const char* start) {
   static char path[1000];
-  const std::string start = WebizeStartPath(pw);
-  std::snprintf(path, sizeof path, "%s", start.c_str());
-  LocationDlgOpen(pw, 647, path, sizeof path, kLocWebize, WebizeChosenCb, nullptr);
+  std::snprintf(path, sizeof path, "%s", start ? start : "");
+  LocationDlgOpen(owner, 647, path, sizeof path, kLocWebize, WebizeChosenCb, nullptr);
 }
 
 bool MiniWebOpenChosenFolder(const char* path, bool listedHasManifest) {

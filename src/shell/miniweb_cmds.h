@@ -15,6 +15,8 @@ struct View;
 void MiniWebShellInstall();
 void NewMiniWebCommand(PageWindow* pw);
 void WebizeCommand(PageWindow* pw);
+// The Webize chooser starting at a path (a MiniWeb window's root).
+void WebizeCommandAt(void* owner, const char* start);
 // File > Open chose a path: a folder (a local directory, or a URL ending in
 // "/") opens as a MiniWeb: its manifest when it holds "document.wdd" (the
 // chooser's listing tells for a server folder), else it is webized. False

@@ -546,6 +546,8 @@ int SaveMiniWebAs(MiniWebWin* w) {
 void MiniWebSaveCommand(MiniWebWin* w) {
   MiniWebDoc* mw = DocOf(w);
   if (!mw) return Beep();
+  // Inside a task step the save may not wait: it runs from the idle loop.
+  if (InRunTasks()) return DocSaveDeferred(mw, (mw->flags & kMwNeverSaved) != 0);
   if (mw->flags & kMwNeverSaved) SaveMiniWebAs(w);
   else DocSaveAll(mw);
 }
@@ -819,7 +821,34 @@ int MiniWebImportMiniWeb(MiniWebDoc* mw, MiniWebDoc* other) {
   return 1;
 }
 
+void SaveMiniWebAsCommand(MiniWebWin* w) {
+  MiniWebDoc* mw = DocOf(w);
+  if (!mw) return Beep();
+  if (InRunTasks()) return DocSaveDeferred(mw, true);
+  SaveMiniWebAs(w);
+}
+
+namespace {
+
+// A deferred save runs the window's command; without a window only a
+// MiniWeb that has a place of its own can be saved.
+void SaveCommandLater(MiniWebDoc* mw, bool saveAs) {
+  if (MiniWebWin* w = MiniWebWinOfDoc(mw)) {
+    if (saveAs) SaveMiniWebAsCommand(w);
+    else MiniWebSaveCommand(w);
+  } else if (!(mw->flags & kMwNeverSaved)) {
+    DocSaveAll(mw);
+  } else {
+    MsgError("This MiniWeb has no window to choose where it is saved");
+  }
+}
+
+}  // namespace
+
 void MiniWebItemsInstall() {
+  MiniWebHooks h = MiniWebHooksGet();
+  h.saveCommand = SaveCommandLater;
+  MiniWebHooksInstall(h);
   MiniWebLinkHooksGet().importMiniWeb = MiniWebImportMiniWeb;
   MiniWebLinkHooksGet().import = MiniWebImportFile;
   ProbeHooksGet().deleted = Deleted;

@@ -44,6 +44,8 @@ void PageApplyStationery(MiniWebDoc* mw, DocInfo* page);
 int SaveMiniWebAs(MiniWebWin* w);
 // Save: Save As for a MiniWeb never saved, else every changed page and the manifest.
 void MiniWebSaveCommand(MiniWebWin* w);
+// The window's Save As item; inside a task step it waits for the idle loop.
+void SaveMiniWebAsCommand(MiniWebWin* w);
 // Make Icon: the selected picture becomes its part's icon: itself when it
 // is 32 by 32, else a 32 by 32 copy written beside it as "icon1.gif" (or
 // ".jpg" for a true-colour picture), which becomes the Icon part.

@@ -38,8 +38,11 @@
 #include "shell/help.h"
 #include "shell/link_check.h"
 #include "shell/messages.h"
+#include "shell/miniweb_cmds.h"
 #include "shell/miniweb_items.h"
+#include "shell/miniweb_menu.h"
 #include "shell/miniweb_wide.h"
+#include "shell/save_cmds.h"
 #include "shell/server_cmds.h"
 #include "shell/pagewin.h"
 #include "shell/pane.h"
@@ -414,6 +417,30 @@ void RenameClipboard(MiniWebWin* w, long tag) {
   RenameInsert(w, text);
 }
 
+// The name being edited is that of a part that exists: the renamed ghost or
+// external part goes into it, and the pages that linked to the old name now
+// link to it.
+void RenameOnto(MiniWebWin* w, DocPart* onto) {
+  GraphView* v = &w->view;
+  DocPart* p = v->renamed;
+  MiniWebDoc* mw = GraphViewDoc(v);
+  const std::string saved = v->savedName;
+  const std::string name = onto->name ? onto->name : "";
+  // The part keeps its old name in the MiniWeb until it goes.
+  RenameCancel(w);
+  const RelinkResult r = DocRelinkOnto(mw, p, onto, saved.c_str());
+  if (!r.error.empty()) {
+    MsgErrorFormat("Cannot rename %.200s to %.200s: %.300s", saved.c_str(), name.c_str(), r.error.c_str());
+    return;
+  }
+  DocMarkModified(mw);
+  GraphRelayout(mw);
+  MiniWebWinSelectPart(w, onto);
+  const std::string note = RelinkSummary(r, saved.c_str(), name.c_str(), false);
+  if (!r.notRelinked.empty()) MsgError(note.c_str());
+  MiniWebWinSetStatus(w, note.c_str());
+}
+
 void RenameCommit(MiniWebWin* w) {
   GraphView* v = &w->view;
   DocPart* p = v->renamed;
@@ -432,13 +459,17 @@ void RenameCommit(MiniWebWin* w) {
     return RenameCancel(w);
   }
   // A ghost of that name gives way to the part (the relink merges it); a
-  // part that exists under it keeps its name.
+  // part that exists under it keeps its name, and a ghost or external part
+  // given its name is merged into it.
   DocPart* other = DocRenameClash(mw, p, name.c_str());
-  if (other && (other->flags & kPartPresent)) {
-    MsgError("This name is already in use, please choose another");
-    return RenameCancel(w);
-  }
   const bool local = (p->flags & kPartPresent) && !(p->flags & kPartExternal);
+  if (other && (other->flags & kPartPresent)) {
+    if (local) {
+      MsgError("This name is already in use, please choose another");
+      return RenameCancel(w);
+    }
+    return RenameOnto(w, other);
+  }
   if (local) {
     if (mw->root && is_url(mw->root)) {
       MsgError("Renaming a file on a server is not available in this version");
@@ -706,8 +737,37 @@ void PaneKey(MiniWebWin* w, XvtEvent* ev) {
     MiniWebWinUpdateMenus(w);
     return;
   }
-  if (ch == 9 || ch == 17 || ch == 20) RenameCommit(w);
-  if (ctl && ch == '+') {
+  if (ch == 9 || ch == 17 || ch == 20 || (ch == 23 && ev->v.chr.shift)) RenameCommit(w);
+  // The clipboard keys, Open and Stop go as the menu items do.
+  long command = 0;
+  switch (ch) {
+    case K_COPY: command = ctl ? kMwCmdCopyUrl : kMwCmdCopy; break;
+    case K_CUT: command = kMwCmdCut; break;
+    case K_PASTE: command = kMwCmdPaste; break;
+    case K_OPEN: command = 1004; break;
+    case K_STOP: command = 1365; break;
+    case 5: command = kMwCmdFindPage; break;
+    default: break;
+  }
+  if (command) {
+    XvtEvent cmd;
+    cmd.type = E_COMMAND;
+    cmd.v.cmd.tag = command;
+    xvt_win_dispatch_event(w->win, &cmd);
+    if (Registered(w)) MiniWebWinUpdateMenus(w);
+    return;
+  }
+  if ((ch == 'S' || ch == 's' || ch == 19) && ev->v.chr.shift) {
+    PagesSaveAll(nullptr);
+  } else if (ch == 19) {
+    // Ctrl+S without Shift does nothing here.
+  } else if (ch == 23 && ev->v.chr.shift) {
+    MiniWebDoc* mw = GraphViewDoc(v);
+    WebizeCommandAt(nullptr, mw && mw->root ? mw->root : "");
+  } else if (ch == 17 && ev->v.chr.shift) {
+    CmdQuit();
+    return;
+  } else if (ctl && ch == '+') {
     if (!GraphZoomIn(v)) Beep();
   } else if (ctl && ch == '-') {
     if (!GraphZoomOut(v)) Beep();
@@ -917,7 +977,7 @@ bool Command(MiniWebWin* w, long tag) {
       if (v->renamed) RenameCommit(w);
       if (v->renamed) return true;
       if (tag == kMwCmdSave) MiniWebSaveCommand(w);
-      else SaveMiniWebAs(w);
+      else SaveMiniWebAsCommand(w);
       return true;
     case kMwCmdImport:
       if (v->renamed) RenameCommit(w);
@@ -971,7 +1031,8 @@ bool Command(MiniWebWin* w, long tag) {
     case kMwCmdSpellCheck: DocSpellCheckAll(w); return true;
     default: break;
   }
-  return false;
+  if (v->renamed && tag != 1365) RenameCommit(w);
+  return MiniWebWinShellCommand(w, tag);
 }
 
 }  // namespace

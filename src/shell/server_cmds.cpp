@@ -121,7 +121,10 @@ void ServerHelpersAdminCommand(PageWindow* pw) {
 
 void ServerPermissionsCommand(PageWindow* pw) {
   DocInfo* doc = pw && pw->view ? pw->view->doc : nullptr;
-  const char* address = doc ? doc->url : nullptr;
+  ServerPermissionsAt(doc ? doc->url : nullptr);
+}
+
+void ServerPermissionsAt(const char* address) {
   ServerAddress a;
   if (!address || !ServerAddressSplit(address, &a)) {
     ErrorMsgRes(635);

@@ -16,6 +16,8 @@ void UnlockCommand(PageWindow* pw);
 void ServerVersionsCommand(PageWindow* pw);
 void ServerHelpersAdminCommand(PageWindow* pw);
 void ServerPermissionsCommand(PageWindow* pw);
+// The permission record of an address (a MiniWeb window's root).
+void ServerPermissionsAt(const char* address);
 // Delete: a chooser (kept open for further deletions) that deletes the
 // chosen page on its server or disk after its questions.
 void DeleteCommand(PageWindow* pw);

@@ -64,6 +64,7 @@
 #include "shell/cmdline.h"
 #include "shell/messages.h"
 #include "shell/miniweb_items.h"
+#include "shell/miniweb_menu.h"
 #include "shell/miniweb_wide.h"
 #include "shell/miniweb_window.h"
 #include "shell/toolbar.h"
@@ -496,6 +497,8 @@ void ShellSubsystemsInit() {
   // MiniWeb-wide print, spell check, find and replace: the page fetch's
   // completion goes on with their walks.
   MiniWebWideInstall();
+  // The MiniWeb window's other menu items, and its Stop.
+  MiniWebMenuInstall();
   // Applets: the Java process of our own and the placeholders of page views.
   AppletShellInstall();
 }

@@ -19,6 +19,7 @@
 #include "shell/pair_prefs.h"
 #include "shell/pagewin.h"
 #include "shell/prefs.h"
+#include "shell/server_cmds.h"
 #include "shell/splash.h"
 
 namespace {
@@ -84,12 +85,12 @@ const std::vector<TaskCommand> kTable = {
     {1006, 1006, "CmdOpenRecent", OpenRecent, 0, Y},
     {1415, 1415, "CmdOpenRecent", OpenRecent, 1, Y},
     {1008, 1017, "CmdOpenRecent", OpenRecent, 2, Y},
-    {1019, 1019, "CopyFileCommand", NotHere, 0, N},
-    {1020, 1020, "DeleteCommand", NotHere, 0, N},
+    {1019, 1019, "CopyFileCommand", RUN(CopyFileCommand(nullptr, "")), 0, Y},
+    {1020, 1020, "DeleteCommand", RUN(DeleteCommandAt("")), 0, Y},
     {1024, 1024, "CmdQuit", RUN(CmdQuit()), 0, Y},
     // Tools
-    {1026, 1026, "ServerSearchCommand", NotHere, 0, N},
-    {1028, 1028, "ServerAdminCommand", NotHere, 0, N},
+    {1026, 1026, "ServerSearchCommand", RUN(ServerSearchCommand(nullptr)), 0, Y},
+    {1028, 1028, "ServerAdminCommand", RUN(ServerAdminCommand(nullptr)), 0, Y},
     {1030, 1030, "GeneralPrefsDialog", RUN(GeneralPrefsDialog()), 135, Y},
     {1031, 1031, "NetworkPrefsDialog", RUN(NetworkPrefsDialogPlain()), 134, Y},
     {1032, 1032, "FontPrefsDialog", RUN(FontPrefsDialog()), 142, Y},

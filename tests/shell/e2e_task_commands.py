@@ -1,8 +1,8 @@
 """The main window's own menus with no page window open, past what
-e2e_main_menu covers: an item whose part this version lacks (Tools > Search
-Server) answers with a box instead of doing nothing, and once the box is
-closed the main window takes its commands again: Help > About shows the
-banner, Browse > Hot List opens the hot list, File > Exit ends the program."""
+e2e_main_menu covers: Tools > Search Server asks for the server in its
+dialog, and once the dialog is cancelled the main window takes its commands
+again: Help > About shows the banner, Browse > Hot List opens the hot list,
+File > Exit ends the program."""
 import os
 import shutil
 import sys
@@ -33,10 +33,10 @@ try:
         s.wait(lambda: s.title(w) == name, what="the main window with no page window")
         s.key("alt+o")
         s.key("s")
-        s.wait_window("Error", 10)
-        check(True, "Tools > Search Server with no page window answers with a box")
-        s.key("Return")
-        s.wait_gone("Error", 10)
+        s.wait_window("Search Server", 10)
+        check(True, "Tools > Search Server with no page window asks for the server")
+        s.key("Escape")
+        s.wait_gone("Search Server", 10)
         s.click(w, 500, 450)  # the main window takes the keys again
         s.key("alt+h")
         s.key("a")

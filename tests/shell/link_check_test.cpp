@@ -12,6 +12,7 @@
 #include "../net/peers.h"
 #include "crud/task.h"
 #include "html/lhtml.h"
+#include "miniweb/links.h"
 #include "miniweb/manifest.h"
 #include "miniweb/miniweb.h"
 #include "platform/net/sock.h"
@@ -336,19 +337,23 @@ TEST_F(LinkCheckRun, ChangeInAMiniWebRenamesTheBadPartAndRelinksItsPages) {
   const std::string site = userDir + "/site";
   ASSERT_EQ(std::system(("mkdir -p '" + site + "'").c_str()), 0);
   const std::string index =
-      "<HTML><HEAD><TITLE>Home</TITLE></HEAD><BODY><P><A HREF=\"gone.html#top\">gone</A></P></BODY></HTML>\n";
+      "<HTML><HEAD><TITLE>Home</TITLE></HEAD><BODY><P><A HREF=\"gone.html#top\">gone</A> "
+      "<A HREF=\"lost.html\">lost</A></P></BODY></HTML>\n";
   std::ofstream(site + "/index.html", std::ios::binary) << index;
   std::ofstream(site + "/found.html", std::ios::binary) << "<HTML><BODY>found</BODY></HTML>\n";
   std::ofstream(site + "/document.wdd", std::ios::binary)
       << "wenddoc 1.0\ngraph=1\nnametype=2\ntitle=Check site\nstyle=\ntemplate=\nPages:\n"
          "\"index.html\" Up=\"\" Style=\"\" Title=\"Home\" Type=\"text/html\" 1\n"
          "Ghosts:\n\"gone.html\" Up=\"\" Style=\"\" Title=\"\" Type=\"text/html\" 0\n"
-         "Refs:\n\"index.html\"\n\t0 \"gone.html\"\n\nExtensions:\n";
+         "\"lost.html\" Up=\"\" Style=\"\" Title=\"\" Type=\"text/html\" 0\n"
+         "Refs:\n\"index.html\"\n\t0 \"gone.html\"\n\t0 \"lost.html\"\n\nExtensions:\n";
   int result = 0;
   MiniWebDoc* mw = DocReadManifest(DocNew(site.c_str()), (site + "/document.wdd").c_str(), &result);
   ASSERT_EQ(result, kManifestRead);
   DocPart* ghost = DocFindPart(mw, "gone.html");
-  ASSERT_NE(ghost, nullptr);
+  DocPart* lost = DocFindPart(mw, "lost.html");
+  DocPart* home = DocFindPart(mw, "index.html");
+  ASSERT_TRUE(ghost && lost && home);
   // Tools > Check Links of the MiniWeb's window.
   XvtWindow win = MiniWebWinOpen(mw);
   ASSERT_NE(win, NULL_WIN);
@@ -364,19 +369,9 @@ TEST_F(LinkCheckRun, ChangeInAMiniWebRenamesTheBadPartAndRelinksItsPages) {
   EXPECT_EQ(MiniWebWinOf(win)->view.selected, ghost);  // the bad part is selected in the window
   ASSERT_TRUE(Enabled(dlg, 1));
 
-  // Another part's name: refused, nothing renamed or rewritten.
-  xvt_test_reset_boxes();
-  xvt_test_push_answer(1);
-  xvt_vobj_set_title(xvt_win_get_ctl(dlg, 6), "index.html");
-  xvt_test_ctl_click(xvt_win_get_ctl(dlg, 1));
-  xvt_test_step();
-  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
-  EXPECT_NE(xvt_test_boxes_seen()[0].find("This name is already in use"), std::string::npos);
-  EXPECT_STREQ(ghost->name, "gone.html");
-  EXPECT_EQ(FileBytes(site + "/index.html"), index);
-
   // A new name: the page that linked to it follows, fragment kept; the
-  // part is found under it and the walk ends.
+  // part is found under it and the walk goes on to the next bad one.
+  xvt_test_reset_boxes();
   xvt_vobj_set_title(xvt_win_get_ctl(dlg, 6), (site + "/found.html").c_str());
   xvt_test_ctl_click(xvt_win_get_ctl(dlg, 1));
   ASSERT_TRUE(WaitPaused(dlg));
@@ -384,8 +379,21 @@ TEST_F(LinkCheckRun, ChangeInAMiniWebRenamesTheBadPartAndRelinksItsPages) {
   EXPECT_EQ(DocFindPart(mw, "gone.html"), nullptr);
   EXPECT_NE(FileBytes(site + "/index.html").find("HREF=\"found.html#top\""), std::string::npos)
       << FileBytes(site + "/index.html");
+  EXPECT_EQ(Text(dlg, 14), "Could not find " + site + "/lost.html");
+
+  // The name of a part that exists: the bad part goes into it, and the page
+  // that linked to the bad name links to that part.
+  xvt_vobj_set_title(xvt_win_get_ctl(dlg, 6), "index.html");
+  xvt_test_ctl_click(xvt_win_get_ctl(dlg, 1));
+  ASSERT_TRUE(WaitPaused(dlg));
+  EXPECT_TRUE(xvt_test_boxes_seen().empty()) << xvt_test_boxes_seen()[0];
+  EXPECT_EQ(DocFindPart(mw, "lost.html"), nullptr);
+  EXPECT_EQ(DocFindPart(mw, "index.html"), home);
+  EXPECT_TRUE(PartLinkFind(home->outLinks, home));
+  EXPECT_NE(FileBytes(site + "/index.html").find("<A HREF=\"index.html\">lost</A>"), std::string::npos)
+      << FileBytes(site + "/index.html");
   EXPECT_EQ(Text(dlg, 14), "No more links found.");
-  EXPECT_EQ(LinkCheckBadCount(dlg), 1);
+  EXPECT_EQ(LinkCheckBadCount(dlg), 2);
   xvt_test_ctl_click(xvt_win_get_ctl(dlg, 2));
   xvt_test_step();
   WinRegistryDestroyAll();

@@ -25,6 +25,7 @@
 #include "platform/toolkit/xvt_menu.h"
 #include "shell/dlg_controls.h"
 #include "shell/map_editor.h"
+#include "shell/task_commands.h"
 #include "shell_harness.h"
 #include "transfer/fetch.h"
 #include "transfer/image_fetch.h"
@@ -287,6 +288,39 @@ TEST_F(MapEditorRun, APictureAskedAsAPageOpensAlone) {
   EXPECT_EQ(MapEditorWindows().size(), 1u);
   ASSERT_FALSE(xvt_test_boxes_seen().empty());
   EXPECT_EQ(xvt_test_boxes_seen().back(), "Bad image: This image did not load");
+}
+
+// The editor's items shared with the main window (new pages, Copy File,
+// Delete, the server forms, preferences, history, hot list, About) reach the
+// main window's commands under its numbers (recorded, not run).
+std::vector<std::pair<std::string, long>> g_mainCalls;
+TEST_F(MapEditorRun, TheItemsSharedWithTheMainWindowReachItsCommands) {
+  PageWindow* pw = OpenPage("<P>x");
+  ASSERT_NE(pw, nullptr);
+  FollowURL((userDir + "/rose.gif").c_str(), pw->view, nullptr);
+  ASSERT_TRUE(TickUntil([&] { return !MapEditorWindows().empty(); }, 400));
+  XvtWindow win = MapEditorWindows()[0];
+  struct Case {
+    long tag;
+    const char* entry;
+  } cases[] = {{1482, "NewFrameSetCmd"},      {1077, "CopyFileCommand"},    {1078, "DeleteCommand"},
+               {1233, "ServerSearchCommand"}, {1235, "ServerAdminCommand"}, {1454, "GeneralPrefsDialog"},
+               {1461, "AnimationChooser"},    {1261, "GlobalHistoryDialog"}, {1262, "HotlistWinOpen"},
+               {1275, "CmdAbout"},            {1085, "CmdQuit"},            {1308, "NewPageCmd"},
+               {1307, "NewMiniWebCommand"},   {1004, "OpenCommand"}};
+  TaskCommandSetRecorder([](const char* entry, long arg) { g_mainCalls.emplace_back(entry, arg); });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    g_mainCalls.clear();
+    XvtEvent ev{};
+    ev.type = E_COMMAND;
+    ev.v.cmd.tag = c.tag;
+    xvt_win_dispatch_event(win, &ev);
+    ASSERT_EQ(g_mainCalls.size(), 1u);
+    EXPECT_EQ(g_mainCalls[0].first, c.entry);
+  }
+  TaskCommandSetRecorder(nullptr);
+  EXPECT_TRUE(xvt_test_boxes_seen().empty()) << xvt_test_boxes_seen().front();
 }
 
 // The page window went on to another page while the editor was open: the

@@ -419,6 +419,74 @@ TEST_F(MiniWebWindowRun, RenamingOntoAGhostMergesItsLinksIntoThePage) {
   EXPECT_EQ(w->statusText, "Renamed b.html to missing.html; relinked 1 page");
 }
 
+// Renaming a ghost to the name of a page that exists: the ghost goes into
+// the page, and the pages that linked to the ghost now link to the page.
+// While such a page has unsaved changes nothing changes and the user is told.
+TEST_F(MiniWebWindowRun, AGhostRenamedToAPageGoesIntoItAndItsLinksFollow) {
+  SiteCopy site("ghost");
+  const std::string b = site.Bytes("b.html");
+  const std::string c = site.Bytes("c.html");
+  MiniWebWin* w = OpenSite(site.dir + "/a.html", "Page A");
+  ASSERT_NE(w, nullptr);
+  MiniWebDoc* mw = GraphViewDoc(&w->view);
+  DocPart* pa = Part(w, "a.html");
+  DocPart* pb = Part(w, "b.html");
+  DocPart* pc = Part(w, "c.html");
+  DocPart* ghost = Part(w, "missing.html");
+  ASSERT_TRUE(pa && pb && pc && ghost);
+  DocInfo* pageA = PageFind((site.dir + "/a.html").c_str(), "", nullptr);
+  ASSERT_NE(pageA, nullptr);
+  auto rename = [&](DocPart* p, const char* typed) {
+    const XvtRect r = GraphLabelBox(&w->view, p);
+    xvt_test_click(w->pane, XvtPoint{static_cast<short>((r.top + r.bottom) / 2), static_cast<short>(r.left + 2)});
+    xvt_test_step();
+    ASSERT_EQ(w->view.renamed, p);
+    xvt_test_key(w->pane, XvtTestKey::Backspace);
+    for (const char* ch = typed; *ch; ++ch) xvt_test_char(w->pane, static_cast<unsigned char>(*ch));
+    xvt_test_key(w->pane, XvtTestKey::Enter);
+    xvt_test_step();
+  };
+
+  // a.html links to the ghost and has unsaved changes: refused, nothing moves.
+  PageSetModified(pageA, true);
+  xvt_test_reset_boxes();
+  xvt_test_push_answer(1);
+  rename(ghost, "b.html");
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+  EXPECT_NE(xvt_test_boxes_seen()[0].find("Cannot rename missing.html to b.html: a.html links to it and has "
+                                          "unsaved changes"),
+            std::string::npos)
+      << xvt_test_boxes_seen()[0];
+  EXPECT_EQ(DocFindPart(mw, "missing.html"), ghost);
+  EXPECT_STREQ(ghost->name, "missing.html");
+  EXPECT_EQ(DocPartCount(mw), 4u);
+  EXPECT_NE(site.Bytes("c.html").find("missing.html"), std::string::npos);
+
+  PageSetModified(pageA, false);
+  xvt_test_reset_boxes();
+  rename(ghost, "b.html");
+  EXPECT_TRUE(xvt_test_boxes_seen().empty()) << xvt_test_boxes_seen()[0];
+  EXPECT_EQ(w->view.renamed, nullptr);
+  EXPECT_EQ(DocPartCount(mw), 3u);
+  EXPECT_EQ(DocFindPart(mw, "missing.html"), nullptr);
+  EXPECT_EQ(DocFindPart(mw, "b.html"), pb);
+  EXPECT_EQ(w->view.selected, pb);
+  std::vector<DocPart*> in;
+  for (PartLink* l = pb->inLinks; l; l = l->next) in.push_back(l->part);
+  std::sort(in.begin(), in.end(), [](DocPart* x, DocPart* y) { return std::strcmp(x->name, y->name) < 0; });
+  EXPECT_EQ(in, (std::vector<DocPart*>{pa, pc}));
+  EXPECT_TRUE(PartLinkFind(pc->outLinks, pb));
+  // The files: the two pages that named the ghost name the page; b as it was.
+  EXPECT_FALSE(site.Has("missing.html"));
+  EXPECT_EQ(site.Bytes("b.html"), b);
+  EXPECT_EQ(site.Bytes("a.html"),
+            "<HTML><HEAD><TITLE>Page A</TITLE></HEAD>\n"
+            "<BODY><P><A HREF=\"b.html\">Missing</A> <A HREF=\"b.html#end\">B</A>\n"
+            "</BODY></HTML>\n");
+  EXPECT_EQ(site.Bytes("c.html"), std::string(c).replace(c.find("missing.html"), 12, "b.html"));
+  EXPECT_EQ(w->statusText, "Renamed missing.html to b.html; relinked 2 pages");
+}
+
 TEST_F(MiniWebRename, AClickOutsideTheNameCommitsIt) {
   ClickLabel(news);
   ASSERT_EQ(w->view.renamed, news);

@@ -70,7 +70,8 @@ TEST_F(TaskCommands, EveryMainMenuItemReachesItsEntry) {
       {1308, "NewPageCmd", 0},     {1309, "NewFrameSetCmd", 0}, {1004, "OpenCommand", 0},
       {1006, "CmdOpenRecent", 0},  {1415, "CmdOpenRecent", 1},  {1008, "CmdOpenRecent", 2},
       {1017, "CmdOpenRecent", 11}, {1024, "CmdQuit", 0},        {1030, "GeneralPrefsDialog", 135},
-      {1052, "CmdAbout", 0},       {1085, "CmdQuit", 0},
+      {1052, "CmdAbout", 0},       {1085, "CmdQuit", 0},        {1019, "CopyFileCommand", 0},
+      {1020, "DeleteCommand", 0},  {1026, "ServerSearchCommand", 0}, {1028, "ServerAdminCommand", 0},
   };
   for (const Want& w : want) {
     calls.clear();
@@ -79,9 +80,8 @@ TEST_F(TaskCommands, EveryMainMenuItemReachesItsEntry) {
     EXPECT_EQ(calls[0].entry, w.entry) << w.tag;
     EXPECT_EQ(calls[0].arg, w.arg) << w.tag;
   }
-  // The rows whose parts this version lacks, in menu order.
-  const std::vector<long> expected = {1019, 1020, 1026, 1028};
-  EXPECT_EQ(notAvailable, expected);
+  // Every row of the menus runs its command.
+  EXPECT_EQ(notAvailable, std::vector<long>{});
   std::printf("main window commands answering \"not available\": %zu of %zu\n", notAvailable.size(), tags.size());
 }
 
@@ -91,8 +91,8 @@ TEST_F(TaskCommands, ACommandOfAMissingPartSaysSo) {
     long tag;
     const char* says;
   } cases[] = {
-      {1019, "Copy File is not available in this version"},
-      {1415, nullptr},  // an empty recent slot beeps
+      {4999, "is not available in this version"},  // a number no menu holds
+      {1415, nullptr},                               // an empty recent slot beeps
   };
   for (const Case& c : cases) {
     xvt_test_reset_boxes();
