@@ -12,6 +12,8 @@
 #include "base/mem.h"
 #include "base/url.h"
 #include "crud/mime.h"
+#include "crud/store.h"
+#include "crud/request.h"
 #include "document/page.h"
 #include "document/urls.h"
 #include "html/lhtml.h"
@@ -173,7 +175,74 @@ size_t skip_raw(const std::string& s, size_t i, const std::string& tag) {
   return s.size();
 }
 
+// The files of a MiniWeb: on disk, or on its server through the request
+// layer (GET, PUT, DELETE), waited for one by one.
+bool remote_path(const std::string& path) { return is_url(path.c_str()); }
+
+std::string part_path(const std::string& root, const char* name) {
+  if (!remote_path(root)) return path_join(root.c_str(), name);
+  std::string base = root;
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  return base + "/" + name;
+}
+
+bool read_file(const std::string& path, std::string* bytes) {
+  if (!remote_path(path)) return xvt_fsys_read_file(path.c_str(), bytes);
+  crud_flush_url(path.c_str());  // the server's bytes, not a copy kept from before
+  MiniWebAnswer a = MiniWebRequestWait(crud_get(path.c_str(), nullptr), nullptr);
+  if (a.status < 200 || a.status > 299) return false;
+  *bytes = std::move(a.body);
+  return true;
+}
+
+// 1 the file is there, 0 it is not, -1 the server did not say.
+int file_exists(const std::string& path) {
+  if (!remote_path(path)) {
+    XvtFileAttr a;
+    return xvt_fsys_get_file_attr(path.c_str(), &a) && a.exists ? 1 : 0;
+  }
+  crud_flush_url(path.c_str());
+  const int32_t status = MiniWebRequestWait(crud_get(path.c_str(), nullptr), nullptr).status;
+  return status >= 200 && status <= 299 ? 1 : status == 404 || status == 410 ? 0 : -1;
+}
+
+bool put_file(const std::string& url, const std::string& bytes) {
+  const char* type = mime_type_of(url.c_str());
+  DocWriter* w = crud_new_doc(200, type && *type ? type : "application/octet-stream");
+  if (!w) return false;
+  if (crud_write(w, bytes.data(), static_cast<int32_t>(bytes.size())) < 0) {
+    crud_discard(w);
+    return false;
+  }
+  const int32_t key = crud_finish(w);
+  DocStream* held = crud_open(key, nullptr);
+  const int32_t status = MiniWebRequestWait(crud_put(url.c_str(), nullptr, nullptr, key), nullptr).status;
+  if (held) crud_close(held);
+  crud_flush_url(url.c_str());
+  return status >= 200 && status <= 299;
+}
+
+bool remove_file(const std::string& path) {
+  if (!remote_path(path)) return xvt_fsys_remove(path.c_str());
+  const int32_t status = MiniWebRequestWait(crud_delete(path.c_str()), nullptr).status;
+  crud_flush_url(path.c_str());
+  return status >= 200 && status <= 299;
+}
+
+// A new file (the renamed part's), written whole.
+bool write_new_file(const std::string& path, const std::string& bytes) {
+  if (!remote_path(path)) return xvt_fsys_write_file_atomic(path.c_str(), bytes.data(), bytes.size());
+  return put_file(path, bytes);
+}
+
 bool write_page(const std::string& path, const std::string& text, std::string* why) {
+  if (remote_path(path)) {
+    if (!put_file(path, text)) {
+      *why = "the server did not take it";
+      return false;
+    }
+    return true;
+  }
   XvtFileAttr a;
   if (!xvt_fsys_get_file_attr(path.c_str(), &a) || !a.exists) {
     *why = "it is missing";
@@ -277,14 +346,14 @@ void RelinkReferrers(MiniWebDoc* mw, DocPart* part, const std::string& root, con
     if (!q->name || !(q->flags & kPartPresent) || (q->flags & kPartExternal) || !is_html_part(q)) continue;
     if (!refers_to(q, part)) continue;
     if (only && std::find(only->begin(), only->end(), q) == only->end()) continue;
-    const std::string path = q == part ? newPath : path_join(root.c_str(), q->name);
+    const std::string path = q == part ? newPath : part_path(root, q->name);
     DocInfo* doc = bound_page(q);
     if (doc && (doc->flags & kDocModified)) {
       r->notRelinked.push_back(std::string(q->name) + ": it has unsaved changes");
       continue;
     }
     std::string text;
-    if (!xvt_fsys_read_file(path.c_str(), &text)) {
+    if (!read_file(path, &text)) {
       r->notRelinked.push_back(std::string(q->name) + ": it cannot be read");
       continue;
     }
@@ -310,13 +379,9 @@ RelinkResult DocRelinkPart(MiniWebDoc* mw, DocPart* part, const char* oldName) {
     return r;
   }
   const std::string root = mw->root ? mw->root : "";
-  if (is_url(root.c_str())) {
-    r.error = "Relinking the pages of a MiniWeb on a server is not available in this version";
-    return r;
-  }
   const std::string newName = part->name;
-  const std::string oldPath = path_join(root.c_str(), oldName);
-  const std::string newPath = path_join(root.c_str(), newName.c_str());
+  const std::string oldPath = part_path(root, oldName);
+  const std::string newPath = part_path(root, newName.c_str());
   const bool hasFile = (part->flags & kPartPresent) && !(part->flags & kPartExternal);
   // A ghost of the new name is where links already lead: the part takes its
   // place. A part that exists under that name is never merged away.
@@ -328,14 +393,14 @@ RelinkResult DocRelinkPart(MiniWebDoc* mw, DocPart* part, const char* oldName) {
 
   // The new file first: until every page is relinked both names work.
   if (hasFile) {
-    XvtFileAttr there;
-    if (xvt_fsys_get_file_attr(newPath.c_str(), &there) && there.exists) {
-      r.error = "A file named " + newName + " is already there";
+    const int there = file_exists(newPath);
+    if (there != 0) {
+      r.error = there > 0 ? "A file named " + newName + " is already there"
+                          : "The server did not say whether " + newName + " is there";
       return r;
     }
     std::string bytes;
-    if (!xvt_fsys_read_file(oldPath.c_str(), &bytes) ||
-        !xvt_fsys_write_file_atomic(newPath.c_str(), bytes.data(), bytes.size())) {
+    if (!read_file(oldPath, &bytes) || !write_new_file(newPath, bytes)) {
       r.error = "Cannot write " + newName;
       return r;
     }
@@ -354,7 +419,7 @@ RelinkResult DocRelinkPart(MiniWebDoc* mw, DocPart* part, const char* oldName) {
   RelinkReferrers(mw, part, root, oldName, newName, newPath, &r);
 
   if (hasFile && r.notRelinked.empty()) {
-    r.fileMoved = xvt_fsys_remove(oldPath.c_str());
+    r.fileMoved = remove_file(oldPath);
     if (!r.fileMoved) r.notRelinked.push_back(std::string(oldName) + ": the old file could not be deleted");
   }
   return r;
@@ -367,10 +432,6 @@ RelinkResult DocRelinkOnto(MiniWebDoc* mw, DocPart* from, DocPart* onto, const c
     return r;
   }
   const std::string root = mw->root ? mw->root : "";
-  if (is_url(root.c_str())) {
-    r.error = "Relinking the pages of a MiniWeb on a server is not available in this version";
-    return r;
-  }
   // The part goes: a referring page whose links could not be rewritten now
   // would keep links to a name the MiniWeb no longer knows.
   std::vector<DocPart*> referrers;
@@ -386,7 +447,7 @@ RelinkResult DocRelinkOnto(MiniWebDoc* mw, DocPart* from, DocPart* onto, const c
   }
   const std::string newName = onto->name;
   DocPartTransferLinks(mw, from, onto);
-  RelinkReferrers(mw, onto, root, oldName, newName, path_join(root.c_str(), newName.c_str()), &r, &referrers);
+  RelinkReferrers(mw, onto, root, oldName, newName, part_path(root, newName.c_str()), &r, &referrers);
   return r;
 }
 

@@ -471,10 +471,6 @@ void RenameCommit(MiniWebWin* w) {
     return RenameOnto(w, other);
   }
   if (local) {
-    if (mw->root && is_url(mw->root)) {
-      MsgError("Renaming a file on a server is not available in this version");
-      return RenameCancel(w);
-    }
     const char* oldType = p->mimeType ? p->mimeType : "";
     const char* newType = mime_type_of(name.c_str());
     if (newType && strncasecmp(oldType, newType, std::strlen(oldType)) != 0 &&
