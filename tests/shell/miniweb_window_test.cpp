@@ -60,6 +60,18 @@ class MiniWebWindowRun : public ShellRun {
     for (uint32_t p : img.pixels) n += (p & 0xFFFFFF) == rgb;
     return n;
   }
+  // Renames a part as the user does: one click on its label, the name
+  // typed over the selected one, Enter.
+  static void RenameTo(MiniWebWin* w, DocPart* p, const char* typed) {
+    const XvtRect r = GraphLabelBox(&w->view, p);
+    xvt_test_click(w->pane, XvtPoint{static_cast<short>((r.top + r.bottom) / 2), static_cast<short>(r.left + 2)});
+    xvt_test_step();
+    ASSERT_EQ(w->view.renamed, p);
+    xvt_test_key(w->pane, XvtTestKey::Backspace);
+    for (const char* ch = typed; *ch; ++ch) xvt_test_char(w->pane, static_cast<unsigned char>(*ch));
+    xvt_test_key(w->pane, XvtTestKey::Enter);
+    xvt_test_step();
+  }
   static void Command(MiniWebWin* w, long tag) {
     XvtEvent ev{};
     ev.type = E_COMMAND;
@@ -381,15 +393,8 @@ TEST_F(MiniWebWindowRun, RenamingOntoAGhostMergesItsLinksIntoThePage) {
   ASSERT_FALSE(ghost->flags & (kPartPresent | kPartExternal));
   ASSERT_EQ(DocPartCount(mw), 4u);
 
-  const XvtRect r = GraphLabelBox(&w->view, pb);
-  xvt_test_click(w->pane, XvtPoint{static_cast<short>((r.top + r.bottom) / 2), static_cast<short>(r.left + 2)});
-  xvt_test_step();
-  ASSERT_EQ(w->view.renamed, pb);
-  xvt_test_key(w->pane, XvtTestKey::Backspace);
-  for (const char* ch = "missing.html"; *ch; ++ch) xvt_test_char(w->pane, static_cast<unsigned char>(*ch));
   xvt_test_reset_boxes();
-  xvt_test_key(w->pane, XvtTestKey::Enter);
-  xvt_test_step();
+  RenameTo(w, pb, "missing.html");
   EXPECT_TRUE(xvt_test_boxes_seen().empty()) << xvt_test_boxes_seen()[0];
   EXPECT_EQ(w->view.renamed, nullptr);
 
@@ -436,22 +441,12 @@ TEST_F(MiniWebWindowRun, AGhostRenamedToAPageGoesIntoItAndItsLinksFollow) {
   ASSERT_TRUE(pa && pb && pc && ghost);
   DocInfo* pageA = PageFind((site.dir + "/a.html").c_str(), "", nullptr);
   ASSERT_NE(pageA, nullptr);
-  auto rename = [&](DocPart* p, const char* typed) {
-    const XvtRect r = GraphLabelBox(&w->view, p);
-    xvt_test_click(w->pane, XvtPoint{static_cast<short>((r.top + r.bottom) / 2), static_cast<short>(r.left + 2)});
-    xvt_test_step();
-    ASSERT_EQ(w->view.renamed, p);
-    xvt_test_key(w->pane, XvtTestKey::Backspace);
-    for (const char* ch = typed; *ch; ++ch) xvt_test_char(w->pane, static_cast<unsigned char>(*ch));
-    xvt_test_key(w->pane, XvtTestKey::Enter);
-    xvt_test_step();
-  };
 
   // a.html links to the ghost and has unsaved changes: refused, nothing moves.
   PageSetModified(pageA, true);
   xvt_test_reset_boxes();
   xvt_test_push_answer(1);
-  rename(ghost, "b.html");
+  RenameTo(w, ghost, "b.html");
   ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
   EXPECT_NE(xvt_test_boxes_seen()[0].find("Cannot rename missing.html to b.html: a.html links to it and has "
                                           "unsaved changes"),
@@ -464,7 +459,7 @@ TEST_F(MiniWebWindowRun, AGhostRenamedToAPageGoesIntoItAndItsLinksFollow) {
 
   PageSetModified(pageA, false);
   xvt_test_reset_boxes();
-  rename(ghost, "b.html");
+  RenameTo(w, ghost, "b.html");
   EXPECT_TRUE(xvt_test_boxes_seen().empty()) << xvt_test_boxes_seen()[0];
   EXPECT_EQ(w->view.renamed, nullptr);
   EXPECT_EQ(DocPartCount(mw), 3u);
