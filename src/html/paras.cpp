@@ -24,6 +24,17 @@ bool In(int c, std::initializer_list<int> set) {
   return false;
 }
 
+// Whether a start item met in a COLGROUP ends it. Only a COL belongs
+// there; the table part layout shows nothing else a group holds, so the
+// rest (text, a paragraph, a list, a form) goes back to the table, which
+// puts it in a cell as it does text met directly in it. Head items, BODY,
+// HTML and HEAD make no node and are read where they stand.
+bool EndsColgroup(int code) {
+  if (code == TAG_COL) return false;
+  if (code == TAG_ISINDEX) return true;
+  return !(IsHeadItem(code) || code == TAG_BODY || code == TAG_HTML || code == TAG_HEAD);
+}
+
 // The code a node gets in that place.
 int ChildCode(const Para* parent, int want) {
   if (!parent) return want;
@@ -36,9 +47,9 @@ int ChildCode(const Para* parent, int want) {
     case TAG_TR:
       return In(want, {TAG_TH, TAG_TD, TAG_TR, TAG_THEAD, TAG_TBODY, TAG_TFOOT, TAG_COLGROUP, TAG_CAPTION}) ? want : TAG_TD;
     case TAG_COLGROUP:
-      // Only COLs belong in a COLGROUP; anything else ends it. (An implied
-      // COL stops at the next block tag and gives it back, so implying one
-      // for that tag would make COLs for ever.)
+      // Only COLs belong in a COLGROUP; anything else ends it (NextPara).
+      // (An implied COL stops at the next block tag and gives it back, so
+      // implying one for that tag would make COLs for ever.)
       return want;
     case TAG_UL: case TAG_OL:
       return TAG_LI;
@@ -88,7 +99,6 @@ bool BelongsAbove(const Para* parent, int code) {
   if (IsListItem(code) && IsListItem(pc)) return true;
   if (IsCell(pc) && (row || cell || cap || sec)) return true;
   if (pc == TAG_TR && (row || cap || sec)) return true;
-  if (pc == TAG_COLGROUP && (row || cap || sec || cell)) return true;
   if (IsSection(pc) && (cap || sec)) return true;
   return false;
 }
@@ -275,7 +285,8 @@ Para* NextPara(HtmlState* s, Para* parent, Para* prev, bool parentPre, bool cont
   // At the nesting limit only text nodes are made (see html_build_paras).
   const bool atLimit = s->levels >= kMaxNestLevels;
   int textCode = atLimit ? TAG_P : TextCode(parent);
-  bool collect = !(parentPre && textCode == TAG_P);
+  const bool colgroup = parent && parent->code == TAG_COLGROUP;
+  bool collect = colgroup || !(parentPre && textCode == TAG_P);
   for (;;) {
     if (collect) {
       int len = 0;
@@ -293,9 +304,14 @@ Para* NextPara(HtmlState* s, Para* parent, Para* prev, bool parentPre, bool cont
       return prev;
     }
     if (t != kTagByte) {
-      // White space between nodes is layout of the source, not a paragraph.
-      if (!parentPre && html_isspace(t)) continue;
+      // White space between nodes is layout of the source, not a paragraph;
+      // between COLs it is that even in preformatted text.
+      if ((!parentPre || colgroup) && html_isspace(t)) continue;
       html_push_token(s, t);
+      if (colgroup) {
+        PushComments(s, comments.Take());
+        return prev;
+      }
       SetAtBase(s, textCode, B);
       return MakeNode(s, textCode, parent, prev, nullptr, cont, comments.Take());
     }
@@ -345,6 +361,11 @@ Para* NextPara(HtmlState* s, Para* parent, Para* prev, bool parentPre, bool cont
       }
       html_pop_end(s, len, top);
       if (s->depth() >= B) continue;
+      return prev;
+    }
+    if (colgroup && EndsColgroup(code)) {
+      html_push_item(s, code, len);
+      PushComments(s, comments.Take());
       return prev;
     }
     if (atLimit && (code == TAG_ISINDEX || html_is_block(code))) {
@@ -657,16 +678,23 @@ bool ReadText(HtmlState* s, Para* node, Para* prev, int B, bool cont) {
   return lineEnd;
 }
 
-// Skips the content of a COL up to the next block-level item (given back).
+// A COL has no content: white space and stray end items of text-level
+// elements after it are skipped up to the next start item, character or
+// end item of a block (given back). Text and text-level elements are
+// given back too, for the table to put in a cell: skipped, they were lost.
 void SkipCol(HtmlState* s) {
   for (;;) {
     int t = html_next_token(s);
     if (t < 0) return;
-    if (t != kTagByte) continue;
+    if (t != kTagByte) {
+      if (html_isspace(t)) continue;
+      html_push_token(s, t);
+      return;
+    }
     int len = 0;
     int code = html_read_header(s, &len);
     int ended = code == TAG_END && !s->pushback.empty() ? s->pushback.back() : -1;
-    if ((code != TAG_END && code <= 0x53) || (code == TAG_END && ended >= 0 && ended <= 0x53)) {
+    if (code != TAG_END || (ended >= 0 && ended <= 0x53)) {
       html_push_item(s, code, len);
       return;
     }

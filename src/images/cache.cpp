@@ -87,6 +87,12 @@ void DeferredIdle(void*) {
   if (!gDeferred && gHooks.idleRemove) gHooks.idleRemove(DeferredIdle, nullptr);
 }
 
+bool HasDeferred(const ImageEntry* e) {
+  for (const DeferredImageLoad* n = gDeferred; n; n = n->next)
+    if (n->entry == e) return true;
+  return false;
+}
+
 // Takes the entry's deferred load out of the list; false when it has none.
 bool Undefer(ImageEntry* e) {
   bool found = false;
@@ -182,6 +188,11 @@ ImageEntry* ImageCacheRenameImage(const char* newUrl, const char* oldBase, const
   if (!old) return nullptr;
   ImageEntry* e = have ? have : ImageEntryNew(nullptr, newUrl, nullptr);
   if (!e) return nullptr;
+  // A picture still arriving fills the old entry's object; moved, the new
+  // entry would be marked loaded with a picture that never comes, and the
+  // old one lose the mark its fetch ends with. The new entry is left to
+  // load itself.
+  if (old->flags & kEntryQueued) return e;
   e->image = old->image;
   e->flags |= kEntryLoaded;
   e->width = old->width;
@@ -194,12 +205,33 @@ ImageEntry* ImageCacheRenameImage(const char* newUrl, const char* oldBase, const
 void ImageReload(const char* url) {
   ImageEntry* e = ImageCacheLookup(nullptr, url, nullptr);
   if (!e) return;
-  e->flags &= ~(kEntryLoaded | kEntryQueued);
+  // A deferred load has yet to read the picture: it reads the new one.
+  if (HasDeferred(e)) return;
+  // A fetch running keeps its mark (a second would fill the same entry);
+  // what it brings may be the old picture, so the entry loads again after.
+  if (e->flags & kEntryQueued) {
+    e->flags |= kEntryReloadAsked;
+    return;
+  }
+  e->flags &= ~kEntryLoaded;
   if (!is_url(e->url) || std::strncmp(e->url, "file:", 5) == 0) {
     ImageLoadLocal(e, nullptr);
   } else if (ImageLoadRemote() && gHooks.fetch) {
     gHooks.fetch(e, nullptr, 0);
   }
+}
+
+void ImageEntryFetchEnded(ImageEntry* e) {
+  if (!e) return;
+  e->flags &= ~kEntryQueued;
+  if (!(e->flags & kEntryReloadAsked)) return;
+  e->flags &= ~kEntryReloadAsked;
+  // Not from inside the fetch's own completion: on the next idle pass, and
+  // past the store's copy of what the fetch just brought.
+  if (is_url(e->url) && std::strncmp(e->url, "file:", 5) != 0) crud_flush_url(e->url);
+  // Without idle passes it waits, unloaded, for the next page that asks.
+  e->flags &= ~kEntryLoaded;
+  if (gHooks.idleAdd) Defer(e, nullptr);
 }
 
 void ImageEntryLoad(ImageEntry* e, void* window, int sync) {
@@ -305,10 +337,13 @@ bool ImageCachePurge() {
 }
 
 int64_t ImageCacheDecodedBytes() {
+  // A mask's bits count with the pixels, as the budget counts them.
   auto bytes = [](XvtImage im) {
     short w = 0, h = 0;
     xvt_image_get_dimensions(im, &w, &h);
-    return xvt_image_bytes_for(xvt_image_get_format(im), w, h);
+    int64_t n = xvt_image_bytes_for(xvt_image_get_format(im), w, h);
+    if (xvtk_image_is_masked(im)) n += int64_t{xvtk_image_get_mask_rowbytes(im)} * h;
+    return n;
   };
   int64_t total = 0;
   std::vector<const ImageObject*> seen;

@@ -21,6 +21,9 @@ constexpr uint32_t kEntryStoreSize = 0x20;
 constexpr uint32_t kEntryOverBudget = 0x40;
 // Drawn at another size than its first IMG's: decoded whole from now on.
 constexpr uint32_t kEntryWhole = 0x80;
+// Reloaded while its fetch was running (the source changed meanwhile):
+// loaded once more when that fetch ends.
+constexpr uint32_t kEntryReloadAsked = 0x100;
 
 struct ImageEntry {
   ImageEntry* next;
@@ -45,8 +48,17 @@ ImageEntry* ImageCacheFindOrAdd(const char* base, const char* url, const char* e
 ImageEntry* ImageEntryNew(const char* base, const char* url, const char* extra);
 ImageEntry* ImageCacheLookup(const char* base, const char* url, const char* extra);
 int ImageIsKnown(const char* base, const char* url, const char* extra);
+// The entry of newUrl takes the picture of oldUrl's entry (a page's picture
+// moved). An old entry still loading keeps its load; the new one then
+// loads on its own when asked.
 ImageEntry* ImageCacheRenameImage(const char* newUrl, const char* oldBase, const char* oldUrl);
+// The picture at that URL changed: its entry is loaded again. A load
+// waiting for a write reads the new picture when it runs; a running fetch
+// is left to end, and the entry is loaded once more after it.
 void ImageReload(const char* url);
+// The image fetch of the entry ended (whether or not a picture came): its
+// queued mark goes, and a reload asked meanwhile is queued now.
+void ImageEntryFetchEnded(ImageEntry* entry);
 // Loads the entry (again); an entry already loading is left to it, or
 // with sync waited for.
 void ImageEntryLoad(ImageEntry* entry, void* window, int sync);

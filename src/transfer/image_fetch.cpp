@@ -234,12 +234,13 @@ void Done(void* user, int32_t key) {
   } else {
     job->entry->flags = (job->entry->flags & ~kEntryQueued) | kEntryLoaded;
   }
+  ImageEntryFetchEnded(job->entry);
   FreeJob(job);
 }
 
 void Cleanup(void* user) {
   auto* job = static_cast<ImageFetchJob*>(user);
-  job->entry->flags &= ~kEntryQueued;
+  ImageEntryFetchEnded(job->entry);
   FreeJob(job);
 }
 

@@ -96,6 +96,12 @@ class AppletHostTest : public ::testing::Test {
     ViewHistoryHooksInstall(hh);
   }
   void TearDown() override {
+    // A fetch a test started for one of its views goes with the view: left
+    // in the queue, it outlived the window and the next test found the
+    // network layer busy.
+    for (View* v : views) AbortWindowRequests(v, 1, nullptr);
+    crud_run_all();
+    EXPECT_EQ(crud_busy(), 0) << "a request outlives the test";
     for (View* v : views) {
       XvtWindow pane = v->screenWindow;
       page_render::FreeView(v, v->topState);
@@ -372,7 +378,7 @@ TEST_F(AppletHostTest, PageRequestForALocalFileNeedsALocalPage) {
   View* mine = Show("<P>mine", (folder / "mine.html").c_str());
   AppletShowPage(mine, ("file:" + local).c_str());
   EXPECT_NE(crud_busy(), 0);
-  AbortWindowRequests(mine, 0, nullptr);
+  AbortWindowRequests(mine, 1, nullptr);
 }
 
 // A detached applet in a window of its own: its Init names the record by

@@ -885,6 +885,27 @@ TEST_F(TableEditTest, CentreStateOfATable) {
 
 namespace {
 
+// The first COLGROUP of the page takes the text nodes of the cell that
+// follows it, and that cell's section goes: the tree of a column group
+// that holds text, which the parser no longer makes (it puts such text in
+// a cell) but a document may still come to hold.
+void TextIntoColgroup(View* v) {
+  Para* group = nullptr;
+  for (Para* p = v->doc->root; p && !group; p = p->child ? p->child : p->next)
+    if (p->code == TAG_COLGROUP) group = p;
+  ASSERT_NE(group, nullptr);
+  Para* section = group->next;
+  ASSERT_TRUE(section && section->child && section->child->child);
+  Para* cell = section->child->child;
+  group->child = cell->child;
+  for (Para* p = group->child; p; p = p->next) p->parent = group;
+  cell->child = nullptr;
+  group->next = section->next;
+  section->next = nullptr;
+  html_free_paras(section);
+  ViewRelayout(v);
+}
+
 // A table is not made where one may not stand: the caret in text a
 // column group holds (a page the fuzzer found) only beeps.
 TEST_F(TableEditTest, CreateTableNowhereATableMayStand) {
@@ -892,6 +913,7 @@ TEST_F(TableEditTest, CreateTableNowhereATableMayStand) {
                            "<TABLE><TR><TD><TABLE><COLGROUP span>S<P clear=all>y</COLGROUP><TR><TD>x</TABLE></TABLE>"}) {
     SCOPED_TRACE(page);
     View* v = Page(page);
+    TextIntoColgroup(v);
     const std::string before = edit_check::Written(v->doc);
     bool found = false;
     for (vpara* l : Leaves(v))

@@ -330,3 +330,52 @@ TEST(HtmlRoundTrip, MapOnItsOwnLinesStaysThere) {
   EXPECT_NE(w.find("</MAP>\n"), std::string::npos) << w;
   EXPECT_EQ(RoundTrip(w), w);
 }
+
+// Text and elements met in a COLGROUP or after a COL go to a cell of the
+// table, as text met directly in a TABLE does: a COL's "content" was
+// skipped (the text was gone when the page was written back), and what a
+// COLGROUP held besides its COLs was kept there, where no table shows it.
+TEST(HtmlRoundTrip, TextInAColumnGroupGoesToACell) {
+  struct Case {
+    const char* in;
+    const char* body;  // the written page between <BODY> and </BODY>, unindented
+  } cases[] = {
+      {"<TABLE><COLGROUP><COL>x</TABLE>",
+       "<TABLE><COLGROUP><COL>\n</COLGROUP><TR><TD>x</TD></TR></TABLE>"},
+      {"<TABLE><COL>x<TR><TD>a</TABLE>",
+       "<TABLE><COLGROUP><COL>\n</COLGROUP><TR><TD>x</TD></TR><TR><TD>a</TD></TR></TABLE>"},
+      {"<TABLE><COLGROUP>x</TABLE>", "<TABLE><COLGROUP>\n</COLGROUP><TR><TD>x</TD></TR></TABLE>"},
+      {"<TABLE><COLGROUP><COL><B>x</B> y</TABLE>",
+       "<TABLE><COLGROUP><COL>\n</COLGROUP><TR><TD><B>x</B> y</TD></TR></TABLE>"},
+      {"<TABLE><COLGROUP><COL><A HREF=u>x</A></TABLE>",
+       "<TABLE><COLGROUP><COL>\n</COLGROUP><TR><TD><A HREF=u>x</A></TD></TR></TABLE>"},
+      {"<TABLE><COLGROUP><P>x</TABLE>", "<TABLE><COLGROUP>\n</COLGROUP><TR><TD>x</TD></TR></TABLE>"},
+      {"<TABLE><COLGROUP><UL><LI>z\n</UL></TABLE>",
+       "<TABLE><COLGROUP>\n</COLGROUP><TR><TD><UL><LI>z\n</UL></TD></TR></TABLE>"},
+      // A nested table in a cell: the text stays in that table, before the
+      // outer cell's text that follows it.
+      {"<TABLE><TR><TD><TABLE><COLGROUP><COL>x</TABLE>b</TABLE>",
+       "<TABLE><TR><TD><TABLE><COLGROUP><COL>\n</COLGROUP><TR><TD>x</TD></TR></TABLE><P>b</TD></TR></TABLE>"},
+      // COLs after white space and a comment stay in their group.
+      {"<TABLE><COLGROUP> <COL>\n<!--c--><COL></TABLE>",
+       "<TABLE><COLGROUP><COL>\n<!--c--><COL>\n</COLGROUP><TR><TD></TD></TR></TABLE>"},
+      // In preformatted text the line ends between COLs are no cells.
+      {"<PRE><TABLE><COLGROUP>\n<COL>\n</TABLE>",
+       "<PRE><TABLE><COLGROUP><COL></COLGROUP><TR><TD></TD></TR></TABLE></PRE>"},
+  };
+  for (const Case& c : cases) {
+    HtmlDoc* d = html_parse_bytes(c.in, std::strlen(c.in), nullptr, nullptr);
+    std::string w;
+    html_write_string(d, 0, 0, &w);
+    html_free_doc(d);
+    const size_t from = w.find("<BODY>"), to = w.find("</BODY>");
+    ASSERT_NE(from, std::string::npos) << w;
+    ASSERT_NE(to, std::string::npos) << w;
+    std::string body = w.substr(from + 6, to - from - 6);
+    while (!body.empty() && body.front() == '\n') body.erase(0, 1);
+    while (!body.empty() && body.back() == '\n') body.pop_back();
+    EXPECT_EQ(body, c.body) << c.in;
+    const std::string indented = RoundTrip(c.in);
+    EXPECT_EQ(RoundTrip(indented), indented) << c.in;
+  }
+}

@@ -238,6 +238,121 @@ TEST_F(ImageCacheTest, RemoteImagesGoThroughTheFetchAndWaitForUploads) {
   EXPECT_EQ(idle, nullptr);
 }
 
+// A fake image fetch as the real one behaves: it marks the entry queued
+// while it runs, and one already running is not started again.
+namespace running_fetch {
+int fetches = 0;
+void (*idle)(void*) = nullptr;
+ImageCacheHooks Hooks() {
+  fetches = 0;
+  idle = nullptr;
+  ImageCacheHooks hooks;
+  hooks.fetch = [](ImageEntry* e, void*, int) {
+    if (e->flags & kEntryQueued) return 1;
+    ++fetches;
+    e->flags |= kEntryQueued;
+    return 0;
+  };
+  hooks.idleAdd = [](void (*cb)(void*), void*) { idle = cb; };
+  hooks.idleRemove = [](void (*)(void*), void*) { idle = nullptr; };
+  return hooks;
+}
+// The fetch ends with a picture, as the real one's completion does.
+void Arrive(ImageEntry* e, int w) {
+  ImageEntrySetImage(e, ImageFromXvt(ImageCreate(32, w, 3, false, 0, nullptr)), false);
+  ImageEntryFetchEnded(e);
+}
+}  // namespace running_fetch
+
+// A reload while the entry's fetch runs left it unmarked: a second fetch
+// started into the same entry. Now the running one keeps its mark and the
+// entry is fetched once more when it has ended (the picture changed after
+// that fetch began).
+TEST_F(ImageCacheTest, AReloadWaitsForTheRunningFetch) {
+  using namespace running_fetch;
+  ImageCacheHooksInstall(Hooks());
+  ImageEntry* e = ImageGet(nullptr, "http://h/changing.gif", nullptr, nullptr);
+  ASSERT_EQ(fetches, 1);
+  ImageReload("http://h/changing.gif");
+  EXPECT_EQ(fetches, 1) << "a second fetch while the first runs";
+  EXPECT_TRUE(e->flags & kEntryQueued);
+  ImageGet(nullptr, "http://h/changing.gif", nullptr, nullptr);
+  EXPECT_EQ(fetches, 1);
+  Arrive(e, 5);
+  EXPECT_TRUE(e->flags & kEntryQueued) << "the reload is queued behind the fetch";
+  ASSERT_NE(idle, nullptr);
+  idle(nullptr);
+  EXPECT_EQ(fetches, 2);
+  Arrive(e, 6);
+  EXPECT_EQ(e->flags & (kEntryQueued | kEntryReloadAsked | kEntryLoaded), kEntryLoaded);
+  // With no fetch running a reload fetches at once, once.
+  ImageReload("http://h/changing.gif");
+  EXPECT_EQ(fetches, 3);
+  Arrive(e, 7);
+  EXPECT_EQ(idle, nullptr);
+  EXPECT_EQ(fetches, 3);
+}
+
+// A picture renamed while it is still arriving stays with its fetch: the
+// new name's entry was marked loaded with a placeholder and never fetched,
+// so the page showed the placeholder for good.
+TEST_F(ImageCacheTest, ARenameLeavesAPictureStillArrivingToItsFetch) {
+  using namespace running_fetch;
+  ImageCacheHooksInstall(Hooks());
+  ImageEntry* old = ImageGet(nullptr, "http://h/old.gif", nullptr, nullptr);
+  ASSERT_EQ(fetches, 1);
+  ImageEntry* moved = ImageCacheRenameImage("http://h/new.gif", nullptr, "http://h/old.gif");
+  ASSERT_NE(moved, nullptr);
+  EXPECT_TRUE(old->flags & kEntryQueued);
+  EXPECT_FALSE(moved->flags & kEntryLoaded);
+  Arrive(old, 5);
+  EXPECT_FALSE(ImageIsPlaceholder(old->image));
+  EXPECT_EQ(ImageGet(nullptr, "http://h/new.gif", nullptr, nullptr), moved);
+  EXPECT_EQ(fetches, 2) << "the new name is fetched";
+  Arrive(moved, 6);
+  // An entry whose picture is there moves it as before.
+  ImageObject* picture = moved->image;
+  ImageEntry* again = ImageCacheRenameImage("http://h/third.gif", nullptr, "http://h/new.gif");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->image, picture);
+  EXPECT_TRUE(again->flags & kEntryLoaded);
+}
+
+// The decoded bytes count a mask's bits as the budget does: a picture with
+// a mask counts its mask, every frame of an animation its own.
+TEST_F(ImageCacheTest, DecodedBytesCountMasks) {
+  xvt_test_app();
+  struct Case {
+    int depth, w, h, frames;
+    bool masked;
+  } cases[] = {{32, 13, 7, 0, true}, {8, 9, 5, 0, true}, {32, 13, 7, 0, false}, {8, 17, 3, 2, true}};
+  int n = 0;
+  for (const Case& c : cases) {
+    const int64_t before = xvt_image_bytes_in_use();
+    ImageObject* obj = nullptr;
+    if (c.frames) {
+      auto* frames = static_cast<XvtImage*>(myalloc((c.frames + 1) * sizeof(XvtImage)));
+      for (int i = 0; i < c.frames; ++i) {
+        frames[i] = ImageCreate(c.depth, c.w, c.h, false, 0, nullptr);
+        ASSERT_TRUE(xvtk_image_set_masked(frames[i], c.masked));
+      }
+      frames[c.frames] = nullptr;
+      obj = ImageNew(&ImageOpsXvt);
+      ImageSetFrames(obj, frames, nullptr);
+    } else {
+      XvtImage im = ImageCreate(c.depth, c.w, c.h, false, 0, nullptr);
+      ASSERT_TRUE(xvtk_image_set_masked(im, c.masked));
+      obj = ImageFromXvt(im);
+    }
+    const int64_t made = xvt_image_bytes_in_use() - before;
+    ImageEntry* e = ImageCacheFindOrAdd(nullptr, ("/pictures/m" + std::to_string(n++) + ".gif").c_str(), nullptr);
+    ImageEntrySetImage(e, obj, false);
+    EXPECT_EQ(ImageCacheDecodedBytes(), made) << c.depth << " " << c.w << "x" << c.h << " masked " << c.masked;
+    ImageEntryDropImage(e);
+    EXPECT_EQ(ImageCacheDecodedBytes(), 0);
+  }
+}
+
 TEST(ImageAnimation, FramesChangeAtTheirDelays) {
   auto* frames = static_cast<XvtImage*>(myalloc(4 * sizeof(XvtImage)));
   for (int i = 0; i < 3; ++i) frames[i] = ImageCreate(32, 4, 4, false, 0, nullptr);

@@ -197,3 +197,24 @@ TEST_F(WinPlace, TheProgramsOwnDragsReachTheWindowUnderThePointer) {
 }
 
 }  // namespace
+
+// A maximised document window over others in the main window: when it
+// closes, the one that comes to the front shows maximised as before (the
+// child area had restored it to its normal size).
+TEST_F(WinPlace, ClosingAMaximisedWindowLeavesTheOneUnderItMaximised) {
+  XvtPlacement p;
+  ASSERT_TRUE(xvt_win_get_placement(win_, &p));
+  p.state = XvtShowState::Maximized;
+  ASSERT_TRUE(xvt_win_set_placement(win_, &p));
+  xvt_test_step();
+  XvtRect r{40, 50, 240, 350};
+  XvtWindow top = xvt_win_create(W_DOC, &r, "over", 0, xvt_test_app(), WSF_SIZE | WSF_CLOSE | WSF_MAXIMIZED, nullptr, 0);
+  ASSERT_NE(top, NULL_WIN);
+  xvt_test_step();
+  ASSERT_TRUE(xvt_win_get_placement(top, &p));
+  EXPECT_EQ(p.state, XvtShowState::Maximized);
+  xvt_vobj_destroy(top);
+  xvt_test_step();
+  ASSERT_TRUE(xvt_win_get_placement(win_, &p));
+  EXPECT_EQ(p.state, XvtShowState::Maximized);
+}

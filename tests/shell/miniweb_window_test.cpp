@@ -221,6 +221,30 @@ TEST_F(MiniWebWindowRun, TheRegistryFindsTheWindowAndForgetsItWhenItCloses) {
   EXPECT_EQ(FindMiniWebWindowAtScreenPoint(inside), nullptr);
 }
 
+// The MiniWeb window opens maximised over a maximised page window; when it
+// closes, the page window shows maximised again (it was left restored).
+TEST_F(MiniWebWindowRun, ClosedMaximisedItLeavesThePageWindowMaximised) {
+  Start({Site("index.html")});
+  ASSERT_TRUE(TickUntil([&] { return Shows("Site Home"); }));
+  ASSERT_NE(Window(), nullptr);
+  XvtWindow page = Window()->win;
+  XvtPlacement place;
+  ASSERT_TRUE(xvt_win_get_placement(page, &place));
+  place.state = XvtShowState::Maximized;
+  ASSERT_TRUE(xvt_win_set_placement(page, &place));
+  xvt_test_step();
+  xvt_test_click(Window()->miniWebButton, XvtPoint{10, 10});
+  xvt_test_step();
+  ASSERT_EQ(MiniWebWindows().size(), 1u);
+  MiniWebWin* w = MiniWebWindows()[0];
+  ASSERT_TRUE(xvt_win_get_placement(w->win, &place));
+  EXPECT_EQ(place.state, XvtShowState::Maximized);
+  Command(w, kMwCmdClose);
+  ASSERT_TRUE(MiniWebWindows().empty());
+  ASSERT_TRUE(xvt_win_get_placement(page, &place));
+  EXPECT_EQ(place.state, XvtShowState::Maximized);
+}
+
 }  // namespace
 
 namespace {

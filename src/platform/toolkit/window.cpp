@@ -10,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -150,15 +151,45 @@ void PlaceClient(XvtWindowRec* w, const QRect& client) {
   window_layout_frame(w);
 }
 
+// The document window that comes to the front of the child area: the
+// active one, else the frontmost shown.
+QMdiSubWindow* FrontSubWindow() {
+  if (!childArea) return nullptr;
+  if (QMdiSubWindow* a = childArea->activeSubWindow(); a && !a->isHidden()) return a;
+  const QList<QMdiSubWindow*> subs = childArea->subWindowList(QMdiArea::StackingOrder);
+  for (auto it = subs.rbegin(); it != subs.rend(); ++it)
+    if (!(*it)->isHidden()) return *it;
+  return nullptr;
+}
+
+// Document windows are maximised together, as in the child area of a
+// desktop of the period: when the maximised one closes, the one that
+// comes to the front is maximised (the area had restored it when the
+// other was maximised over it). Once the closing is over, so its handlers
+// do not run inside it.
+void KeepMaximisedAfterClose() {
+  QMetaObject::invokeMethod(
+      childArea,
+      [] {
+        QPointer<QMdiSubWindow> next = FrontSubWindow();
+        if (next && !next->isMinimized() && !next->isMaximized() &&
+            (next->windowFlags() & Qt::WindowMaximizeButtonHint))
+          next->showMaximized();
+      },
+      Qt::QueuedConnection);
+}
+
 void ForgetWidgets(XvtWindowRec* w, XvtWinExt* x) {
   if (x->canvas) x->canvas->rec = nullptr;
   if (x->frame) x->frame->rec = nullptr;
   if (x->sub) static_cast<XvtSubWindow*>(x->sub)->rec = nullptr;
   if (w->kind == XvtWinKind::Task) static_cast<XvtTaskFrame*>(x->outer)->rec = nullptr;
   if (x->outer) {
+    const bool maximised = x->sub && childArea && x->sub->isMaximized() && !x->sub->isHidden();
     x->outer->hide();
     if (x->sub && childArea) childArea->removeSubWindow(x->sub);
     x->outer->deleteLater();
+    if (maximised) KeepMaximisedAfterClose();
   }
   w->widget = nullptr;
 }
