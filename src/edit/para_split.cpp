@@ -1,6 +1,7 @@
 // Splitting paragraphs where a paragraph command's selection begins or ends
 // inside one, so that only the selected part changes its kind; and the run
 // of tags that opens a new empty block after the caret's paragraph.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,20 @@ int32_t SplitPoint(const Para* p, int32_t offset, bool forward) {
   return static_cast<int32_t>(at);
 }
 
+// An offset moved to the boundary of the unit (character or tag item) it
+// falls in: back to the unit's start, or on to its end.
+int32_t UnitBoundary(const Para* p, int32_t offset, bool forward) {
+  const std::string t(p->text, p->length);
+  const size_t want = static_cast<size_t>(std::clamp<int32_t>(offset, 0, p->length));
+  size_t i = 0;
+  while (i < t.size()) {
+    const size_t next = i + std::max<size_t>(1, static_cast<size_t>(UnitLen(t, i)));
+    if (next > want) return static_cast<int32_t>(want == i || !forward ? i : std::min(next, t.size()));
+    i = next;
+  }
+  return static_cast<int32_t>(std::min(want, t.size()));
+}
+
 // A heading goes whole: only plain paragraphs outside one split.
 bool Splittable(const Para* p) {
   return p->code == TAG_P && !(p->parent && p->parent->code >= TAG_H1 && p->parent->code <= TAG_H7);
@@ -97,13 +112,16 @@ bool SplitSelection(View* view) {
   if (caret || pieces.empty()) return false;
   Para* first = pieces.front().vp->para;
   Para* last = pieces.back().vp->para;
-  int32_t start = pieces.front().start;
-  const int32_t end = pieces.back().end;
+  // A selection end inside a tag item counts from the item's edge.
+  int32_t start = UnitBoundary(first, pieces.front().start, false);
+  const int32_t end = UnitBoundary(last, pieces.back().end, true);
   bool split = false;
-  // The end first, so the start's offset still holds.
+  // The end first, so the start's offset still holds (in one paragraph, as
+  // far as the text before the split is left as it was).
   if (Splittable(last) && !OnlyBlanks(last, end, last->length)) {
     SplitAt(view, last, SplitPoint(last, end, true));
     split = true;
+    if (first == last) start = std::min<int32_t>(start, first->length);
   }
   if (Splittable(first) && start > 0 && !OnlyBlanks(first, 0, start)) {
     start = SplitPoint(first, start, false);
