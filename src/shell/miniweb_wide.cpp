@@ -17,6 +17,7 @@
 #include "miniweb/graph_draw.h"
 #include "miniweb/miniweb.h"
 #include "platform/sys/xvt_fsys.h"
+#include "platform/toolkit/xvt_ctl.h"
 #include "platform/toolkit/xvt_dm.h"
 #include "platform/toolkit/xvt_draw.h"
 #include "platform/toolkit/xvt_font.h"
@@ -505,6 +506,7 @@ void MiniWebSourceMatched(View* view) {
   s->searchView = view;
   FindSetState(&s->find, 2);
   FindWindowShowStatus(&s->find, "");
+  if (XvtWindow dlg = FindDialogOfMiniWeb(s->w->win)) xvt_scr_set_focus_vobj(xvt_win_get_ctl(dlg, 6));
 }
 
 void MiniWebSourceStopped(View* view) {

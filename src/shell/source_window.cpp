@@ -927,6 +927,11 @@ bool RunModeStep(SourceWindow* sw) {
     sw->flags &= ~kSwFind;
     kind = kKindFindHtml;
     if (view && !FindSettings().pattern.empty() && SelectNextMatch(sw, false)) {
+      // The match shows in front; the keyboard goes back to the MiniWeb's
+      // Find dialog, so that its next Find goes on rather than typing over
+      // the match.
+      xvt_vobj_raise(sw->win);
+      xvt_scr_set_focus_vobj(sw->win);
       MiniWebSourceMatched(view);
       return true;
     }
@@ -937,6 +942,8 @@ bool RunModeStep(SourceWindow* sw) {
     const bool refused = (sw->flags & kSwEditRefused) != 0;
     sw->flags &= ~(kSwReplaceAll | kSwEditRefused);
     if (view && !refused && (sw->ed.flags & kSrcChanged) && !Apply(sw)) {
+      xvt_vobj_raise(sw->win);
+      xvt_scr_set_focus_vobj(sw->win);
       MiniWebSourceStopped(view);
       return true;
     }
@@ -1099,8 +1106,10 @@ void SrcWinOpen(View* view, int mode) {
   if (sw && stepFlag) {
     // The open window takes the step now, from its selection.
     sw->flags |= stepFlag;
-    if (!RunModeStep(sw)) return;
-  } else if (!sw) {
+    RunModeStep(sw);
+    return;
+  }
+  if (!sw) {
     sw = new SourceWindow();
     sw->pw = pw;
     sw->view = pw->view ? pw->view : view;

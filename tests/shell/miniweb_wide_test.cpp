@@ -260,8 +260,9 @@ TEST_F(MiniWebWide, ReplaceAllChangesEveryPageAndSavesNone) {
 }
 
 // "Search HTML": Find goes through each page's HTML source in display order,
-// in the page's source window, which stays open on a match so that the next
-// Find Next goes on in its text, and closes when its page has no more. The
+// in the page's source window, which shows in front and stays open on a
+// match (the keyboard left in the dialog) so that the next Find Next goes
+// on in its text, and closes when its page has no more. The
 // pattern is a tag's attribute name, which only the source holds. After the
 // last page the end is told and the wrap starts at the first page again.
 TEST_F(MiniWebWide, FindInTheHtmlSourceGoesThroughTheMarkupOfEveryPage) {
@@ -288,6 +289,7 @@ TEST_F(MiniWebWide, FindInTheHtmlSourceGoesThroughTheMarkupOfEveryPage) {
     SrcSelected(SearchSource(), &line);
     EXPECT_NE(line.find(at.onLine), std::string::npos) << line;
     EXPECT_EQ(SourceWindows().size(), 1u) << "the page before's source window is closed";
+    EXPECT_EQ(xvt_scr_get_focus_vobj(), Ctl(dlg, 6)) << "the keyboard stays in the dialog, off the match";
     if (i == 1) EXPECT_EQ(SearchSource(), last) << "the second match is in the same window";
     last = SearchSource();
     EXPECT_FALSE(MiniWebWinSearchView(w)->doc->flags & kDocModified) << "a find changes nothing";
