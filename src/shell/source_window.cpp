@@ -922,6 +922,7 @@ void CloseAskNoCancel(SourceWindow* sw) {
 // window is gone.
 bool RunModeStep(SourceWindow* sw) {
   View* view = sw->view && ViewIsLive(sw->view) && sw->view->doc && sw->view->doc->url ? sw->view : nullptr;
+  sw->flags &= ~kSwStartTimer;
   int32_t kind = 0;
   if (sw->flags & kSwFind) {
     sw->flags &= ~kSwFind;
@@ -1014,11 +1015,15 @@ void Setup(SourceWindow* sw) {
   FillFromPage(sw);
   if (sw->flags & (kSwFind | kSwReplaceAll)) {
     // A step searches the whole text, from its start; it runs once the
-    // window has been drawn.
+    // window has been drawn (its first update starts the timer again), or
+    // in any case soon, should the window never be drawn (a minimised
+    // main window).
     SrcSetSelection(&sw->ed, 0, 0, 0, 0);
     sw->ed.anchor = sw->ed.selStart;
     sw->shownStart = sw->shownEnd = sw->ed.selStart;
     sw->flags |= kSwStartTimer;
+    if (sw->timer) xvt_timer_destroy(sw->timer);
+    sw->timer = xvt_timer_create(sw->win, kStepDelayMs);
   }
   xvt_menu_set_item_enabled(sw->win, 1100, FindNextEnabled());
   // A modified or new page has no file lines to mismatch.
