@@ -313,6 +313,31 @@ TEST_F(MiniWebWide, FindInTheHtmlSourceGoesThroughTheMarkupOfEveryPage) {
   EXPECT_TRUE(xvt_test_boxes_seen().empty()) << xvt_test_boxes_seen().front();
 }
 
+// "Search HTML" Find leaving a page whose source window the user changed
+// meanwhile: the change is offered to the page ("Apply") before the window
+// closes, not lost.
+TEST_F(MiniWebWide, FindInTheHtmlSourceOffersAChangedSourceBeforeLeavingItsPage) {
+  XvtWindow dlg = HtmlSearchDialog("blarf");
+  ASSERT_NE(dlg, NULL_WIN);
+  xvt_test_ctl_click(Ctl(dlg, 1));
+  ASSERT_TRUE(RunUntil([&] { return SrcSelected(SearchSource()) == "blarf"; }));
+  ASSERT_EQ(FileName(MiniWebWinSearchView(w)), "about.html");
+  SourceEditor* ed = SrcWinEditor(SearchSource());
+  ASSERT_NE(ed, nullptr);
+  for (const char* c = "zonk"; *c; ++c) SrcWinKey(ed, static_cast<unsigned char>(*c), false, false);
+  xvt_test_reset_boxes();
+  xvt_test_push_answer(1);  // Apply
+  Command(kFindNext);       // no more on this page: on to the next
+  ASSERT_TRUE(RunUntil([&] { return w->statusText == "Not Found: blarf"; })) << w->statusText;
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+  EXPECT_EQ(xvt_test_boxes_seen()[0], "Apply Changes: Apply changes in HTML window to about.html?");
+  DocInfo* about = Page("about.html");
+  ASSERT_TRUE(about && about->views);
+  EXPECT_NE(PageHtml(about->views).find("zonk"), std::string::npos) << PageHtml(about->views);
+  EXPECT_TRUE(about->flags & kDocModified);
+  EXPECT_TRUE(SourceWindows().empty());
+}
+
 // "Search HTML": Replace All replaces in every page's HTML source (here a
 // tag name, which only the source holds), applies the text to each page as
 // one undo step, leaves the pages changed but unsaved, closes the source
