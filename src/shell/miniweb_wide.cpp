@@ -17,6 +17,7 @@
 #include "miniweb/graph_draw.h"
 #include "miniweb/miniweb.h"
 #include "platform/sys/xvt_fsys.h"
+#include "platform/toolkit/xvt_ctl.h"
 #include "platform/toolkit/xvt_dm.h"
 #include "platform/toolkit/xvt_draw.h"
 #include "platform/toolkit/xvt_font.h"
@@ -29,6 +30,7 @@
 #include "shell/miniweb_window.h"
 #include "shell/pagewin.h"
 #include "shell/print_cmds.h"
+#include "shell/source_window.h"
 #include "shell/spell_dialog.h"
 #include "transfer/fetch.h"
 #include "view/layout.h"
@@ -142,8 +144,14 @@ void EndSearch(Wide* s, int32_t kind) {
 }
 
 // Searches (kind 7) or replaces (kind 8) in one page, then asks for the
-// next page when nothing was found there; true on a match.
+// next page when nothing was found there; true on a match. In the pages'
+// HTML source (kinds 12 and 13) the page's source window takes the step
+// and hands the walk on itself.
 bool PageSearchStep(Wide* s, View* view, int32_t kind, bool fromTop) {
+  if (kind == kKindFindHtml || kind == kKindReplaceHtml) {
+    SrcWinOpen(view, kind == kKindFindHtml ? kSrcModeFind : kSrcModeReplaceAll);
+    return false;
+  }
   if (view->needsFormat) ViewRelayout(view);
   FindSettings().forward = true;
   FindWindow page;
@@ -163,14 +171,6 @@ bool PageSearchStep(Wide* s, View* view, int32_t kind, bool fromTop) {
   return false;
 }
 
-// The pages' HTML source is not searched by this version: said, and
-// nothing is opened.
-constexpr const char* kNoHtmlSearch = "Searching the HTML source of a MiniWeb's pages is not available in this version";
-void HtmlSearchRefused(FindWindow* fw) {
-  MsgError(kNoHtmlSearch);
-  FindSetState(fw, 0);
-}
-
 bool MwFindNext(FindWindow* fw) {
   Wide* s = WideOfFind(fw);
   if (!s) return false;
@@ -179,9 +179,9 @@ bool MwFindNext(FindWindow* fw) {
     return false;
   }
   FindSettings().forward = true;
-  if (FindSettings().searchHtml) return HtmlSearchRefused(fw), false;
+  const int32_t kind = FindSettings().searchHtml ? kKindFindHtml : kKindFind;
   if (!Live(s->searchView)) s->searchView = nullptr;
-  if (s->searchView && !fw->wrap) return PageSearchStep(s, s->searchView, kKindFind, false);
+  if (s->searchView && !fw->wrap) return PageSearchStep(s, s->searchView, kind, false);
   FindSetState(fw, 0);
   MiniWebDoc* mw = DocOf(s->w);
   DocPart* first = DocNextHtmlPage(s->w, nullptr);
@@ -190,7 +190,7 @@ bool MwFindNext(FindWindow* fw) {
     FindWindowShowStatus(fw, NotFoundText().c_str());
     return false;
   }
-  OpenForWalk(mw, first, s->searchView, FindSettings().searchHtml ? kKindFindHtml : kKindFind);
+  OpenForWalk(mw, first, s->searchView, kind);
   return false;
 }
 
@@ -213,7 +213,6 @@ int MwReplaceAll(FindWindow* fw) {
     xvt_scr_beep();
     return 0;
   }
-  if (FindSettings().searchHtml) return HtmlSearchRefused(fw), 0;
   MiniWebDoc* mw = DocOf(s->w);
   DocPart* first = DocNextHtmlPage(s->w, nullptr);
   if (!mw || !first) {
@@ -476,6 +475,8 @@ void MiniWebOpStep(View* view, int32_t kind) {
       break;
     case kKindFind:
     case kKindReplace:
+    case kKindFindHtml:
+    case kKindReplaceHtml:
       if (!w) {
         ReportInternalError("Can't find search context when searching miniweb");
         break;
@@ -483,17 +484,39 @@ void MiniWebOpStep(View* view, int32_t kind) {
       WideOf(w)->searchView = view;
       PageSearchStep(WideOf(w), view, kind, true);
       break;
-    case kKindFindHtml:
-    case kKindReplaceHtml:
-      MsgError(kNoHtmlSearch);
-      if (w) MiniWebWinDefaultStatus(w);
-      break;
     case kKindSpell:
       if (!w) ReportInternalError("Can't find context when spell checking miniweb");
       else if (!SpellCheckMiniWebPage(w->win, view)) MiniWebWinDefaultStatus(w);
       break;
     default: break;  // the link checker and the rename run their own steps
   }
+}
+
+void MiniWebOpPageDone(const char* url, View* view, int32_t kind) {
+  if (DocWideCommandStep(url, view, kind)) return;
+  MiniWebWin* w = url ? MiniWebWinOfDoc(DocFindContaining(url)) : nullptr;
+  if (w && (kind == kKindFind || kind == kKindReplace || kind == kKindFindHtml || kind == kKindReplaceHtml))
+    EndSearch(WideOf(w), kind);
+}
+
+void MiniWebSourceMatched(View* view) {
+  MiniWebWin* w = view && view->doc && view->doc->url ? MiniWebWinOfDoc(DocFindContaining(view->doc->url)) : nullptr;
+  Wide* s = WideOf(w);
+  if (!s) return;
+  s->searchView = view;
+  FindSetState(&s->find, 2);
+  FindWindowShowStatus(&s->find, "");
+  if (XvtWindow dlg = FindDialogOfMiniWeb(s->w->win)) xvt_scr_set_focus_vobj(xvt_win_get_ctl(dlg, 6));
+}
+
+void MiniWebSourceStopped(View* view) {
+  const char* url = view && view->doc ? view->doc->url : nullptr;
+  Wide* s = WideOf(url ? MiniWebWinOfDoc(DocFindContaining(url)) : nullptr);
+  if (!s) return;
+  char text[160];
+  std::snprintf(text, sizeof text, "Replacing stopped at %.100s", path_basename(url));
+  FindSetState(&s->find, 0);
+  FindWindowShowStatus(&s->find, text);
 }
 
 bool MiniWebSpellPageDone(View* view) {

@@ -52,6 +52,18 @@ void MiniWebWinFindPage(MiniWebWin* w);
 // it (on the next idle pass, once the fetch has finished with it).
 void MiniWebOpStep(View* view, int32_t kind);
 
+// A page of a walk is done (its source window has taken its step): the
+// next page is opened, or the walk ends in the MiniWeb window ("Not Found: "
+// for a find, "Replacing done" for a replace all).
+void MiniWebOpPageDone(const char* url, View* view, int32_t kind);
+// The search in a page's HTML source found a match (selected in its source
+// window): the MiniWeb's search stops there, its page view is the one the
+// next Find Next goes on in.
+void MiniWebSourceMatched(View* view);
+// The replace all in a page's source could not finish (its apply was
+// aborted at a parse error): the walk ends there and the MiniWeb window says where.
+void MiniWebSourceStopped(View* view);
+
 // The window goes: its dialogs and walk state go with it.
 void MiniWebWideForget(MiniWebWin* w);
 // The fetch completion's hook and the find modes of MiniWeb windows.

@@ -17,6 +17,7 @@
 #include "document/undo.h"
 #include "edit/find.h"
 #include "html/lhtml.h"
+#include "miniweb/links.h"
 #include "platform/sys/xvt_fsys.h"
 #include "platform/toolkit/xvt_app.h"
 #include "platform/toolkit/xvt_cb.h"
@@ -32,6 +33,7 @@
 #include "shell/find_dialog.h"
 #include "shell/location_chooser.h"
 #include "shell/messages.h"
+#include "shell/miniweb_wide.h"
 #include "shell/pagewin.h"
 #include "shell/prefs.h"
 #include "shell/print_cmds.h"
@@ -60,7 +62,16 @@ constexpr int kSourceKind = 6661;
 constexpr uint32_t kSwBoldWider = 0x100;
 constexpr uint32_t kSwItalicWider = 0x200;
 constexpr uint32_t kSwCheck = 0x20000;
-constexpr uint32_t kSwFileLines = 0x800000;  // the lines are the file's (no mismatch warning)
+constexpr uint32_t kSwFind = 0x40000;          // a MiniWeb-wide find step runs on the window
+constexpr uint32_t kSwReplaceAll = 0x80000;    // a MiniWeb-wide replace-all step runs on the window
+constexpr uint32_t kSwEditRefused = 0x200000;  // an edit was refused during a replace-all step
+constexpr uint32_t kSwStartTimer = 0x400000;   // the next update starts the step's short timer
+constexpr uint32_t kSwFileLines = 0x800000;    // the lines are the file's (no mismatch warning)
+
+// The fetch kinds of a MiniWeb-wide find and replace all in HTML source,
+// and how long a step waits after its window is first drawn.
+constexpr int32_t kKindFindHtml = 12, kKindReplaceHtml = 13;
+constexpr int kStepDelayMs = 50;
 
 struct CategoryLook {
   XvtColor color;
@@ -149,6 +160,7 @@ struct SourceWindow final : SourceEditHost {
     doc->flags2 |= kDoc2ProblemsReported;
     const bool refused = DocEditRefused(doc, view);
     if (!reported) doc->flags2 &= ~kDoc2ProblemsReported;
+    if (refused && (flags & kSwReplaceAll)) flags |= kSwEditRefused;
     return refused;
   }
   void SrcInternalError(const char* text) override { ReportInternalError(text); }
@@ -407,7 +419,12 @@ void RebuildPage(DocInfo* doc, HtmlDoc* parsed) {
     v->sparePos = ViewPosition{};
     v->savedSel = ViewSavedSelection{};
   }
+  // The page stays bound to its MiniWeb: the load's completion would take
+  // the binding from a transfer's answer, and there is none here.
+  char* miniWebRoot = doc->miniWebRoot ? mystrdup(doc->miniWebRoot) : nullptr;
   PageFinishLoad(parsed, doc, nullptr, writable, true);
+  myfree(doc->miniWebRoot);
+  doc->miniWebRoot = miniWebRoot;
   if (writable) doc->flags |= kDocEditApproved;
   html_free_doc(parsed);
   doc->undoList = undo;
@@ -436,9 +453,29 @@ void ReplaySourceApply(DocInfo* doc, UndoRecord* r, bool redo) {
   }
   const std::string now = PageHtml(doc);
   RebuildPage(doc, parsed);
+  PageUpdateLinks(doc, nullptr);
   UndoPush(doc, redo, kUndoSourceApply, 0, 0, 0, 0, SavedCopy(now), nullptr);
   PageSetModified(doc, true);
   RedrawPageViews(doc);
+}
+
+// Where the page caret goes for a source position the parser passed at
+// `offset` of `para`: never inside a tag item (moved on past it) and never
+// past the text, which the parser may have trimmed after it passed (a
+// source caret inside the end tag after a paragraph's last word).
+int32_t ParaOffsetFor(const Para* para, int32_t offset) {
+  const int32_t length = para && para->text ? static_cast<int32_t>(para->length) : 0;
+  offset = std::clamp<int32_t>(offset, 0, length);
+  for (int32_t at = 0; para && at < offset;) {
+    if (static_cast<unsigned char>(para->text[at]) != kTagByte) {
+      ++at;
+      continue;
+    }
+    const int32_t end = at + html_item_attr_len(para->text + at) + 4;
+    if (offset < end) return std::min(end, length);
+    at = end;
+  }
+  return offset;
 }
 
 bool Apply(SourceWindow* sw) {
@@ -459,10 +496,12 @@ bool Apply(SourceWindow* sw) {
   }
   const int32_t startId = r.startPara ? r.startPara->id : -1;
   const int32_t endId = r.endPara ? r.endPara->id : startId;
-  const int32_t startOffset = r.startOffset;
-  const int32_t endOffset = r.endPara ? r.endOffset : r.startOffset;
+  const int32_t startOffset = ParaOffsetFor(r.startPara, r.startOffset);
+  const int32_t endOffset = r.endPara ? ParaOffsetFor(r.endPara, r.endOffset) : startOffset;
   const std::string before = PageHtml(doc);
   RebuildPage(doc, r.doc);
+  // A page of a MiniWeb: its links in the graph are those of the new text.
+  PageUpdateLinks(doc, nullptr);
   UndoPush(doc, false, kUndoSourceApply, 0, 0, 0, 0, SavedCopy(before), nullptr);
   PageSetModified(doc, true);
   if (startId >= 0) ViewSelectRange(view, startId, startOffset, endId, endOffset);
@@ -753,13 +792,11 @@ SourceWindow* FindOwner(FindWindow* fw) {
   return sw && std::find(windows.begin(), windows.end(), sw) != windows.end() ? sw : nullptr;
 }
 
-bool SourceFindNext(FindWindow* fw) {
-  SourceWindow* sw = FindOwner(fw);
+// The next match from the selection (from the top, or the bottom backward,
+// when `fromTop`), selected and shown; false when there is none, the
+// selection then collapsed to its end (forward) or start (backward).
+bool SelectNextMatch(SourceWindow* sw, bool fromTop) {
   const FindState& f = FindSettings();
-  if (!sw || f.pattern.empty()) {
-    xvt_scr_beep();
-    return false;
-  }
   SourceEditor* ed = &sw->ed;
   // "Whole Words" off finds the pattern inside words too.
   const bool ws = f.wordStart && SearchWordStartFlag(f.pattern), we = f.wordEnd && SearchWordEndFlag(f.pattern);
@@ -768,13 +805,10 @@ bool SourceFindNext(FindWindow* fw) {
     SrcSetSelection(ed, line, col, line, col + n);
     SrcShowPos(ed, ed->selEnd);
     SrcWinShowCaret(ed);
-    fw->found = true;
-    fw->wrap = false;
-    FindSetState(fw, 2);
     return true;
   };
   if (f.forward) {
-    SrcPos from = fw->wrap ? SrcPos{0, 0} : ed->selEnd;
+    SrcPos from = fromTop ? SrcPos{0, 0} : ed->selEnd;
     SourceLine* l = SrcLineAt(&ed->lines, from.line);
     for (int line = from.line; l; l = l->next, ++line) {
       const int col = SourceFindInLine(l->text, static_cast<int>(l->length), line == from.line ? from.col : 0,
@@ -784,7 +818,7 @@ bool SourceFindNext(FindWindow* fw) {
     SrcSetSelection(ed, ed->selEnd.line, ed->selEnd.col, ed->selEnd.line, ed->selEnd.col);
   } else {
     SrcPos from = ed->selStart;
-    if (fw->wrap || from.line >= ed->lines.count) {
+    if (fromTop || from.line >= ed->lines.count) {
       const int last = ed->lines.count - 1;
       from = {last, last >= 0 ? static_cast<int>(SrcLineAt(&ed->lines, last)->length) : 0};
     }
@@ -802,6 +836,21 @@ bool SourceFindNext(FindWindow* fw) {
       if (best >= 0) return select(line, best);
     }
     SrcSetSelection(ed, ed->selStart.line, ed->selStart.col, ed->selStart.line, ed->selStart.col);
+  }
+  return false;
+}
+
+bool SourceFindNext(FindWindow* fw) {
+  SourceWindow* sw = FindOwner(fw);
+  if (!sw || FindSettings().pattern.empty()) {
+    xvt_scr_beep();
+    return false;
+  }
+  if (SelectNextMatch(sw, fw->wrap)) {
+    fw->found = true;
+    fw->wrap = false;
+    FindSetState(fw, 2);
+    return true;
   }
   xvt_scr_beep();
   // The state change itself turns the caption to "Wrap / Find".
@@ -822,6 +871,10 @@ void SourceReplace(FindWindow* fw) {
 int ReplaceAllInSource(FindWindow* fw) {
   SourceWindow* sw = FindOwner(fw);
   if (!sw) return 0;
+  if (FindSettings().pattern.empty()) {
+    xvt_scr_beep();
+    return 0;
+  }
   if (sw->SrcEditRefused()) return -1;
   SourceEditor* ed = &sw->ed;
   const SrcPos s = ed->selStart, e = ed->selEnd;
@@ -832,7 +885,7 @@ int ReplaceAllInSource(FindWindow* fw) {
   SrcSetSelection(ed, 0, 0, 0, 0);
   fw->wrap = false;
   int count = 0;
-  while (SourceFindNext(fw)) {
+  while (SelectNextMatch(sw, false)) {
     SrcReplaceSelection(ed, f.replacement);
     ++count;
   }
@@ -843,6 +896,65 @@ int ReplaceAllInSource(FindWindow* fw) {
   fw->wrap = false;
   FindSetState(fw, 0);
   return count;
+}
+
+// ---- The steps of a MiniWeb-wide find and replace all in HTML source -------
+
+// Closes the window; changed text is offered to the page first ("Apply",
+// "Ignore"), as when the page window goes on to another page.
+void CloseAskNoCancel(SourceWindow* sw) {
+  if (sw->ed.flags & kSrcChanged) {
+    const bool live = sw->view && ViewIsLive(sw->view) && sw->view->doc;
+    if (AlertBox("Apply Changes", "Apply", "Ignore", nullptr, nullptr, nullptr, "Apply changes in HTML window to %s?",
+                 BaseName(live ? sw->view->doc->url : nullptr)) == 1)
+      Apply(sw);
+  }
+  CloseWindow(sw);
+}
+
+// Runs the step the window was opened (or raised) for. Find: the next match
+// from the selection is selected and the window stays; with none left the
+// window closes and the walk goes on to the next page. Replace all: every
+// match replaced and the text applied to the page as one undo step, then
+// the window closes and the walk goes on; a page that may not be edited is
+// left as it was. An apply the user aborted at a parse error keeps the
+// window open with its text, and the walk stops there. False when the
+// window is gone.
+bool RunModeStep(SourceWindow* sw) {
+  View* view = sw->view && ViewIsLive(sw->view) && sw->view->doc && sw->view->doc->url ? sw->view : nullptr;
+  sw->flags &= ~kSwStartTimer;
+  int32_t kind = 0;
+  if (sw->flags & kSwFind) {
+    sw->flags &= ~kSwFind;
+    kind = kKindFindHtml;
+    if (view && !FindSettings().pattern.empty() && SelectNextMatch(sw, false)) {
+      // The match shows in front; the keyboard goes back to the MiniWeb's
+      // Find dialog, so that its next Find goes on rather than typing over
+      // the match.
+      xvt_vobj_raise(sw->win);
+      xvt_scr_set_focus_vobj(sw->win);
+      MiniWebSourceMatched(view);
+      return true;
+    }
+  } else if (sw->flags & kSwReplaceAll) {
+    kind = kKindReplaceHtml;
+    sw->flags &= ~kSwEditRefused;
+    if (view) ReplaceAllInSource(&sw->fw);
+    const bool refused = (sw->flags & kSwEditRefused) != 0;
+    sw->flags &= ~(kSwReplaceAll | kSwEditRefused);
+    if (view && !refused && (sw->ed.flags & kSrcChanged) && !Apply(sw)) {
+      xvt_vobj_raise(sw->win);
+      xvt_scr_set_focus_vobj(sw->win);
+      MiniWebSourceStopped(view);
+      return true;
+    }
+  } else {
+    return true;
+  }
+  const std::string url = view ? view->doc->url : "";
+  CloseAskNoCancel(sw);
+  if (view) MiniWebOpPageDone(url.c_str(), view, kind);
+  return false;
 }
 
 // A colour of the preference file in the toolkit's form: the eleven
@@ -901,6 +1013,18 @@ void Setup(SourceWindow* sw) {
   sw->ed.height = client.bottom - client.top;
   xvt_vobj_set_title(sw->win, BaseName(sw->view->doc ? sw->view->doc->url : nullptr));
   FillFromPage(sw);
+  if (sw->flags & (kSwFind | kSwReplaceAll)) {
+    // A step searches the whole text, from its start; it runs once the
+    // window has been drawn (its first update starts the timer again), or
+    // in any case soon, should the window never be drawn (a minimised
+    // main window).
+    SrcSetSelection(&sw->ed, 0, 0, 0, 0);
+    sw->ed.anchor = sw->ed.selStart;
+    sw->shownStart = sw->shownEnd = sw->ed.selStart;
+    sw->flags |= kSwStartTimer;
+    if (sw->timer) xvt_timer_destroy(sw->timer);
+    sw->timer = xvt_timer_create(sw->win, kStepDelayMs);
+  }
   xvt_menu_set_item_enabled(sw->win, 1100, FindNextEnabled());
   // A modified or new page has no file lines to mismatch.
   if (!sw->view->doc->url || (sw->view->doc->flags & kDocModified)) sw->flags |= kSwFileLines;
@@ -937,6 +1061,11 @@ long SourceWinEvent(XvtWindow win, XvtEvent* ev) {
       break;
     case E_UPDATE:
       DrawRect(sw, ev->v.update.rct);
+      if (sw->flags & kSwStartTimer) {
+        sw->flags &= ~kSwStartTimer;
+        if (sw->timer) xvt_timer_destroy(sw->timer);
+        sw->timer = xvt_timer_create(win, kStepDelayMs);
+      }
       break;
     case E_CLOSE: AskApply(sw); break;
     case E_MOUSE_DOWN:
@@ -958,6 +1087,7 @@ long SourceWinEvent(XvtWindow win, XvtEvent* ev) {
     case E_TIMER:
       sw->SrcStopClickTimer();
       SrcClickTimerExpired(ed);
+      if (sw->flags & (kSwFind | kSwReplaceAll)) RunModeStep(sw);
       break;
     case E_COMMAND: Command(sw, ev->v.cmd.tag); break;
     default: break;
@@ -973,11 +1103,22 @@ void SrcWinOpen(View* view, int mode) {
     MsgErrorFormat("%s", "This page is temporarily locked, you may not change it now.");
     return;
   }
+  // The lowest mode bit given counts.
+  const uint32_t stepFlag = (mode & kSrcModeCheck) ? 0
+                            : (mode & kSrcModeFind) ? kSwFind
+                            : (mode & kSrcModeReplaceAll) ? kSwReplaceAll : 0;
   SourceWindow* sw = OfPage(pw);
+  if (sw && stepFlag) {
+    // The open window takes the step now, from its selection.
+    sw->flags |= stepFlag;
+    RunModeStep(sw);
+    return;
+  }
   if (!sw) {
     sw = new SourceWindow();
     sw->pw = pw;
     sw->view = pw->view ? pw->view : view;
+    sw->flags |= stepFlag;
     if (mode & kSrcModeCheck) sw->flags |= kSwCheck;
     windows.push_back(sw);
     // Placed where the last one was closed, else cascaded; shown as the

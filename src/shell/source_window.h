@@ -16,6 +16,11 @@ struct FindWindow;
 // Modes of SrcWinOpen (the lowest bit given counts).
 constexpr int kSrcModeNormal = 0;
 constexpr int kSrcModeCheck = 1;  // report the parse errors of the page's source, never rebuild
+// One step of a MiniWeb-wide find or replace all in the pages' HTML source:
+// the window searches (replaces all and applies) on its first update, then
+// closes and hands the walk on to the next page (it stays open on a match).
+constexpr int kSrcModeFind = 2;
+constexpr int kSrcModeReplaceAll = 4;
 
 // Opens (or raises) the source window of the page window that shows view.
 void SrcWinOpen(View* view, int mode);

@@ -2,6 +2,7 @@
 // in display order, through the program's own start-up on a three-page site:
 // Find / Replace and Find Next page by page with the wrap after the last
 // page, Replace All over every page (counts, titles, modified but unsaved),
+// both also in the pages' HTML source ("Search HTML"),
 // Spell Check from the first page or round from the selected one, Print of
 // every page into PDF files, and Find Page.
 #include <gtest/gtest.h>
@@ -25,10 +26,15 @@
 #include "shell/location_chooser.h"
 #include "shell/miniweb_wide.h"
 #include "shell/miniweb_window.h"
+#include "shell/source_window.h"
 #include "shell/spell_dialog.h"
 #include "shell_harness.h"
+#include "document/undo.h"
+#include "tools/source_edit.h"
 #include "tools/spell.h"
+#include "view/edit.h"
 #include "tools/spell_check.h"
+#include "transfer/fetch.h"
 
 namespace {
 
@@ -125,6 +131,50 @@ class MiniWebWide : public ShellRun {
   DocInfo* Page(const char* name) { return PageFind(site.Path(name).c_str(), "", nullptr); }
   // Ticks until the walk has come to rest: no page fetch and no step waiting.
   void Settle() { Tick(40); }
+  // Ticks with the clock going on, so that the source windows' short
+  // timers fire, until `done` (at most `max` ticks).
+  bool RunUntil(const std::function<bool()>& done, int max = 400) {
+    for (int i = 0; i < max; ++i) {
+      if (done()) return true;
+      xvt_test_clock_advance(20);
+      Tick();
+    }
+    return done();
+  }
+  // The HTML source windows open on any page window.
+  std::vector<XvtWindow> SourceWindows() {
+    std::vector<XvtWindow> out;
+    for (PageWindow* pw : PageWindows())
+      if (SrcWinOf(pw) != NULL_WIN) out.push_back(SrcWinOf(pw));
+    return out;
+  }
+  // The source window of the search's page window, NULL_WIN when none.
+  XvtWindow SearchSource() {
+    View* v = MiniWebWinSearchView(w);
+    PageWindow* pw = v ? PageWindowOfView(v) : nullptr;
+    return pw ? SrcWinOf(pw) : NULL_WIN;
+  }
+  // The text selected in a source window and the whole line it is on.
+  static std::string SrcSelected(XvtWindow src, std::string* line = nullptr) {
+    SourceEditor* ed = SrcWinEditor(src);
+    if (!ed) return "(no source window)";
+    if (line) {
+      SourceLine* l = SrcLineAt(&ed->lines, ed->selStart.line);
+      *line = l ? std::string(l->text, l->length) : "";
+    }
+    return SrcGetRange(ed, ed->selStart, ed->selEnd);
+  }
+  // Opens the window's dialog with "Search HTML" ticked and this pattern.
+  XvtWindow HtmlSearchDialog(const char* pattern, const char* replacement = "") {
+    FindPatternEdited(pattern);
+    FindReplacementEdited(replacement);
+    Command(kFind);
+    XvtWindow dlg = FindDialogOfMiniWeb(w->win);
+    if (!dlg) return NULL_WIN;
+    xvt_test_ctl_click(Ctl(dlg, 10));
+    xvt_test_step();
+    return FindSettings().searchHtml ? dlg : NULL_WIN;
+  }
 };
 
 // Find goes page by page in display order; after the last page it says so
@@ -207,6 +257,215 @@ TEST_F(MiniWebWide, ReplaceAllChangesEveryPageAndSavesNone) {
   EXPECT_NE(FileBytes(site.Path("about.html")).find("one gadget"), std::string::npos);
   EXPECT_NE(FileBytes(site.Path("news.html")).find("<TITLE>Gadget News</TITLE>"), std::string::npos);
   EXPECT_TRUE(xvt_test_boxes_seen().empty()) << xvt_test_boxes_seen().front();
+}
+
+// "Search HTML": Find goes through each page's HTML source in display order,
+// in the page's source window, which shows in front and stays open on a
+// match (the keyboard left in the dialog) so that the next Find Next goes
+// on in its text, and closes when its page has no more. The
+// pattern is a tag's attribute name, which only the source holds. After the
+// last page the end is told and the wrap starts at the first page again.
+TEST_F(MiniWebWide, FindInTheHtmlSourceGoesThroughTheMarkupOfEveryPage) {
+  XvtWindow dlg = HtmlSearchDialog("href");
+  ASSERT_NE(dlg, NULL_WIN);
+  struct Stop {
+    const char* page;
+    const char* onLine;  // what the match's line holds besides
+  } stops[] = {{"index.html", "about.html"},
+               {"index.html", "news.html"},
+               {"about.html", "index.html"},
+               {"news.html", "about.html"}};
+  XvtWindow last = NULL_WIN;
+  for (size_t i = 0; i < std::size(stops); ++i) {
+    const Stop& at = stops[i];
+    SCOPED_TRACE(std::to_string(i) + ": " + at.page);
+    if (i == 0) xvt_test_ctl_click(Ctl(dlg, 1));
+    else Command(kFindNext);
+    ASSERT_TRUE(RunUntil([&] {
+      return FileName(MiniWebWinSearchView(w)) == at.page && SrcSelected(SearchSource()) == "HREF" &&
+             Title(Ctl(dlg, 1)) == "Find Next";
+    }));
+    std::string line;
+    SrcSelected(SearchSource(), &line);
+    EXPECT_NE(line.find(at.onLine), std::string::npos) << line;
+    EXPECT_EQ(SourceWindows().size(), 1u) << "the page before's source window is closed";
+    EXPECT_EQ(xvt_scr_get_focus_vobj(), Ctl(dlg, 6)) << "the keyboard stays in the dialog, off the match";
+    if (i == 1) EXPECT_EQ(SearchSource(), last) << "the second match is in the same window";
+    last = SearchSource();
+    EXPECT_FALSE(MiniWebWinSearchView(w)->doc->flags & kDocModified) << "a find changes nothing";
+  }
+  EXPECT_EQ(PageWindows().size(), 2u) << "the search shows its pages in one page window of its own";
+
+  Command(kFindNext);  // the last page has no more: the end is told
+  ASSERT_TRUE(RunUntil([&] { return w->statusText == "Not Found: href"; })) << w->statusText;
+  EXPECT_EQ(Title(Ctl(dlg, 1)), "Wrap / Find");
+  EXPECT_TRUE(SourceWindows().empty());
+
+  xvt_test_ctl_click(Ctl(dlg, 1));  // the wrap: from the first page again
+  ASSERT_TRUE(RunUntil([&] {
+    return FileName(MiniWebWinSearchView(w)) == "index.html" && SrcSelected(SearchSource()) == "HREF";
+  }));
+  std::string line;
+  SrcSelected(SearchSource(), &line);
+  EXPECT_NE(line.find("about.html"), std::string::npos) << line;
+  EXPECT_EQ(Title(Ctl(dlg, 1)), "Find Next");
+  EXPECT_EQ(PageWindows().size(), 2u);
+  EXPECT_TRUE(xvt_test_boxes_seen().empty()) << xvt_test_boxes_seen().front();
+}
+
+// "Search HTML" Find leaving a page whose source window the user changed
+// meanwhile: the change is offered to the page ("Apply") before the window
+// closes, not lost.
+TEST_F(MiniWebWide, FindInTheHtmlSourceOffersAChangedSourceBeforeLeavingItsPage) {
+  XvtWindow dlg = HtmlSearchDialog("blarf");
+  ASSERT_NE(dlg, NULL_WIN);
+  xvt_test_ctl_click(Ctl(dlg, 1));
+  ASSERT_TRUE(RunUntil([&] { return SrcSelected(SearchSource()) == "blarf"; }));
+  ASSERT_EQ(FileName(MiniWebWinSearchView(w)), "about.html");
+  SourceEditor* ed = SrcWinEditor(SearchSource());
+  ASSERT_NE(ed, nullptr);
+  for (const char* c = "zonk"; *c; ++c) SrcWinKey(ed, static_cast<unsigned char>(*c), false, false);
+  xvt_test_reset_boxes();
+  xvt_test_push_answer(1);  // Apply
+  Command(kFindNext);       // no more on this page: on to the next
+  ASSERT_TRUE(RunUntil([&] { return w->statusText == "Not Found: blarf"; })) << w->statusText;
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+  EXPECT_EQ(xvt_test_boxes_seen()[0], "Apply Changes: Apply changes in HTML window to about.html?");
+  DocInfo* about = Page("about.html");
+  ASSERT_TRUE(about && about->views);
+  EXPECT_NE(PageHtml(about->views).find("zonk"), std::string::npos) << PageHtml(about->views);
+  EXPECT_TRUE(about->flags & kDocModified);
+  EXPECT_TRUE(SourceWindows().empty());
+}
+
+// "Search HTML": Replace All replaces in every page's HTML source (here a
+// tag name, which only the source holds), applies the text to each page as
+// one undo step, leaves the pages changed but unsaved, closes the source
+// windows and says when it is done.
+TEST_F(MiniWebWide, ReplaceAllInTheHtmlSourceChangesTheMarkupOfEveryPage) {
+  XvtWindow dlg = HtmlSearchDialog("H1", "H3");
+  ASSERT_NE(dlg, NULL_WIN);
+  xvt_test_ctl_click(Ctl(dlg, 4));  // Replace All
+  ASSERT_TRUE(RunUntil([&] { return w->statusText == "Replacing done"; })) << w->statusText;
+  EXPECT_EQ(Title(Ctl(dlg, 14)), "Replacing done");
+  EXPECT_TRUE(SourceWindows().empty());
+  auto replaced = [](std::string s) {
+    for (size_t at = s.find("H1"); at != std::string::npos; at = s.find("H1", at)) s.replace(at, 2, "H3");
+    return s;
+  };
+  struct Case {
+    const char* name;
+    const char* file;
+    const char* heading;
+  } cases[] = {{"index.html", kIndex, "<H3>Site Home"},
+               {"about.html", kAbout, "<H3>About"},
+               {"news.html", kNews, "<H3>News"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DocInfo* doc = Page(c.name);
+    ASSERT_TRUE(doc && doc->views);
+    const std::string html = PageHtml(doc->views);
+    EXPECT_NE(html.find(c.heading), std::string::npos) << html;
+    EXPECT_TRUE(doc->flags & kDocModified);
+    // One undo step takes the page back to what it was: the page now is
+    // exactly that with the tag renamed.
+    ASSERT_NE(doc->undoList, nullptr);
+    EXPECT_EQ(doc->undoList->kind, kUndoSourceApply);
+    EXPECT_EQ(doc->undoList->next, nullptr);
+    ViewUndoRedo(doc->views, true);
+    const std::string before = PageHtml(doc->views);
+    EXPECT_NE(before.find("<H1>"), std::string::npos) << before;
+    EXPECT_EQ(html, replaced(before));
+    ViewUndoRedo(doc->views, false);
+    EXPECT_EQ(PageHtml(doc->views), html);
+    EXPECT_EQ(FileBytes(site.Path(c.name)), c.file) << "nothing is saved";
+  }
+  EXPECT_TRUE(xvt_test_boxes_seen().empty()) << xvt_test_boxes_seen().front();
+}
+
+// "Search HTML" Replace All of a link's target: the MiniWeb's graph takes
+// up the pages' new links (and undoing the page puts the old one back).
+TEST_F(MiniWebWide, ReplaceAllOfALinkInTheHtmlSourceRelinksTheGraph) {
+  DocPart* index = Part("index.html");
+  DocPart* about = Part("about.html");
+  DocPart* news = Part("news.html");
+  ASSERT_TRUE(index && about && news);
+  ASSERT_NE(PartLinkFind(index->outLinks, news), nullptr);
+  XvtWindow dlg = HtmlSearchDialog("\"news.html\"", "\"about.html#news\"");
+  ASSERT_NE(dlg, NULL_WIN);
+  xvt_test_ctl_click(Ctl(dlg, 4));
+  ASSERT_TRUE(RunUntil([&] { return w->statusText == "Replacing done"; })) << w->statusText;
+  EXPECT_EQ(PartLinkFind(index->outLinks, news), nullptr);
+  EXPECT_NE(PartLinkFind(index->outLinks, about), nullptr);
+  EXPECT_EQ(Part("news.html"), news) << "the page itself stays in the MiniWeb";
+  DocInfo* page = Page("index.html");
+  ASSERT_TRUE(page && page->views);
+  ViewUndoRedo(page->views, true);
+  EXPECT_NE(PartLinkFind(index->outLinks, news), nullptr);
+  EXPECT_TRUE(xvt_test_boxes_seen().empty()) << xvt_test_boxes_seen().front();
+}
+
+// "Search HTML" Replace All: a page that may not be edited is told and left
+// as it was, and the walk goes on to the pages after it.
+TEST_F(MiniWebWide, ReplaceAllInTheHtmlSourcePassesAPageThatMayNotBeEdited) {
+  OpenURL(site.Path("about.html").c_str(), nullptr, kOpenNewWindow, kFetchBrowse, nullptr);
+  ASSERT_TRUE(TickUntil([&] { return Page("about.html") && !(Page("about.html")->flags & kDocLoading); }, 300));
+  DocInfo* about = Page("about.html");
+  about->flags |= kDocNotEditable;
+  const std::string aboutBefore = PageHtml(about->views);
+  XvtWindow dlg = HtmlSearchDialog("H1", "H3");
+  ASSERT_NE(dlg, NULL_WIN);
+  xvt_test_reset_boxes();
+  xvt_test_push_answer(1);
+  xvt_test_ctl_click(Ctl(dlg, 4));  // Replace All
+  ASSERT_TRUE(RunUntil([&] { return w->statusText == "Replacing done"; })) << w->statusText;
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 1u);
+  EXPECT_NE(xvt_test_boxes_seen()[0].find("You may not modify this page"), std::string::npos)
+      << xvt_test_boxes_seen()[0];
+  EXPECT_EQ(PageHtml(about->views), aboutBefore);
+  EXPECT_FALSE(about->flags & kDocModified);
+  EXPECT_EQ(about->undoList, nullptr);
+  for (const char* name : {"index.html", "news.html"}) {
+    DocInfo* doc = Page(name);
+    ASSERT_TRUE(doc && doc->views) << name;
+    EXPECT_NE(PageHtml(doc->views).find("<H3>"), std::string::npos) << name;
+    EXPECT_TRUE(doc->flags & kDocModified) << name;
+  }
+  EXPECT_TRUE(SourceWindows().empty());
+}
+
+// "Search HTML" Replace All whose replacement makes a parse error: the
+// source window asks as it always does. "Ignore" applies the page; "Abort"
+// leaves its page as it was, keeps its source window open with the
+// replaced text, and the walk stops there and says so.
+TEST_F(MiniWebWide, AParseErrorInAReplaceAllInTheHtmlSourceAsksAndAbortStops) {
+  XvtWindow dlg = HtmlSearchDialog("</H1>", "</H1 CLASS=x>");
+  ASSERT_NE(dlg, NULL_WIN);
+  xvt_test_reset_boxes();
+  xvt_test_push_answer(1);  // index.html: Ignore
+  xvt_test_push_answer(2);  // about.html: Abort
+  xvt_test_ctl_click(Ctl(dlg, 4));
+  ASSERT_TRUE(RunUntil([&] { return w->statusText == "Replacing stopped at about.html"; })) << w->statusText;
+  Settle();
+  ASSERT_EQ(xvt_test_boxes_seen().size(), 2u);
+  for (const std::string& box : xvt_test_boxes_seen())
+    EXPECT_NE(box.find("A termination tag had attributes"), std::string::npos) << box;
+  DocInfo* index = Page("index.html");
+  DocInfo* about = Page("about.html");
+  ASSERT_TRUE(index && about && about->views);
+  EXPECT_TRUE(index->flags & kDocModified);
+  ASSERT_NE(index->undoList, nullptr);
+  EXPECT_EQ(index->undoList->kind, kUndoSourceApply);
+  EXPECT_FALSE(about->flags & kDocModified);
+  EXPECT_EQ(about->undoList, nullptr);
+  const std::vector<XvtWindow> open = SourceWindows();
+  ASSERT_EQ(open.size(), 1u);
+  SourceEditor* ed = SrcWinEditor(open[0]);
+  ASSERT_NE(ed, nullptr);
+  EXPECT_NE(SrcGetText(ed).find("We sell one gadget"), std::string::npos);
+  EXPECT_NE(SrcGetText(ed).find("</H1 CLASS=x>"), std::string::npos) << SrcGetText(ed);
+  EXPECT_TRUE(ed->flags & kSrcChanged);
+  EXPECT_EQ(Page("news.html"), nullptr) << "the walk went no further";
 }
 
 // Spell Check with nothing selected runs from the first page to the last;

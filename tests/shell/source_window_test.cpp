@@ -287,6 +287,42 @@ TEST_F(SourceWin, GoingToAnotherPageAsksAndClosesTheSource) {
   }
 }
 
+// Parse with the source caret inside an end tag after a paragraph's last
+// word (where a Replace All in the source leaves it): the page caret goes
+// to the end of that paragraph's text, with no internal error.
+TEST_F(SourceWin, ParseWithTheCaretInsideAnEndTagPutsThePageCaretAtTheTextsEnd) {
+  PageWindow* pw = Open(kPage);
+  ASSERT_NE(pw, nullptr);
+  MenuCommand(pw, 1226);
+  XvtWindow win = SrcWinOf(pw);
+  SourceEditor* ed = SrcWinEditor(win);
+  ASSERT_NE(ed, nullptr);
+  // The first end tag after the words, the caret two columns into it.
+  int line = 0, col = -1;
+  bool passed = false;
+  for (SourceLine* l = ed->lines.first; l; l = l->next, ++line) {
+    const std::string text(l->text, l->length);
+    const size_t words = text.find("Last words");
+    if (words != std::string::npos) passed = true;
+    const size_t end = passed ? text.find("</", words == std::string::npos ? 0 : words) : std::string::npos;
+    if (end != std::string::npos) {
+      col = static_cast<int>(end) + 2;
+      break;
+    }
+  }
+  ASSERT_GE(col, 0) << SrcGetText(ed);
+  SrcSetSelection(ed, line, col, line, col);
+  xvt_test_reset_boxes();
+  ASSERT_TRUE(SrcApplyWindow(win));
+  Tick(3);
+  EXPECT_TRUE(xvt_test_boxes_seen().empty()) << xvt_test_boxes_seen().front();
+  const ViewPosition& caret = pw->view->caretPos;
+  ASSERT_NE(caret.vp, nullptr);
+  ASSERT_NE(caret.vp->para, nullptr);
+  EXPECT_EQ(std::string(caret.vp->para->text, caret.vp->para->length), "Last words");
+  EXPECT_EQ(caret.offset, 10);
+}
+
 TEST_F(SourceWin, AbortOnAParseErrorKeepsThePageAndTheText) {
   PageWindow* pw = Open(kPage);
   ASSERT_NE(pw, nullptr);
