@@ -290,7 +290,9 @@ TEST_F(MiniWebWide, FindInTheHtmlSourceGoesThroughTheMarkupOfEveryPage) {
     EXPECT_NE(line.find(at.onLine), std::string::npos) << line;
     EXPECT_EQ(SourceWindows().size(), 1u) << "the page before's source window is closed";
     EXPECT_EQ(xvt_scr_get_focus_vobj(), Ctl(dlg, 6)) << "the keyboard stays in the dialog, off the match";
-    if (i == 1) EXPECT_EQ(SearchSource(), last) << "the second match is in the same window";
+    if (i == 1) {
+      EXPECT_EQ(SearchSource(), last) << "the second match is in the same window";
+    }
     last = SearchSource();
     EXPECT_FALSE(MiniWebWinSearchView(w)->doc->flags & kDocModified) << "a find changes nothing";
   }
