@@ -159,8 +159,8 @@ void FetchProgress(void* job, int32_t key);
 void PageFetchDone(void* job, int32_t key);
 // Long local pages shown from their first part whose whole is still to be
 // parsed (on an idle pass after the first screen is painted): whether any
-// is, the whole parsed now for those shown in `view` (every one when null:
-// Stop), and every one dropped unparsed (the program's end).
+// is, the whole parsed now for those shown in `view` (Stop; every one when
+// null), and every one dropped unparsed (the program's end).
 bool PageRestPending();
 void PageRestFinishNow(View* view);
 void PageRestDropAll();
