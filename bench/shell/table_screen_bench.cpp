@@ -2,7 +2,9 @@
 // user gets it: the program's own binary started on an Xvfb display
 // (QT_QPA_PLATFORM=xcb) with "-debug", timed from spawning the process to
 // its "first paint" line, beside Dillo started on the same file on the same
-// display, timed from its start until it settles. Both are whole processes,
+// display, timed from its start until it settles. (A long local page paints
+// that first screen from its first part, the same pixels as the whole
+// page's, and parses the whole right after; the line comes for that paint.) Both are whole processes,
 // run one after the other, never side by side.
 //
 // Cold: each program's first run here, with a fresh user folder (Dillo: a

@@ -351,7 +351,9 @@ int crud_printf(DocWriter* w, const char* fmt, ...) {
 
 int32_t crud_copy_from_file(DocWriter* w, FILE* f) {
   if (!w || !f) return 0;
-  static unsigned char buf[4096];
+  // In large blocks: each read and each spill write is then one call (a
+  // page of a megabyte took 256 of each, before its first screen).
+  static unsigned char buf[4 * kDirectSpillWrite];
   int32_t total = 0;
   size_t n;
   while ((n = fread(buf, 1, sizeof buf, f)) > 0) {

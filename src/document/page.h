@@ -117,6 +117,12 @@ constexpr uint32_t kDoc2AskedSave2 = 1u << 15;
 constexpr uint32_t kDoc2SaveWithLinks = 1u << 16;
 constexpr uint32_t kDoc2PageBusy = 1u << 17;
 constexpr uint32_t kDoc2ProblemsReported = 1u << 18;  // the parser's mending was told once
+// A local page shown from its first part while the whole is parsed on a
+// later idle pass; that first part ends at a block outside every table,
+// form and frameset, so what its first screen shows is the whole page's.
+constexpr uint32_t kDoc2RestPending = 1u << 19;
+// Set once a pane has painted such a page (the rest may be parsed then).
+constexpr uint32_t kDoc2FirstScreenShown = 1u << 20;
 
 // ---- Process-wide settings of page records ----
 

@@ -945,6 +945,9 @@ void WinStop(PageWindow* pw) {
   if (int32_t* stop = URLProbeStopFlag()) *stop = 1;
   for (View* w = v; w; w = w->back) AbortWindowRequests(w, 1, nullptr);
   for (View* w = v ? v->forward : nullptr; w; w = w->forward) AbortWindowRequests(w, 1, nullptr);
+  // A long local page shown from its first part is all here: it is made
+  // whole now rather than left cut.
+  if (v && PageRestPending()) PageRestFinishNow(v);
   // Animation files still being read for the window's pages end too.
   for (DocInfo* d = PageListHead(); d; d = d->next)
     for (View* w = d->views; w; w = w->nextView)

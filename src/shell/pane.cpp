@@ -371,6 +371,13 @@ long PagePaneEvent(XvtWindow win, XvtEvent* ev) {
       }
       ViewEnsureLayout(view);
       ViewInvalidateRect(view, &ev->v.update.rct);
+      // A long local page shown from its first part shows its whole page's
+      // first screen: the rest is parsed once that has been painted.
+      if (DocInfo* doc = view->doc; doc && (doc->flags2 & kDoc2RestPending) && view->vparaRoot &&
+                                    !xvtk_win_awaits_screen(view->win)) {
+        doc->flags2 |= kDoc2FirstScreenShown;
+        PaneNoteFirstPaint(view);
+      }
       if (!(view->doc && (view->doc->flags & kDocLoading))) PaneNoteFirstPaint(view);
       break;
     }

@@ -504,6 +504,8 @@ void ShellSubsystemsInit() {
 }
 
 void AppShutdownSubsystems() {
+  // A long page's rest still waiting for its idle pass goes unparsed.
+  PageRestDropAll();
   BusyAnimFree();
   GraphFreeIcons();
 }

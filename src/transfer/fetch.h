@@ -157,6 +157,13 @@ CrudRequest* FetchURLIfModified(const char* url, View* window, ImageEntry* image
 // The request callbacks of a page fetch.
 void FetchProgress(void* job, int32_t key);
 void PageFetchDone(void* job, int32_t key);
+// Long local pages shown from their first part whose whole is still to be
+// parsed (on an idle pass after the first screen is painted): whether any
+// is, the whole parsed now for those shown in `view` (Stop; every one when
+// null), and every one dropped unparsed (the program's end).
+bool PageRestPending();
+void PageRestFinishNow(View* view);
+void PageRestDropAll();
 void FetchAborted(void* job);
 void FetchJobFree(FetchJob* job);
 

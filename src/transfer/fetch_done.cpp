@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/encoding.h"
 #include "base/mem.h"
@@ -9,6 +10,7 @@
 #include "crud/mime.h"
 #include "crud/request.h"
 #include "crud/store.h"
+#include "crud/task.h"
 #include "document/filenames.h"
 #include "document/page.h"
 #include "resources/res.h"
@@ -17,6 +19,7 @@
 #include "transfer/image_fetch.h"
 #include "transfer/input_filter.h"
 #include "images/orx_bridge.h"
+#include "platform/sys/xvt_clock.h"
 #include "transfer/page_load.h"
 #include "transfer/probes.h"
 #include "transfer/style_fetch.h"
@@ -96,6 +99,188 @@ bool DownloadStartCall(FetchJob* job, const char* mime) {
   if (!downloadStart) return false;
   downloadStart(job, mime);
   return true;
+}
+
+namespace {
+
+// The page branch of a finished fetch: the whole page parsed, shown and
+// announced.
+void ShowPage(FetchJob* job, DocStream* stream, const CrudDocInfo& info, int32_t status, const char* fetched,
+              const char* asked, CrudRequest* req, DocInfo** openDoc) {
+  const TransferHooks& h = TransferHooksGet();
+  crud_rewind(stream);
+  DocInfo* doc = PageLoadFromStream(stream, &info, fetched, asked, job->kind, job->form, false, job->window, false);
+  if (doc && doc->postData == job->form) job->form = nullptr;
+  *openDoc = doc;
+  if (!job->window && doc) {
+    for (View* v = doc->views; v && !job->window; v = v->nextView)
+      if (!h.viewIsLive || h.viewIsLive(v)) job->window = v;
+  }
+  if (req && req->fragment) {
+    myfree(job->fragment);
+    job->fragment = mystrdup(req->fragment);
+  }
+  if (!(job->flags & kFetchBackground) && doc) {
+    View* shown = ShowDocInWindow(job->window, doc, job->fragment, (job->flags & kFetchNewWindow) != 0, job, true);
+    doc->flags2 |= kDoc2ShownByFetch;
+    if (shown && h.metaRefresh) h.metaRefresh(shown, req ? req->refresh : nullptr);
+    if (shown && (status < 200 || status > 299)) SetStatus(shown, StatusText(status, doc).c_str());
+    else if (shown && !job->fragment) {
+      char done[64];
+      xvt_res_get_str(21, done, sizeof done);
+      SetStatus(shown, (std::string(done) + (doc->url ? doc->url : "")).c_str());
+    }
+  }
+  if (doc && h.pageLoaded) h.pageLoaded(doc, job->window, &info);
+}
+
+// A long local page shows its first screen from its first part; the whole
+// is parsed on an idle pass after that screen is painted (or after
+// kRestWaitMs when it never is), so the first screen does not wait for the
+// parse of the rest. Shorter pages parse in less time than a paint takes.
+constexpr int32_t kFirstPartFrom = 256 * 1024;
+constexpr size_t kFirstPartTarget = 48 * 1024;
+constexpr size_t kFirstPartMost = 192 * 1024;
+constexpr uint32_t kRestWaitMs = 1000;
+
+struct RestOfPage {
+  FetchJob* job = nullptr;
+  DocStream* stream = nullptr;
+  CrudDocInfo info{};
+  int32_t status = 0;
+  std::string fetched, asked;
+  DocInfo* doc = nullptr;
+  View* view = nullptr;
+  uint32_t since = 0;
+};
+std::vector<RestOfPage*> restOfPages;
+
+bool DocListed(const DocInfo* doc) {
+  for (DocInfo* d = PageListHead(); d; d = d->next)
+    if (d == doc) return true;
+  return false;
+}
+
+// The rest of a page shown from its first part: the whole page parsed as
+// any finished fetch's, in the view that shows it; a view that went or
+// shows another page meanwhile gets nothing, the page record is still made
+// whole; a page closed meanwhile is not made again.
+void FinishRest(RestOfPage* r) {
+  const TransferHooks& h = TransferHooksGet();
+  std::erase(restOfPages, r);
+  FetchJob* job = r->job;
+  const bool listed = DocListed(r->doc) && r->doc->url && r->fetched == r->doc->url;
+  if (listed && (r->doc->flags2 & kDoc2RestPending)) {
+    const bool live = r->view && (!h.viewIsLive || h.viewIsLive(r->view)) && r->view->doc == r->doc;
+    job->window = live ? r->view : nullptr;
+    if (!live) job->flags |= kFetchBackground;
+    DocInfo* openDoc = r->doc;
+    DebugLog("rest of the page parsed (%s)\n", live ? "shown" : "not shown");
+    ShowPage(job, r->stream, r->info, r->status, r->fetched.c_str(), r->asked.c_str(), nullptr, &openDoc);
+    if (openDoc && DocListed(openDoc)) {
+      openDoc->flags &= ~kDocFetching;
+      if (h.docChanged) h.docChanged(openDoc);
+    }
+  }
+  crud_close(r->stream);
+  FetchJobFree(job);
+  delete r;
+}
+
+void RestIdle(void* arg) {
+  auto* r = static_cast<RestOfPage*>(arg);
+  const TransferHooks& h = TransferHooksGet();
+  const bool shown = r->view && (!h.viewIsLive || h.viewIsLive(r->view)) && r->view->doc == r->doc &&
+                     DocListed(r->doc) && (r->doc->flags2 & kDoc2RestPending);
+  if (shown && !(r->doc->flags2 & kDoc2FirstScreenShown) && xvt_time_get_ticks() - r->since < kRestWaitMs) return;
+  IdleTaskRemove(RestIdle, r);
+  FinishRest(r);
+}
+
+// Shows the first part of a long local HTML page opened afresh and leaves
+// the rest to an idle pass, which takes the job and the stream over; false
+// (nothing done) when the page is not such a page or has no place to cut.
+bool ShowFirstPart(FetchJob* job, DocStream* stream, const CrudDocInfo& info, int32_t status, const char* fetched,
+                   const char* asked) {
+  const TransferHooks& h = TransferHooksGet();
+  if (status != 200 || (job->flags & kFetchBackground) || job->form || (job->fragment && *job->fragment) ||
+      !(job->kind == kFetchBrowse || job->kind == kFetchAsHtml) || !IsHtmlType(info.mime_type) || !fetched ||
+      !(fetched[0] == '/' || skip_prefix("file:", fetched)) || info.length < kFirstPartFrom)
+    return false;
+  if (CrudRequest* req = job->request; req && ((req->fragment && *req->fragment) || req->refresh)) return false;
+  // A frame's page is drawn by its frameset's window: it comes whole.
+  if (job->window && job->window->frameParent) return false;
+  // Only a page opened afresh: one shown already keeps its content until
+  // the whole new one is there.
+  for (const char* url : {fetched, asked})
+    if (DocInfo* d = url ? PageFind(url, "", nullptr) : nullptr; d && (d->flags & (kDocHasContent | kDocModified)))
+      return false;
+  const char* last = path_basename(fetched);
+  if (last && std::strncmp(last, ".odo.", 5) == 0) return false;
+  crud_rewind(stream);
+  std::string head(kFirstPartMost, '\0');
+  size_t got = 0;
+  for (int32_t n; got < head.size() && (n = crud_read(stream, head.data() + got, static_cast<int32_t>(head.size() - got))) > 0;)
+    got += static_cast<size_t>(n);
+  crud_rewind(stream);
+  const size_t cut = FirstScreenCut(head.data(), got, kFirstPartTarget);
+  DebugLog("first part: %zu of %d bytes\n", cut, static_cast<int>(info.length));
+  if (!cut) return false;
+  DocInfo* doc = PageLoadFirstPart(head.data(), cut, &info, fetched, asked, job->kind, job->window);
+  if (!doc) return false;
+  if (job->window && h.viewIsLive && !h.viewIsLive(job->window)) job->window = nullptr;
+  if (!job->window) {
+    for (View* v = doc->views; v && !job->window; v = v->nextView)
+      if (!h.viewIsLive || h.viewIsLive(v)) job->window = v;
+  }
+  View* shown = ShowDocInWindow(job->window, doc, nullptr, (job->flags & kFetchNewWindow) != 0, job, false);
+  if (!shown) {
+    // Nowhere to show it: the whole page is parsed now, as any other.
+    doc->flags2 &= ~kDoc2RestPending;
+    return false;
+  }
+  doc->flags2 |= kDoc2ShownByFetch;
+  job->window = shown;
+  job->flags &= ~kFetchNewWindow;
+  job->request = nullptr;  // the finished request is freed after this fetch's end
+  if (h.docChanged) h.docChanged(doc);
+  auto* r = new RestOfPage;
+  r->job = job;
+  r->stream = stream;
+  r->info = info;
+  r->status = status;
+  r->fetched = fetched;
+  r->asked = asked ? asked : fetched;
+  r->doc = doc;
+  r->view = shown;
+  r->since = xvt_time_get_ticks();
+  restOfPages.push_back(r);
+  IdleTaskAdd(RestIdle, r);
+  return true;
+}
+
+}  // namespace
+
+bool PageRestPending() { return !restOfPages.empty(); }
+
+void PageRestFinishNow(View* view) {
+  const std::vector<RestOfPage*> all = restOfPages;
+  for (RestOfPage* r : all) {
+    if (view && r->view != view) continue;
+    IdleTaskRemove(RestIdle, r);
+    FinishRest(r);
+  }
+}
+
+void PageRestDropAll() {
+  const std::vector<RestOfPage*> all = restOfPages;
+  restOfPages.clear();
+  for (RestOfPage* r : all) {
+    IdleTaskRemove(RestIdle, r);
+    crud_close(r->stream);
+    FetchJobFree(r->job);
+    delete r;
+  }
 }
 
 void FetchProgress(void* user, int32_t key) {
@@ -343,30 +528,13 @@ void PageFetchDone(void* user, int32_t key) {
   const bool pageKind = job->kind == kFetchAsHtml || job->kind == kFetchAsText;
   const bool textType = skip_prefix("text/", type) != nullptr;
   if (pageKind || ((job->kind == kFetchBrowse || FetchKindIsCommand(job->kind)) && textType)) {
-    crud_rewind(stream);
-    DocInfo* doc = PageLoadFromStream(stream, &info, fetched, asked, job->kind, job->form, false, job->window, false);
-    if (doc && doc->postData == job->form) job->form = nullptr;
-    openDoc = doc;
-    if (!job->window && doc) {
-      for (View* v = doc->views; v && !job->window; v = v->nextView)
-        if (!h.viewIsLive || h.viewIsLive(v)) job->window = v;
+    if ((!openDoc || !(openDoc->flags & (kDocHasContent | kDocModified))) &&
+        ShowFirstPart(job, stream, info, status, fetched, asked)) {
+      // The rest, and the job's end, come on an idle pass after the first
+      // screen is painted: the job and the open stream went with it.
+      return;
     }
-    if (req && req->fragment) {
-      myfree(job->fragment);
-      job->fragment = mystrdup(req->fragment);
-    }
-    if (!(job->flags & kFetchBackground) && doc) {
-      View* shown = ShowDocInWindow(job->window, doc, job->fragment, (job->flags & kFetchNewWindow) != 0, job, true);
-      doc->flags2 |= kDoc2ShownByFetch;
-      if (shown && h.metaRefresh) h.metaRefresh(shown, req ? req->refresh : nullptr);
-      if (shown && (status < 200 || status > 299)) SetStatus(shown, StatusText(status, doc).c_str());
-      else if (shown && !job->fragment) {
-        char done[64];
-        xvt_res_get_str(21, done, sizeof done);
-        SetStatus(shown, (std::string(done) + (doc->url ? doc->url : "")).c_str());
-      }
-    }
-    if (doc && h.pageLoaded) h.pageLoaded(doc, job->window, &info);
+    ShowPage(job, stream, info, status, fetched, asked, req, &openDoc);
     end();
     return;
   }

@@ -1,7 +1,9 @@
 #include "transfer/page_load.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "base/internal_error.h"
@@ -28,6 +30,43 @@ int ReadBlock(void* ud, char* buf, int size) {
   return n > 0 ? static_cast<int>(n) : 0;
 }
 
+// Bytes in memory for the parser, a block at a time.
+struct MemorySource {
+  const char* at;
+  size_t left;
+};
+
+int ReadMemory(void* ud, char* buf, int size) {
+  auto* m = static_cast<MemorySource*>(ud);
+  const size_t n = std::min(m->left, static_cast<size_t>(size > 0 ? size : 0));
+  std::memcpy(buf, m->at, n);
+  m->at += n;
+  m->left -= n;
+  return static_cast<int>(n);
+}
+
+// The tag name after "<" or "</" at `p` (letters and digits), upper case.
+std::string TagNameAt(const char* p, const char* end) {
+  std::string name;
+  while (p < end && name.size() < 12 && std::isalnum(static_cast<unsigned char>(*p)))
+    name.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(*p++))));
+  return name;
+}
+
+bool OneOf(const std::string& name, std::initializer_list<const char*> names) {
+  for (const char* n : names)
+    if (name == n) return true;
+  return false;
+}
+
+// Finds the first case-insensitive `what` at or after `p`, or null.
+const char* FindNoCase(const char* p, const char* end, const char* what) {
+  const size_t n = std::strlen(what);
+  for (; p + n <= end; ++p)
+    if (mystrnicmp(p, what, n) == 0) return p;
+  return nullptr;
+}
+
 // A URL with a scheme other than file: or internal: (a server's).
 bool IsNetworkUrl(const char* url) {
   if (!url) return false;
@@ -37,6 +76,11 @@ bool IsNetworkUrl(const char* url) {
     if (!std::isalpha(static_cast<unsigned char>(*p))) return false;
   return !skip_prefix("file:", url) && !skip_prefix("internal:", url);
 }
+
+// The page record from what `reader` gives: PageLoadFromStream's work.
+DocInfo* PageLoadParsed(HtmlBlockReader reader, void* source, const CrudDocInfo* info, const char* url,
+                        const char* askedUrl, int32_t kind, NameValueList* form, bool partial, View* window,
+                        bool framesetReset);
 
 bool SameText(const char* a, const char* b) { return (!a && !b) || (a && b && std::strcmp(a, b) == 0); }
 
@@ -87,6 +131,91 @@ int strand2html(void* source) {
       s->state = 0;
       return -1;
   }
+}
+
+size_t FirstScreenCut(const char* bytes, size_t n, size_t target) {
+  const char* const begin = bytes;
+  const char* const end = bytes + n;
+  // Open elements the cut must lie outside of: tables, forms and the
+  // controls, preformatted text, maps and embedded objects.
+  int open = 0;
+  for (const char* p = begin; p < end;) {
+    if (*p != '<') {
+      ++p;
+      continue;
+    }
+    const char* tag = p;
+    if (end - p >= 4 && std::memcmp(p, "<!--", 4) == 0) {
+      // A plain comment only: "--" inside it or no end gives up.
+      const char* close = p + 4;
+      while (close + 1 < end && !(close[0] == '-' && close[1] == '-')) ++close;
+      if (close + 2 >= end || close[2] != '>') return 0;
+      p = close + 3;
+      continue;
+    }
+    if (end - p >= 3 && p[1] == '!' && p[2] != '-') {
+      // A declaration such as the DOCTYPE ends at its first ">".
+      const char* close = static_cast<const char*>(std::memchr(p, '>', static_cast<size_t>(end - p)));
+      if (!close) return 0;
+      p = close + 1;
+      continue;
+    }
+    if (end - p >= 2 && (p[1] == '!' || p[1] == '?')) return 0;
+    const bool closing = p + 1 < end && p[1] == '/';
+    const std::string name = TagNameAt(p + (closing ? 2 : 1), end);
+    if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0]))) {
+      ++p;  // a "<" that starts no tag is text
+      continue;
+    }
+    // Where the tag ends; a quoted value holding "<" or ">" gives up.
+    const char* q = p + 1;
+    char quote = 0;
+    for (; q < end; ++q) {
+      if (quote) {
+        if (*q == quote) quote = 0;
+        else if (*q == '<' || *q == '>') return 0;
+      } else if (*q == '"' || *q == '\'') {
+        quote = *q;
+      } else if (*q == '>') {
+        break;
+      }
+    }
+    if (q >= end) return 0;
+    p = q + 1;
+    // Frames, and the modes where tags are text, are not cut at all.
+    if (OneOf(name, {"FRAMESET", "FRAME", "NOFRAMES", "PLAINTEXT", "XMP", "LISTING"})) return 0;
+    if (!closing && OneOf(name, {"SCRIPT", "STYLE"})) {
+      const char* close = FindNoCase(p, end, name == "SCRIPT" ? "</SCRIPT" : "</STYLE");
+      if (!close) return 0;
+      p = close;
+      continue;
+    }
+    if (OneOf(name, {"TABLE", "FORM", "SELECT", "TEXTAREA", "PRE", "MAP", "APPLET", "OBJECT"})) {
+      if (closing) {
+        open = std::max(0, open - 1);
+      } else {
+        // A block that starts outside everything is a place to cut.
+        if (open == 0 && static_cast<size_t>(tag - begin) >= target && name != "SELECT" && name != "TEXTAREA" &&
+            name != "MAP" && name != "APPLET" && name != "OBJECT")
+          return static_cast<size_t>(tag - begin);
+        ++open;
+      }
+      continue;
+    }
+    if (!closing && open == 0 && static_cast<size_t>(tag - begin) >= target &&
+        OneOf(name, {"P", "H1", "H2", "H3", "H4", "H5", "H6", "UL", "OL", "DL", "HR", "BLOCKQUOTE", "DIV",
+                     "CENTER", "ADDRESS"}))
+      return static_cast<size_t>(tag - begin);
+  }
+  return 0;
+}
+
+DocInfo* PageLoadFirstPart(const char* bytes, size_t n, const CrudDocInfo* info, const char* url,
+                           const char* askedUrl, int32_t kind, View* window) {
+  MemorySource src{bytes, n};
+  DocInfo* doc = PageLoadParsed(ReadMemory, &src, info, url, askedUrl, kind, nullptr, true, window, false);
+  if (doc) doc->flags2 = (doc->flags2 | kDoc2RestPending) & ~kDoc2FirstScreenShown;
+  return doc;
 }
 
 char* UrlResolveCopy(const char* base, const char* url) {
@@ -143,6 +272,15 @@ void PageFinishLoad(HtmlDoc* parsed, DocInfo* doc, const CrudDocInfo* info, bool
 
 DocInfo* PageLoadFromStream(DocStream* stream, const CrudDocInfo* info, const char* url, const char* askedUrl,
                             int32_t kind, NameValueList* form, bool partial, View* window, bool framesetReset) {
+  return PageLoadParsed(ReadBlock, stream, info, url, askedUrl, kind, form, partial, window, framesetReset);
+}
+
+namespace {
+
+DocInfo* PageLoadParsed(HtmlBlockReader reader, void* source, const CrudDocInfo* info, const char* url,
+                        const char* askedUrl, int32_t kind, NameValueList* form, bool partial, View* window,
+                        bool framesetReset) {
+  auto* stream = reader == ReadBlock ? static_cast<DocStream*>(source) : nullptr;
   const TransferHooks& h = TransferHooksGet();
   DocInfo* doc = PageFindWithPost(url, "", nullptr, form);
   if (askedUrl && skip_prefix("internal:", url)) url = askedUrl;
@@ -169,7 +307,7 @@ DocInfo* PageLoadFromStream(DocStream* stream, const CrudDocInfo* info, const ch
   bool plain = false;
   HtmlDoc* parsed = nullptr;
   if (kind == kFetchAsHtml || ((kind == kFetchBrowse || FetchKindIsCommand(kind)) && IsHtmlType(type))) {
-    parsed = html_parse_blocks(nullptr, ReadBlock, stream, nullptr);
+    parsed = html_parse_blocks(nullptr, reader, source, nullptr);
     const char* last = path_basename(url);
     if (!partial && url && std::strchr(url, ':') && last && std::strncmp(last, ".odo.", 5) == 0) {
       plain = true;
@@ -194,8 +332,11 @@ DocInfo* PageLoadFromStream(DocStream* stream, const CrudDocInfo* info, const ch
   else doc->flags2 &= ~kDoc2PlainText;
   if (partial) doc->flags |= kDocLoading;
   else doc->flags &= ~kDocLoading;
+  if (!partial) doc->flags2 &= ~(kDoc2RestPending | kDoc2FirstScreenShown);
   (void)existedWithBody;
   myfree(lockedBefore);
   if (window && h.setStatus) h.setStatus(window, "");
   return doc;
 }
+
+}  // namespace

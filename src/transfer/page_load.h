@@ -1,6 +1,7 @@
 // Turning the bytes of a fetched document into the page record windows show:
 // HTML parsed as it is, anything else shown as preformatted text.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 struct DocStream;
@@ -12,6 +13,19 @@ struct View;
 
 DocInfo* PageLoadFromStream(DocStream* stream, const CrudDocInfo* info, const char* url, const char* askedUrl,
                             int32_t kind, NameValueList* form, bool partial, View* window, bool framesetReset);
+// Where a local page may be shown from its first part: the offset (at
+// least `target`) of a block's start tag outside every table, form,
+// preformatted text, map and object, before which the parse of the first
+// `n` bytes alone gives the same paragraphs as the whole page's parse; 0
+// when there is none (frames, raw text modes, comments or quotes the
+// scan does not follow, or no such block in the bytes).
+size_t FirstScreenCut(const char* bytes, size_t n, size_t target);
+// The page record from the first part of a page (bytes up to such a cut),
+// shown while the rest is still to come: locked as a page still arriving
+// (kDocLoading), marked kDoc2RestPending. PageLoadFromStream with the whole
+// page makes it complete.
+DocInfo* PageLoadFirstPart(const char* bytes, size_t n, const CrudDocInfo* info, const char* url,
+                           const char* askedUrl, int32_t kind, View* window);
 void PageFinishLoad(HtmlDoc* parsed, DocInfo* doc, const CrudDocInfo* info, bool writable, bool framesetReset);
 
 // The character source that shows plain text: "<PRE>", the bytes with "&"
