@@ -7,7 +7,7 @@ import shutil
 import sys
 import tempfile
 
-from xdrive import Session, skip_unless_ready, check, bar_field_rows
+from xdrive import Session, skip_unless_ready, check, press_miniweb_button
 
 skip_unless_ready()
 
@@ -17,13 +17,7 @@ with tempfile.TemporaryDirectory() as d:
     with Session(sys.argv[1], [os.path.join(site, "index.html")]) as s:
         w = s.wait_window("[Site Home]")
         s.wait_gone("About brelvo", 20)
-        _, _, width, height = s.geometry(w)
-        s.click(w, 60, height - 120)
-        s.settle(0.5)
-        rows = s.wait(lambda: (lambda r: r if len(r) >= 2 else None)(bar_field_rows(s.screenshot(w), width // 2)),
-                      20, "the bar's Location and Title fields")
-        # The MiniWeb button sits at the left of the Title row.
-        s.click(w, 19, rows[1])
+        width, height, rows = press_miniweb_button(s, w)
         s.wait(lambda: "[MiniWeb: " in s.title(w), 20, "the MiniWeb window maximised in the main window")
         check(True, "the MiniWeb window opens maximised over the maximised page window")
         s.move(w, width // 2, height // 2)

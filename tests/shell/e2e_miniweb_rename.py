@@ -6,7 +6,7 @@ import shutil
 import sys
 import tempfile
 
-from xdrive import Session, skip_unless_ready, check, bar_field_rows, count_colour as count, colour_groups
+from xdrive import Session, skip_unless_ready, check, press_miniweb_button, count_colour as count, colour_groups
 
 skip_unless_ready()
 
@@ -27,12 +27,7 @@ with tempfile.TemporaryDirectory() as d:
     with Session(sys.argv[1], [os.path.join(site, "index.html")]) as s:
         w = s.wait_window("[Site Home]")
         s.wait_gone("About brelvo", 20)
-        _, _, width, height = s.geometry(w)
-        s.click(w, 60, height - 120)
-        s.settle(0.5)
-        rows = s.wait(lambda: (lambda r: r if len(r) >= 2 else None)(bar_field_rows(s.screenshot(w), width // 2)),
-                      20, "the bar's Location and Title fields")
-        s.click(w, 19, rows[1])  # the MiniWeb button
+        width, height, rows = press_miniweb_button(s, w)
         shot = s.wait(lambda: (lambda im: im if count(im, OLIVE) > 10 else None)(s.screenshot(w)), 20,
                       "the MiniWeb window's graph")
         pages = clusters(shot, PAGE_LINES)

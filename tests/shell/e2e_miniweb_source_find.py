@@ -9,7 +9,7 @@ import shutil
 import sys
 import tempfile
 
-from xdrive import Session, skip_unless_ready, check, bar_field_rows, count_colour as count
+from xdrive import Session, skip_unless_ready, check, press_miniweb_button, count_colour as count
 
 skip_unless_ready()
 
@@ -34,12 +34,8 @@ with tempfile.TemporaryDirectory() as d:
     with Session(sys.argv[1], [os.path.join(site, "index.html")]) as s:
         w = s.wait_window("[Site Home]")
         s.wait_gone("About brelvo", 20)
-        wx, wy, width, height = s.geometry(w)
-        s.click(w, 60, height - 120)
-        s.settle(0.5)
-        rows = s.wait(lambda: (lambda r: r if len(r) >= 2 else None)(bar_field_rows(s.screenshot(w), width // 2)),
-                      20, "the bar's Location and Title fields")
-        s.click(w, 19, rows[1])  # the MiniWeb button
+        wx, wy, _, _ = s.geometry(w)
+        width, height, _ = press_miniweb_button(s, w)
         mw = s.wait(lambda: s.windows("MiniWeb: "), 20, "the MiniWeb window")[0]
         s.wait(lambda: count(s.screenshot(w), OLIVE) > 10, 20, "the graph drawn")
         _, _, mww, mwh = s.geometry(mw)

@@ -388,3 +388,18 @@ def bar_field_rows(img, x, limit=200):
         if start is None and c in (FIELD_WHITE, FIELD_GREY):
             start, colour = y, c
     return rows
+
+
+def press_miniweb_button(s, w):
+    """In the maximised page window of the main window `w`, clicks the bar's
+    MiniWeb button (at the left of the Title field, once the bar is drawn)
+    after a click in the page that gives it the focus. Returns the main
+    window's width, height and the bar's field rows."""
+    _, _, width, height = s.geometry(w)
+    s.click(w, 60, height - 120)
+    s.settle(0.5)
+    # The bar is drawn a moment after the page: wait for both fields.
+    rows = s.wait(lambda: (lambda r: r if len(r) >= 2 else None)(bar_field_rows(s.screenshot(w), width // 2)),
+                  20, "the bar's Location and Title fields")
+    s.click(w, 19, rows[1])
+    return width, height, rows
