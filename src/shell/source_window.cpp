@@ -1189,15 +1189,7 @@ int SrcApplyPending(DocInfo* doc) {
 }
 
 void SrcWinPageChanging(PageWindow* pw) {
-  SourceWindow* sw = OfPage(pw);
-  if (!sw) return;
-  if (sw->ed.flags & kSrcChanged) {
-    const bool live = sw->view && ViewIsLive(sw->view) && sw->view->doc;
-    if (AlertBox("Apply Changes", "Apply", "Ignore", nullptr, nullptr, nullptr, "Apply changes in HTML window to %s?",
-                 BaseName(live ? sw->view->doc->url : nullptr)) == 1)
-      Apply(sw);
-  }
-  CloseWindow(sw);
+  if (SourceWindow* sw = OfPage(pw)) CloseAskNoCancel(sw);
 }
 
 void SrcWinForget(PageWindow* pw) {
