@@ -503,6 +503,42 @@ TEST_F(TableEditTest, EmptiedRowGroupBelowAnEditMatchesAFullLayout) {
   }
 }
 
+// Table > Insert Table over paragraphs that end in a table ending the page,
+// whose last row group lost its only row: the new table ends the page as
+// the old one did (no paragraph is typed into the emptied group to follow
+// it), the group stays as it was, and Undo gives the bytes back.
+TEST_F(TableEditTest, TableOfParagraphsEndingInAnEmptiedRowGroup) {
+  struct Case {
+    const char* name;
+    int rows, columns;
+  } cases[] = {{"one paragraph a row", 2, 1}, {"one row", 1, 2}, {"an empty row past them", 3, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    View* v = Page("<P>x<TABLE BORDER><TR><TD>a<TBODY><TR><TD>c</TABLE>");
+    const std::string before = edit_check::Written(v->doc);
+    answers = {1, 1, 1};
+    CaretIn(v, 2);
+    ViewDeleteRow(v);
+    const std::string emptied = edit_check::Written(v->doc);
+    ASSERT_NE(emptied.find("<TBODY>\n</TBODY></TABLE>"), std::string::npos) << emptied;
+    FromParas(0, 0, 1, -1, c.rows, c.columns)(v);
+    const std::string made = edit_check::Written(v->doc);
+    EXPECT_NE(made.find("<TBODY>\n</TBODY></TABLE></TD>"), std::string::npos) << made;
+    EXPECT_EQ(made.find("<P>\n<P>"), std::string::npos) << made;
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+    ViewUndo(v);
+    EXPECT_EQ(edit_check::Written(v->doc), emptied);
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+    ViewUndo(v);
+    EXPECT_EQ(edit_check::Written(v->doc), before);
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+    ViewRedo(v);
+    ViewRedo(v);
+    EXPECT_EQ(edit_check::Written(v->doc), made);
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+  }
+}
+
 // A click on the empty end of a short row makes the row's missing cells
 // up to the clicked column, as one undo step, and the caret goes into the
 // clicked one; a click on a cell, a caption or beside the table changes
