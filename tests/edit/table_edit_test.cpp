@@ -539,6 +539,40 @@ TEST_F(TableEditTest, TableOfParagraphsEndingInAnEmptiedRowGroup) {
   }
 }
 
+// A table made of a paragraph with a floating picture, then centred: the
+// undo of the centring lays the page out with other paragraphs where the
+// cells stood, and the cell's list of floats goes with its content (it
+// was read after the picture was freed). Undo gives the bytes back, and
+// each state matches a full layout.
+TEST_F(TableEditTest, UndoAroundACellWithAFloatMatchesAFullLayout) {
+  struct Case {
+    const char* name;
+    bool rowToo;
+  } cases[] = {{"centred", false}, {"centred, then a row inserted", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    View* v = Page("<P>a<P>x<IMG SRC=\"a.gif\" ALIGN=right WIDTH=30 HEIGHT=20>");
+    const std::string before = edit_check::Written(v->doc);
+    FromParas(1, 0, 1, -1, 3, 2)(v);
+    const std::string made = edit_check::Written(v->doc);
+    CaretIn(v, 1);
+    CmdCenterTable(v);
+    ASSERT_NE(edit_check::Written(v->doc).find("<CENTER>"), std::string::npos);
+    if (c.rowToo) {
+      CaretIn(v, 1);
+      ViewInsertRow(v, true);
+      ViewUndo(v);
+    }
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+    ViewUndo(v);
+    EXPECT_EQ(edit_check::Written(v->doc), made);
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+    ViewUndo(v);
+    EXPECT_EQ(edit_check::Written(v->doc), before);
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+  }
+}
+
 // A click on the empty end of a short row makes the row's missing cells
 // up to the clicked column, as one undo step, and the caret goes into the
 // clicked one; a click on a cell, a caption or beside the table changes
