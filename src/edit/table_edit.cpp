@@ -1038,15 +1038,19 @@ FromParas TableFromParas(View* view, const TableSettings& s) {
     TableTreeInsertFirst(doc, false, table, c);
   }
   Para* first = TableTreeRow(table, 0) ? TableTreeRow(table, 0)->child : nullptr;
-  if (!LeafFollows(table)) {
+  // The table's last leaf, where the paragraph below it is typed in: none
+  // when that is no paragraph (a row group whose rows went, a row without
+  // cells, in a table of the run), as the text typed there would go into
+  // the group itself.
+  Para* leaf = table;
+  while (leaf->child) {
+    leaf = leaf->child;
+    while (leaf->next) leaf = leaf->next;
+  }
+  if (!LeafFollows(table) && leaf->text) {
     // Somewhere to type below a table that ends the page.
     TableTreeRenumber(doc);
     edit_para::RelayoutAll(doc);
-    Para* leaf = table;
-    while (leaf->child) {
-      leaf = leaf->child;
-      while (leaf->next) leaf = leaf->next;
-    }
     using edit_text::EndItem;
     using edit_text::StartItem;
     std::string run = EndItem(leaf->code);

@@ -766,11 +766,12 @@ vpara* ViewBuildVparas(View* view, vpara* parent, Para* first, int32_t y, int mo
     const int index = ViewSetupParaStyle(view, vp);
     (void)index;
     bool done = false;
-    // A cell's floats are placed afresh with its content.
-    if (IsCell(p->code) || p->code == TAG_CAPTION) {
-      VparaSetRare(vp, &VparaRare::leftFloats, nullptr);
-      VparaSetRare(vp, &VparaRare::rightFloats, nullptr);
-    }
+    // A cell's floats are placed afresh with its content. Any other
+    // paragraph keeps no float lists: one that held a cell before (an undo
+    // put another paragraph there) drops the cell's, whose floats go with
+    // the children freed below.
+    VparaSetRare(vp, &VparaRare::leftFloats, nullptr);
+    VparaSetRare(vp, &VparaRare::rightFloats, nullptr);
     if (p->code == TAG_TABLE && buildDepth < kMaxBuildDepth) done = TableLayout(view, vp, p, y, mode);
     if (!done && p->child && buildDepth < kMaxBuildDepth) {
       // Form controls sit in their FORM's vpara.

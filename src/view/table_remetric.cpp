@@ -107,8 +107,8 @@ void TableFlagSpanningRows(TableMetrics* m) {
 
 // Whether table t holds a child its row pass does not place (a column
 // group holding text, a second caption, a paragraph between rows or
-// cells) where an edit may move it. Such a child keeps the place the
-// measuring pass stacked it at, below the measured heights of what comes
+// cells, a row group left without rows) where an edit may move it. Such
+// a child keeps the place the measuring pass stacked it at, below the measured heights of what comes
 // before it: an edit changes those heights, and only a measuring pass of
 // the outermost table puts it back where a full layout does. With anyRow
 // false only a child past t's first row counts (one before it stays put
@@ -123,6 +123,9 @@ bool TableHasStray(const vpara* t, bool anyRow) {
       if (rows) return true;
       continue;
     }
+    // A group whose last row went (Delete Row lays the page out) keeps
+    // the place the measuring pass stacked it at.
+    if (!g->firstChild && rows) return true;
     for (const vpara* tr = g->firstChild; tr; tr = tr->next) {
       if (CodeOf(tr) != TAG_TR) {
         if (rows) return true;

@@ -16,6 +16,7 @@
 #include "edit_page_test.h"
 #include "platform/toolkit/xvt_dm.h"
 #include "view/cursor_keys.h"
+#include "view/edit.h"
 #include "view/position.h"
 #include "view/selection_view.h"
 #include "view/table.h"
@@ -450,6 +451,125 @@ TEST_F(TableEditTest, RowRemovalLaysOutOnlyWhatMoves) {
       EXPECT_EQ(edit_check::AllChecks(w), "");
     }
     CloseSecondView(w);
+  }
+}
+
+// A row group whose only row went (the page is laid out for that) is
+// placed by no row: it keeps the place the measuring pass stacked it at,
+// below the measured heights of the rows above it. A row put in or taken
+// out above it, or a cell above it grown by typing, moves it as a fresh
+// layout does: both views match a full layout, and Undo gives the bytes.
+TEST_F(TableEditTest, EmptiedRowGroupBelowAnEditMatchesAFullLayout) {
+  const char* const page = "<P>x<TABLE BORDER><TR><TD>a<TR><TD>b<TBODY><TR><TD>c</TABLE><P>y";
+  struct Case {
+    const char* name;
+    Command edit;
+  } cases[] = {
+      {"row inserted below", [](View* v) { ViewInsertRow(v, true); }},
+      {"row inserted above", [](View* v) { ViewInsertRow(v); }},
+      {"row deleted", [](View* v) { ViewDeleteRow(v); }},
+      {"lines typed into a cell", [](View* v) {
+         const std::string lines = edit_text::StartItem(TAG_BR) + "b" + edit_text::StartItem(TAG_BR) + "b";
+         ViewInsertText(v, lines.c_str(), static_cast<int>(lines.size()), false, true);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    View* v = Page(page);
+    View* w = SecondView(v, 300, 400);
+    CaretIn(w, 0);
+    const std::string before = edit_check::Written(v->doc);
+    answers = {1, 1, 1};
+    CaretIn(v, 3);
+    ViewDeleteRow(v);
+    const std::string emptied = edit_check::Written(v->doc);
+    ASSERT_NE(emptied.find("<TBODY>\n</TBODY>"), std::string::npos) << emptied;
+    ASSERT_EQ(edit_check::AllChecks(v), "");
+    // At the end of "b", in the first group's last row.
+    const Para* b = LeavesOf(v)[2]->para;
+    ViewSelectRange(v, b->id, b->length, b->id, b->length);
+    c.edit(v);
+    EXPECT_NE(edit_check::Written(v->doc), emptied);
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+    EXPECT_EQ(edit_check::AllChecks(w), "");
+    ViewUndo(v);
+    EXPECT_EQ(edit_check::Written(v->doc), emptied);
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+    EXPECT_EQ(edit_check::AllChecks(w), "");
+    ViewUndo(v);
+    EXPECT_EQ(edit_check::Written(v->doc), before);
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+    CloseSecondView(w);
+  }
+}
+
+// Table > Insert Table over paragraphs that end in a table ending the page,
+// whose last row group lost its only row: the new table ends the page as
+// the old one did (no paragraph is typed into the emptied group to follow
+// it), the group stays as it was, and Undo gives the bytes back.
+TEST_F(TableEditTest, TableOfParagraphsEndingInAnEmptiedRowGroup) {
+  struct Case {
+    const char* name;
+    int rows, columns;
+  } cases[] = {{"one paragraph a row", 2, 1}, {"one row", 1, 2}, {"an empty row past them", 3, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    View* v = Page("<P>x<TABLE BORDER><TR><TD>a<TBODY><TR><TD>c</TABLE>");
+    const std::string before = edit_check::Written(v->doc);
+    answers = {1, 1, 1};
+    CaretIn(v, 2);
+    ViewDeleteRow(v);
+    const std::string emptied = edit_check::Written(v->doc);
+    ASSERT_NE(emptied.find("<TBODY>\n</TBODY></TABLE>"), std::string::npos) << emptied;
+    FromParas(0, 0, 1, -1, c.rows, c.columns)(v);
+    const std::string made = edit_check::Written(v->doc);
+    EXPECT_NE(made.find("<TBODY>\n</TBODY></TABLE></TD>"), std::string::npos) << made;
+    EXPECT_EQ(made.find("<P>\n<P>"), std::string::npos) << made;
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+    ViewUndo(v);
+    EXPECT_EQ(edit_check::Written(v->doc), emptied);
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+    ViewUndo(v);
+    EXPECT_EQ(edit_check::Written(v->doc), before);
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+    ViewRedo(v);
+    ViewRedo(v);
+    EXPECT_EQ(edit_check::Written(v->doc), made);
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+  }
+}
+
+// A table made of a paragraph with a floating picture, then centred: the
+// undo of the centring lays the page out with other paragraphs where the
+// cells stood, and the cell's list of floats goes with its content (it
+// was read after the picture was freed). Undo gives the bytes back, and
+// each state matches a full layout.
+TEST_F(TableEditTest, UndoAroundACellWithAFloatMatchesAFullLayout) {
+  struct Case {
+    const char* name;
+    bool rowToo;
+  } cases[] = {{"centred", false}, {"centred, then a row inserted", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    View* v = Page("<P>a<P>x<IMG SRC=\"a.gif\" ALIGN=right WIDTH=30 HEIGHT=20>");
+    const std::string before = edit_check::Written(v->doc);
+    FromParas(1, 0, 1, -1, 3, 2)(v);
+    const std::string made = edit_check::Written(v->doc);
+    CaretIn(v, 1);
+    CmdCenterTable(v);
+    ASSERT_NE(edit_check::Written(v->doc).find("<CENTER>"), std::string::npos);
+    if (c.rowToo) {
+      CaretIn(v, 1);
+      ViewInsertRow(v, true);
+      ViewUndo(v);
+    }
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+    ViewUndo(v);
+    EXPECT_EQ(edit_check::Written(v->doc), made);
+    EXPECT_EQ(edit_check::AllChecks(v), "");
+    ViewUndo(v);
+    EXPECT_EQ(edit_check::Written(v->doc), before);
+    EXPECT_EQ(edit_check::AllChecks(v), "");
   }
 }
 
