@@ -92,6 +92,26 @@ Para* ParaWrapRunRecorded(DocInfo* doc, Para* first, Para* last, int code, const
   return c;
 }
 
+namespace {
+
+// Numbers top and its subtree in document order from `next` on; the id
+// after the last one given.
+int32_t NumberSubtree(Para* top, int32_t next) {
+  for (Para* p = top; p;) {
+    p->id = next++;
+    if (p->child) {
+      p = p->child;
+      continue;
+    }
+    while (p != top && !p->next) p = p->parent;
+    if (p == top) break;
+    p = p->next;
+  }
+  return next;
+}
+
+}  // namespace
+
 Para* ParaWrapRunRecordedLocal(DocInfo* doc, Para* first, Para* last, int code, const char* attrs, bool redo) {
   if (!doc || !first || !last) return nullptr;
   Para* end = first;
@@ -109,17 +129,7 @@ Para* ParaWrapRunRecordedLocal(DocInfo* doc, Para* first, Para* last, int code, 
   for (Para* p = first; p; p = p->next) p->parent = c;
   // The container takes the first child's id and its subtree is numbered
   // on from there; the nodes after it wait for one numbering of the page.
-  int32_t next = id;
-  for (Para* p = c; p;) {
-    p->id = next++;
-    if (p->child) {
-      p = p->child;
-      continue;
-    }
-    while (p != c && !p->next) p = p->parent;
-    if (p == c) break;
-    p = p->next;
-  }
+  NumberSubtree(c, id);
   DocDeferRenumber(doc);
   UndoPush(doc, redo, kUndoParaLevel, c->id, 0, c->id, 0, LevelSaved('U', 0, nullptr), nullptr);
   return c;
@@ -167,16 +177,7 @@ Para* UnwrapAll(DocInfo* doc, Para* container, bool redo, bool local) {
     // nodes after them wait for one numbering of the page.
     int32_t next = id;
     for (Para* top = child;; top = top->next) {
-      for (Para* p = top; p;) {
-        p->id = next++;
-        if (p->child) {
-          p = p->child;
-          continue;
-        }
-        while (p != top && !p->next) p = p->parent;
-        if (p == top) break;
-        p = p->next;
-      }
+      next = NumberSubtree(top, next);
       if (top == last) break;
     }
     DocDeferRenumber(doc);
