@@ -398,22 +398,34 @@ TEST_F(MiniWebRename, ANameInUseOrEmptyIsRefusedAndNothingChanges) {
   }
 }
 
-// Renaming a page to the name of a ghost (a name pages link to, with no
-// file): the page takes the ghost's place with the in-links of both, the
-// ghost goes, and only the page that named the old name is rewritten.
-TEST_F(MiniWebWindowRun, RenamingOntoAGhostMergesItsLinksIntoThePage) {
-  SiteCopy site("ghost");
+// The fixture site "ghost": pages a, b and c, a and c linking to the ghost
+// missing.html (a name with no file), a also to b; its MiniWeb window open.
+class MiniWebGhostRun : public MiniWebWindowRun {
+ protected:
+  SiteCopy site{"ghost"};
   const std::string a = site.Bytes("a.html");
   const std::string b = site.Bytes("b.html");
   const std::string c = site.Bytes("c.html");
-  MiniWebWin* w = OpenSite(site.dir + "/a.html", "Page A");
-  ASSERT_NE(w, nullptr);
-  MiniWebDoc* mw = GraphViewDoc(&w->view);
-  DocPart* pa = Part(w, "a.html");
-  DocPart* pb = Part(w, "b.html");
-  DocPart* pc = Part(w, "c.html");
-  DocPart* ghost = Part(w, "missing.html");
-  ASSERT_TRUE(pa && pb && pc && ghost);
+  MiniWebWin* w = nullptr;
+  MiniWebDoc* mw = nullptr;
+  DocPart *pa = nullptr, *pb = nullptr, *pc = nullptr, *ghost = nullptr;
+  void SetUp() override {
+    MiniWebWindowRun::SetUp();
+    w = OpenSite(site.dir + "/a.html", "Page A");
+    ASSERT_NE(w, nullptr);
+    mw = GraphViewDoc(&w->view);
+    pa = Part(w, "a.html");
+    pb = Part(w, "b.html");
+    pc = Part(w, "c.html");
+    ghost = Part(w, "missing.html");
+    ASSERT_TRUE(pa && pb && pc && ghost);
+  }
+};
+
+// Renaming a page to the name of a ghost (a name pages link to, with no
+// file): the page takes the ghost's place with the in-links of both, the
+// ghost goes, and only the page that named the old name is rewritten.
+TEST_F(MiniWebGhostRun, RenamingOntoAGhostMergesItsLinksIntoThePage) {
   ASSERT_FALSE(ghost->flags & (kPartPresent | kPartExternal));
   ASSERT_EQ(DocPartCount(mw), 4u);
 
@@ -451,18 +463,7 @@ TEST_F(MiniWebWindowRun, RenamingOntoAGhostMergesItsLinksIntoThePage) {
 // Renaming a ghost to the name of a page that exists: the ghost goes into
 // the page, and the pages that linked to the ghost now link to the page.
 // While such a page has unsaved changes nothing changes and the user is told.
-TEST_F(MiniWebWindowRun, AGhostRenamedToAPageGoesIntoItAndItsLinksFollow) {
-  SiteCopy site("ghost");
-  const std::string b = site.Bytes("b.html");
-  const std::string c = site.Bytes("c.html");
-  MiniWebWin* w = OpenSite(site.dir + "/a.html", "Page A");
-  ASSERT_NE(w, nullptr);
-  MiniWebDoc* mw = GraphViewDoc(&w->view);
-  DocPart* pa = Part(w, "a.html");
-  DocPart* pb = Part(w, "b.html");
-  DocPart* pc = Part(w, "c.html");
-  DocPart* ghost = Part(w, "missing.html");
-  ASSERT_TRUE(pa && pb && pc && ghost);
+TEST_F(MiniWebGhostRun, AGhostRenamedToAPageGoesIntoItAndItsLinksFollow) {
   DocInfo* pageA = PageFind((site.dir + "/a.html").c_str(), "", nullptr);
   ASSERT_NE(pageA, nullptr);
 
