@@ -21,11 +21,9 @@ class DavMiniWebRun : public ShellRun {
  protected:
   void SetUp() override {
     ShellRun::SetUp();
-    if (access("/usr/lib/lighttpd/mod_webdav.so", R_OK) != 0) GTEST_SKIP() << "lighttpd-mod-webdav is not installed";
+    if (!WebDavAvailable()) GTEST_SKIP() << "lighttpd-mod-webdav is not installed";
     std::string error;
-    const TickSource old = net_set_tick_source(RealTicks);
-    peer = TestPeer::Start("http", "127.0.0.1", PickFreePort(), {}, &error);
-    net_set_tick_source(old);
+    peer = StartWebServer(&error);
     ASSERT_NE(peer, nullptr) << error;
     site = peer->dir() + "/www/dav/site";
     ASSERT_EQ(std::system(("cp -r '" + std::string(BRELVO_FIXTURES) + "/miniweb/site' '" + site + "'").c_str()), 0);

@@ -1,6 +1,8 @@
 // What the save tests share: a file's bytes, a page's HTML, and the publishing web
 // server started on a free port with the real clock.
 #pragma once
+#include <unistd.h>
+
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -30,6 +32,19 @@ inline uint32_t RealTicks() {
 inline std::unique_ptr<TestPeer> StartPublishingServer(std::string* error) {
   const TickSource old = net_set_tick_source(RealTicks);
   std::unique_ptr<TestPeer> peer = TestPeer::Start("grisby", "127.0.0.1", PickFreePort(), {}, error);
+  net_set_tick_source(old);
+  return peer;
+}
+
+// Whether the web server can serve its WebDAV folder /dav/ (the module is
+// installed).
+inline bool WebDavAvailable() { return access("/usr/lib/lighttpd/mod_webdav.so", R_OK) == 0; }
+
+// The web server (files under DIR/www, WebDAV under /dav/), answering in
+// real time; null (with the reason) when it did not start.
+inline std::unique_ptr<TestPeer> StartWebServer(std::string* error) {
+  const TickSource old = net_set_tick_source(RealTicks);
+  std::unique_ptr<TestPeer> peer = TestPeer::Start("http", "127.0.0.1", PickFreePort(), {}, error);
   net_set_tick_source(old);
   return peer;
 }

@@ -610,11 +610,9 @@ class DavDelete : public ShellRun {
  protected:
   void SetUp() override {
     ShellRun::SetUp();
-    if (access("/usr/lib/lighttpd/mod_webdav.so", R_OK) != 0) GTEST_SKIP() << "lighttpd-mod-webdav is not installed";
+    if (!WebDavAvailable()) GTEST_SKIP() << "lighttpd-mod-webdav is not installed";
     std::string error;
-    const TickSource old = net_set_tick_source(RealTicks);
-    peer = TestPeer::Start("http", "127.0.0.1", PickFreePort(), {}, &error);
-    net_set_tick_source(old);
+    peer = StartWebServer(&error);
     ASSERT_NE(peer, nullptr) << error;
     xvt_test_reset_boxes();
   }
